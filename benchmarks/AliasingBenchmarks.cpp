@@ -83,7 +83,8 @@ void BM_AliasingOfTheDefaultPatch(benchmark::State& state)
         for (size_t i = 0; i < length; ++i)
             checksum += std::abs(signal[i]) * static_cast<double>(i % 97);
         for (size_t i = 0; i < length; ++i)
-            signal[i] *= 0.5 - 0.5 * std::cos(2.0 * M_PI * static_cast<double>(i) / static_cast<double>(length));
+            signal[i] *=
+                0.5 - 0.5 * std::cos(2.0 * M_PI * static_cast<double>(i) / static_cast<double>(length));
         const auto power = powerSpectrum(signal);
         const double f0 = 440.0 * std::pow(2.0, (note - 69) / 12.0);
         const double binHz = rate / static_cast<double>(length);

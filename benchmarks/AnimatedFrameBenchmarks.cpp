@@ -32,8 +32,8 @@ struct Panel : juce::Component
 {
     void paint(juce::Graphics& g) override
     {
-        g.setGradientFill(juce::ColourGradient(juce::Colour(0xff353d47), 0.0f, 0.0f, juce::Colour(0xff1c1f24), 0.0f,
-                                               static_cast<float>(getHeight()), false));
+        g.setGradientFill(juce::ColourGradient(juce::Colour(0xff353d47), 0.0f, 0.0f, juce::Colour(0xff1c1f24),
+                                               0.0f, static_cast<float>(getHeight()), false));
         g.fillRoundedRectangle(getLocalBounds().toFloat().reduced(1.0f), 8.0f);
     }
 };
@@ -107,7 +107,8 @@ void BM_ModulationRingLiveFrame(benchmark::State& state)
     parameter->setValue(0.5f);
     auto* node = processor.getAudioGraphManager()->getNode(parameter->getModuleNumber());
     const auto row = static_cast<size_t>(parameter->getLocalIndex());
-    if (node == nullptr || node->parameterHandler == nullptr || row >= node->parameterHandler->modulationSums.size())
+    if (node == nullptr || node->parameterHandler == nullptr ||
+        row >= node->parameterHandler->modulationSums.size())
     {
         state.SkipWithError("no published modulation sum for the parameter");
         return;

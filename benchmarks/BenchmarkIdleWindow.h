@@ -73,7 +73,8 @@ inline bool hasDisplay(benchmark::State& state)
 }
 
 // `settled` runs after the first paint, before the measured time.
-inline double idleCpuPerSecond(juce::Component& window, int seconds, const std::function<void()>& settled = {})
+inline double idleCpuPerSecond(juce::Component& window, int seconds,
+                               const std::function<void()>& settled = {})
 {
     window.addToDesktop(0);
     window.setVisible(true);

@@ -6,8 +6,8 @@
 // cost apart from everything else's.
 #include "BenchmarkTiming.h"
 #include "TessalyAudioProcessor.h"
-#include "managers/session/QXVMessageManager.h"
 #include "managers/jobs/QXVThreadPoolManager.h"
+#include "managers/session/QXVMessageManager.h"
 #include "support/MessageLoop.h"
 #include "support/ScopedTestFolders.h"
 
@@ -42,7 +42,8 @@ public:
             [this]
             {
                 renderThreadId = ownThreadId();
-                juce::AudioBuffer<float> buffer(juce::jmax(2, processor.getTotalNumOutputChannels()), blockSize);
+                juce::AudioBuffer<float> buffer(juce::jmax(2, processor.getTotalNumOutputChannels()),
+                                                blockSize);
                 juce::MidiBuffer midi;
                 auto next = Clock::now();
                 while (running)

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "managers/jobs/QXVActionableIssueManager.h"
 #include "managers/backend/QXVBackendContentManager.h"
-#include "managers/session/QXVGlobalInfo.h"
-#include "managers/jobs/QXVThreadPoolManager.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseSearch.h"
+#include "managers/jobs/QXVActionableIssueManager.h"
+#include "managers/jobs/QXVThreadPoolManager.h"
+#include "managers/session/QXVGlobalInfo.h"
 #include "support/FakeProcessorInterface.h"
 
 #include <memory>

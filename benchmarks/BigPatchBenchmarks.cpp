@@ -57,8 +57,9 @@ struct InProcess
         processor.setRateAndBufferSizeDetails(rate, block);
         processor.prepareToPlay(rate, block);
         tessaly::test::runMessageLoopFor(200);
-        buffer.setSize(juce::jmax(2, processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels()),
-                       block);
+        buffer.setSize(
+            juce::jmax(2, processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels()),
+            block);
     }
     ~InProcess() { processor.releaseResources(); }
     void render()
@@ -75,8 +76,7 @@ struct InProcess
 
 // Blocks of both alternating for `seconds` of audio each, `notes` held from
 // the first of `settle` blocks; the ms of CPU per second of audio of each.
-template <typename A, typename B>
-std::pair<double, double> measure(A& ours, B& plain, int notes, int settle)
+template <typename A, typename B> std::pair<double, double> measure(A& ours, B& plain, int notes, int settle)
 {
     for (int n = 0; n < notes; ++n)
     {

@@ -34,10 +34,22 @@ void paintBottomPanel(benchmark::State& state, int look)
     timePaintBesideFill(state, 995, 144, [&](juce::Graphics& g) { panel.paintEntireComponent(g, false); });
 }
 
-void BM_BottomPanelClosedPaint(benchmark::State& state) { paintBottomPanel(state, 0); }
-void BM_BottomPanelChordOpenPaint(benchmark::State& state) { paintBottomPanel(state, 1); }
-void BM_BottomPanelArpOpenPaint(benchmark::State& state) { paintBottomPanel(state, 2); }
-void BM_BottomPanelPlayViewPaint(benchmark::State& state) { paintBottomPanel(state, 3); }
+void BM_BottomPanelClosedPaint(benchmark::State& state)
+{
+    paintBottomPanel(state, 0);
+}
+void BM_BottomPanelChordOpenPaint(benchmark::State& state)
+{
+    paintBottomPanel(state, 1);
+}
+void BM_BottomPanelArpOpenPaint(benchmark::State& state)
+{
+    paintBottomPanel(state, 2);
+}
+void BM_BottomPanelPlayViewPaint(benchmark::State& state)
+{
+    paintBottomPanel(state, 3);
+}
 BENCHMARK(BM_BottomPanelClosedPaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BottomPanelChordOpenPaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BottomPanelArpOpenPaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);

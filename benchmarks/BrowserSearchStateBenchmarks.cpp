@@ -23,7 +23,10 @@ using tessaly::bench::reportRatio;
 class SessionSearchProcessor : public tessaly::bench::SearchBenchProcessor
 {
 public:
-    SessionSearchProcessor() : session(std::make_unique<QXVSessionInfo>(this)) { setSessionDefaults(*session); }
+    SessionSearchProcessor() : session(std::make_unique<QXVSessionInfo>(this))
+    {
+        setSessionDefaults(*session);
+    }
     ~SessionSearchProcessor() override { session.reset(); }
     QXVSessionInfo* getSessionInfo() override { return session.get(); }
 

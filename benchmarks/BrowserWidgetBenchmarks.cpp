@@ -65,7 +65,8 @@ struct FilledBar
 void BM_BrowserSearchControlsPaint(benchmark::State& state)
 {
     FilledBar filled;
-    timePaintBesideFill(state, 978, 619, [&](juce::Graphics& g) { filled.bar.paintEntireComponent(g, true); });
+    timePaintBesideFill(state, 978, 619,
+                        [&](juce::Graphics& g) { filled.bar.paintEntireComponent(g, true); });
 }
 BENCHMARK(BM_BrowserSearchControlsPaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
@@ -152,7 +153,8 @@ void BM_BrowserTabMeterFrame(benchmark::State& state)
     }
     state.counters["frame_us"] = median(measured);
     state.counters["repaints_per_frame"] =
-        static_cast<double>(repaints) / static_cast<double>(juce::jmax<benchmark::IterationCount>(1, state.iterations()));
+        static_cast<double>(repaints) /
+        static_cast<double>(juce::jmax<benchmark::IterationCount>(1, state.iterations()));
 }
 BENCHMARK(BM_BrowserTabMeterFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 } // namespace

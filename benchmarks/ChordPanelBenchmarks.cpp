@@ -32,8 +32,9 @@ void writeBank(int folders, int perFolder)
         folder.createDirectory();
         for (int i = 0; i < perFolder; ++i)
         {
-            juce::String xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<CHORD_GEN_SETTINGS ChordPresetName=\"Set "
-                               + juce::String(f) + "-" + juce::String(i) + "\">\r\n<Meta/>\r\n";
+            juce::String xml =
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<CHORD_GEN_SETTINGS ChordPresetName=\"Set " +
+                juce::String(f) + "-" + juce::String(i) + "\">\r\n<Meta/>\r\n";
             for (int d = 0; d < 7; ++d)
                 xml << "<CHORD_" << d << " CHORD_TYPE=\"" << (i % 3) << "\" VOICING_TYPE=\"" << (d % 3)
                     << "\" ADD_SEVENTH=\"1\"/>\r\n";
@@ -63,7 +64,8 @@ void BM_ChordPresetBar(benchmark::State& state)
     TessalyAudioProcessor processor;
     QXVChordGenPanel panel(&processor);
     panel.setSize(718, 82);
-    const auto oneFile = getSubPresetsSubfolder(QXVChordGenPanel::presetFolderName).getChildFile("User/Set 3.xml");
+    const auto oneFile =
+        getSubPresetsSubfolder(QXVChordGenPanel::presetFolderName).getChildFile("User/Set 3.xml");
 
     std::atomic<bool> stop{false};
     std::thread render;
@@ -129,8 +131,8 @@ void BM_ChordDice(benchmark::State& state)
     TessalyAudioProcessor processor;
     QXVChordGenPanel panel(&processor);
     panel.setSize(718, 82); // the first layout selects degree I
-    auto& generator =
-        dynamic_cast<QXVMidiManipulatorNode*>(processor.getAudioGraphManager()->getNode(51))->getChordGenerator();
+    auto& generator = dynamic_cast<QXVMidiManipulatorNode*>(processor.getAudioGraphManager()->getNode(51))
+                          ->getChordGenerator();
     Clock::duration measured{}, reference{};
     for (auto _ : state)
     {

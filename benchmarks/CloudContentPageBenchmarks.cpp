@@ -54,7 +54,9 @@ template <typename T> nlohmann::json pageItem(int i)
     const std::string base = "http://127.0.0.1:1/";
     nlohmann::json tags = nlohmann::json::array(
         {{{"id", benchUuid("cccccccc", i % 8)}, {"name", "Tag " + std::to_string(i % 8)}, {"type", "Genre"}},
-         {{"id", benchUuid("cccccccc", 8 + i % 3)}, {"name", "Mood " + std::to_string(i % 3)}, {"type", "Mood"}}});
+         {{"id", benchUuid("cccccccc", 8 + i % 3)},
+          {"name", "Mood " + std::to_string(i % 3)},
+          {"type", "Mood"}}});
     nlohmann::json author{{"id", benchUuid("bbbbbbbb", i / 10)},
                           {"name", "Author"},
                           {"primaryImageUrl", base + "a.png"},
@@ -86,7 +88,10 @@ template <typename T> nlohmann::json pageItem(int i)
                         {QXVSearchKindNames<T>::packField, pack}};
     if constexpr (preset)
     {
-        item.update({{"bpm", 120}, {"keyRoot", 2}, {"keyMode", 1}, {"presetFileDownload", base + "p.xml"},
+        item.update({{"bpm", 120},
+                     {"keyRoot", 2},
+                     {"keyMode", 1},
+                     {"presetFileDownload", base + "p.xml"},
                      {"fileEtag", "\"f1\""}});
         item["samples"] = nlohmann::json::array({{{"id", benchUuid("eeeeeeee", i)}}});
         item["wavetables"] = nlohmann::json::array();
@@ -103,9 +108,14 @@ template <typename T> std::string pageAnswer()
         collection.push_back(pageItem<T>(i));
     nlohmann::json chips = nlohmann::json::array();
     for (int t = 0; t < 11; ++t)
-        chips.push_back({{"id", benchUuid("cccccccc", t)}, {"name", "Tag " + std::to_string(t)}, {"type", "Genre"},
-                         {"count", 5}, {"selected", false}});
-    return tessaly::test::FakeBackend::searchAnswer(collection, 3, 150, chips, QXVSearchKindNames<T>::rootField).dump();
+        chips.push_back({{"id", benchUuid("cccccccc", t)},
+                         {"name", "Tag " + std::to_string(t)},
+                         {"type", "Genre"},
+                         {"count", 5},
+                         {"selected", false}});
+    return tessaly::test::FakeBackend::searchAnswer(collection, 3, 150, chips,
+                                                    QXVSearchKindNames<T>::rootField)
+        .dump();
 }
 
 // A third of the items' content files are on disk (the file check finds them).
@@ -114,8 +124,9 @@ template <typename T> void placeContentFiles(CloudPageProcessor& processor)
     for (int i = 0; i < pageItems; i += 3)
     {
         const auto uuid = juce::String(benchUuid("dddddddd", i));
-        const auto file = std::is_same_v<T, QXVDBPreset> ? processor.backend->getPresetAssetFile(uuid, 0)
-                                                         : processor.backend->getWavetableContentFile(uuid, 0);
+        const auto file = std::is_same_v<T, QXVDBPreset>
+                              ? processor.backend->getPresetAssetFile(uuid, 0)
+                              : processor.backend->getWavetableContentFile(uuid, 0);
         file.getParentDirectory().createDirectory();
         file.replaceWithText("content");
     }
@@ -128,7 +139,8 @@ template <typename T> void BM_CloudContentPage(benchmark::State& state)
     CloudPageProcessor processor(fake.baseUrl());
     placeContentFiles<T>(processor);
     const auto text = pageAnswer<T>();
-    fake.routeGraphQLField(QXVSearchKindNames<T>::rootField, {tessaly::test::FakeAnswer::text(text, 200, "application/json")});
+    fake.routeGraphQLField(QXVSearchKindNames<T>::rootField,
+                           {tessaly::test::FakeAnswer::text(text, 200, "application/json")});
     auto& search = *processor.backend->template getBrowserSearch<T>();
     QXVBackendSearchQueryData query = search.defaultQuery();
     query.textSearch = "bass";
@@ -137,7 +149,8 @@ template <typename T> void BM_CloudContentPage(benchmark::State& state)
 
     std::atomic<long> statements{0};
     std::atomic<bool> counting{false};
-    QXVDatabaseTestHooks::setStatementTrace([&](const std::string&) { statements += counting.load() ? 1 : 0; });
+    QXVDatabaseTestHooks::setStatementTrace([&](const std::string&)
+                                            { statements += counting.load() ? 1 : 0; });
     Clock::duration roundTrip{}, handling{}, reference{}, longestApply{};
     size_t rows = 0;
     // Requests run off the message thread, as the request manager's pool does.

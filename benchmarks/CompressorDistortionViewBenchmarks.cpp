@@ -60,7 +60,8 @@ void feed(TessalyAudioProcessor& processor, int module, float amplitude, int blo
     {
         for (int i = 0; i < 512; ++i, ++t)
         {
-            const float x = amplitude * std::sin(2.0f * juce::MathConstants<float>::pi * 440.0f * t / 48000.0f);
+            const float x =
+                amplitude * std::sin(2.0f * juce::MathConstants<float>::pi * 440.0f * t / 48000.0f);
             buffer.setSample(0, i, x);
             buffer.setSample(1, i, x);
         }
@@ -106,13 +107,12 @@ void BM_CompressorViewPaint(benchmark::State& state)
     juce::Image warm(juce::Image::ARGB, viewWidth, viewHeight, true);
     for (int i = 0; i < 30; ++i)
         timedPaint(*view, warm, 1.0f, false);
-    timePaintBesideFill(state, viewWidth, viewHeight, [&](juce::Graphics& g) { view->paintEntireComponent(g, false); });
+    timePaintBesideFill(state, viewWidth, viewHeight,
+                        [&](juce::Graphics& g) { view->paintEntireComponent(g, false); });
     state.counters["envelope"] = view->display->getEnvelope();
     processor.releaseResources();
 }
-BENCHMARK(BM_CompressorViewPaint)
-    ->ArgsProduct({{1, 2}, {1, 3, 6}, {0, 1}})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompressorViewPaint)->ArgsProduct({{1, 2}, {1, 3, 6}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 // The band widget's layout of six columns beside moving eleven plain components.
 void BM_CompressorWidgetLayout(benchmark::State& state)
@@ -197,7 +197,8 @@ void BM_DistortionViewPaint(benchmark::State& state)
     auto view = makeView<QXVMultiJorvinDistortionView>(processor, module);
     view->selectPage(static_cast<int>(state.range(1)));
     feed(processor, module, 0.3f);
-    timePaintBesideFill(state, viewWidth, viewHeight, [&](juce::Graphics& g) { view->paintEntireComponent(g, false); });
+    timePaintBesideFill(state, viewWidth, viewHeight,
+                        [&](juce::Graphics& g) { view->paintEntireComponent(g, false); });
     view->selectPage(0);
     processor.releaseResources();
 }
@@ -214,7 +215,8 @@ void BM_CompressorDistortionIdleFrame(benchmark::State& state)
     TessalyAudioProcessor processor;
     processor.prepareToPlay(48000.0, 512);
     const int which = static_cast<int>(state.range(0));
-    const int type = which == 0 ? QXVQuillaneCompressorNode::nodeTypeNumber : QXVMultiJorvinDistortionNode::nodeTypeNumber;
+    const int type =
+        which == 0 ? QXVQuillaneCompressorNode::nodeTypeNumber : QXVMultiJorvinDistortionNode::nodeTypeNumber;
     const int module = preparedModule(processor, type);
     std::unique_ptr<QXVEffectPanelBase> view;
     std::vector<QXVComponent*> framed;
@@ -272,7 +274,8 @@ void BM_CompressorDistortionIdleFrame(benchmark::State& state)
         ++frames;
     }
     state.counters["frame_us"] = nanosecondsPer(measured, state.iterations()) / 1000.0;
-    state.counters["repaints_per_s"] = frames > 0 ? (counter->count - before) * 60.0 / static_cast<double>(frames) : 0.0;
+    state.counters["repaints_per_s"] =
+        frames > 0 ? (counter->count - before) * 60.0 / static_cast<double>(frames) : 0.0;
     reportRatio(state, measured, reference);
     framed.front()->setCachedComponentImage(nullptr);
     window.removeFromDesktop();

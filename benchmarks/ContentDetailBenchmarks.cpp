@@ -8,10 +8,10 @@
 // against the two attribute reads of that file.
 
 #include "managers/backend/QXVBrowserImageDownloadRequest.h"
-#include "managers/requests/QXVContentDownloadRequest.h"
 #include "managers/content/DownloadTestSupport.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
 #include "managers/database_manager/services/QXVDatabaseSearch.h"
+#include "managers/requests/QXVContentDownloadRequest.h"
 
 #include "BenchmarkTiming.h"
 
@@ -44,7 +44,8 @@ std::string uuidAt(int index, int family = 0)
 nlohmann::json wavetableObject(int index, const std::string& base)
 {
     auto object = detailObject<QXVDBWavetable>(
-        uuidAt(index), {{"thumbnailLevels", std::vector<double>(QXVDBWavetable::thumbnailLevelCount, 0.5)}}, base);
+        uuidAt(index), {{"thumbnailLevels", std::vector<double>(QXVDBWavetable::thumbnailLevelCount, 0.5)}},
+        base);
     object["name"] = "Table " + std::to_string(index);
     auto& pack = object["wavetablePack"];
     pack["id"] = uuidAt(index % 5, 1);
@@ -149,10 +150,13 @@ void BM_WavetablePageDetailRoad(benchmark::State& state)
         reference += Clock::now() - start;
     }
     tessaly::bench::reportRatio(state, measured, reference);
-    state.counters["per_element_us"] = tessaly::bench::nanosecondsPer(measured, state.iterations()) / 1000.0 / elements;
+    state.counters["per_element_us"] =
+        tessaly::bench::nanosecondsPer(measured, state.iterations()) / 1000.0 / elements;
     state.counters["statements_per_element"] = static_cast<double>(statements.load()) / elements;
-    state.counters["longest_lock_hold_us"] = std::chrono::duration<double, std::micro>(longestHold.wall).count();
-    state.counters["longest_lock_hold_cpu_us"] = std::chrono::duration<double, std::micro>(longestHold.cpu).count();
+    state.counters["longest_lock_hold_us"] =
+        std::chrono::duration<double, std::micro>(longestHold.wall).count();
+    state.counters["longest_lock_hold_cpu_us"] =
+        std::chrono::duration<double, std::micro>(longestHold.cpu).count();
 }
 BENCHMARK(BM_WavetablePageDetailRoad)->Unit(benchmark::kMillisecond);
 

@@ -6,10 +6,10 @@
 // lock is held), and the locate job's hash and thumbnail of a 100 MB WAV
 // against the MD5 of the same bytes.
 
-#include "managers/requests/QXVContentDownloadRequest.h"
-#include "managers/requests/QXVDownloadRequest.h"
 #include "managers/content/ContentTestSupport.h"
 #include "managers/database_manager/services/QXVDatabaseUserContent.h"
+#include "managers/requests/QXVContentDownloadRequest.h"
+#include "managers/requests/QXVDownloadRequest.h"
 #include "support/MessageLoop.h"
 
 #include "BenchmarkMemory.h"

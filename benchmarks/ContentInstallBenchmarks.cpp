@@ -9,8 +9,8 @@
 #include "BenchmarkTiming.h"
 #include "TessalyAudioProcessor.h"
 #include "graph/QXVAudioGraphManager.h"
-#include "managers/presets/QXVPresetManager.h"
 #include "managers/content/QXVCipherStream.h"
+#include "managers/presets/QXVPresetManager.h"
 #include "nodes/QXVTessalyNode.h"
 
 #include <benchmark/benchmark.h>
@@ -30,8 +30,9 @@ juce::MemoryBlock wavOf(const juce::AudioBuffer<float>& audio, double rate)
 {
     juce::MemoryBlock block;
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(
-        new juce::MemoryOutputStream(block, false), rate, static_cast<unsigned int>(audio.getNumChannels()), 32, {}, 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer(
+        wav.createWriterFor(new juce::MemoryOutputStream(block, false), rate,
+                            static_cast<unsigned int>(audio.getNumChannels()), 32, {}, 0));
     if (writer != nullptr)
         writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples());
     writer.reset();
@@ -49,7 +50,8 @@ juce::AudioBuffer<float> noise(int channels, int length)
 }
 
 // A scrambled user content file and its record.
-template <typename Record> Record userItem(const juce::String& name, const juce::AudioBuffer<float>& audio, double rate)
+template <typename Record>
+Record userItem(const juce::String& name, const juce::AudioBuffer<float>& audio, double rate)
 {
     auto bytes = wavOf(audio, rate);
     QXVContentCipher::apply(bytes);
@@ -112,7 +114,8 @@ void BM_InstallWavetable(benchmark::State& state)
         for (auto& copy : copies)
             copy.reset();
     }
-    const auto per = [&](Clock::duration d) { return tessaly::bench::nanosecondsPer(d, state.iterations()) / 1000.0; };
+    const auto per = [&](Clock::duration d)
+    { return tessaly::bench::nanosecondsPer(d, state.iterations()) / 1000.0; };
     state.counters["install_us"] = per(install);
     state.counters["read_bytes_us"] = per(reading);
     state.counters["install_ratio"] = per(install) / per(reading);

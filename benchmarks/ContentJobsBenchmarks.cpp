@@ -8,11 +8,11 @@
 // with the selection's time (the database lock's hold); and the CPU time of
 // the download-all job's thread during a 10 s wait for a download.
 
-#include "managers/jobs/QXVDownloadAllJob.h"
-#include "managers/jobs/QXVBackgroundJobs.h"
-#include "managers/requests/QXVDownloadRequest.h"
 #include "managers/content/ContentTestSupport.h"
 #include "managers/database_manager/services/QXVDatabaseFavorites.h"
+#include "managers/jobs/QXVBackgroundJobs.h"
+#include "managers/jobs/QXVDownloadAllJob.h"
+#include "managers/requests/QXVDownloadRequest.h"
 #include "support/FakeContentPacks.h"
 #include "support/MessageLoop.h"
 
@@ -78,8 +78,8 @@ Clock::duration fetchPagesAlone(Rig& rig, const std::vector<std::string>& packUu
             for (const auto& pack : packUuids)
                 for (int page = 1; page <= (recordsPerPack + 24) / 25; ++page)
                 {
-                    QXVBatchDownloadRequest request(&rig.processor, QXVBatchDownloadQueries::sampleQuery(), pack, page,
-                                                    25);
+                    QXVBatchDownloadRequest request(&rig.processor, QXVBatchDownloadQueries::sampleQuery(),
+                                                    pack, page, 25);
                     benchmark::DoNotOptimize(request.performRequest());
                 }
             total = Clock::now() - start;
@@ -114,9 +114,9 @@ void BM_DownloadAllPresentFiles(benchmark::State& state)
         rig.settle();
     }
     tessaly::bench::reportRatio(state, measured, reference);
-    state.counters["records_per_s"] =
-        static_cast<double>(packCount * recordsPerPack) * static_cast<double>(state.iterations()) /
-        std::chrono::duration<double>(measured).count();
+    state.counters["records_per_s"] = static_cast<double>(packCount * recordsPerPack) *
+                                      static_cast<double>(state.iterations()) /
+                                      std::chrono::duration<double>(measured).count();
 }
 BENCHMARK(BM_DownloadAllPresentFiles)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -158,7 +158,8 @@ void BM_DownloadAllMissingFiles(benchmark::State& state)
         for (const auto& uuid : uuids)
         {
             auto request = std::make_shared<QXVDownloadRequest>(&rig.processor);
-            request->initialize("plain", rig.packs.fileUrl(FakePackKind::sample, uuid), target.getChildFile(uuid));
+            request->initialize("plain", rig.packs.fileUrl(FakePackKind::sample, uuid),
+                                target.getChildFile(uuid));
             request->poolType = 2;
             plain.push_back(rig.processor.requests->addRequest(request));
         }
@@ -207,7 +208,8 @@ void BM_SyncFavorites1000(benchmark::State& state)
         rig.settle();
     }
     tessaly::bench::reportRatio(state, measured, reference);
-    state.counters["selection_lock_us"] = tessaly::bench::nanosecondsPer(reference, state.iterations()) / 1000.0;
+    state.counters["selection_lock_us"] =
+        tessaly::bench::nanosecondsPer(reference, state.iterations()) / 1000.0;
 }
 BENCHMARK(BM_SyncFavorites1000)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -9,8 +9,8 @@
 #include "BenchmarkFolders.h"
 #include "BenchmarkSearchProcessor.h"
 #include "BenchmarkTiming.h"
-#include "managers/session/QXVSessionInfo.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
+#include "managers/session/QXVSessionInfo.h"
 #include "ui/browser/QXVContentPopupQuery.h"
 
 #include <benchmark/benchmark.h>
@@ -65,7 +65,8 @@ void fillLibrary(SearchBenchProcessor& processor)
             }
             std::vector<QXVDBTag> tags;
             for (int t = 0; t < 120; ++t)
-                tags.push_back({"tag-" + std::to_string(t), "Tag " + std::to_string(t), t < 8 ? category : "Mood"});
+                tags.push_back(
+                    {"tag-" + std::to_string(t), "Tag " + std::to_string(t), t < 8 ? category : "Mood"});
             storage.replaceRange(tags);
             std::vector<QXVDBPreset> presets(10000);
             std::vector<QXVDBTagging> taggings;
@@ -78,7 +79,8 @@ void fillLibrary(SearchBenchProcessor& processor)
                 preset.downloaded = true;
                 preset.thumbnail_levels.assign(800, 1);
                 for (int k = 0; k < 6; ++k)
-                    taggings.push_back({"tag-" + std::to_string((i * 13 + k * 17) % 120), preset.uuid, "preset"});
+                    taggings.push_back(
+                        {"tag-" + std::to_string((i * 13 + k * 17) % 120), preset.uuid, "preset"});
             }
             storage.replaceRange(presets);
             storage.replaceRange(taggings);
@@ -116,7 +118,8 @@ void BM_ContentPopupRefreshJob(benchmark::State& state)
     for (auto _ : state)
     {
         const auto start = Clock::now();
-        auto result = QXVContentPopupQuery<QXVDBPreset>::runRefresh(&processor, allPresets(state.range(0) != 0));
+        auto result =
+            QXVContentPopupQuery<QXVDBPreset>::runRefresh(&processor, allPresets(state.range(0) != 0));
         jobs.push_back(tessaly::bench::milliseconds(Clock::now() - start));
         rows = result.rows.size();
         packs = result.packs.size();
@@ -178,7 +181,8 @@ void BM_ContentPopupRefreshMessageThreadPart(benchmark::State& state)
         request.stored = QXVContentPopup::readStoredFilters(session, "PRESETS_POPUP");
         request.groupingTagType = category;
         benchmark::DoNotOptimize(request);
-        QXVContentPopup::storeResolvedFilters(session, "PRESETS_POPUP", (n++ % 2) == 0 ? "All" : "Favorites", levels);
+        QXVContentPopup::storeResolvedFilters(session, "PRESETS_POPUP", (n++ % 2) == 0 ? "All" : "Favorites",
+                                              levels);
         measured += Clock::now() - start;
 
         const auto referenceStart = Clock::now();

@@ -8,13 +8,13 @@
 #include "BenchmarkFolders.h"
 #include "BenchmarkSearchProcessor.h"
 #include "BenchmarkTiming.h"
-#include "managers/jobs/QXVActionableIssueManager.h"
 #include "managers/backend/QXVBackendContentManager.h"
-#include "managers/session/QXVGlobalInfo.h"
-#include "managers/jobs/QXVLocalSearchJob.h"
-#include "managers/jobs/QXVThreadPoolManager.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseSearch.h"
+#include "managers/jobs/QXVActionableIssueManager.h"
+#include "managers/jobs/QXVLocalSearchJob.h"
+#include "managers/jobs/QXVThreadPoolManager.h"
+#include "managers/session/QXVGlobalInfo.h"
 #include "support/FakeProcessorInterface.h"
 
 #include <benchmark/benchmark.h>
@@ -36,8 +36,9 @@ std::string uuidOf(const char* prefix, int index)
     return juce::String::formatted("%s-0000-4000-8000-%012d", prefix, index).toStdString();
 }
 
-const char* const fillers[] = {"warm", "dark", "glass", "tape", "soft", "acid", "keys", "pads", "wide", "thin",
-                               "grit", "lush", "cold", "bright", "hollow", "round", "sharp", "deep", "airy", "dry"};
+const char* const fillers[] = {"warm",   "dark",  "glass", "tape", "soft", "acid", "keys",
+                               "pads",   "wide",  "thin",  "grit", "lush", "cold", "bright",
+                               "hollow", "round", "sharp", "deep", "airy", "dry"};
 
 // 10,000 records of T in 250 packs by 60 authors, 400 tags, 40,000 taggings,
 // 1,000 favourites, 80 % downloaded. The word "common" is in about 10 % of the
@@ -136,7 +137,7 @@ QXVBackendSearchQueryData shapeQuery(int shape)
     return query;
 }
 
-const char* const shapeNames[] = {"empty text", "common word", "rare word", "three words",
+const char* const shapeNames[] = {"empty text", "common word", "rare word",  "three words",
                                   "one tag",    "two tags",    "favourites", "one pack"};
 
 // The database of a run: in memory (0) or a file in WAL mode in the run's
@@ -172,7 +173,8 @@ template <typename T> void searchShape(benchmark::State& state, size_t thumbnail
 
         const auto referenceStart = Clock::now();
         auto plain = processor.access().getAll<T>("WHERE {T}.downloaded = ?"_sql, {true});
-        references.push_back(std::chrono::duration<double, std::milli>(Clock::now() - referenceStart).count());
+        references.push_back(
+            std::chrono::duration<double, std::milli>(Clock::now() - referenceStart).count());
         benchmark::DoNotOptimize(plain);
     }
     state.counters["median_ms"] = percentile(times, 0.5);
@@ -192,13 +194,19 @@ void BM_PresetSearch(benchmark::State& state)
 {
     searchShape<QXVDBPreset>(state, 800);
 }
-BENCHMARK(BM_PresetSearch)->ArgsProduct({benchmark::CreateDenseRange(0, 7, 1), {0, 1}})->Iterations(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PresetSearch)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 7, 1), {0, 1}})
+    ->Iterations(40)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_WavetableSearch(benchmark::State& state)
 {
     searchShape<QXVDBWavetable>(state, 1920);
 }
-BENCHMARK(BM_WavetableSearch)->ArgsProduct({benchmark::CreateDenseRange(0, 7, 1), {0, 1}})->Iterations(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WavetableSearch)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 7, 1), {0, 1}})
+    ->Iterations(40)
+    ->Unit(benchmark::kMillisecond);
 
 // The chips of the empty query's records, beside reading their taggings alone.
 void BM_ContentDrilldownTags(benchmark::State& state)
@@ -225,8 +233,8 @@ void BM_ContentDrilldownTags(benchmark::State& state)
     }
     tessaly::bench::reportRatio(state, measured, reference);
     state.counters["records"] = static_cast<double>(records.size());
-    state.counters["chips_ms"] = std::chrono::duration<double, std::milli>(measured).count() /
-                                 static_cast<double>(state.iterations());
+    state.counters["chips_ms"] =
+        std::chrono::duration<double, std::milli>(measured).count() / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_ContentDrilldownTags)->Iterations(20)->Unit(benchmark::kMillisecond);
 
@@ -241,10 +249,10 @@ template <typename Row> double rowBytes(const std::vector<Row>& rows)
     {
         const auto& r = row.record;
         bytes += static_cast<double>(r.thumbnail_levels.capacity());
-        for (const auto* value : {&r.uuid, &r.pack_id, &r.taggable_type, &r.name, &r.display_name, &r.path,
-                                  &r.primary_asset_etag, &r.preview_asset_etag, &row.pack.uuid, &row.pack.name,
-                                  &row.pack.author_id, &row.pack.taggable_type, &row.author.uuid, &row.author.name,
-                                  &row.author.taggable_type})
+        for (const auto* value :
+             {&r.uuid, &r.pack_id, &r.taggable_type, &r.name, &r.display_name, &r.path, &r.primary_asset_etag,
+              &r.preview_asset_etag, &row.pack.uuid, &row.pack.name, &row.pack.author_id,
+              &row.pack.taggable_type, &row.author.uuid, &row.author.name, &row.author.taggable_type})
             bytes += text(*value);
     }
     return bytes;
@@ -276,7 +284,8 @@ void BM_ContentSearchJob(benchmark::State& state)
         const auto publish = Clock::now();
         search.applyAnswer(std::move(answer));
         const auto end = Clock::now();
-        jobs.push_back(std::chrono::duration<double, std::milli>((searched - start) + (end - publish)).count());
+        jobs.push_back(
+            std::chrono::duration<double, std::milli>((searched - start) + (end - publish)).count());
         publishing.push_back(std::chrono::duration<double, std::milli>(end - publish).count());
     }
     state.counters["job_median_ms"] = percentile(jobs, 0.5);

@@ -104,7 +104,8 @@ struct FilledView
 void BM_ContentViewPaint(benchmark::State& state)
 {
     FilledView filled;
-    timePaintBesideFill(state, 994, 635, [&](juce::Graphics& g) { filled.view.paintEntireComponent(g, true); });
+    timePaintBesideFill(state, 994, 635,
+                        [&](juce::Graphics& g) { filled.view.paintEntireComponent(g, true); });
 }
 BENCHMARK(BM_ContentViewPaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 

@@ -77,7 +77,8 @@ juce::File writeLargeWav(const juce::File& file)
     header.write("data", 4);
     header.writeInt(static_cast<int>(dataBytes));
     file.replaceWithData(header.getData(), header.getDataSize());
-    std::filesystem::resize_file(file.getFullPathName().toStdString(), 44 + static_cast<std::uintmax_t>(dataBytes));
+    std::filesystem::resize_file(file.getFullPathName().toStdString(),
+                                 44 + static_cast<std::uintmax_t>(dataBytes));
     return file;
 }
 
@@ -103,13 +104,16 @@ void BM_CreateWavetableLargeFileStall(benchmark::State& state)
             step();
             return milliseconds(Clock::now() - start);
         };
-        longest = std::max(longest, timed([&] {
-            panel.setVisible(true);
-            panel._onFilesChosen({large}, static_cast<int>(state.range(0)));
-        }));
+        longest = std::max(longest, timed(
+                                        [&]
+                                        {
+                                            panel.setVisible(true);
+                                            panel._onFilesChosen({large}, static_cast<int>(state.range(0)));
+                                        }));
         const auto end = juce::Time::getMillisecondCounter() + 20000;
         while (issues->getNumIssues() == 0 && juce::Time::getMillisecondCounter() < end)
-            longest = std::max(longest, timed([] { juce::MessageManager::getInstance()->runDispatchLoopUntil(0); }));
+            longest = std::max(longest,
+                               timed([] { juce::MessageManager::getInstance()->runDispatchLoopUntil(0); }));
         idle = std::max(idle, timed([] { juce::MessageManager::getInstance()->runDispatchLoopUntil(0); }));
     }
     large.deleteFile();

@@ -50,8 +50,8 @@ struct Rig
     {
         const auto now = juce::Time::getCurrentTime();
         return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at,
-                                juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f, 0.0f, 0.0f,
-                                0.0f, editor.get(), editor.get(), now, downAt, now, 1, at != downAt);
+                                juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f, 0.0f,
+                                0.0f, 0.0f, editor.get(), editor.get(), now, downAt, now, 1, at != downAt);
     }
 };
 
@@ -79,7 +79,12 @@ void BM_CurveEditorPaint(benchmark::State& state)
     state.counters["fill_ms"] = median(filled);
     state.counters["ratio"] = median(painted) / median(filled);
 }
-BENCHMARK(BM_CurveEditorPaint)->Args({16, 1})->Args({16, 2})->Args({256, 1})->Args({256, 2})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CurveEditorPaint)
+    ->Args({16, 1})
+    ->Args({16, 2})
+    ->Args({256, 1})
+    ->Args({256, 2})
+    ->Unit(benchmark::kMillisecond);
 
 // Args: points, scale. The whole container (998 x 142).
 void BM_CurveContainerPaint(benchmark::State& state)
@@ -91,7 +96,12 @@ void BM_CurveContainerPaint(benchmark::State& state)
     timePaintBesideFill(
         state, 998, editorHeight, [&](juce::Graphics& g) { container.paintEntireComponent(g, false); }, 1);
 }
-BENCHMARK(BM_CurveContainerPaint)->Args({16, 1})->Args({16, 2})->Args({256, 1})->Args({256, 2})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CurveContainerPaint)
+    ->Args({16, 1})
+    ->Args({16, 2})
+    ->Args({256, 1})
+    ->Args({256, 2})
+    ->Unit(benchmark::kMillisecond);
 
 // Arg: scale. The tool preview in the sine tool (80 x 69).
 void BM_CurveToolPreviewPaint(benchmark::State& state)
@@ -101,7 +111,9 @@ void BM_CurveToolPreviewPaint(benchmark::State& state)
     container.setSize(998, editorHeight);
     container.setModulatorID(7);
     container.clickCursorButton(5);
-    timePaintBesideFill(state, 80, 69, [&](juce::Graphics& g) { container.singleStepDisplay->paintEntireComponent(g, false); });
+    timePaintBesideFill(state, 80, 69,
+                        [&](juce::Graphics& g)
+                        { container.singleStepDisplay->paintEntireComponent(g, false); });
 }
 BENCHMARK(BM_CurveToolPreviewPaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 

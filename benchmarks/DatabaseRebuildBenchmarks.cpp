@@ -8,11 +8,11 @@
 // without it (the ratio is the cost of the stat).
 
 #include "core/QXVSupportFolders.h"
-#include "managers/presets/QXVPresetManager.h"
 #include "managers/content/DownloadTestSupport.h"
 #include "managers/database_manager/QXVRebuildDatabaseJob.h"
 #include "managers/database_manager/RebuildTestSupport.h"
 #include "managers/database_manager/UserContentTestSupport.h"
+#include "managers/presets/QXVPresetManager.h"
 #include "support/MessageLoop.h"
 
 #include "BenchmarkTiming.h"

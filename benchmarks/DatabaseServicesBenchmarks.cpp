@@ -5,12 +5,7 @@
 
 #include "BenchmarkTiming.h"
 #include "core/QXVSupportFolders.h"
-#include "managers/jobs/QXVActionableIssueManager.h"
 #include "managers/backend/QXVBackendContentManager.h"
-#include "managers/session/QXVGlobalInfo.h"
-#include "managers/presets/QXVPresetFiles.h"
-#include "managers/presets/QXVPresetFolderActions.h"
-#include "managers/jobs/QXVThreadPoolManager.h"
 #include "managers/content/QXVBrenvikAudioFormats.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseAdmin.h"
@@ -19,6 +14,11 @@
 #include "managers/database_manager/services/QXVDatabaseTags.h"
 #include "managers/database_manager/services/QXVDatabaseUserContent.h"
 #include "managers/database_manager/services/QXVPackDisplayOrder.h"
+#include "managers/jobs/QXVActionableIssueManager.h"
+#include "managers/jobs/QXVThreadPoolManager.h"
+#include "managers/presets/QXVPresetFiles.h"
+#include "managers/presets/QXVPresetFolderActions.h"
+#include "managers/session/QXVGlobalInfo.h"
 #include "support/FakeProcessorInterface.h"
 
 #include <QXVBinaryData.h>

@@ -51,7 +51,9 @@ void prepareAndPlay(TessalyAudioProcessor& processor, int module, int blocks, fl
 
 void setPlain(TessalyAudioProcessor& processor, int module, const char* name, float value)
 {
-    processor.getParameterManager()->getParameter(QXVModuleIds::moduleIdForNumber(module) + "_" + name)->setPlainValue(value);
+    processor.getParameterManager()
+        ->getParameter(QXVModuleIds::moduleIdForNumber(module) + "_" + name)
+        ->setPlainValue(value);
 }
 
 QXVNimbrelDelayDisplay::Inputs busyDelay(int type)
@@ -110,7 +112,8 @@ void BM_ChorusVoiceDisplayPaint(benchmark::State& state)
 {
     ScopedBenchmarkFolders folders;
     TessalyAudioProcessor processor;
-    processor.getAudioGraphManager()->getNodeStateTree(chorusA).setProperty("VoiceCountOption", static_cast<int>(state.range(1)), nullptr);
+    processor.getAudioGraphManager()->getNodeStateTree(chorusA).setProperty(
+        "VoiceCountOption", static_cast<int>(state.range(1)), nullptr);
     setPlain(processor, chorusA, "Feedback", 0.5f);
     prepareAndPlay(processor, chorusA, 50, 0.3f);
     QXVTarvoChorusDisplay display(&processor);
@@ -118,7 +121,11 @@ void BM_ChorusVoiceDisplayPaint(benchmark::State& state)
     display.setSize(457, 158);
     timePaintBesideFill(state, 457, 158, [&](juce::Graphics& g) { display.paint(g); });
 }
-BENCHMARK(BM_ChorusVoiceDisplayPaint)->Args({1, 0})->Args({1, 5})->Args({2, 5})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChorusVoiceDisplayPaint)
+    ->Args({1, 0})
+    ->Args({1, 5})
+    ->Args({2, 5})
+    ->Unit(benchmark::kMillisecond);
 
 // A filter-graphic recompute at 168 wide beside the bare magnitude loop over its columns.
 void BM_ChorusGraphicRecompute(benchmark::State& state)
@@ -141,7 +148,8 @@ void BM_ChorusGraphicRecompute(benchmark::State& state)
         graphic.recompute();
         recomputes.push_back(milliseconds(Clock::now() - start));
         start = Clock::now();
-        QXVTarvoChorusNode::filterMagnitudes(published, graphic.getFrequencies().data(), magnitudes.data(), 168);
+        QXVTarvoChorusNode::filterMagnitudes(published, graphic.getFrequencies().data(), magnitudes.data(),
+                                             168);
         benchmark::DoNotOptimize(magnitudes.data());
         bare.push_back(milliseconds(Clock::now() - start));
     }
@@ -193,9 +201,7 @@ void BM_FilterResponseRecompute(benchmark::State& state)
     state.counters["bare_us"] = 1000.0 * median(bare);
     state.counters["ratio"] = median(recomputes) / std::max(1.0e-9, median(bare));
 }
-BENCHMARK(BM_FilterResponseRecompute)
-    ->ArgsProduct({{1, 20, 40, 55}, {0, 1}})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterResponseRecompute)->ArgsProduct({{1, 20, 40, 55}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 std::unique_ptr<QXVEffectPanelBase> makeLiveView(TessalyAudioProcessor& processor, int type, int module)
 {
@@ -231,9 +237,7 @@ void BM_DelayChorusFilterViewPaint(benchmark::State& state)
     auto view = makeLiveView(processor, type, moduleOf(type));
     timePaintBesideFill(state, 746, 431, [&](juce::Graphics& g) { view->paintEntireComponent(g, false); });
 }
-BENCHMARK(BM_DelayChorusFilterViewPaint)
-    ->ArgsProduct({{1, 2}, {8, 4, 12}})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DelayChorusFilterViewPaint)->ArgsProduct({{1, 2}, {8, 4, 12}})->Unit(benchmark::kMillisecond);
 
 // Arg: node type. One frame of an open view whose node is prepared and
 // silent: the frame work of its pictures (what vBlank runs while shown) and

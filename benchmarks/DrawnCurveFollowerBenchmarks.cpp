@@ -114,7 +114,11 @@ void BM_EnvelopeFollowerPerVoiceCallback(benchmark::State& state)
                     benchmark::ClobberMemory();
                 });
 }
-BENCHMARK(BM_EnvelopeFollowerPerVoiceCallback)->Arg(8)->Arg(64)->ArgName("period")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EnvelopeFollowerPerVoiceCallback)
+    ->Arg(8)
+    ->Arg(64)
+    ->ArgName("period")
+    ->Unit(benchmark::kMicrosecond);
 
 // A wavy curve of n points across the unit square.
 Curve::Points wavyCurve(int n)

@@ -8,9 +8,9 @@
 // Compare the rows of one run as ratios.
 
 #include "dsp/base/QXVFFT.h"
-#include "dsp/filters/QXVMultiFilter.h"
 #include "dsp/effects/tone/QXVShapingFunctions.h"
 #include "dsp/effects/tone/QXVSoftClipLimiter.h"
+#include "dsp/filters/QXVMultiFilter.h"
 #include "dsp/filters/QXVTPTFilter.h"
 #include "dsp/kit/spectral/QXVSplitRadixFFT.h"
 

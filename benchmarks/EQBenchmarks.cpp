@@ -177,9 +177,9 @@ void BM_EQNodeViewed(benchmark::State& state)
         benchmark::DoNotOptimize(block.work.getReadPointer(0));
     }
     tessaly::bench::reportRatio(state, viewedTime, unviewedTime);
-    state.counters["feed_us_per_block"] =
-        (tessaly::bench::nanosecondsPer(viewedTime, state.iterations()) -
-         tessaly::bench::nanosecondsPer(unviewedTime, state.iterations())) / 1000.0;
+    state.counters["feed_us_per_block"] = (tessaly::bench::nanosecondsPer(viewedTime, state.iterations()) -
+                                           tessaly::bench::nanosecondsPer(unviewedTime, state.iterations())) /
+                                          1000.0;
     for (auto* analyser : {&pair.getInput(), &pair.getOutput()})
         analyser->removeViewer(&viewer);
 }

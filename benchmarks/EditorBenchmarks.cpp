@@ -15,11 +15,11 @@
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVSettingsKeys.h"
 #include "managers/jobs/QXVActionableIssueManager.h"
-#include "managers/session/QXVGlobalInfo.h"
-#include "managers/session/QXVMessageManager.h"
 #include "managers/modulation/QXVModulationManager.h"
 #include "managers/modulation/QXVParameter.h"
 #include "managers/modulation/QXVParameterManager.h"
+#include "managers/session/QXVGlobalInfo.h"
+#include "managers/session/QXVMessageManager.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "support/FakeBackend.h"
 #include "support/MessageLoop.h"
@@ -93,7 +93,8 @@ void BM_EditorFullRepaint(benchmark::State& state)
     std::vector<double> painted, intoArgb, filled;
     // Two paints first: the first makes the buffers, the second finds their parts.
     for (int warmUp = 0; warmUp < 2; ++warmUp)
-        benchmark::DoNotOptimize(editor.createComponentSnapshot(editor.getLocalBounds(), true, scale).getPixelAt(1, 1));
+        benchmark::DoNotOptimize(
+            editor.createComponentSnapshot(editor.getLocalBounds(), true, scale).getPixelAt(1, 1));
     for (auto _ : state)
     {
         auto start = Clock::now();
@@ -281,7 +282,8 @@ void BM_EditorIdle(benchmark::State& state)
     undecided.route("GET", "/api/v1/health", loop);
     undecided.setFallback(loop);
     QXVGlobalInfo settings(nullptr);
-    settings.setProperty(globalSettingsKeys().BACKEND_URL, visualisers ? juce::String() : undecided.baseUrl());
+    settings.setProperty(globalSettingsKeys().BACKEND_URL,
+                         visualisers ? juce::String() : undecided.baseUrl());
     RenderingProcessor rig;
     if (medium)
         rig.processor.getGlobalInfo()->setProperty("FRAME_RATE_INDEX", 1);
@@ -344,7 +346,8 @@ void BM_EditorIdle(benchmark::State& state)
         tessaly::test::runMessageLoopFor(500);
         const int framesBefore = animated.getFrames();
         reference = measureIdle(rig, 5);
-        referenceFramesPerSecond = (animated.getFrames() - framesBefore) / (5.0 * juce::jmax(1, animated.getNumLeaves()));
+        referenceFramesPerSecond =
+            (animated.getFrames() - framesBefore) / (5.0 * juce::jmax(1, animated.getNumLeaves()));
         animated.removeFromDesktop();
     }
     if (medium) // the settings file is the machine's: put the default back
@@ -366,14 +369,23 @@ void BM_EditorIdle(benchmark::State& state)
     state.counters["frame_callbacks"] = frameCallbacks;
     state.counters["editor_timers_running"] = timersRunning;
     state.counters["reference_frames_per_s"] = referenceFramesPerSecond;
-    state.counters["ratio_to_reference"] = reference.lessRender > 0.0 ? editor.lessRender / reference.lessRender : 0.0;
+    state.counters["ratio_to_reference"] =
+        reference.lessRender > 0.0 ? editor.lessRender / reference.lessRender : 0.0;
     state.counters["goal_ms_per_s"] = 20.0;
     const char* labels[] = {"Explore page, no visualiser", "Mix tab, nine routed previews, LFO popup",
                             "Mix tab alone", "Mix tab and nine routed previews",
                             "Mix tab and nine routed previews at 30 frames per second"};
     state.SetLabel(labels[state.range(0)]);
 }
-BENCHMARK(BM_EditorIdle)->Arg(1)->Arg(0)->Arg(2)->Arg(3)->Arg(4)->ArgName("case")->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_EditorIdle)
+    ->Arg(1)
+    ->Arg(0)
+    ->Arg(2)
+    ->Arg(3)
+    ->Arg(4)
+    ->ArgName("case")
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 // Opening the editor (construction to its first page shown and a first full
 // paint) and closing it (the host's notice and the deletion), ms each.

@@ -122,7 +122,8 @@ struct FaceData
     int size;
 };
 const FaceData faces[] = {
-    {"text", QXVFonts::Face::text, QXVBinaryData::InterSemiBoldslnt0_ttf, QXVBinaryData::InterSemiBoldslnt0_ttfSize},
+    {"text", QXVFonts::Face::text, QXVBinaryData::InterSemiBoldslnt0_ttf,
+     QXVBinaryData::InterSemiBoldslnt0_ttfSize},
     {"display", QXVFonts::Face::display, QXVBinaryData::Shapiro95SuperExtd_ttf,
      QXVBinaryData::Shapiro95SuperExtd_ttfSize},
     {"mono", QXVFonts::Face::mono, QXVBinaryData::A2RGMONOMedium_otf, QXVBinaryData::A2RGMONOMedium_otfSize},
@@ -159,7 +160,8 @@ void BM_TypefaceFirstUse(benchmark::State& state)
     for (auto _ : state)
     {
         auto start = Clock::now();
-        const auto parsed = juce::Typeface::createSystemTypefaceFor(face.data, static_cast<size_t>(face.size));
+        const auto parsed =
+            juce::Typeface::createSystemTypefaceFor(face.data, static_cast<size_t>(face.size));
         benchmark::DoNotOptimize(firstGlyphWidth(parsed));
         parsing += Clock::now() - start;
 
@@ -215,11 +217,11 @@ BENCHMARK(BM_NamedResourceLookup)->Unit(benchmark::kMicrosecond);
 void BM_ToolkitIconDraws(benchmark::State& state)
 {
     static const char* const icons[] = {
-        "Arrow_Down_svg",           "Arrow_Icon_Down_Small_2_svg", "Arrow_Icon_Left_svg",
-        "Arrow_Icon_Right_svg",     "Dropdown_Left_Medium_svg",    "Dropdown_Right_Medium_svg",
-        "Dropdown_Left_Small_svg",  "Dropdown_Right_Small_svg",    "Small_Knob_Gear_svg",
-        "Checkbox_Check_svg",       "Offline_Button_Tab_svg",      "Online_Button_Tab_svg",
-        "Offline_Button_Icon_svg",  "Online_Button_Icon_svg",      "FX_Power_Button_svg"};
+        "Arrow_Down_svg",          "Arrow_Icon_Down_Small_2_svg", "Arrow_Icon_Left_svg",
+        "Arrow_Icon_Right_svg",    "Dropdown_Left_Medium_svg",    "Dropdown_Right_Medium_svg",
+        "Dropdown_Left_Small_svg", "Dropdown_Right_Small_svg",    "Small_Knob_Gear_svg",
+        "Checkbox_Check_svg",      "Offline_Button_Tab_svg",      "Online_Button_Tab_svg",
+        "Offline_Button_Icon_svg", "Online_Button_Icon_svg",      "FX_Power_Button_svg"};
     const char* identifier = icons[state.range(0)];
     state.SetLabel(identifier);
     int size = 0;
@@ -286,6 +288,12 @@ template <typename Sheet> void BM_GallerySheetPaint(benchmark::State& state)
     state.counters["goal_full_repaint_at_scale_1_below_ms"] = 8.0;
     state.counters["pixels"] = static_cast<double>(width) * height;
 }
-BENCHMARK_TEMPLATE(BM_GallerySheetPaint, tessaly::gallery::IconSheet)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_GallerySheetPaint, tessaly::gallery::FontSheet)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_GallerySheetPaint, tessaly::gallery::IconSheet)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_GallerySheetPaint, tessaly::gallery::FontSheet)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond);
 } // namespace

@@ -4,24 +4,20 @@
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVSettingsKeys.h"
 #include "core/QXVMenus.h"
+#include "managers/database_manager/QXVDatabaseManager.h"
+#include "managers/database_manager/services/QXVDatabaseRecords.h"
+#include "managers/jobs/QXVThreadPoolManager.h"
 #include "managers/modulation/QXVParameterManager.h"
 #include "managers/session/QXVSessionInfo.h"
-#include "managers/jobs/QXVThreadPoolManager.h"
 #include "support/CreditsFixtures.h"
 #include "support/ScopedTestFolders.h"
+#include "ui/browser/QXVTessalyPresetSaveView.h"
 #include "ui/instrument/QXVAccountView.h"
 #include "ui/instrument/QXVCredits.h"
 #include "ui/shell/QXVTessalyGlobalSettingsPopupMenu.h"
 #include "ui/shell/QXVTopBar.h"
 #include "ui/toolkit/QXVLookAndFeel.h"
 #include "ui/toolkit/QXVXYPad.h"
-#include "ui/browser/QXVTessalyPresetSaveView.h"
-#include "managers/database_manager/QXVDatabaseManager.h"
-#include "managers/database_manager/services/QXVDatabaseRecords.h"
-#include "constants/QXVMessageNames.h"
-#include "constants/QXVSettingsKeys.h"
-#include "managers/session/QXVSessionInfo.h"
-#include "managers/jobs/QXVThreadPoolManager.h"
 
 #include <benchmark/benchmark.h>
 
@@ -442,7 +438,8 @@ struct SaveViewWithTags
 void BM_SaveViewPaint(benchmark::State& state)
 {
     SaveViewWithTags fixture;
-    timePaintBesideFill(state, 482, 482, [&](juce::Graphics& g) { fixture.view.paintEntireComponent(g, true); });
+    timePaintBesideFill(state, 482, 482,
+                        [&](juce::Graphics& g) { fixture.view.paintEntireComponent(g, true); });
 }
 BENCHMARK(BM_SaveViewPaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 

@@ -7,14 +7,14 @@
 // routines against the framework's float vector operations. Compare the rows
 // of one run as ratios.
 
-#include "dsp/effects/tone/QXVDynamics.h"
+#include "dsp/effects/common/QXVOversampler.h"
 #include "dsp/effects/motion/QXVGraddoShifter.h"
+#include "dsp/effects/tone/QXVDynamics.h"
 #include "dsp/effects/tone/QXVMultiBandBank.h"
 #include "dsp/effects/tone/QXVMultiJorvinDistortion.h"
-#include "dsp/effects/common/QXVOversampler.h"
 #include "dsp/kit/filters/QXVHilbertPair.h"
-#include "dsp/kit/voice/QXVPlateReverb.h"
 #include "dsp/kit/vectors/QXVVectorOps.h"
+#include "dsp/kit/voice/QXVPlateReverb.h"
 
 #include <juce_dsp/juce_dsp.h>
 

@@ -75,8 +75,9 @@ void BM_EffectLfoBlockPaint(benchmark::State& state)
     PreparedPhaser rig;
     QXVCoreEffectLfoPanel block(&rig.processor);
     block.setSize(177, 356);
-    block.connectToNode(phaserA, QXVCoreEffectLfoPanel::findModulationIndexes(&rig.processor, phaserA), "ModBypass",
-                        "ModRateTessalyMapping", "ModShapeTessalyMapping", "StereoRandomizeActive");
+    block.connectToNode(phaserA, QXVCoreEffectLfoPanel::findModulationIndexes(&rig.processor, phaserA),
+                        "ModBypass", "ModRateTessalyMapping", "ModShapeTessalyMapping",
+                        "StereoRandomizeActive");
     rig.write(159);
     block.lfoDisplay->takeNewValues();
     timePaintBesideFill(state, 177, 356, [&](juce::Graphics& g) { block.paintEntireComponent(g, false); });

@@ -75,7 +75,8 @@ void BM_EffectPanelBasePaint(benchmark::State& state)
     ScopedBenchmarkFolders folders;
     TessalyAudioProcessor processor;
     auto view = makeBareView(processor);
-    timePaintBesideFill(state, viewWidth, viewHeight, [&](juce::Graphics& g) { view->paintEntireComponent(g, false); });
+    timePaintBesideFill(state, viewWidth, viewHeight,
+                        [&](juce::Graphics& g) { view->paintEntireComponent(g, false); });
 }
 BENCHMARK(BM_EffectPanelBasePaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
@@ -128,11 +129,12 @@ void BM_EffectPanelBackplate(benchmark::State& state)
     TessalyAudioProcessor processor;
     const float scale = static_cast<float>(state.range(0)) / 10.0f;
     QXVEffectPanelBackplate backplate(&processor);
-    backplate.setImageData(QXVBinaryData::Tarvo_Chorus_Backplate_png, QXVBinaryData::Tarvo_Chorus_Backplate_pngSize);
+    backplate.setImageData(QXVBinaryData::Tarvo_Chorus_Backplate_png,
+                           QXVBinaryData::Tarvo_Chorus_Backplate_pngSize);
     backplate.setSize(viewWidth, viewHeight);
     backplate.setVisible(true);
-    juce::Image image(juce::Image::ARGB, juce::roundToInt(viewWidth * scale), juce::roundToInt(viewHeight * scale),
-                      true);
+    juce::Image image(juce::Image::ARGB, juce::roundToInt(viewWidth * scale),
+                      juce::roundToInt(viewHeight * scale), true);
     juce::Image small(juce::Image::ARGB, 8, 8, true);
     std::vector<double> rebuilds, paints, fills;
     const auto paintAt = [&](juce::Image& target, float s)

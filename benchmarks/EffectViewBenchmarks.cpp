@@ -47,7 +47,8 @@ void BM_EffectViewPaint(benchmark::State& state)
     ScopedBenchmarkFolders folders;
     TessalyAudioProcessor processor;
     auto view = makeShownView(processor, static_cast<int>(state.range(1)));
-    timePaintBesideFill(state, viewWidth, viewHeight, [&](juce::Graphics& g) { view->paintEntireComponent(g, false); });
+    timePaintBesideFill(state, viewWidth, viewHeight,
+                        [&](juce::Graphics& g) { view->paintEntireComponent(g, false); });
 }
 BENCHMARK(BM_EffectViewPaint)
     ->Args({1, 4})
@@ -81,5 +82,12 @@ void BM_EffectViewSwitch(benchmark::State& state)
     state.counters["paint_ms"] = median(paints);
     state.counters["ratio"] = median(paints) > 0.0 ? median(switches) / median(paints) : 0.0;
 }
-BENCHMARK(BM_EffectViewSwitch)->Arg(4)->Arg(6)->Arg(7)->Arg(10)->Arg(11)->Arg(12)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EffectViewSwitch)
+    ->Arg(4)
+    ->Arg(6)
+    ->Arg(7)
+    ->Arg(10)
+    ->Arg(11)
+    ->Arg(12)
+    ->Unit(benchmark::kMillisecond);
 } // namespace

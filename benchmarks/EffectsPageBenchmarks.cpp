@@ -70,7 +70,8 @@ void BM_EffectsPagePaint(benchmark::State& state)
     fillSlot(processor, 10, chorusType);
     fillSlot(processor, 13, filterType);
     auto page = pageFor(processor);
-    timePaintBesideFill(state, pageWidth, pageHeight, [&](juce::Graphics& g) { page->paintEntireComponent(g, true); });
+    timePaintBesideFill(state, pageWidth, pageHeight,
+                        [&](juce::Graphics& g) { page->paintEntireComponent(g, true); });
 }
 BENCHMARK(BM_EffectsPagePaint)
     ->ArgsProduct({{1, 2}, benchmark::CreateDenseRange(2, 12, 1)})
@@ -79,7 +80,8 @@ BENCHMARK(BM_EffectsPagePaint)
 
 // Times `change` followed by a paint of the page (the new view's first
 // paint), and beside it the paint of the page alone, in each iteration.
-void timeSwitchBesidePaint(benchmark::State& state, QXVEffectsView& page, const std::function<void(int)>& change)
+void timeSwitchBesidePaint(benchmark::State& state, QXVEffectsView& page,
+                           const std::function<void(int)>& change)
 {
     juce::Image image(juce::Image::ARGB, pageWidth, pageHeight, true);
     std::vector<double> switches, paints;

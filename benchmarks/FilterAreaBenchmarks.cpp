@@ -31,7 +31,8 @@ struct PlayingProcessor
     {
         processor.prepareToPlay(48000.0, 512);
         auto state = processor.getAudioGraphManager()->getNodeStateTree(52);
-        for (const char* key : {"Wavetable1Active", "Filter1Active", "Filter2Active", "Filter1_ProcessTable1", "FMActive"})
+        for (const char* key :
+             {"Wavetable1Active", "Filter1Active", "Filter2Active", "Filter1_ProcessTable1", "FMActive"})
             state.setProperty(key, true, nullptr);
         state.setProperty("Filter1Mode", 1, nullptr);
         state.setProperty("Filter2Mode", 20, nullptr);
@@ -71,11 +72,16 @@ void BM_FilterAreaPaint(benchmark::State& state)
         area.getFilterPanel(f).getResponse().step(true);
     area.getMixerPanel().getScope().step(true);
     playing.render({}, 8);
-    timePaintBesideFill(state, areaWidth, areaHeight, [&](juce::Graphics& g) { area.paintEntireComponent(g, false); },
-                        1);
+    timePaintBesideFill(
+        state, areaWidth, areaHeight, [&](juce::Graphics& g) { area.paintEntireComponent(g, false); }, 1);
 }
 BENCHMARK(BM_FilterAreaPaint)
-    ->Args({3, 1})->Args({3, 2})->Args({4, 1})->Args({4, 2})->Args({5, 1})->Args({5, 2})
+    ->Args({3, 1})
+    ->Args({3, 2})
+    ->Args({4, 1})
+    ->Args({4, 2})
+    ->Args({5, 1})
+    ->Args({5, 2})
     ->Unit(benchmark::kMillisecond);
 
 // A filter panel with its response drawn. Arg: scale.
@@ -185,7 +191,8 @@ void BM_VoiceFilterPublication(benchmark::State& state)
     }
     reportRatio(state, measured, reference);
     state.counters["published_share"] =
-        static_cast<double>(published) / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+        static_cast<double>(published) /
+        static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
 }
 BENCHMARK(BM_VoiceFilterPublication)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -95,7 +95,12 @@ void BM_GranularWaveformPaint(benchmark::State& state)
     display.setFollowingGrains(false);
     processor.releaseResources();
 }
-BENCHMARK(BM_GranularWaveformPaint)->Args({1, 0})->Args({2, 0})->Args({1, 1})->Args({2, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GranularWaveformPaint)
+    ->Args({1, 0})
+    ->Args({2, 0})
+    ->Args({1, 1})
+    ->Args({2, 1})
+    ->Unit(benchmark::kMillisecond);
 
 // Arg: randomisation on (both amounts 0.5) or off. One frame: the reads, and
 // with a new picture the 89 window values and the paint into an image.

@@ -84,7 +84,8 @@ void BM_ResidentMemoryWithNineDelaySlots(benchmark::State& state)
         instance = tessaly::bench::residentMiB() - before;
         for (int slot = 0; slot < 9; ++slot)
         {
-            auto* group = processor->getGraph()->getProcessorGroup(QXVProcessorGroupIds::firstEffectSlot + slot);
+            auto* group =
+                processor->getGraph()->getProcessorGroup(QXVProcessorGroupIds::firstEffectSlot + slot);
             group->setActiveSlot(2);
             group->setBypassed(false);
         }
@@ -117,7 +118,8 @@ void BM_ResidentMemoryOfFurtherInstanceByPhase(benchmark::State& state)
         ::malloc_trim(0);
         const double before = tessaly::bench::residentMiB();
         const double heapBefore = static_cast<double>(tessaly::bench::heapInUseBytes()) / (1024.0 * 1024.0);
-        auto heap = [&] { return static_cast<double>(tessaly::bench::heapInUseBytes()) / (1024.0 * 1024.0) - heapBefore; };
+        auto heap = [&]
+        { return static_cast<double>(tessaly::bench::heapInUseBytes()) / (1024.0 * 1024.0) - heapBefore; };
         auto processor = std::make_unique<TessalyAudioProcessor>();
         constructed = tessaly::bench::residentMiB() - before;
         heapConstructed = heap();

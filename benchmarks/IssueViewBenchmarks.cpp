@@ -73,7 +73,8 @@ template <typename Make> void paintView(benchmark::State& state, Make make)
     auto view = make(&processor);
     view->setBounds(0, 0, viewWidth, viewHeight);
     view->setVisible(true);
-    timePaintBesideFill(state, viewWidth, viewHeight, [&](juce::Graphics& g) { view->paintEntireComponent(g, true); });
+    timePaintBesideFill(state, viewWidth, viewHeight,
+                        [&](juce::Graphics& g) { view->paintEntireComponent(g, true); });
 }
 
 void BM_IssueViewDefaultCardPaint(benchmark::State& state)
@@ -164,7 +165,8 @@ void BM_IssueViewSync20(benchmark::State& state)
     clearQueue(&processor);
     for (int i = 0; i < 20; ++i)
         processor.getActionableIssueManager()->addIssue(
-            std::make_shared<QXVIssues::Notification>(&processor, "Notice " + juce::String(i), "Text"), false, false);
+            std::make_shared<QXVIssues::Notification>(&processor, "Notice " + juce::String(i), "Text"), false,
+            false);
     QXVActionableIssueView view(&processor);
     view.setBounds(0, 0, viewWidth, viewHeight);
     for (auto _ : state)

@@ -6,9 +6,9 @@
 // solves or values. Compare the rows of one run as ratios.
 
 #include "dsp/kit/math/QXVMatrix.h"
-#include "dsp/kit/voice/QXVPolyBLEP.h"
 #include "dsp/kit/math/QXVSpecialFunctions.h"
 #include "dsp/kit/math/QXVStatistics.h"
+#include "dsp/kit/voice/QXVPolyBLEP.h"
 #include "dsp/kit/voice/QXVVoiceOscillators.h"
 
 #include <benchmark/benchmark.h>

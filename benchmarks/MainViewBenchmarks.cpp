@@ -4,9 +4,9 @@
 #include "TessalyAudioProcessor.h"
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVSettingsKeys.h"
-#include "managers/session/QXVGlobalInfo.h"
 #include "managers/modulation/QXVParameter.h"
 #include "managers/modulation/QXVParameterManager.h"
+#include "managers/session/QXVGlobalInfo.h"
 #include "managers/session/QXVSessionInfo.h"
 #include "support/MessageLoop.h"
 #include "support/ScopedTestFolders.h"
@@ -38,7 +38,8 @@ void post(TessalyAudioProcessor& processor, const char* name, juce::var value = 
 
 // A main view at the design size on the page, its start-up messages delivered
 // and any start-up notice put away.
-std::unique_ptr<QXVTessalyMainView> mainViewOn(TessalyAudioProcessor& processor, int page, bool matrix = false)
+std::unique_ptr<QXVTessalyMainView> mainViewOn(TessalyAudioProcessor& processor, int page,
+                                               bool matrix = false)
 {
     auto view = std::make_unique<QXVTessalyMainView>(&processor);
     view->setBounds(0, 0, 1100, 720);
@@ -96,8 +97,8 @@ void BM_MainViewDirtyBackground(benchmark::State& state, bool preScaled)
     tessaly::test::ScopedTestFolders folders;
     TessalyAudioProcessor processor;
     auto view = mainViewOn(processor, 0);
-    const auto source =
-        juce::ImageCache::getFromMemory(QXVBinaryData::backplate_dark_png, QXVBinaryData::backplate_dark_pngSize);
+    const auto source = juce::ImageCache::getFromMemory(QXVBinaryData::backplate_dark_png,
+                                                        QXVBinaryData::backplate_dark_pngSize);
     const juce::Rectangle<int> dirty(500, 300, 100, 100);
     timePaintBesideFill(state, 100, 100,
                         [&](juce::Graphics& g)
@@ -110,7 +111,10 @@ void BM_MainViewDirtyBackground(benchmark::State& state, bool preScaled)
                                 g.drawImage(source, view->getLocalBounds().toFloat());
                         });
 }
-BENCHMARK_CAPTURE(BM_MainViewDirtyBackground, preScaledCopy, true)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MainViewDirtyBackground, preScaledCopy, true)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_MainViewDirtyBackground, stretchedEachPaint, false)
     ->Arg(1)
     ->Arg(2)

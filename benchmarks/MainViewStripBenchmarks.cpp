@@ -49,5 +49,8 @@ void BM_ModulationToolbarPartsPaint(benchmark::State& state, bool slots)
                                         [&](juce::Graphics& g) { part.paintEntireComponent(g, true); });
 }
 BENCHMARK_CAPTURE(BM_ModulationToolbarPartsPaint, slots, true)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ModulationToolbarPartsPaint, keyGrid, false)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ModulationToolbarPartsPaint, keyGrid, false)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond);
 } // namespace

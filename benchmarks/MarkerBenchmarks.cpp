@@ -19,8 +19,8 @@
 namespace
 {
 using tessaly::bench::Clock;
-using tessaly::bench::idleCpuPerSecond;
 using tessaly::bench::hasDisplay;
+using tessaly::bench::idleCpuPerSecond;
 using tessaly::bench::median;
 using tessaly::bench::milliseconds;
 using tessaly::bench::reportRatio;
@@ -48,15 +48,18 @@ struct View : juce::Component
 
 QXVParameter& synthParameter(TessalyAudioProcessor& processor, int local)
 {
-    return *processor.getAudioGraphManager()->getNode(52)->parameterHandler->parameters[static_cast<size_t>(local)];
+    return *processor.getAudioGraphManager()
+                ->getNode(52)
+                ->parameterHandler->parameters[static_cast<size_t>(local)];
 }
 
-juce::MouseEvent eventOn(juce::Component& on, juce::Component& relativeTo, juce::Point<int> at, juce::Point<int> down)
+juce::MouseEvent eventOn(juce::Component& on, juce::Component& relativeTo, juce::Point<int> at,
+                         juce::Point<int> down)
 {
     const auto now = juce::Time::getCurrentTime();
     return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at.toFloat(),
-                            juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier), 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                            &relativeTo, &relativeTo, now, down.toFloat(), now, 1, at != down)
+                            juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier), 0.0f, 0.0f, 0.0f,
+                            0.0f, 0.0f, &relativeTo, &relativeTo, now, down.toFloat(), now, 1, at != down)
         .getEventRelativeTo(&on);
 }
 
@@ -69,8 +72,8 @@ void BM_MarkerPaint(benchmark::State& state)
     TessalyAudioProcessor processor;
     View view(&processor);
     view.group.setShowLoopMarkers(state.range(1) != 0);
-    juce::Image image(juce::Image::ARGB, juce::roundToInt(viewWidth * scale), juce::roundToInt(viewHeight * scale),
-                      true, juce::SoftwareImageType());
+    juce::Image image(juce::Image::ARGB, juce::roundToInt(viewWidth * scale),
+                      juce::roundToInt(viewHeight * scale), true, juce::SoftwareImageType());
     std::vector<double> paints, fills;
     for (auto _ : state)
     {
@@ -90,7 +93,12 @@ void BM_MarkerPaint(benchmark::State& state)
     state.counters["fill_median_ms"] = median(fills);
     state.counters["ratio"] = median(paints) / std::max(1e-9, median(fills));
 }
-BENCHMARK(BM_MarkerPaint)->Args({1, 0})->Args({2, 0})->Args({1, 1})->Args({2, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MarkerPaint)
+    ->Args({1, 0})
+    ->Args({2, 0})
+    ->Args({1, 1})
+    ->Args({2, 1})
+    ->Unit(benchmark::kMillisecond);
 
 // One drag event of the end marker (three parameters set, the dragged one sent
 // to the host as a gesture, the view repainted), against one gesture that

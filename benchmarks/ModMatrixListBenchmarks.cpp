@@ -32,7 +32,8 @@ int makeRoutings(TessalyAudioProcessor& processor, int count)
     std::vector<int> destinations;
     for (int p = 0; p < QXVParameterManager::numParameters; ++p)
         if (auto* parameter = parameters->getParameter(p);
-            parameter->isModulatable() && (parameter->getModuleNumber() == 1 || parameter->getModuleNumber() >= 56))
+            parameter->isModulatable() &&
+            (parameter->getModuleNumber() == 1 || parameter->getModuleNumber() >= 56))
             destinations.push_back(p);
     const int sources[] = {0, 1, 2, 3, 5, 9, 13, 17, 21, 25, 29, 33, 37, 40, 41, 42, 43, 44, 45, 46};
     int made = 0;
@@ -85,7 +86,12 @@ void BM_ModMatrixRebuildRowsFromEmpty(benchmark::State& state)
     state.counters["fill_ms"] = median(filled);
     state.counters["ratio"] = median(filled) > 0.0 ? median(rebuilt) / median(filled) : 0.0;
 }
-BENCHMARK(BM_ModMatrixRebuildRowsFromEmpty)->Arg(0)->Arg(200)->Arg(1000)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModMatrixRebuildRowsFromEmpty)
+    ->Arg(0)
+    ->Arg(200)
+    ->Arg(1000)
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ModMatrixScrollHundredRows(benchmark::State& state)
 {

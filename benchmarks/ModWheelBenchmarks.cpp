@@ -19,13 +19,18 @@ void BM_ModWheelPanelPaint(benchmark::State& state)
 {
     tessaly::test::ScopedTestFolders folders;
     TessalyAudioProcessor processor;
-    processor.getSessionInfo()->tree.setProperty(viewKeys().SELECTED_PANEL_ID, static_cast<int>(state.range(1)),
-                                                 nullptr);
+    processor.getSessionInfo()->tree.setProperty(viewKeys().SELECTED_PANEL_ID,
+                                                 static_cast<int>(state.range(1)), nullptr);
     QXVModWheelPanel panel(&processor);
     panel.setSize(143, 142);
     timePaintBesideFill(state, 143, 142, [&](juce::Graphics& g) { panel.paintEntireComponent(g, true); });
 }
-BENCHMARK(BM_ModWheelPanelPaint)->Args({1, 0})->Args({2, 0})->Args({1, 3})->Args({2, 3})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModWheelPanelPaint)
+    ->Args({1, 0})
+    ->Args({2, 0})
+    ->Args({1, 3})
+    ->Args({2, 3})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_KeyboardTabPaint(benchmark::State& state)
 {
@@ -35,8 +40,8 @@ void BM_KeyboardTabPaint(benchmark::State& state)
     tab.text = "Chord";
     tab.tabKind = 1;
     tab.curveTopLeft = tab.curveBottomLeft = true;
-    tab.outlineFill = juce::ColourGradient(juce::Colour(0xff4e5765u), 0.0f, 0.0f, juce::Colour(0xff353d47u), 0.0f,
-                                           72.0f, false);
+    tab.outlineFill = juce::ColourGradient(juce::Colour(0xff4e5765u), 0.0f, 0.0f, juce::Colour(0xff353d47u),
+                                           0.0f, 72.0f, false);
     tab.setSize(25, 72);
     timePaintBesideFill(state, 25, 72, [&](juce::Graphics& g) { tab.paintEntireComponent(g, true); });
 }

@@ -135,21 +135,22 @@ void BM_MultiModDisplayMovingFrame(benchmark::State& state)
         nodes.push_back(processor.getAudioGraphManager()->getNode(row.getDisplay(i).getModulator() + 3));
     }
     int t = 0;
-    timePaintBesideFill(state, 1000, 60,
-                        [&](juce::Graphics& g)
-                        {
-                            for (int i = 0; i < 9; ++i)
-                            {
-                                for (int e = 0; e < 2; ++e, ++t)
-                                    if (nodes[static_cast<size_t>(i)] != nullptr)
-                                        nodes[static_cast<size_t>(i)]->appendLevelValue(
-                                            0, 0.5f + 0.45f * std::sin(0.05f * static_cast<float>(t)));
-                                row.getDisplay(i).getPreview().vBlankCallback(0.0);
-                            }
-                            g.reduceClipRegion(dirty);
-                            row.paintEntireComponent(g, true);
-                        },
-                        0, state.range(1) != 0 ? juce::Image::RGB : juce::Image::ARGB);
+    timePaintBesideFill(
+        state, 1000, 60,
+        [&](juce::Graphics& g)
+        {
+            for (int i = 0; i < 9; ++i)
+            {
+                for (int e = 0; e < 2; ++e, ++t)
+                    if (nodes[static_cast<size_t>(i)] != nullptr)
+                        nodes[static_cast<size_t>(i)]->appendLevelValue(
+                            0, 0.5f + 0.45f * std::sin(0.05f * static_cast<float>(t)));
+                row.getDisplay(i).getPreview().vBlankCallback(0.0);
+            }
+            g.reduceClipRegion(dirty);
+            row.paintEntireComponent(g, true);
+        },
+        0, state.range(1) != 0 ? juce::Image::RGB : juce::Image::ARGB);
 }
 BENCHMARK(BM_MultiModDisplayMovingFrame)
     ->ArgsProduct({{1, 2}, {0, 1}})

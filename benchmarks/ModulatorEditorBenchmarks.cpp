@@ -70,7 +70,8 @@ void BM_EnvelopeContainerPaint(benchmark::State& state)
 {
     Bench bench;
     auto container = makeEnvelope(bench, 8);
-    timePaintBesideFill(state, 998, 142, [&](juce::Graphics& g) { container->paintEntireComponent(g, false); });
+    timePaintBesideFill(state, 998, 142,
+                        [&](juce::Graphics& g) { container->paintEntireComponent(g, false); });
 }
 BENCHMARK(BM_EnvelopeContainerPaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 

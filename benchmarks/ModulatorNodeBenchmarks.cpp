@@ -37,7 +37,8 @@ template <typename Node> struct NodeBench
     {
         for (size_t r = 0; r < rows.size(); ++r)
         {
-            parameters.push_back(std::make_unique<QXVParameter>(&processor, rows[r], getParameterDefinition(rows[r])));
+            parameters.push_back(
+                std::make_unique<QXVParameter>(&processor, rows[r], getParameterDefinition(rows[r])));
             node.parameterHandler->registerParameter(static_cast<int>(r), parameters.back().get(), cache);
         }
         node.voicedModsHandler->setVoiceCount(QXVNodeHandler_VoicedMods::maxVoices);
@@ -125,12 +126,30 @@ template <typename Node> void runMidiCallback(benchmark::State& state, int modul
     state.counters["ratio"] = ns / reference;
 }
 
-void BM_KeyTrackPerPeriod(benchmark::State& s) { runMidiCallback<QXVMidiModKeyTrackNode>(s, 44); }
-void BM_StrikePerPeriod(benchmark::State& s) { runMidiCallback<QXVMidiModStrikeVelocityNode>(s, 45); }
-void BM_GlidePerPeriod(benchmark::State& s) { runMidiCallback<QXVMidiModGlidePitchNode>(s, 46); }
-void BM_SlidePerPeriod(benchmark::State& s) { runMidiCallback<QXVMidiModSlideModWheelNode>(s, 47); }
-void BM_PressurePerPeriod(benchmark::State& s) { runMidiCallback<QXVMidiModPressureAfterTouchNode>(s, 48); }
-void BM_LiftPerPeriod(benchmark::State& s) { runMidiCallback<QXVMidiModLiftNoteOffNode>(s, 49); }
+void BM_KeyTrackPerPeriod(benchmark::State& s)
+{
+    runMidiCallback<QXVMidiModKeyTrackNode>(s, 44);
+}
+void BM_StrikePerPeriod(benchmark::State& s)
+{
+    runMidiCallback<QXVMidiModStrikeVelocityNode>(s, 45);
+}
+void BM_GlidePerPeriod(benchmark::State& s)
+{
+    runMidiCallback<QXVMidiModGlidePitchNode>(s, 46);
+}
+void BM_SlidePerPeriod(benchmark::State& s)
+{
+    runMidiCallback<QXVMidiModSlideModWheelNode>(s, 47);
+}
+void BM_PressurePerPeriod(benchmark::State& s)
+{
+    runMidiCallback<QXVMidiModPressureAfterTouchNode>(s, 48);
+}
+void BM_LiftPerPeriod(benchmark::State& s)
+{
+    runMidiCallback<QXVMidiModLiftNoteOffNode>(s, 49);
+}
 BENCHMARK(BM_KeyTrackPerPeriod)->Arg(8)->Arg(64)->ArgName("period");
 BENCHMARK(BM_StrikePerPeriod)->Arg(8)->Arg(64)->ArgName("period");
 BENCHMARK(BM_GlidePerPeriod)->Arg(8)->Arg(64)->ArgName("period");
@@ -212,7 +231,9 @@ void BM_LfoBesideJuceOscillator(benchmark::State& state)
         int range;
         float index;
         double hz;
-    } rates[] = {{"whole_1_bar", 2, 8.0f, 0.5}, {"triplet_1_bar", 3, 0.0f, 0.75}, {"dotted_1_bar", 4, 0.0f, 1.0 / 3.0}};
+    } rates[] = {{"whole_1_bar", 2, 8.0f, 0.5},
+                 {"triplet_1_bar", 3, 0.0f, 0.75},
+                 {"dotted_1_bar", 4, 0.0f, 1.0 / 3.0}};
     for (const auto& r : rates)
     {
         NodeBench<QXVSynthMorphingLFONode> bench(9, {22, 23, 24, 25});
@@ -252,7 +273,8 @@ void BM_LfoBesideJuceOscillator(benchmark::State& state)
     for (int s = 0; s <= 1234567; ++s)
         last = oscillator.processSample(0.0f);
     // The oscillator starts at -pi: its output at sample n is sin(2 pi f n / sr - pi).
-    const double expected = std::sin(2.0 * juce::MathConstants<double>::pi * exact - juce::MathConstants<double>::pi);
+    const double expected =
+        std::sin(2.0 * juce::MathConstants<double>::pi * exact - juce::MathConstants<double>::pi);
     state.counters["juce_relocated_output_error"] = std::abs(last - expected);
 
     float sum = 0.0f;

@@ -25,8 +25,8 @@ using namespace tessaly::bench;
 class Popup : public QXVTessalyModulatorPopupView
 {
 public:
-    using QXVTessalyModulatorPopupView::QXVTessalyModulatorPopupView;
     using QXVTessalyModulatorPopupView::createModulatorView;
+    using QXVTessalyModulatorPopupView::QXVTessalyModulatorPopupView;
 };
 
 struct Bench
@@ -88,11 +88,10 @@ void BM_ModulatorPopupPaint(benchmark::State& state)
     popup.setBounds(0, 0, 994, 142);
     popup.showModulator(bench.sourceOfType(kindTypes[state.range(0)]));
     popup.setVisible(true);
-    timePaintBesideFill(state, 994, 142, [&](juce::Graphics& g) { popup.paintEntireComponent(g, false); }, 1);
+    timePaintBesideFill(
+        state, 994, 142, [&](juce::Graphics& g) { popup.paintEntireComponent(g, false); }, 1);
 }
-BENCHMARK(BM_ModulatorPopupPaint)
-    ->ArgsProduct({{0, 1, 2, 3, 4}, {1, 2}})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModulatorPopupPaint)->ArgsProduct({{0, 1, 2, 3, 4}, {1, 2}})->Unit(benchmark::kMillisecond);
 
 // Arg: scale. One frame with 40 voices: the six curves copy their records, then the popup paints.
 void BM_KeyModPopupVoiceFrame(benchmark::State& state)
@@ -182,7 +181,8 @@ void BM_KeyModPopupIdleSecond(benchmark::State& state)
     }
     state.counters["ms_per_second"] = nanosecondsPer(measured, state.iterations()) / 1.0e6;
     state.counters["curve_frames_per_second"] =
-        static_cast<double>(frames) / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+        static_cast<double>(frames) /
+        static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
     state.counters["paints"] = popup.getView(1).getCurve().getPaintCount();
     parent.removeChildComponent(&popup);
 }

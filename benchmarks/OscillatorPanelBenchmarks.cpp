@@ -1,13 +1,13 @@
 #include "BenchmarkPaint.h"
 #include "BenchmarkTiming.h"
 #include "TessalyAudioProcessor.h"
-#include "support/ScopedTestFolders.h"
 #include "dsp/wavetables/QXVRawWavetableFrames.h"
 #include "managers/modulation/QXVParameter.h"
 #include "managers/modulation/QXVParameterManager.h"
 #include "nodes/QXVTessalyNode.h"
 #include "nodes/QXVTessalyNodeVoiceHandler.h"
 #include "services/QXVAudioGraphManagerInterface.h"
+#include "support/ScopedTestFolders.h"
 #include "ui/sources/QXVOscillatorPanel.h"
 #include "ui/sources/QXVSampleDropTarget.h"
 #include "ui/sources/QXVWavetableDisplay.h"
@@ -150,8 +150,9 @@ void BM_OscillatorPanelViewPaint(benchmark::State& state)
     display.viewMode = static_cast<int>(state.range(0));
     display.needsRedraw = true;
     display.refresh(true);
-    timePaintBesideFill(state, QXVOscillatorPanel::panelWidth, QXVOscillatorPanel::panelHeight,
-                        [&](juce::Graphics& g) { playing.panel->paintEntireComponent(g, false); }, 1);
+    timePaintBesideFill(
+        state, QXVOscillatorPanel::panelWidth, QXVOscillatorPanel::panelHeight,
+        [&](juce::Graphics& g) { playing.panel->paintEntireComponent(g, false); }, 1);
 }
 BENCHMARK(BM_OscillatorPanelViewPaint)
     ->ArgsProduct({{0, 1, 2, 3}, {1, 2}})
@@ -217,7 +218,8 @@ void BM_WavetableDisplayLargeImportStall(benchmark::State& state)
     {
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::OutputStream> stream = big.createOutputStream();
-        std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(stream.get(), 44100.0, 1, 16, {}, 0));
+        std::unique_ptr<juce::AudioFormatWriter> writer(
+            wav.createWriterFor(stream.get(), 44100.0, 1, 16, {}, 0));
         stream.release();
         juce::AudioBuffer<float> audio(1, 4096);
         audio.clear();
@@ -243,5 +245,8 @@ void BM_WavetableDisplayLargeImportStall(benchmark::State& state)
 }
 BENCHMARK(BM_WavetableDisplayLargeImportStall)->Iterations(5)->Unit(benchmark::kMillisecond);
 
-BENCHMARK(BM_WavetableDisplayRebuildUnderAutomation)->DenseRange(0, 3)->ArgName("view")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WavetableDisplayRebuildUnderAutomation)
+    ->DenseRange(0, 3)
+    ->ArgName("view")
+    ->Unit(benchmark::kMillisecond);
 } // namespace

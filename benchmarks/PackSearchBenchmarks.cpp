@@ -7,14 +7,14 @@
 #include "BenchmarkFolders.h"
 #include "BenchmarkSearchProcessor.h"
 #include "BenchmarkTiming.h"
-#include "managers/jobs/QXVActionableIssueManager.h"
 #include "managers/backend/QXVBackendContentManager.h"
 #include "managers/backend/QXVBrowserSearchRequest.h"
-#include "managers/session/QXVGlobalInfo.h"
-#include "managers/jobs/QXVLocalSearchJob.h"
-#include "managers/jobs/QXVThreadPoolManager.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseSearch.h"
+#include "managers/jobs/QXVActionableIssueManager.h"
+#include "managers/jobs/QXVLocalSearchJob.h"
+#include "managers/jobs/QXVThreadPoolManager.h"
+#include "managers/session/QXVGlobalInfo.h"
 #include "support/FakeProcessorInterface.h"
 
 #include <benchmark/benchmark.h>
@@ -34,7 +34,8 @@ std::string uuidOf(const char* prefix, int index)
     return juce::String::formatted("%s-0000-4000-8000-%012d", prefix, index).toStdString();
 }
 
-const char* const words[] = {"deep", "warm", "dark", "space", "glass", "tape", "soft", "acid", "keys", "pads"};
+const char* const words[] = {"deep", "warm", "dark", "space", "glass",
+                             "tape", "soft", "acid", "keys",  "pads"};
 
 // 2,000 packs of three-word names, 20,000 taggings of 40 tags, 500 favourites.
 void fillLibrary(SearchBenchProcessor& processor)
@@ -49,7 +50,8 @@ void fillLibrary(SearchBenchProcessor& processor)
     {
         QXVDBPresetPack pack;
         pack.uuid = uuidOf("aaaaaaaa", i);
-        pack.name = std::string(words[random() % 10]) + " " + words[random() % 10] + " " + words[random() % 10];
+        pack.name =
+            std::string(words[random() % 10]) + " " + words[random() % 10] + " " + words[random() % 10];
         pack.factory = true;
         pack.recently_published = random() % 4 == 0;
         packs.push_back(pack);
@@ -68,7 +70,8 @@ void fillLibrary(SearchBenchProcessor& processor)
             for (const auto& tagging : taggings)
                 storage.replace(tagging);
             for (int f = 0; f < 500; ++f)
-                storage.replace(QXVDBFavorite{packs[static_cast<size_t>(f * 4)].uuid, QXVTaggableTypes::presetPack, false});
+                storage.replace(QXVDBFavorite{packs[static_cast<size_t>(f * 4)].uuid,
+                                              QXVTaggableTypes::presetPack, false});
             storage.commit();
         });
 }
@@ -93,7 +96,8 @@ void BM_LocalPackSearch(benchmark::State& state)
     auto& search = *processor.backend->presets().packSearch;
     std::atomic<int> statements{0};
     std::atomic<bool> counting{false};
-    QXVDatabaseTestHooks::setStatementTrace([&](const std::string&) { statements += counting.load() ? 1 : 0; });
+    QXVDatabaseTestHooks::setStatementTrace([&](const std::string&)
+                                            { statements += counting.load() ? 1 : 0; });
     Clock::duration measured{}, reference{}, databaseLock{}, searchLock{};
     size_t found = 0;
     for (auto _ : state)
@@ -125,10 +129,11 @@ void BM_LocalPackSearch(benchmark::State& state)
             {
                 return processor.access().storage().selectAll<QXVDBPresetPack>(
                     "LEFT JOIN tagging ON tagging.taggable_uuid = {0}.uuid AND tagging.taggable_type = ? "
-                    "LEFT JOIN tag ON tag.uuid = tagging.tag_uuid WHERE {0}.uuid IN (?) AND (tag.name IN (?) OR ?) "
+                    "LEFT JOIN tag ON tag.uuid = tagging.tag_uuid WHERE {0}.uuid IN (?) AND (tag.name IN (?) "
+                    "OR ?) "
                     "GROUP BY {0}.uuid HAVING COUNT(DISTINCT tag.name) >= ? ORDER BY {0}.name COLLATE NOCASE"_sql,
-                    {std::string(QXVTaggableTypes::presetPack), all, std::vector<std::string>{"deep0", "acid0"},
-                     false, int64_t{2}});
+                    {std::string(QXVTaggableTypes::presetPack), all,
+                     std::vector<std::string>{"deep0", "acid0"}, false, int64_t{2}});
             });
         reference += Clock::now() - referenceStart;
         benchmark::DoNotOptimize(alone);

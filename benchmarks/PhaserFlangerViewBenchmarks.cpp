@@ -36,7 +36,8 @@ struct Rig
     QXVAudioGraphManagerInterface& graph() { return *processor.getAudioGraphManager(); }
     void setPlain(int module, const char* name, float value)
     {
-        if (auto* p = processor.getParameterManager()->getParameter(QXVModuleIds::moduleIdForNumber(module) + "_" + name))
+        if (auto* p = processor.getParameterManager()->getParameter(QXVModuleIds::moduleIdForNumber(module) +
+                                                                    "_" + name))
             p->setValueNotifyingHost(QXVParameter::toNormalised(p->getActiveRange(), value));
     }
     void render(int module, int blocks, float level)
@@ -84,7 +85,8 @@ void frameOf(juce::Component& root, double t)
 void BM_PhaserNotchDisplayPaint(benchmark::State& state)
 {
     Rig rig;
-    rig.graph().getNodeStateTree(phaserA).setProperty("NumberOfNotches", static_cast<int>(state.range(1)), nullptr);
+    rig.graph().getNodeStateTree(phaserA).setProperty("NumberOfNotches", static_cast<int>(state.range(1)),
+                                                      nullptr);
     rig.setPlain(phaserA, "Feedback", 0.5f);
     auto view = rig.place<QXVPardunePhaserView>(phaserType, phaserA);
     auto& display = *view->notchDisplay;
@@ -100,7 +102,12 @@ void BM_PhaserNotchDisplayPaint(benchmark::State& state)
                         });
     display.step(false);
 }
-BENCHMARK(BM_PhaserNotchDisplayPaint)->Args({1, 6})->Args({2, 6})->Args({1, 24})->Args({2, 24})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PhaserNotchDisplayPaint)
+    ->Args({1, 6})
+    ->Args({2, 6})
+    ->Args({1, 24})
+    ->Args({2, 24})
+    ->Unit(benchmark::kMicrosecond);
 
 // Arg: scale.
 void BM_FlangerVoiceDisplayPaint8VoicesFeedback1(benchmark::State& state)

@@ -3,8 +3,8 @@
 #include "BenchmarkTiming.h"
 #include "TessalyAudioProcessor.h"
 #include "constants/QXVSettingsKeys.h"
-#include "managers/session/QXVGlobalInfo.h"
 #include "graph/QXVProcessorNodeBase.h"
+#include "managers/session/QXVGlobalInfo.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "support/PlayViewFixtures.h"
 #include "support/ScopedTestFolders.h"
@@ -81,7 +81,8 @@ void BM_PlayViewPaint(benchmark::State& state)
     namespace pv = tessaly::test::playview;
     tessaly::test::ScopedTestFolders folders;
     TessalyAudioProcessor processor;
-    pv::addPack(&processor, "a1b2c3d4-e5f6-4a7b-8c9d-0e1f2a3b4c5d", "Night Shift", true, pv::twoColourCover());
+    pv::addPack(&processor, "a1b2c3d4-e5f6-4a7b-8c9d-0e1f2a3b4c5d", "Night Shift", true,
+                pv::twoColourCover());
     pv::addPreset(&processor, "5e6f7a8b-9c0d-4e1f-a2b3-c4d5e6f7a8b9", "My_Fat_Bass",
                   "a1b2c3d4-e5f6-4a7b-8c9d-0e1f2a3b4c5d", true);
     pv::setLoadedPreset(&processor, "5e6f7a8b-9c0d-4e1f-a2b3-c4d5e6f7a8b9", "My_Fat_Bass");

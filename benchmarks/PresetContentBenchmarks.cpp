@@ -9,12 +9,12 @@
 
 #include "core/QXVSupportFolders.h"
 #include "managers/backend/QXVBrowserImageDownloadRequest.h"
-#include "managers/content/QXVBundledContentManager.h"
-#include "managers/requests/QXVDownloadRequest.h"
-#include "managers/content/QXVEmbeddedContent.h"
-#include "managers/requests/QXVHarlunePresetDownloadRequest.h"
 #include "managers/content/ContentTestSupport.h"
+#include "managers/content/QXVBundledContentManager.h"
+#include "managers/content/QXVEmbeddedContent.h"
 #include "managers/database_manager/services/QXVDatabaseUserContent.h"
+#include "managers/requests/QXVDownloadRequest.h"
+#include "managers/requests/QXVHarlunePresetDownloadRequest.h"
 #include "support/MessageLoop.h"
 
 #include "BenchmarkTiming.h"

@@ -72,7 +72,8 @@ struct Library
         }
         storage.replaceRange(packs);
         for (int p = 0; p < 2; ++p)
-            writePicture(processor.getBackendContentManager()->getPresetPackImageFile(juce::String(uuidOf(900000 + p))));
+            writePicture(processor.getBackendContentManager()->getPresetPackImageFile(
+                juce::String(uuidOf(900000 + p))));
         std::vector<QXVDBPreset> presets(5000);
         for (int i = 0; i < 5000; ++i)
         {

@@ -13,13 +13,13 @@
 #include "core/QXVSupportFolders.h"
 #include "managers/content/QXVBundledContentManager.h"
 #include "managers/content/QXVEmbeddedContent.h"
-#include "managers/session/QXVMessageManager.h"
-#include "managers/presets/QXVPresetFiles.h"
-#include "managers/presets/QXVPresetManager.h"
-#include "managers/presets/QXVPresetSave.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
 #include "managers/database_manager/services/QXVDatabaseUserContent.h"
+#include "managers/presets/QXVPresetFiles.h"
+#include "managers/presets/QXVPresetManager.h"
+#include "managers/presets/QXVPresetSave.h"
+#include "managers/session/QXVMessageManager.h"
 
 #include <benchmark/benchmark.h>
 
@@ -201,7 +201,8 @@ void BM_EmbedUserSample(benchmark::State& state)
     ScopedBenchmarkFolders folders;
     TessalyAudioProcessor processor;
     auto* bundled = processor.getBundledContentManager();
-    const auto file = getProductSupportFolder().getChildFile("WaveSlicer_Wavetables").getChildFile("noise.wav");
+    const auto file =
+        getProductSupportFolder().getChildFile("WaveSlicer_Wavetables").getChildFile("noise.wav");
     file.getParentDirectory().createDirectory();
     juce::MemoryBlock bytes(20 * 1000 * 1000);
     juce::Random random(7);

@@ -67,8 +67,8 @@ void BM_PreviewNodeBlock(benchmark::State& state)
         node.processBlock(buffer, midi);
         const auto t1 = Clock::now();
         for (int c = 0; c < 2; ++c)
-            juce::FloatVectorOperations::copyWithMultiply(plain.getWritePointer(c), source.getReadPointer(c, position),
-                                                          0.5f, block);
+            juce::FloatVectorOperations::copyWithMultiply(plain.getWritePointer(c),
+                                                          source.getReadPointer(c, position), 0.5f, block);
         const auto t2 = Clock::now();
         position = position + 2 * block < source.getNumSamples() ? position + block : 0;
         measured += t1 - t0;
@@ -132,8 +132,7 @@ void BM_PreviewPlayToStart(benchmark::State& state)
         // The bus delivers the request to the node's handler on the message thread.
         node.handleMessage(&request);
         handlerMs += std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-        while (starts.count == before &&
-               std::chrono::duration<double>(Clock::now() - t0).count() < 20.0)
+        while (starts.count == before && std::chrono::duration<double>(Clock::now() - t0).count() < 20.0)
         {
             juce::MessageManager::getInstance()->runDispatchLoopUntil(0);
             node.processBlock(buffer, midi);

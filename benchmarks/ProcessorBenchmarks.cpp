@@ -214,7 +214,8 @@ void BM_ProcessorConstructInDamagedFolder(benchmark::State& state)
     {
         const auto db = damaged.folder.getChildFile("brenvik.db").getFullPathName();
         sqlite3_open(db.toRawUTF8(), &holder);
-        sqlite3_exec(holder, "BEGIN EXCLUSIVE; CREATE TABLE IF NOT EXISTS held (x); INSERT INTO held VALUES (1);",
+        sqlite3_exec(holder,
+                     "BEGIN EXCLUSIVE; CREATE TABLE IF NOT EXISTS held (x); INSERT INTO held VALUES (1);",
                      nullptr, nullptr, nullptr);
     }
     double healthyMs = 0.0, damagedMs = 0.0;

@@ -10,10 +10,10 @@
 #include "BenchmarkRenderingProcessor.h"
 #include "BenchmarkTiming.h"
 #include "TessalyAudioProcessor.h"
+#include "core/QXVServiceTicker.h"
+#include "managers/jobs/QXVThreadPoolManager.h"
 #include "managers/modulation/QXVModulationManager.h"
 #include "managers/modulation/QXVParameterManager.h"
-#include "managers/jobs/QXVThreadPoolManager.h"
-#include "core/QXVServiceTicker.h"
 #include "support/MessageLoop.h"
 #include "support/ScopedTestFolders.h"
 
@@ -106,12 +106,12 @@ void BM_ProcessorIdle(benchmark::State& state)
     for (auto _ : state)
     {
         const auto before = readThreadAccounts();
-                const auto ticksBefore = QXVServiceTicker::getTickCount();
+        const auto ticksBefore = QXVServiceTicker::getTickCount();
         const auto start = Clock::now();
         tessaly::bench::runEventLoopFor(5000);
         const double wall = std::chrono::duration<double>(Clock::now() - start).count();
         const auto after = readThreadAccounts();
-                ticks = static_cast<double>(QXVServiceTicker::getTickCount() - ticksBefore) / wall;
+        ticks = static_cast<double>(QXVServiceTicker::getTickCount() - ticksBefore) / wall;
         others = message = messageWakes = render = otherWakes = 0.0;
         byName.clear();
         wakesByName.clear();

@@ -46,7 +46,8 @@ struct Rig
                 module = group->members[i]->moduleNumber;
             }
         // The newly active effect asks for its prepare on its first block; the graph serves it.
-        for (int round = 0; round < 50 && !processor.getAudioGraphManager()->getNode(module)->prepared.load(); ++round)
+        for (int round = 0; round < 50 && !processor.getAudioGraphManager()->getNode(module)->prepared.load();
+             ++round)
         {
             render(1);
             juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
@@ -66,8 +67,9 @@ struct Rig
     }
     void setPlain(int row, float value)
     {
-        processor.getParameterManager()->getModuleParameters(module)[static_cast<size_t>(row)]->setPlainValueNotifyingHost(
-            value);
+        processor.getParameterManager()
+            ->getModuleParameters(module)[static_cast<size_t>(row)]
+            ->setPlainValueNotifyingHost(value);
     }
     void render(int blocks)
     {
@@ -141,7 +143,8 @@ BENCHMARK(BM_ReverbShelfDragStep)->Unit(benchmark::kMicrosecond);
 void BM_ShifterLanesPaint(benchmark::State& state)
 {
     Rig rig(QXVGraddoShifterNode::nodeTypeNumber);
-    auto& shifter = dynamic_cast<QXVGraddoShifterNode&>(*rig.processor.getAudioGraphManager()->getNode(rig.module));
+    auto& shifter =
+        dynamic_cast<QXVGraddoShifterNode&>(*rig.processor.getAudioGraphManager()->getNode(rig.module));
     rig.setPlain(QXVGraddoShifterNode::feedback, 1.0f);
     QXVGraddoShifterNode::ViewState s;
     s.leftHz = 1.0f;
@@ -150,7 +153,7 @@ void BM_ShifterLanesPaint(benchmark::State& state)
     shifter.publishViewStateForTesting(s);
     auto& display = *shifterOf(rig).shifterDisplay;
     juce::Image warm(juce::Image::ARGB, display.getWidth(), display.getHeight(), true);
-    (void) timedPaint(display, warm, 1.0f, false);
+    (void)timedPaint(display, warm, 1.0f, false);
     timePaintBesideFill(state, display.getWidth(), display.getHeight(),
                         [&](juce::Graphics& g) { display.paintEntireComponent(g, false); });
     state.counters["echoes"] = static_cast<double>(display.getDrawnLines(0).size() - 1);
@@ -161,14 +164,15 @@ BENCHMARK(BM_ShifterLanesPaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 void BM_ShifterBackplateRedraw(benchmark::State& state)
 {
     Rig rig(QXVGraddoShifterNode::nodeTypeNumber);
-    auto& shifter = dynamic_cast<QXVGraddoShifterNode&>(*rig.processor.getAudioGraphManager()->getNode(rig.module));
+    auto& shifter =
+        dynamic_cast<QXVGraddoShifterNode&>(*rig.processor.getAudioGraphManager()->getNode(rig.module));
     QXVGraddoShifterNode::ViewState s;
     s.frequencyMapping = static_cast<int>(state.range(0));
     s.axisHalfWidth = 7500.0f;
     shifter.publishViewStateForTesting(s);
     auto& display = *shifterOf(rig).shifterDisplay;
     juce::Image warm(juce::Image::ARGB, display.getWidth(), display.getHeight(), true);
-    (void) timedPaint(display, warm, 1.0f, false);
+    (void)timedPaint(display, warm, 1.0f, false);
     juce::Image image(juce::Image::ARGB, display.getWidth(), display.getHeight(), true);
     std::vector<double> painted, filled;
     for (auto _ : state)

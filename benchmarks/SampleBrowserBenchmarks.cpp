@@ -3,13 +3,13 @@
 #include "BenchmarkTiming.h"
 #include "TessalyAudioProcessor.h"
 #include "managers/backend/QXVBackendContentManager.h"
-#include "managers/requests/QXVPingTestRequest.h"
-#include "managers/requests/QXVRequestManager.h"
-#include "managers/session/QXVSessionInfo.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/QXVDatabaseStorage.h"
 #include "managers/database_manager/services/QXVDatabaseFavorites.h"
 #include "managers/database_manager/services/QXVDatabaseTags.h"
+#include "managers/requests/QXVPingTestRequest.h"
+#include "managers/requests/QXVRequestManager.h"
+#include "managers/session/QXVSessionInfo.h"
 #include "nodes/QXVAudioPreviewNode.h"
 #include "support/HostSimulator.h"
 #include "support/ScopedTestFolders.h"
@@ -132,7 +132,8 @@ void BM_SampleRowPaint(benchmark::State& state)
     }
     else
     {
-        auto pack = std::make_unique<PackRow>(&rig.processor, kind == 1 ? PackRow::Mode::packList : PackRow::Mode::header);
+        auto pack = std::make_unique<PackRow>(&rig.processor,
+                                              kind == 1 ? PackRow::Mode::packList : PackRow::Mode::header);
         pack->setBounds(0, 0, 742, kind == 1 ? 122 : 183);
         pack->setPack(entry, 0);
         row = std::move(pack);
@@ -198,8 +199,9 @@ void BM_PageDetailsRead(benchmark::State& state)
     std::vector<QXVDBSample> records;
     std::vector<QXVDBTagging> taggings;
     std::vector<QXVDBFavorite> favorites;
-    const std::vector<QXVDBTag> tags{{"0b000000-0000-4000-8000-000000000000", "Loop", "Brenvikaudio::Content::Tag::Any"},
-                                     {"0b000000-0000-4000-8000-000000000001", "Minor", "Brenvikaudio::Content::Tag::Any"}};
+    const std::vector<QXVDBTag> tags{
+        {"0b000000-0000-4000-8000-000000000000", "Loop", "Brenvikaudio::Content::Tag::Any"},
+        {"0b000000-0000-4000-8000-000000000001", "Minor", "Brenvikaudio::Content::Tag::Any"}};
     for (size_t i = 0; i < rows.size(); ++i)
     {
         records.push_back(rows[i].record);
@@ -235,7 +237,8 @@ void BM_PageDetailsRead(benchmark::State& state)
         size_t perRowFound = 0;
         for (const auto& record : records)
         {
-            perRowFound += database->getTags()->getTagsForRecord(record).value_or(std::vector<QXVDBTag>{}).size();
+            perRowFound +=
+                database->getTags()->getTagsForRecord(record).value_or(std::vector<QXVDBTag>{}).size();
             perRowFound += database->getFavorites()->isFavorite(record) ? 1 : 0;
         }
         benchmark::DoNotOptimize(perRowFound);
@@ -290,7 +293,8 @@ void BM_IdleExplorePageWithPreview(benchmark::State& state)
         search->applyAnswer(std::move(answer));
     };
     // The first row's preview is on disk, so its player shows offline.
-    const auto preview = processor.getBackendContentManager()->getSampleContentFile(juce::String(rows[0].record.uuid), 1);
+    const auto preview =
+        processor.getBackendContentManager()->getSampleContentFile(juce::String(rows[0].record.uuid), 1);
     preview.getParentDirectory().createDirectory();
     preview.replaceWithText("preview");
     QXVPingTestRequest ping(&processor);
@@ -373,12 +377,12 @@ void BM_IdleExplorePageWithPreview(benchmark::State& state)
         state.counters["message_thread_ms_per_s"] = messageMs / 3.0;
         state.counters["process_cpu_ms_per_s"] = cpu * 1000.0;
         state.counters["rows_shown"] = static_cast<double>(shown.size());
-        state.counters["player_playing"] =
-            shown.empty() ? 0.0
-                          : (shown.front()->getPreviewPlayer().getLook() ==
-                                     QXVBrowserPreviewPlayer<QXVDBSample>::Look::playing
-                                 ? 1.0
-                                 : 0.0);
+        state.counters["player_playing"] = shown.empty()
+                                               ? 0.0
+                                               : (shown.front()->getPreviewPlayer().getLook() ==
+                                                          QXVBrowserPreviewPlayer<QXVDBSample>::Look::playing
+                                                      ? 1.0
+                                                      : 0.0);
     }
     running = false;
     audio.join();

@@ -22,8 +22,9 @@ inline QXVTessalyNode& synthNode(TessalyAudioProcessor& processor)
 
 // A 48 kHz stereo tone of `seconds` whose level swells at `swellRate`
 // (radians a frame), installed into `target` as a decoded sample.
-inline void installSynthSample(TessalyAudioProcessor& processor, QXVTessalyNode_ContentHandler::SampleTarget target,
-                               int seconds, float swellRate)
+inline void installSynthSample(TessalyAudioProcessor& processor,
+                               QXVTessalyNode_ContentHandler::SampleTarget target, int seconds,
+                               float swellRate)
 {
     const int frames = seconds * 48000;
     juce::AudioBuffer<float> audio(2, frames);
@@ -31,7 +32,8 @@ inline void installSynthSample(TessalyAudioProcessor& processor, QXVTessalyNode_
     {
         auto* d = audio.getWritePointer(c);
         for (int i = 0; i < frames; ++i)
-            d[i] = 0.5f * std::sin(0.01f * static_cast<float>(i)) * std::sin(swellRate * static_cast<float>(i));
+            d[i] =
+                0.5f * std::sin(0.01f * static_cast<float>(i)) * std::sin(swellRate * static_cast<float>(i));
     }
     auto sample = std::make_shared<QXVInMemorySample>(processor.getAudioFormatManager());
     sample->setAudio(std::move(audio), 48000.0f);

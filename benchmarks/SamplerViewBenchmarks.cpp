@@ -58,7 +58,12 @@ void BM_SamplerWaveformPaint(benchmark::State& state)
     state.counters["heads"] = heads;
     processor.releaseResources();
 }
-BENCHMARK(BM_SamplerWaveformPaint)->Args({1, 0})->Args({2, 0})->Args({1, 40})->Args({2, 40})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SamplerWaveformPaint)
+    ->Args({1, 0})
+    ->Args({2, 0})
+    ->Args({1, 40})
+    ->Args({2, 40})
+    ->Unit(benchmark::kMillisecond);
 
 // Arg: scale. The whole panel with a 60-second sample.
 void BM_SamplerPanelPaint(benchmark::State& state)
@@ -117,7 +122,8 @@ void BM_SamplerDropImport(benchmark::State& state)
         const juce::int64 frames = state.range(0) * 1000000 / 4;
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::OutputStream> out = file.createOutputStream();
-        std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(out.get(), 44100.0, 2, 16, {}, 0));
+        std::unique_ptr<juce::AudioFormatWriter> writer(
+            wav.createWriterFor(out.get(), 44100.0, 2, 16, {}, 0));
         out.release();
         juce::AudioBuffer<float> block(2, 65536);
         for (int i = 0; i < 65536; ++i)
@@ -126,7 +132,8 @@ void BM_SamplerDropImport(benchmark::State& state)
             block.setSample(1, i, block.getSample(0, i));
         }
         for (juce::int64 done = 0; done < frames; done += 65536)
-            writer->writeFromAudioSampleBuffer(block, 0, static_cast<int>(std::min<juce::int64>(65536, frames - done)));
+            writer->writeFromAudioSampleBuffer(block, 0,
+                                               static_cast<int>(std::min<juce::int64>(65536, frames - done)));
     }
     QXVSamplerPanel panel(&processor);
     panel.setBounds(0, 0, 340, 406);

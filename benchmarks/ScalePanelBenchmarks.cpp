@@ -27,8 +27,14 @@ void paintGlideAndScalePanel(benchmark::State& state, bool compact)
     timePaintBesideFill(state, 129, 142, [&](juce::Graphics& g) { panel.paintEntireComponent(g, false); });
 }
 
-void BM_GlideAndScalePanelCompactPaint(benchmark::State& state) { paintGlideAndScalePanel(state, true); }
-void BM_GlideAndScalePanelNormalPaint(benchmark::State& state) { paintGlideAndScalePanel(state, false); }
+void BM_GlideAndScalePanelCompactPaint(benchmark::State& state)
+{
+    paintGlideAndScalePanel(state, true);
+}
+void BM_GlideAndScalePanelNormalPaint(benchmark::State& state)
+{
+    paintGlideAndScalePanel(state, false);
+}
 BENCHMARK(BM_GlideAndScalePanelCompactPaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GlideAndScalePanelNormalPaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 } // namespace

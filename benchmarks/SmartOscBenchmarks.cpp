@@ -1,9 +1,9 @@
 #include "BenchmarkPaint.h"
 #include "BenchmarkTiming.h"
 #include "TessalyAudioProcessor.h"
-#include "services/QXVAudioGraphManagerInterface.h"
 #include "managers/modulation/QXVParameter.h"
 #include "managers/modulation/QXVParameterManager.h"
+#include "services/QXVAudioGraphManagerInterface.h"
 #include "support/ScopedTestFolders.h"
 #include "ui/sources/QXVSmartOscPanel.h"
 

@@ -12,9 +12,9 @@
 // - LD_Resample: converting one second of stereo 44.1 kHz audio to 48 kHz.
 
 #include "dsp/oscillators/QXVGranularOscillator.h"
+#include "dsp/oscillators/QXVSmartSubOsc.h"
 #include "dsp/samples/QXVInMemorySample.h"
 #include "dsp/samples/QXVSampleOscillator.h"
-#include "dsp/oscillators/QXVSmartSubOsc.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,17 +5,17 @@
 #include "constants/QXVMessageNames.h"
 #include "core/QXVSupportFolders.h"
 #include "dsp/filters/QXVIIRFilter.h"
-#include "dsp/samples/QXVInMemorySample.h"
 #include "dsp/filters/QXVTPTFilter.h"
+#include "dsp/samples/QXVInMemorySample.h"
 #include "gallery/ControlSheets.h"
 #include "gallery/GallerySheets.h"
 #include "gallery/KnobSheets.h"
 #include "gallery/MarkerSheets.h"
 #include "gallery/PadSheets.h"
-#include "managers/session/QXVGlobalInfo.h"
-#include "managers/session/QXVMessageManager.h"
 #include "managers/modulation/QXVParameter.h"
 #include "managers/modulation/QXVParameterManager.h"
+#include "managers/session/QXVGlobalInfo.h"
+#include "managers/session/QXVMessageManager.h"
 #include "support/ScopedTestFolders.h"
 #include "ui/toolkit/QXVAudioThumbnail.h"
 #include "ui/toolkit/QXVBypassOverlay.h"
@@ -47,8 +47,8 @@
 namespace
 {
 using tessaly::bench::Clock;
-using tessaly::bench::idleCpuPerSecond;
 using tessaly::bench::hasDisplay;
+using tessaly::bench::idleCpuPerSecond;
 using tessaly::bench::median;
 using tessaly::bench::milliseconds;
 
@@ -186,7 +186,8 @@ void BM_ControlPaint(benchmark::State& state)
     auto image = imageFor(parent, scale);
     const bool buffered = control->getCachedComponentImage() != nullptr;
     auto* shadowed = dynamic_cast<QXVComponent*>(control.get());
-    const auto shadowRenders = [&] { return shadowed != nullptr ? shadowed->getShadow().getRenderer().getRenderCount() : 0; };
+    const auto shadowRenders = [&]
+    { return shadowed != nullptr ? shadowed->getShadow().getRenderer().getRenderCount() : 0; };
     std::vector<double> redraws, rebuilds, hits, fills;
     int hitRedraws = 0, hitShadowRenders = 0;
     for (auto _ : state)
@@ -203,7 +204,8 @@ void BM_ControlPaint(benchmark::State& state)
         hitShadowRenders += shadowRenders() - shadowsBefore;
         fills.push_back(fillImage(image));
     }
-    reportMedians(state, {{"unbuffered", &redraws}, {"buffer_rebuild", &rebuilds}, {"buffered", &hits}}, fills);
+    reportMedians(state, {{"unbuffered", &redraws}, {"buffer_rebuild", &rebuilds}, {"buffered", &hits}},
+                  fills);
     state.counters["buffered_redraws"] = hitRedraws;
     state.counters["buffered_shadow_renders"] = hitShadowRenders;
     state.counters["buffered_by_default"] = buffered ? 1.0 : 0.0;
@@ -225,7 +227,8 @@ std::shared_ptr<QXVInMemorySample> defaultWave()
         true));
     if (reader == nullptr)
         return nullptr;
-    juce::AudioBuffer<float> audio(static_cast<int>(reader->numChannels), static_cast<int>(reader->lengthInSamples));
+    juce::AudioBuffer<float> audio(static_cast<int>(reader->numChannels),
+                                   static_cast<int>(reader->lengthInSamples));
     reader->read(&audio, 0, audio.getNumSamples(), 0, true, true);
     auto sample = std::make_shared<QXVInMemorySample>(nullptr);
     sample->setAudio(std::move(audio), static_cast<float>(reader->sampleRate));
@@ -349,7 +352,7 @@ void BM_BlendLines20(benchmark::State& state)
     for (int i = 0; i < 20; ++i)
     {
         auto line = std::make_unique<tessaly::gallery::CurveBlendLine>(&processor);
-        line->blend = -1.0f; // the parameter's value
+        line->blend = -1.0f;                // the parameter's value
         line->setCallVBlankCallback(false); // the benchmark drives the frames
         line->parameter = parameter;
         line->setBounds((i % 5) * 80, (i / 5) * 30, 80, 30);
@@ -396,7 +399,8 @@ void allowDeveloperFeatures()
 {
     const auto file = getProductSupportFolderPath().getChildFile("global.settings");
     file.getParentDirectory().createDirectory();
-    file.replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<GLOBAL_INFO DEV_FEATURES_MODE=\"1\"/>\r\n");
+    file.replaceWithText(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<GLOBAL_INFO DEV_FEATURES_MODE=\"1\"/>\r\n");
 }
 
 // One 60 x 16 CPU meter with profiling on: a frame (the load polled, the bar

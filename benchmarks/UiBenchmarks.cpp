@@ -41,8 +41,8 @@
 namespace
 {
 using tessaly::bench::Clock;
-using tessaly::bench::idleCpuPerSecond;
 using tessaly::bench::hasDisplay;
+using tessaly::bench::idleCpuPerSecond;
 using tessaly::bench::median;
 using tessaly::bench::milliseconds;
 using tessaly::bench::nanosecondsPer;
@@ -626,7 +626,8 @@ void BM_KnobSheetPaint(benchmark::State& state)
 BENCHMARK(BM_KnobSheetPaint)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // 200 gear knobs in a grid on the window, each bound to a modulatable parameter.
-std::vector<std::unique_ptr<QXVKnobContainer>> addKnobGrid(juce::Component& window, TessalyAudioProcessor& processor)
+std::vector<std::unique_ptr<QXVKnobContainer>> addKnobGrid(juce::Component& window,
+                                                           TessalyAudioProcessor& processor)
 {
     const auto parameters = tessaly::gallery::modulatableParameters(&processor);
     window.setSize(1000, 600);

@@ -2,9 +2,9 @@
 #include "BenchmarkPaint.h"
 #include "BenchmarkTiming.h"
 #include "TessalyAudioProcessor.h"
-#include "nodes/QXVVelkorEQNode.h"
 #include "graph/QXVNodeHandler_Parameters.h"
 #include "managers/modulation/QXVParameter.h"
+#include "nodes/QXVVelkorEQNode.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "ui/effects/QXVVelkorEQEditor.h"
 #include "ui/effects/QXVVelkorEQView.h"
@@ -48,7 +48,8 @@ struct EqRig
         }
         node->setPointGroups(groups, 1, -1);
         render();
-        auto made = QXVTessalyEffectPanel::_createEffectPanelForType(&processor, QXVVelkorEQNode::nodeTypeNumber);
+        auto made =
+            QXVTessalyEffectPanel::_createEffectPanelForType(&processor, QXVVelkorEQNode::nodeTypeNumber);
         view.reset(dynamic_cast<QXVVelkorEQView*>(made.release()));
         view->nodeId = eqA;
         view->connectToNode();
@@ -120,7 +121,8 @@ void BM_EqCurveRecompute(benchmark::State& state)
         for (int k = 0; k < 2 * filters; ++k)
             for (int j = 0; j <= width; ++j)
             {
-                const double f = (std::pow(1000.0, j / static_cast<double>(width)) - 1.0) / 999.0 * 21990.0 + 10.0;
+                const double f =
+                    (std::pow(1000.0, j / static_cast<double>(width)) - 1.0) / 999.0 * 21990.0 + 10.0;
                 const auto z = std::polar(1.0, -2.0 * juce::MathConstants<double>::pi * f / 96000.0);
                 const auto h = (0.2 + 0.4 * z + 0.2 * z * z) / (1.0 - 0.3 * z + 0.1 * z * z);
                 magnitudes[static_cast<size_t>(j)] = std::abs(h);
@@ -129,7 +131,8 @@ void BM_EqCurveRecompute(benchmark::State& state)
         reference += Clock::now() - start;
     }
     reportRatio(state, measured, reference);
-    state.counters["per_filter_channel_us"] = nanosecondsPer(measured, state.iterations()) / 1000.0 / (2.0 * filters);
+    state.counters["per_filter_channel_us"] =
+        nanosecondsPer(measured, state.iterations()) / 1000.0 / (2.0 * filters);
 }
 BENCHMARK(BM_EqCurveRecompute)->Arg(1)->Arg(8)->Arg(32);
 

@@ -1,8 +1,8 @@
 #include "BenchmarkTiming.h"
 
-#include "dsp/spectral/QXVFormantEnvelope.h"
 #include "dsp/analysis/QXVFrequencyAnalyzer.h"
 #include "dsp/analysis/QXVOscilloscope.h"
+#include "dsp/spectral/QXVFormantEnvelope.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,7 +25,8 @@ std::vector<float> tone(int length, double frequency, double rate)
 {
     std::vector<float> out(static_cast<size_t>(length));
     for (int i = 0; i < length; ++i)
-        out[static_cast<size_t>(i)] = static_cast<float>(0.5 * std::sin(2.0 * 3.14159265358979 * frequency * i / rate - 0.3));
+        out[static_cast<size_t>(i)] =
+            static_cast<float>(0.5 * std::sin(2.0 * 3.14159265358979 * frequency * i / rate - 0.3));
     return out;
 }
 

@@ -14,8 +14,8 @@
 //   of 15 s of noise (manual time).
 
 #include "BenchmarkMemory.h"
-#include "dsp/wavetables/QXVWaveSlicer.h"
 #include "dsp/WaveSlicerReference.h"
+#include "dsp/wavetables/QXVWaveSlicer.h"
 #include "support/FakeProcessorInterface.h"
 #include "support/ScopedTestFolders.h"
 
@@ -93,7 +93,8 @@ void WS_Slice(benchmark::State& state)
         QXVWaveSlicer_Tessaly slicer(&processor);
         juce::String path;
         bool ok = false;
-        offMessageThread([&] { ok = slicer.loadAudioFile(file) && slicer.sliceToWavetable(mode, path, 441.0f); });
+        offMessageThread([&]
+                         { ok = slicer.loadAudioFile(file) && slicer.sliceToWavetable(mode, path, 441.0f); });
         if (!ok)
             state.SkipWithError("slicing failed");
         frames = slicer.getSliceReport().frames;
@@ -102,10 +103,7 @@ void WS_Slice(benchmark::State& state)
     state.counters["frames"] = frames;
     state.counters["peakResidentMiB"] = tessaly::bench::peakResidentMiB();
 }
-BENCHMARK(WS_Slice)
-    ->ArgsProduct({{44100, 192000}, {0, 1, 3}})
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(2);
+BENCHMARK(WS_Slice)->ArgsProduct({{44100, 192000}, {0, 1, 3}})->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void detectPitch(benchmark::State& state, const juce::AudioBuffer<float>& audio)
 {

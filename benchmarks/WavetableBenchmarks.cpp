@@ -20,11 +20,11 @@
 // - UN_UpdateGains (1, 4, 16 voices; width still or ramping) against
 //   UN_PlainGains, a loop writing fixed gains.
 
+#include "dsp/oscillators/QXVUnison.h"
+#include "dsp/oscillators/QXVWavetableOscillator.h"
 #include "dsp/samples/QXVInMemorySample.h"
 #include "dsp/samples/QXVSamplePlayhead.h"
-#include "dsp/oscillators/QXVUnison.h"
 #include "dsp/wavetables/QXVWavetable.h"
-#include "dsp/oscillators/QXVWavetableOscillator.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_dsp/juce_dsp.h>

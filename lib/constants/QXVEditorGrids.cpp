@@ -21,7 +21,7 @@ struct Group
                                              1000.0f, 2000.0f, 5000.0f, 10000.0f, 20000.0f};
     juce::StringArray eqFrequencyLabels{"20", "50", "100", "200", "500", "1k", "2k", "5k", "10k", "20k"};
 
-    juce::Array<float> shifterHzGrid{0.0f,    50.0f,   100.0f,  150.0f,  200.0f,  400.0f, 600.0f,
+    juce::Array<float> shifterHzGrid{0.0f,   50.0f,   100.0f,  150.0f,  200.0f,  400.0f, 600.0f,
                                      800.0f, 1000.0f, 2000.0f, 3000.0f, 4000.0f, 5000.0f};
     juce::Array<float> shifterHzLabels{0.0f, 200.0f, 1000.0f, 5000.0f};
     juce::Array<int> shifterNoteGrid{0, 13, 25, 37, 49, 61, 73, 85, 97, 109};

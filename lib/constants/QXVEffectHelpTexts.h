@@ -60,8 +60,9 @@ struct CompressorBandTemplates
 struct FilterTexts
 {
     FilterTexts();
-    juce::String filterType, cutoff, morph, resonance, spread, filterMix, cutoffTune, ampMod, crossoverFrequency,
-        lowCrossover, monoLows, cutoffFollow, morphFollow, keyTrackMode, seriesRouting, parallelRouting;
+    juce::String filterType, cutoff, morph, resonance, spread, filterMix, cutoffTune, ampMod,
+        crossoverFrequency, lowCrossover, monoLows, cutoffFollow, morphFollow, keyTrackMode, seriesRouting,
+        parallelRouting;
 };
 
 // 6. EQ view, its editor's control bar and the points of its graphic.
@@ -69,16 +70,16 @@ struct EqTexts
 {
     EqTexts();
     juce::String filterPoint, morphPoint, filterSelector, filterType, filterFreq, filterQ, filterGain,
-        filterRouting, eqUndo, eqRedo, deleteFilter, morph, shift, pinch, spread, scale, routingMode, gainScale,
-        adaptiveQ, filterSolo;
+        filterRouting, eqUndo, eqRedo, deleteFilter, morph, shift, pinch, spread, scale, routingMode,
+        gainScale, adaptiveQ, filterSolo;
 };
 
 // 7. Flanger view.
 struct FlangerTexts
 {
     FlangerTexts();
-    juce::String frequency, frequencyTune, pitch, voicing, feedback, style, damping, stereo, noteRate, scaleMode,
-        rootNote, scaleType, scaleLock, scaleLink, voices, span;
+    juce::String frequency, frequencyTune, pitch, voicing, feedback, style, damping, stereo, noteRate,
+        scaleMode, rootNote, scaleType, scaleLock, scaleLink, voices, span;
 };
 
 // 8. Phaser view.
@@ -122,8 +123,9 @@ struct DuckerTexts
 struct ReverbTexts
 {
     ReverbTexts();
-    juce::String predelayTime, predelaySync, predelayFeedback, width, diffusionSend, attack, size, balance, decay,
-        damping, modulationDepth, modulationRate, inputHighpass, inputLowpass, highShelfFrequency, highShelfGain;
+    juce::String predelayTime, predelaySync, predelayFeedback, width, diffusionSend, attack, size, balance,
+        decay, damping, modulationDepth, modulationRate, inputHighpass, inputLowpass, highShelfFrequency,
+        highShelfGain;
 };
 
 const DelayTexts& delay();

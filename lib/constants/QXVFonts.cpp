@@ -27,7 +27,8 @@ juce::Font makeFont(const juce::Typeface::Ptr& face, float pointHeight, float ke
 
 const juce::Typeface::Ptr& textTypeface()
 {
-    return parsedOnce<Face::text>(QXVBinaryData::InterSemiBoldslnt0_ttf, QXVBinaryData::InterSemiBoldslnt0_ttfSize);
+    return parsedOnce<Face::text>(QXVBinaryData::InterSemiBoldslnt0_ttf,
+                                  QXVBinaryData::InterSemiBoldslnt0_ttfSize);
 }
 
 const juce::Typeface::Ptr& displayTypeface()

@@ -89,7 +89,8 @@ QXVNodeKindConstants buildMidiModulator(bool withPitchBendRange)
             QXVStateKeyTable table{
                 makeStateKey("CurveStart", QXVValueType::Int, 0, QXVValueType::Real),
                 makeStateKey("CurveEnd", QXVValueType::Int, 1, QXVValueType::Real),
-                withLegalRange(makeStateKey("CurvePower", QXVValueType::Int, 0, QXVValueType::Real), -1.0, 1.0),
+                withLegalRange(makeStateKey("CurvePower", QXVValueType::Int, 0, QXVValueType::Real), -1.0,
+                               1.0),
                 withLegalRange(intStateKey("CurveMidiMin", 0), 0.0, 127.0),
                 withLegalRange(intStateKey("CurveMidiMax", 127), 0.0, 127.0),
             };

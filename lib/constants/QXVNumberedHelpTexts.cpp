@@ -29,7 +29,8 @@ juce::String getModulatorSourceHelpText(const juce::String& sourceName)
 
 juce::String getFmAmAmountHelpText(const juce::String& sourceName)
 {
-    juce::String text = "FM/AM Amount\n\nAdjust the depth of modulation\nbeing applied to " + sourceName + ".";
+    juce::String text =
+        "FM/AM Amount\n\nAdjust the depth of modulation\nbeing applied to " + sourceName + ".";
     if (namesTheSampler(sourceName))
         text << "\n\nNote that the sampler does not\nsupport AM/FM when in Flex mode.";
     return text;
@@ -66,7 +67,8 @@ juce::String getMacroHelpText(const juce::String& label)
     return "Macro " + label + "\n\nUse the macro knobs to control the\nkey parameters in the preset.";
 }
 
-juce::String replaceEveryOccurrence(const juce::String& text, const juce::String& word, const juce::String& prefix)
+juce::String replaceEveryOccurrence(const juce::String& text, const juce::String& word,
+                                    const juce::String& prefix)
 {
     if (word.isEmpty())
         return text;
@@ -84,7 +86,8 @@ CompressorBandTexts compressorBandTexts(int bandIndex)
 {
     const auto& templates = QXVEffectHelpTexts::compressorBands();
     const juce::String prefix = "Band " + juce::String(bandIndex + 1) + ": ";
-    const auto numbered = [&prefix](const juce::String& text) { return replaceEveryOccurrence(text, "Band", prefix); };
+    const auto numbered = [&prefix](const juce::String& text)
+    { return replaceEveryOccurrence(text, "Band", prefix); };
     return {numbered(templates.bandBypass),          numbered(templates.bandSolo),
             numbered(templates.bandOutputGain),      numbered(templates.bandDownwardThreshold),
             numbered(templates.bandUpwardThreshold), numbered(templates.bandDownwardRatio),
@@ -105,8 +108,8 @@ DelayEffectControlTexts delayEffectControlTexts(int selectedEffectType)
     switch (selectedEffectType)
     {
     case 1:
-        return {"Size", &texts.diffusionSize, "Modulation", &texts.diffusionModulation, "Mix", &texts.effectMix,
-                false};
+        return {"Size", &texts.diffusionSize, "Modulation", &texts.diffusionModulation,
+                "Mix",  &texts.effectMix,     false};
     case 5:
         return {"Mix", &texts.effectMix, "Shift", &texts.frequencyShift, "Width", &texts.effectWidth, false};
     default:

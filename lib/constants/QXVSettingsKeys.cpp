@@ -37,9 +37,12 @@ const QXVGlobalSettingsKeys& globalSettingsKeys()
 const QXVSessionKeys& sessionKeys()
 {
     static const QXVSessionKeys keys{
-        makeConstantKey("SessionInfo"),       makeConstantKey("GLOBAL_BPM_SCALAR"),
-        makeConstantKey("BROWSER_SORT_TYPE"), makeConstantKey("IS_NEW_SESSION"),
-        makeConstantKey("SESSION_ID"),        makeConstantKey("TESSALY_VISIBLE_SLOT"),
+        makeConstantKey("SessionInfo"),
+        makeConstantKey("GLOBAL_BPM_SCALAR"),
+        makeConstantKey("BROWSER_SORT_TYPE"),
+        makeConstantKey("IS_NEW_SESSION"),
+        makeConstantKey("SESSION_ID"),
+        makeConstantKey("TESSALY_VISIBLE_SLOT"),
         makeConstantKey("TESSALY_VISIBLE_EFFECT_NODE"),
     };
     return keys;
@@ -185,16 +188,17 @@ juce::var validSettingValue(const NumericSettingRule& rule, const juce::var& sto
     double value = rule.integer ? static_cast<double>(intValue(*number, 0)) : *number;
     switch (rule.kind)
     {
-        case Kind::flag:
-            value = *number != 0.0 ? 1.0 : 0.0;
-            break;
-        case Kind::range:
-            value = juce::jlimit(rule.min, rule.max, value);
-            break;
-        case Kind::choice:
-            if (std::find(rule.choices.begin(), rule.choices.end(), static_cast<int>(value)) == rule.choices.end())
-                value = rule.fallback.value_or(rule.min);
-            break;
+    case Kind::flag:
+        value = *number != 0.0 ? 1.0 : 0.0;
+        break;
+    case Kind::range:
+        value = juce::jlimit(rule.min, rule.max, value);
+        break;
+    case Kind::choice:
+        if (std::find(rule.choices.begin(), rule.choices.end(), static_cast<int>(value)) ==
+            rule.choices.end())
+            value = rule.fallback.value_or(rule.min);
+        break;
     }
     return asVar(value);
 }

@@ -41,11 +41,11 @@ const QXVGlobalSettingsKeys& globalSettingsKeys();
 
 struct QXVSessionKeys
 {
-    juce::Identifier SessionInfo;       // the tree's type
-    juce::Identifier GLOBAL_BPM_SCALAR; // double, factor on the host tempo, default 1.0
-    juce::Identifier BROWSER_SORT_TYPE; // int, default 2
-    juce::Identifier IS_NEW_SESSION;    // bool, default true
-    juce::Identifier SESSION_ID;        // 32 lower-case hex digits of a version-4 UUID
+    juce::Identifier SessionInfo;                 // the tree's type
+    juce::Identifier GLOBAL_BPM_SCALAR;           // double, factor on the host tempo, default 1.0
+    juce::Identifier BROWSER_SORT_TYPE;           // int, default 2
+    juce::Identifier IS_NEW_SESSION;              // bool, default true
+    juce::Identifier SESSION_ID;                  // 32 lower-case hex digits of a version-4 UUID
     juce::Identifier TESSALY_VISIBLE_SLOT;        // int: the effect slot's group the effects area showed last
     juce::Identifier TESSALY_VISIBLE_EFFECT_NODE; // int: the module of the node it showed then
 };
@@ -57,7 +57,7 @@ struct QXVViewKeys
     juce::Identifier SELECTED_PANEL_ID; // session tree: the panel the editor shows
     juce::Identifier DEFAULT_VIEW;      // global settings: the "Default view" menu's view number (absent: 0)
     juce::Identifier INSTRUMENT_VIEW_SELECTED_TAB_ENGINE; // session tree: the Engine page's engine tab 0 .. 2
-    juce::Identifier MOD_MATRIX_FILTER_BYPASS;            // session tree: the mod matrix's filter bypass (bool)
+    juce::Identifier MOD_MATRIX_FILTER_BYPASS; // session tree: the mod matrix's filter bypass (bool)
     juce::Identifier INSTRUMENT_VIEW_SELECTED_TAB_FILTER_MOD; // session tree: the processing tab 3 .. 5
 };
 const QXVViewKeys& viewKeys();
@@ -155,9 +155,9 @@ struct NumericSettingRule
 {
     enum class Kind
     {
-        flag,   // 0 or 1: any other number reads 1
-        range,  // limited to min .. max
-        choice  // one of `choices`, else the fallback
+        flag,  // 0 or 1: any other number reads 1
+        range, // limited to min .. max
+        choice // one of `choices`, else the fallback
     };
     const char* key;
     Kind kind;

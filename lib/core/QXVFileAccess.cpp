@@ -99,7 +99,8 @@ bool checkItem(const juce::File& item, bool isParent, const ItemState& state)
 bool hasWriteAccess(const juce::File& item)
 {
     const auto state = stateOf(item);
-    return state.known && getFileAccessProbe().canWrite(item) && (state.isFolder || (state.mode & S_IWUSR) != 0);
+    return state.known && getFileAccessProbe().canWrite(item) &&
+           (state.isFolder || (state.mode & S_IWUSR) != 0);
 }
 
 bool checkFileAccess(const juce::File& item, bool isParent)
@@ -200,6 +201,6 @@ bool replaceFileWithBytes(const juce::File& target, const void* data, size_t num
         return false;
     // One rename, no retries: the framework's replacement sleeps 100 ms per
     // failed attempt, which a folder standing at the target makes certain.
-    return ::rename(temporary.getFile().getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) ==
-           0;
+    return ::rename(temporary.getFile().getFullPathName().toRawUTF8(),
+                    target.getFullPathName().toRawUTF8()) == 0;
 }

@@ -52,7 +52,8 @@ void launchAsync(std::unique_ptr<juce::FileChooser>& holder, const Request& requ
         return;
     }
     holder = std::make_unique<juce::FileChooser>(request.title, request.start, request.patterns);
-    holder->launchAsync(request.flags, [guarded](const juce::FileChooser& dialog) { guarded(dialog.getResult()); });
+    holder->launchAsync(request.flags,
+                        [guarded](const juce::FileChooser& dialog) { guarded(dialog.getResult()); });
 }
 
 ManyHook setMultiFileChooserForTesting(ManyHook hook)
@@ -69,8 +70,8 @@ ManyHook currentMultiFileChooser()
     return manyHookSlot();
 }
 
-void launchAsyncMany(std::unique_ptr<juce::FileChooser>& holder, const Request& request, juce::Component* target,
-                     ChosenMany callback)
+void launchAsyncMany(std::unique_ptr<juce::FileChooser>& holder, const Request& request,
+                     juce::Component* target, ChosenMany callback)
 {
     if (target == nullptr || callback == nullptr)
         return;

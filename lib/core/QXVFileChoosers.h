@@ -48,6 +48,6 @@ using ManyHook = std::function<void(const Request& request, ChosenMany chosen)>;
 ManyHook setMultiFileChooserForTesting(ManyHook hook);
 ManyHook currentMultiFileChooser();
 // As launchAsync, with every chosen entry.
-void launchAsyncMany(std::unique_ptr<juce::FileChooser>& holder, const Request& request, juce::Component* target,
-                     ChosenMany callback);
+void launchAsyncMany(std::unique_ptr<juce::FileChooser>& holder, const Request& request,
+                     juce::Component* target, ChosenMany callback);
 } // namespace QXVFileChoosers

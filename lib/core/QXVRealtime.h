@@ -117,7 +117,6 @@ public:
     const QXVServiceTicker::Duty& getService() const noexcept { return service; }
 
 private:
-
     // The framework's FIFO keeps one slot free, so it gets one more than it holds.
     juce::AbstractFifo fifo{capacity + 1};
     std::array<Record, capacity + 1> records{};

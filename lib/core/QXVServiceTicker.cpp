@@ -3,15 +3,15 @@
 #include "core/QXVRealtime.h"
 
 #if JUCE_WINDOWS
- #ifndef NOMINMAX
-  #define NOMINMAX
- #endif
- #include <windows.h>
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
 #elif JUCE_MAC || JUCE_IOS
- #include <dispatch/dispatch.h>
+#include <dispatch/dispatch.h>
 #else
- #include <cerrno>
- #include <semaphore.h>
+#include <cerrno>
+#include <semaphore.h>
 #endif
 
 #include <algorithm>
@@ -110,7 +110,8 @@ WakeSemaphore& restSemaphore() noexcept
 // (once until it has served the request). Wait-free.
 void signalIfResting() noexcept
 {
-    if (resting.load(std::memory_order_seq_cst) && !restSignalPending.exchange(true, std::memory_order_acq_rel))
+    if (resting.load(std::memory_order_seq_cst) &&
+        !restSignalPending.exchange(true, std::memory_order_acq_rel))
         restSemaphore().post();
 }
 
@@ -408,7 +409,8 @@ void QXVServiceTicker::Duty::wake() noexcept
 
 void QXVServiceTicker::noteActivity() noexcept
 {
-    if (!audioActivity.load(std::memory_order_relaxed) && !audioActivity.exchange(true, std::memory_order_seq_cst))
+    if (!audioActivity.load(std::memory_order_relaxed) &&
+        !audioActivity.exchange(true, std::memory_order_seq_cst))
         signalIfResting();
 }
 

@@ -27,9 +27,9 @@ juce::File getProductSupportSubfolder(const juce::String& name, bool create);
 
 // Each of these creates every missing level on its way (a file standing at a
 // level counts as existing: nothing is made over it).
-juce::File getPresetsFolder();                                // <product>/Presets
-juce::File getUserPresetsFolder();                            // <product>/Presets/User
-juce::File getBundledContentFolder();                         // <product>/Bundled Content
+juce::File getPresetsFolder();        // <product>/Presets
+juce::File getUserPresetsFolder();    // <product>/Presets/User
+juce::File getBundledContentFolder(); // <product>/Bundled Content
 // <product>/Presets/name, for a user pack name that is one plain path
 // component (not empty, ".", "..", no separator, no control character); the
 // empty file for any other name. The pack's folder is neither tested nor made.

@@ -86,7 +86,8 @@ juce::String stringFromUntrustedUtf8(std::string_view bytes)
 
 juce::String stringFromUntrustedFile(std::string_view bytes)
 {
-    const auto startsWith = [bytes](std::string_view prefix) { return bytes.substr(0, prefix.size()) == prefix; };
+    const auto startsWith = [bytes](std::string_view prefix)
+    { return bytes.substr(0, prefix.size()) == prefix; };
     if ((startsWith("\xFF\xFE") || startsWith("\xFE\xFF")) &&
         bytes.size() <= static_cast<size_t>(std::numeric_limits<int>::max()))
         return juce::String::createStringFromData(bytes.data(), static_cast<int>(bytes.size()));

@@ -423,8 +423,8 @@ std::unordered_set<const AudioProcessorGraph::Node*> AudioProcessorGraph::findNo
     for (const auto& node : nodes)
     {
         const auto* io = dynamic_cast<const AudioGraphIOProcessor*>(node->getProcessor());
-        if (io != nullptr &&
-            (io->getKind() == AudioGraphIOProcessor::audioOutput || io->getKind() == AudioGraphIOProcessor::midiOutput))
+        if (io != nullptr && (io->getKind() == AudioGraphIOProcessor::audioOutput ||
+                              io->getKind() == AudioGraphIOProcessor::midiOutput))
             reachesEnd.insert(node.get());
         if (!passesOnly(node.get()))
             fromSource.insert(node.get());
@@ -433,7 +433,8 @@ std::unordered_set<const AudioProcessorGraph::Node*> AudioProcessorGraph::findNo
     spread(fromSource, true);
     std::unordered_set<const Node*> offPath;
     for (const auto& node : nodes)
-        if (passesOnly(node.get()) && (reachesEnd.count(node.get()) == 0 || fromSource.count(node.get()) == 0))
+        if (passesOnly(node.get()) &&
+            (reachesEnd.count(node.get()) == 0 || fromSource.count(node.get()) == 0))
             offPath.insert(node.get());
     return offPath;
 }
@@ -661,8 +662,8 @@ void AudioProcessorGraph::performSequence(juce::AudioBuffer<float>& buffer, juce
 {
     const auto* tempo = blockTempoGiven ? &blockTempo : nullptr;
     blockTempoGiven = false;
-    if (renderSequence->perform(buffer, midi, getPlayHead(), realtime, restEnabled.load(std::memory_order_relaxed),
-                                tempo))
+    if (renderSequence->perform(buffer, midi, getPlayHead(), realtime,
+                                restEnabled.load(std::memory_order_relaxed), tempo))
         restedBlocks.fetch_add(1, std::memory_order_relaxed);
 }
 

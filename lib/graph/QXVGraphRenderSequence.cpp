@@ -9,7 +9,7 @@
 #include <cstring>
 
 #if defined(__SSE2__)
-    #include <emmintrin.h>
+#include <emmintrin.h>
 #endif
 
 namespace BrenvikAudio
@@ -604,7 +604,8 @@ void GraphRenderSequence::gatherRest(int numSamples) noexcept
 {
     restReady = false;
     restAdvancers.clear();
-    if (!graphMidiOutput.isEmpty() || !isSilent(graphAudioOutput, graphAudioOutput.getNumChannels(), numSamples))
+    if (!graphMidiOutput.isEmpty() ||
+        !isSilent(graphAudioOutput, graphAudioOutput.getNumChannels(), numSamples))
         return;
     for (const auto& op : renderOps)
         if (!op->restsWhileIdle())

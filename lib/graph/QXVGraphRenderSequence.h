@@ -217,7 +217,8 @@ public:
     // every input channel exactly silent) and writes the silence itself: skips
     // the block as perform would when the rest holds and the marks stand, and
     // returns true; otherwise does nothing and returns false.
-    bool restIdleBlock(int numSamples, juce::AudioPlayHead* playHead, const std::optional<double>* tempo) noexcept;
+    bool restIdleBlock(int numSamples, juce::AudioPlayHead* playHead,
+                       const std::optional<double>* tempo) noexcept;
     // Exact zeros (of either sign) in one channel: a denormal or a NaN is sound.
     static bool isSilentChannel(const float* data, int numSamples) noexcept;
     // Diagnostics: the nodes that kept the last block from resting (0 stands
@@ -261,7 +262,8 @@ private:
                    hasTempo == other.hasTempo && (!hasTempo || tempo == other.tempo);
         }
     };
-    static RestMarks readRestMarks(juce::AudioPlayHead* playHead, const std::optional<double>* tempo) noexcept;
+    static RestMarks readRestMarks(juce::AudioPlayHead* playHead,
+                                   const std::optional<double>* tempo) noexcept;
     // Exact zeros in the first numChannels channels.
     static bool isSilent(const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
     // After a rendered block: whether the next idle block may be skipped, and who advances then.

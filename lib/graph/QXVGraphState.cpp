@@ -148,7 +148,8 @@ void QXVAudioGraphManager::setGraphState(juce::ValueTree state)
             {
                 juce::String reason;
                 if (!_addStoredConnection(c, reason))
-                    report.skip("the fixed MIDI feed of module " + juce::String(c.destination.nodeID) + ": " + reason,
+                    report.skip("the fixed MIDI feed of module " + juce::String(c.destination.nodeID) + ": " +
+                                    reason,
                                 warn);
             }
     }

@@ -798,7 +798,8 @@ void QXVNodeHandler_Parameters::recomputeModulatedRows() noexcept
     {
         const auto* parameter = parameters[row];
         bool modulated = false;
-        if (const auto* made = routings[row].made(); parameter != nullptr && parameter->isModulatable() && made)
+        if (const auto* made = routings[row].made();
+            parameter != nullptr && parameter->isModulatable() && made)
             for (int k = 0; k < numSources; ++k)
                 if (made[k].modInSource.isConnected())
                 {
@@ -851,7 +852,8 @@ void QXVNodeHandler_Parameters::valueTreePropertyChanged(juce::ValueTree& tree,
         return;
     auto& rowRoutings = routings[static_cast<size_t>(row)];
     // Unmade routings read their defaults: a usable default leaves them so.
-    if (rowRoutings.made() == nullptr && !_holdsMoreThanTheDefault(kind, node.nodeState.getProperty(property)))
+    if (rowRoutings.made() == nullptr &&
+        !_holdsMoreThanTheDefault(kind, node.nodeState.getProperty(property)))
         return;
     if (auto* routing = getRouting(row, source))
         _readSetting(*routing, kind);
@@ -864,7 +866,8 @@ bool QXVNodeHandler_Parameters::_namesRouting(int row, int source, int kind,
         kind >= numSettingKinds)
         return false;
     const auto& names = routings[static_cast<size_t>(row)].names;
-    return names != nullptr && names->lists[static_cast<size_t>(kind)][static_cast<size_t>(source)] == property;
+    return names != nullptr &&
+           names->lists[static_cast<size_t>(kind)][static_cast<size_t>(source)] == property;
 }
 
 bool QXVNodeHandler_Parameters::_holdsMoreThanTheDefault(int kind, const juce::var& value)

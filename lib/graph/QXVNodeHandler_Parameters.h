@@ -268,7 +268,8 @@ private:
     static std::uint32_t makeSlot(int row, int source, int kind) noexcept;
 
     // The pooled names of a modulatable definition's five settings, by source.
-    static std::shared_ptr<const QXVModulationIdLists> pooledNameLists(const QXVParameterDefinition& definition);
+    static std::shared_ptr<const QXVModulationIdLists>
+    pooledNameLists(const QXVParameterDefinition& definition);
     void assignSlot(const juce::Identifier& name, std::uint32_t slot);
 
     float _computeModulatedValue(int row, QXVParameter& parameter, bool publish, int numSamples) noexcept;

@@ -4,8 +4,8 @@
 #include "constants/QXVSettingsKeys.h"
 #include "graph/QXVProcessorNodeBase.h"
 #include "managers/analytics/QXVAnalyticsManager.h"
-#include "managers/session/QXVMessageManager.h"
 #include "managers/presets/QXVPresetManager.h"
+#include "managers/session/QXVMessageManager.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
 

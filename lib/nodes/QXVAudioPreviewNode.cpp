@@ -5,12 +5,12 @@
 #include "constants/QXVMessageNames.h"
 #include "managers/analytics/QXVAnalyticsManager.h"
 #include "managers/backend/QXVBackendContentManager.h"
-#include "managers/session/QXVGlobalInfo.h"
-#include "managers/session/QXVSessionInfo.h"
-#include "managers/jobs/QXVThreadPoolManager.h"
 #include "managers/content/QXVContentFiles.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
+#include "managers/jobs/QXVThreadPoolManager.h"
+#include "managers/session/QXVGlobalInfo.h"
+#include "managers/session/QXVSessionInfo.h"
 #include "services/QXVProcessorInterface.h"
 
 #include <cmath>
@@ -35,7 +35,8 @@ bool isReadableFile(const juce::File& file)
 // usable, else its preview; a factory wavetable or preset its preview; a
 // user record its own file. False (with `why`) when the record is unknown.
 template <typename T>
-bool previewFileOf(QXVProcessorInterface& processor, const std::string& uuid, juce::File& file, juce::String& why)
+bool previewFileOf(QXVProcessorInterface& processor, const std::string& uuid, juce::File& file,
+                   juce::String& why)
 {
     auto* database = processor.getDatabaseManager();
     auto* records = database != nullptr ? database->getRecords() : nullptr;
@@ -75,7 +76,8 @@ bool previewFileOf(QXVProcessorInterface& processor, const std::string& uuid, ju
 // line, on a failure; null without one when a newer request took over.
 std::unique_ptr<QXVInMemorySample> loadPreview(QXVProcessorInterface& processor, const juce::String& uuid,
                                                int kind, double rate,
-                                               const std::atomic<std::uint32_t>& newest, std::uint32_t sequence)
+                                               const std::atomic<std::uint32_t>& newest,
+                                               std::uint32_t sequence)
 {
     const auto superseded = [&] { return newest.load(std::memory_order_acquire) != sequence; };
     const auto fail = [&](const juce::String& why) -> std::unique_ptr<QXVInMemorySample>
@@ -248,8 +250,8 @@ void QXVAudioPreviewNode::warn(const juce::String& text)
 void QXVAudioPreviewNode::postFinished(const juce::String& uuid)
 {
     if (auto* bus = busOf(processorInterface))
-        bus->postMessage(QXVMessageNames::AUDIO_PREVIEW_NODE_FINISHED, uuid.isEmpty() ? juce::var() : juce::var(uuid),
-                         {}, {}, {});
+        bus->postMessage(QXVMessageNames::AUDIO_PREVIEW_NODE_FINISHED,
+                         uuid.isEmpty() ? juce::var() : juce::var(uuid), {}, {}, {});
 }
 
 void QXVAudioPreviewNode::handleMessage(const QXVMessage* message)
@@ -277,8 +279,9 @@ void QXVAudioPreviewNode::playContent(const QXVMessage& message)
         return;
     }
     const auto& kindValue = message.value2;
-    const double kindNumber =
-        kindValue.isInt() || kindValue.isInt64() || kindValue.isDouble() ? static_cast<double>(kindValue) : -1.0;
+    const double kindNumber = kindValue.isInt() || kindValue.isInt64() || kindValue.isDouble()
+                                  ? static_cast<double>(kindValue)
+                                  : -1.0;
     if (kindNumber != 0.0 && kindNumber != 1.0 && kindNumber != 2.0)
     {
         warn("Preview of " + uuid + " not played: no content kind");
@@ -333,7 +336,8 @@ void QXVAudioPreviewNode::loadFailed(std::uint32_t sequence)
         postFinished(uuid);
 }
 
-void QXVAudioPreviewNode::deliverLoadedSample(std::uint32_t sequence, std::unique_ptr<QXVInMemorySample> sample)
+void QXVAudioPreviewNode::deliverLoadedSample(std::uint32_t sequence,
+                                              std::unique_ptr<QXVInMemorySample> sample)
 {
     if (sequence != latestSequence || sample == nullptr)
     {
@@ -531,13 +535,15 @@ void QXVAudioPreviewNode::takeCommands() noexcept
                 else
                     returnSample(std::move(previous));
                 if (!sounding && !fading)
-                    gain.setCurrentAndTargetValue(juce::Decibels::decibelsToGain(levelDb.load(std::memory_order_relaxed)));
+                    gain.setCurrentAndTargetValue(
+                        juce::Decibels::decibelsToGain(levelDb.load(std::memory_order_relaxed)));
                 player->setReadPosition(0);
                 sounding = true;
                 playingKind = juce::jlimit(0, 2, command.kind);
                 audioSequence = command.sequence;
                 playPosition.store(0, std::memory_order_relaxed);
-                sampleLength.store(player->getSample().getBuffer().getNumSamples(), std::memory_order_relaxed);
+                sampleLength.store(player->getSample().getBuffer().getNumSamples(),
+                                   std::memory_order_relaxed);
                 if (player->getOnPlaybackStarted())
                     player->getOnPlaybackStarted()();
                 break;
@@ -557,7 +563,8 @@ void QXVAudioPreviewNode::takeCommands() noexcept
                 {
                     if (!fading)
                         startFade();
-                    const int target = juce::jlimit(0, length - 1, static_cast<int>(command.fraction * length));
+                    const int target =
+                        juce::jlimit(0, length - 1, static_cast<int>(command.fraction * length));
                     player->setReadPosition(target);
                     playPosition.store(target, std::memory_order_relaxed);
                 }
@@ -624,8 +631,8 @@ void QXVAudioPreviewNode::renderBlock(juce::AudioBuffer<float>& buffer, juce::Mi
     if (count > 0)
     {
         juce::FloatVectorOperations::copy(left, audio.getReadPointer(0, position), count);
-        juce::FloatVectorOperations::copy(right, audio.getReadPointer(juce::jmin(audio.getNumChannels(), 2) - 1, position),
-                                          count);
+        juce::FloatVectorOperations::copy(
+            right, audio.getReadPointer(juce::jmin(audio.getNumChannels(), 2) - 1, position), count);
     }
     juce::FloatVectorOperations::clear(left + count, n - count);
     juce::FloatVectorOperations::clear(right + count, n - count);

@@ -179,7 +179,7 @@ private:
     bool sounding = false; // the player plays its sample
     std::uint32_t audioSequence = 0;
     int playingKind = 0;
-    bool fading = false;  // the captured audio fades out
+    bool fading = false;   // the captured audio fades out
     bool fadingIn = false; // the audio after a jump fades in
     int fadePosition = 0;
     juce::SmoothedValue<float> gain{0.5f};

@@ -314,7 +314,8 @@ void QXVDorrelFilterNode::ViewCurve::getComplexResponse(float frequency, std::co
     switch (response.modelFamily)
     {
     case 0:
-        for (size_t k = 0; k < std::min<std::uint64_t>(response.numActiveSections, response.sections.size()); ++k)
+        for (size_t k = 0; k < std::min<std::uint64_t>(response.numActiveSections, response.sections.size());
+             ++k)
         {
             std::complex<float> l, r;
             response.sections[k].getComplexResponse(frequency, l, r);

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "core/QXVPublishedSnapshot.h"
-#include "dsp/filters/QXVDorrelFilter.h"
-#include "dsp/effects/motion/QXVFrequencyShifter.h"
 #include "dsp/base/QXVGain.h"
 #include "dsp/base/QXVLevelDetector.h"
+#include "dsp/effects/motion/QXVFrequencyShifter.h"
 #include "dsp/effects/tone/QXVMultiBandBank.h"
+#include "dsp/filters/QXVDorrelFilter.h"
 #include "nodes/QXVEffectNode.h"
 
 #include <atomic>

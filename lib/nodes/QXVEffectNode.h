@@ -1,11 +1,11 @@
 #pragma once
 
+#include "dsp/analysis/QXVFrequencyAnalyzer.h"
+#include "dsp/analysis/QXVOscilloscope.h"
 #include "dsp/effects/common/QXVDryWet.h"
 #include "dsp/effects/common/QXVEffectIOStage.h"
 #include "dsp/effects/common/QXVLatencyLine.h"
 #include "dsp/voice/QXVPlaybackResetFader.h"
-#include "dsp/analysis/QXVFrequencyAnalyzer.h"
-#include "dsp/analysis/QXVOscilloscope.h"
 #include "nodes/QXVEngineNode.h"
 
 #include <array>

@@ -32,7 +32,10 @@ public:
     using QXVProcessorNodeBase::processBlock;
     // Blocks skipped (outputs cleared) because another thread held the node's
     // lock: editor actions must never cause one. Any thread.
-    std::uint64_t getFailedLockTries() const noexcept { return failedLockTries.load(std::memory_order_relaxed); }
+    std::uint64_t getFailedLockTries() const noexcept
+    {
+        return failedLockTries.load(std::memory_order_relaxed);
+    }
 
     //==============================================================================
     // Node state binding: element i of the value array is row i's value as

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/QXVPublishedSnapshot.h"
-#include "dsp/effects/motion/QXVGraddoShifter.h"
 #include "dsp/effects/common/QXVLatencyLine.h"
 #include "dsp/effects/common/QXVOversampler.h"
+#include "dsp/effects/motion/QXVGraddoShifter.h"
 #include "nodes/QXVEffectNode.h"
 
 #include <array>

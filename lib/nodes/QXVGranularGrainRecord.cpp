@@ -46,12 +46,14 @@ void QXVGranularGrainRecord::fillFrom(const QXVTessalySynthVoice* followed) noex
     }
 }
 
-const QXVTessalySynthVoice* QXVGranularGrainPublisher::followedVoice(const QXVTessalyNode_VoiceHandler& voices) noexcept
+const QXVTessalySynthVoice*
+QXVGranularGrainPublisher::followedVoice(const QXVTessalyNode_VoiceHandler& voices) noexcept
 {
     return voices.noteOrder.empty() ? nullptr : voices.noteOrder.front();
 }
 
-void QXVGranularGrainPublisher::publishAtBlockEnd(const QXVTessalyNode_VoiceHandler& voices, bool engineOn) noexcept
+void QXVGranularGrainPublisher::publishAtBlockEnd(const QXVTessalyNode_VoiceHandler& voices,
+                                                  bool engineOn) noexcept
 {
     if (!engineOn || !isRequested())
         return;

@@ -23,11 +23,11 @@ struct QXVGranularGrainRecord
         float start = 0.0f; // left read position
         float end = 0.0f;   // right read position
         std::int32_t layer = 0;
-        float size = 0.0f;  // the grain's present window value, 0..1
+        float size = 0.0f; // the grain's present window value, 0..1
     };
 
-    std::int32_t voice = -1;  // index of the followed voice, -1 when none sounds
-    std::int32_t active = 0;  // the followed voice is active
+    std::int32_t voice = -1; // index of the followed voice, -1 when none sounds
+    std::int32_t active = 0; // the followed voice is active
     std::int32_t hasSample = 0;
     std::int32_t numGrains = 0;
     double readPosition = 0.0; // fraction of the sample
@@ -58,7 +58,8 @@ public:
 
     // Tests: runs on the render thread right after each publication, with the
     // voices as they stand.
-    std::function<void(const QXVTessalyNode_VoiceHandler&, const QXVGranularGrainRecord&)> onPublishedForTesting;
+    std::function<void(const QXVTessalyNode_VoiceHandler&, const QXVGranularGrainRecord&)>
+        onPublishedForTesting;
 
     // The voice the displays follow: the oldest started voice, or null.
     static const QXVTessalySynthVoice* followedVoice(const QXVTessalyNode_VoiceHandler& voices) noexcept;

@@ -2,11 +2,11 @@
 #include "graph/QXVGraphServiceSignal.h"
 
 #include "constants/QXVMessageNames.h"
-#include "dsp/midi/QXVMidiBlock.h"
 #include "constants/QXVModulatorKeys.h"
+#include "dsp/midi/QXVMidiBlock.h"
 #include "graph/QXVNodeHandler_Parameters.h"
-#include "managers/session/QXVMessageManager.h"
 #include "managers/modulation/QXVParameter.h"
+#include "managers/session/QXVMessageManager.h"
 #include "parameters/QXVValueConversions.h"
 #include "services/QXVProcessorInterface.h"
 
@@ -54,7 +54,8 @@ int roundedHalfAway(float value, int lowest, int highest) noexcept
 {
     if (!std::isfinite(value))
         return lowest > 0 ? lowest : std::min(0, highest);
-    return static_cast<int>(std::clamp(std::round(value), static_cast<float>(lowest), static_cast<float>(highest)));
+    return static_cast<int>(
+        std::clamp(std::round(value), static_cast<float>(lowest), static_cast<float>(highest)));
 }
 
 constexpr int midiBytesReserved = 65536;
@@ -84,7 +85,8 @@ void QXVMidiManipulatorNode::publishScale()
     const auto stored = [this](int row)
     { return static_cast<int>(readState(nodeState, cachedState.getKeys()[static_cast<size_t>(row)])); };
     publishedScale.publish(stored(scaleRoot), QXVScale::typeForStoredValue(stored(scaleType)));
-    publishedSevenStepScale.publish(stored(scaleRoot), QXVScale::sevenStepTypeForStoredValue(stored(scaleType)));
+    publishedSevenStepScale.publish(stored(scaleRoot),
+                                    QXVScale::sevenStepTypeForStoredValue(stored(scaleType)));
     wakeFromRest();
 }
 
@@ -117,8 +119,8 @@ void QXVMidiManipulatorNode::onReset(bool positionJumped)
 void QXVMidiManipulatorNode::valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property)
 {
     const auto& keys = cachedState.getKeys();
-    if (tree == nodeState
-        && (property == keys[static_cast<size_t>(scaleRoot)].id || property == keys[static_cast<size_t>(scaleType)].id))
+    if (tree == nodeState && (property == keys[static_cast<size_t>(scaleRoot)].id ||
+                              property == keys[static_cast<size_t>(scaleType)].id))
         publishScale();
 }
 
@@ -188,8 +190,8 @@ void QXVMidiManipulatorNode::endOwedNotes(juce::MidiBuffer& midi) noexcept
     }
 }
 
-void QXVMidiManipulatorNode::scanNotes(const juce::MidiBuffer& midi, QXVNoteBits& held, ReleasedList& released,
-                                       bool post) noexcept
+void QXVMidiManipulatorNode::scanNotes(const juce::MidiBuffer& midi, QXVNoteBits& held,
+                                       ReleasedList& released, bool post) noexcept
 {
     // No events: no key changes.
     if (midi.isEmpty())
@@ -266,15 +268,17 @@ void QXVMidiManipulatorNode::updateEngines(int numSamples) noexcept
     chords.strum = parameterValues[strumRow];
     const float strumSamples = std::abs(chords.strum * 0.25f * static_cast<float>(sampleRate));
     chords.strumStepSamples =
-        (std::isfinite(strumSamples) ? static_cast<std::int32_t>(std::min(std::round(strumSamples), 1.0e9f)) : 0) + 1;
+        (std::isfinite(strumSamples) ? static_cast<std::int32_t>(std::min(std::round(strumSamples), 1.0e9f))
+                                     : 0) +
+        1;
 
     // Rhythm and arpeggiator settings.
     float stepSeconds = parameterValues[rateRow];
-    if (parameterHandler != nullptr && parameterHandler->parameters.size() > rateRow
-        && parameterHandler->parameters[rateRow] != nullptr)
-        stepSeconds = static_cast<float>(stepSecondsMemo(
-            stepSeconds, parameterHandler->parameters[rateRow]->getAudioRange().converterName,
-            static_cast<double>(getScaledBpm())));
+    if (parameterHandler != nullptr && parameterHandler->parameters.size() > rateRow &&
+        parameterHandler->parameters[rateRow] != nullptr)
+        stepSeconds = static_cast<float>(
+            stepSecondsMemo(stepSeconds, parameterHandler->parameters[rateRow]->getAudioRange().converterName,
+                            static_cast<double>(getScaledBpm())));
     rhythm.build(stepSeconds, sampleRate, parameterValues[noteLengthRow], cachedState.getInt(arpPatternMode),
                  cachedState.getFloat(arpSwingAmount), cachedState.getFloat(arpExponentialAmount),
                  cachedState.getInt(arpRhythmicStart));
@@ -378,7 +382,8 @@ void QXVMidiManipulatorNode::renderBlock(juce::AudioBuffer<float>& buffer, juce:
     {
         arpeggiator->process(midi, numSamples, inputHeld, inputReleased.notes.data(), inputReleased.count);
         scanNotes(midi, routedHeld, routedReleased, false);
-        chordGenerator->process(midi, numSamples, routedHeld, routedReleased.notes.data(), routedReleased.count);
+        chordGenerator->process(midi, numSamples, routedHeld, routedReleased.notes.data(),
+                                routedReleased.count);
     }
     else
     {
@@ -390,8 +395,8 @@ void QXVMidiManipulatorNode::renderBlock(juce::AudioBuffer<float>& buffer, juce:
     // With no key held on the input and nothing sounding in the engines,
     // whatever still sounds downstream was left by the input (a note-off on
     // another channel than its note-on) and ends on the block's last sample.
-    const bool idle = inputHeld.none() && routedHeld.none() && arpeggiator->soundingCount() == 0
-                      && !chordGenerator->anySounding();
+    const bool idle = inputHeld.none() && routedHeld.none() && arpeggiator->soundingCount() == 0 &&
+                      !chordGenerator->anySounding();
     if (idle && std::any_of(ledger.begin(), ledger.end(), [](const auto& channel) { return channel.any(); }))
         endLedgerNotes(midi, std::max(numSamples - 1, 0));
 

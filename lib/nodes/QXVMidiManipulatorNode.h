@@ -106,7 +106,8 @@ private:
     void valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property) override;
 
     // Audio thread.
-    void scanNotes(const juce::MidiBuffer& midi, QXVNoteBits& held, ReleasedList& released, bool post) noexcept;
+    void scanNotes(const juce::MidiBuffer& midi, QXVNoteBits& held, ReleasedList& released,
+                   bool post) noexcept;
     void updateEngines(int numSamples) noexcept;
     void forgetHeldNotes() noexcept;
     // Passes note events by the ledger; first ends every ledger note when asked.

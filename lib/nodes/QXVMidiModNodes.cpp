@@ -113,7 +113,8 @@ void QXVMidiModulatorNode::startSmoother(QXVPerVoiceSmoother& smoother, int voic
     if (voice >= smoother.getNumVoices())
         smoother.setNumVoices(voice + 1);
     smoother.resetElapsed(voice);
-    smoother.setRampLength(voice, static_cast<int>(std::floor(static_cast<double>(sampleRate) * smoothingSeconds)));
+    smoother.setRampLength(voice,
+                           static_cast<int>(std::floor(static_cast<double>(sampleRate) * smoothingSeconds)));
     smoother.jumpTo(voice, x);
 }
 
@@ -181,8 +182,8 @@ void QXVMidiModNoteRampNode::noteStarted(int voice, const juce::MPENote& note,
     QXV_VOICE_ASSERT(isVoice(voice));
     if (!isVoice(voice))
         return;
-    noteRamps.setRampLength(
-        voice, static_cast<int>(std::floor(static_cast<double>(state.glideTime) * static_cast<double>(sampleRate))));
+    noteRamps.setRampLength(voice, static_cast<int>(std::floor(static_cast<double>(state.glideTime) *
+                                                               static_cast<double>(sampleRate))));
     noteRamps.jumpTo(voice, noteRamps.rampOf(voice).target);
 
     const float a = noteInput(note);
@@ -262,8 +263,7 @@ float QXVMidiModGlidePitchNode::blockValue(const juce::MidiBuffer& midi) noexcep
     {
         const auto* data = metadata.data;
         if (metadata.numBytes >= 3 && data[0] == 0xE0)
-            channelPitchBend =
-                std::min(1.0f, static_cast<float>((data[2] << 7) | data[1]) / 16383.0f);
+            channelPitchBend = std::min(1.0f, static_cast<float>((data[2] << 7) | data[1]) / 16383.0f);
     }
     return resyncValue();
 }
@@ -368,7 +368,8 @@ void QXVMidiModSlideModWheelNode::prepareModulator() noexcept
 }
 
 //==============================================================================
-QXVMidiModPressureAfterTouchNode::QXVMidiModPressureAfterTouchNode(int module, QXVProcessorInterface* processor)
+QXVMidiModPressureAfterTouchNode::QXVMidiModPressureAfterTouchNode(int module,
+                                                                   QXVProcessorInterface* processor)
     : QXVMidiModulatorNode(module, 22, "Aftertouch", "Pressure", processor)
 {
     finishConstruction();
@@ -405,7 +406,8 @@ void QXVMidiModPressureAfterTouchNode::noteStarted(int voice, const juce::MPENot
     newestInput = x;
 }
 
-void QXVMidiModPressureAfterTouchNode::advanceVoice(int voice, const QXVNoteLevelModulationInfo& info) noexcept
+void QXVMidiModPressureAfterTouchNode::advanceVoice(int voice,
+                                                    const QXVNoteLevelModulationInfo& info) noexcept
 {
     QXV_VOICE_ASSERT(isVoice(voice));
     if (!isVoice(voice))
@@ -448,7 +450,8 @@ void QXVMidiModLiftNoteOffNode::setNumVoices(int) noexcept
     pending.reset();
 }
 
-void QXVMidiModLiftNoteOffNode::noteStarted(int voice, const juce::MPENote&, const QXVVoiceNoteOnState&) noexcept
+void QXVMidiModLiftNoteOffNode::noteStarted(int voice, const juce::MPENote&,
+                                            const QXVVoiceNoteOnState&) noexcept
 {
     QXV_VOICE_ASSERT(isVoice(voice));
     if (!isVoice(voice))

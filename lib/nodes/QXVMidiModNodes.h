@@ -79,7 +79,8 @@ protected:
     virtual float resyncValue() noexcept = 0;
 
     virtual void setNumVoices(int n) noexcept = 0;
-    virtual void noteStarted(int voice, const juce::MPENote& note, const QXVVoiceNoteOnState& state) noexcept = 0;
+    virtual void noteStarted(int voice, const juce::MPENote& note,
+                             const QXVVoiceNoteOnState& state) noexcept = 0;
     virtual void noteReleased(int, const juce::MPENote&) noexcept {}
     virtual void voiceStopped(int, const juce::MPENote&) noexcept {}
     virtual void advanceVoice(int voice, const QXVNoteLevelModulationInfo& info) noexcept = 0;
@@ -131,7 +132,8 @@ protected:
     float blockValue(const juce::MidiBuffer&) noexcept override { return newestOutput; }
     float resyncValue() noexcept override { return newestOutput; }
     void setNumVoices(int n) noexcept override { noteRamps.setNumVoices(n); }
-    void noteStarted(int voice, const juce::MPENote& note, const QXVVoiceNoteOnState& state) noexcept override;
+    void noteStarted(int voice, const juce::MPENote& note,
+                     const QXVVoiceNoteOnState& state) noexcept override;
     void advanceVoice(int voice, const QXVNoteLevelModulationInfo& info) noexcept override;
     void prepareModulator() noexcept override { newestOutput = 0.0f; }
 };
@@ -176,7 +178,8 @@ protected:
     float blockValue(const juce::MidiBuffer& midi) noexcept override;
     float resyncValue() noexcept override;
     void setNumVoices(int n) noexcept override { smoother.setNumVoices(n); }
-    void noteStarted(int voice, const juce::MPENote& note, const QXVVoiceNoteOnState& state) noexcept override;
+    void noteStarted(int voice, const juce::MPENote& note,
+                     const QXVVoiceNoteOnState& state) noexcept override;
     void voiceStopped(int voice, const juce::MPENote&) noexcept override { smoother.resetElapsed(voice); }
     void advanceVoice(int voice, const QXVNoteLevelModulationInfo& info) noexcept override;
     void prepareModulator() noexcept override;
@@ -206,7 +209,8 @@ protected:
     float blockValue(const juce::MidiBuffer& midi) noexcept override;
     float resyncValue() noexcept override;
     void setNumVoices(int n) noexcept override { smoother.setNumVoices(n); }
-    void noteStarted(int voice, const juce::MPENote& note, const QXVVoiceNoteOnState& state) noexcept override;
+    void noteStarted(int voice, const juce::MPENote& note,
+                     const QXVVoiceNoteOnState& state) noexcept override;
     void voiceStopped(int voice, const juce::MPENote&) noexcept override { smoother.resetElapsed(voice); }
     void advanceVoice(int voice, const QXVNoteLevelModulationInfo& info) noexcept override;
     void prepareModulator() noexcept override;
@@ -230,7 +234,8 @@ protected:
     float blockValue(const juce::MidiBuffer&) noexcept override { return newestOutput; }
     float resyncValue() noexcept override;
     void setNumVoices(int n) noexcept override;
-    void noteStarted(int voice, const juce::MPENote& note, const QXVVoiceNoteOnState& state) noexcept override;
+    void noteStarted(int voice, const juce::MPENote& note,
+                     const QXVVoiceNoteOnState& state) noexcept override;
     void voiceStopped(int voice, const juce::MPENote&) noexcept override { smoother.resetElapsed(voice); }
     void advanceVoice(int voice, const QXVNoteLevelModulationInfo& info) noexcept override;
 };
@@ -250,7 +255,8 @@ protected:
     float blockValue(const juce::MidiBuffer&) noexcept override;
     float resyncValue() noexcept override { return 0.0f; }
     void setNumVoices(int n) noexcept override;
-    void noteStarted(int voice, const juce::MPENote& note, const QXVVoiceNoteOnState& state) noexcept override;
+    void noteStarted(int voice, const juce::MPENote& note,
+                     const QXVVoiceNoteOnState& state) noexcept override;
     void noteReleased(int voice, const juce::MPENote& note) noexcept override;
     void voiceStopped(int voice, const juce::MPENote& note) noexcept override;
     void advanceVoice(int voice, const QXVNoteLevelModulationInfo& info) noexcept override;

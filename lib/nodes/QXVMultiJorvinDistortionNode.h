@@ -1,14 +1,14 @@
 #pragma once
 
-#include "core/QXVServiceTicker.h"
 #include "core/QXVPublishedSnapshot.h"
-#include "dsp/effects/tone/QXVDynamics.h"
+#include "core/QXVServiceTicker.h"
 #include "dsp/base/QXVGain.h"
 #include "dsp/effects/common/QXVLatencyLine.h"
-#include "dsp/effects/tone/QXVMultiBandBank.h"
-#include "dsp/filters/QXVMultiFilter.h"
-#include "dsp/effects/tone/QXVMultiJorvinDistortion.h"
 #include "dsp/effects/common/QXVOversampler.h"
+#include "dsp/effects/tone/QXVDynamics.h"
+#include "dsp/effects/tone/QXVMultiBandBank.h"
+#include "dsp/effects/tone/QXVMultiJorvinDistortion.h"
+#include "dsp/filters/QXVMultiFilter.h"
 #include "nodes/QXVEffectNode.h"
 
 #include <juce_events/juce_events.h>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/QXVPublishedSnapshot.h"
-#include "dsp/effects/tone/QXVDynamics.h"
 #include "dsp/effects/space/QXVNimbrelDelay.h"
+#include "dsp/effects/tone/QXVDynamics.h"
 #include "nodes/QXVEffectNode.h"
 
 #include <array>

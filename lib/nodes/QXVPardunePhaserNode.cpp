@@ -417,8 +417,8 @@ float QXVPardunePhaserNode::getMagnitudeResponse(const ResponseState& s, float f
     const float omega = 2.0f * juce::MathConstants<float>::pi * frequency / s.sampleRate;
     const C t = s.feedback * std::polar(1.0f, -omega);
     C chain[2] = {C(s.outputSign), C(s.outputSign)};
-    const double halfAngle = juce::MathConstants<double>::pi * static_cast<double>(frequency) /
-                             static_cast<double>(s.sampleRate);
+    const double halfAngle =
+        juce::MathConstants<double>::pi * static_cast<double>(frequency) / static_cast<double>(s.sampleRate);
     const double cotHalf = std::cos(halfAngle) / std::sin(halfAngle);
     for (int i = 0; i < std::clamp(s.numStages, 0, maxStages); ++i)
         for (int c = 0; c < 2; ++c)

@@ -130,8 +130,9 @@ void QXVPlenthReverbNode::publishViewState(const QXVPlenthReverb::Parameters& p,
                          p.predelayFeedback != d.predelayFeedback || p.size != d.size || p.decay != d.decay ||
                          p.damping != d.damping || p.attack != d.attack || p.width != d.width ||
                          p.modDepth != d.modDepth || p.modRate != d.modRate ||
-                         p.highpassFrequency != d.highpassFrequency || p.lowpassFrequency != d.lowpassFrequency ||
-                         p.shelfFrequency != d.shelfFrequency || p.shelfGain != d.shelfGain;
+                         p.highpassFrequency != d.highpassFrequency ||
+                         p.lowpassFrequency != d.lowpassFrequency || p.shelfFrequency != d.shelfFrequency ||
+                         p.shelfGain != d.shelfGain;
     if (changed)
     {
         drawnSettings = p;
@@ -185,7 +186,8 @@ int QXVPlenthReverbNode::getTailSamples() const noexcept
     // output, the predelay's pass, the four diffuser stages (each at most its
     // size) and a margin for the plate's loops.
     const double rate = static_cast<double>(reverb.sampleRate);
-    const double diffuserSamples = 4.0 * static_cast<double>(std::max(0.0f, reverb.diffuser.parameters[0].getTargetValue()));
+    const double diffuserSamples =
+        4.0 * static_cast<double>(std::max(0.0f, reverb.diffuser.parameters[0].getTargetValue()));
     const double samples = (static_cast<double>(predelaySeconds) + 0.5) * rate + diffuserSamples;
     return static_cast<int>(std::min(samples, static_cast<double>(1 << 30)));
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "dsp/effects/tone/QXVDynamics.h"
 #include "core/QXVPublishedSnapshot.h"
 #include "dsp/effects/space/QXVPlenthReverb.h"
+#include "dsp/effects/tone/QXVDynamics.h"
 #include "nodes/QXVEffectNode.h"
 
 #include <array>

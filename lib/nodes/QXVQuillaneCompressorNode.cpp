@@ -91,8 +91,9 @@ float QXVQuillaneCompressorNode::adaptiveTimeMultiplier(float a, float c) noexce
 }
 
 QXVQuillaneCompressorNode::EffectiveBand QXVQuillaneCompressorNode::effectiveBand(const BandSource& band,
-                                                                                const BandGlobals& globals,
-                                                                                float centre, int bands) noexcept
+                                                                                  const BandGlobals& globals,
+                                                                                  float centre,
+                                                                                  int bands) noexcept
 {
     EffectiveBand e;
     const float upOffset = 24.0f * globals.upwardThresholdOffset;

@@ -3,8 +3,8 @@
 #include "constants/QXVEffectKeys.h"
 #include "constants/QXVModuleIds.h"
 #include "graph/QXVNodeHandler_Parameters.h"
-#include "managers/session/QXVGlobalInfo.h"
 #include "managers/modulation/QXVParameter.h"
+#include "managers/session/QXVGlobalInfo.h"
 #include "managers/session/QXVSessionInfo.h"
 #include "nodes/QXVTessalyNode.h"
 #include "parameters/QXVParameterLayout.h"
@@ -247,8 +247,8 @@ void QXVSarnetFlangerNode::publishViewState() noexcept
 {
     ViewState state;
     const auto& settings = flanger.getSettings();
-    const int configured =
-        static_cast<int>(std::min<std::uint64_t>(settings.numVoices, static_cast<std::uint64_t>(QXVSarnetFlanger::maxVoices)));
+    const int configured = static_cast<int>(
+        std::min<std::uint64_t>(settings.numVoices, static_cast<std::uint64_t>(QXVSarnetFlanger::maxVoices)));
     for (int i = 0; i < QXVSarnetFlanger::maxVoices; ++i)
     {
         const auto& voice = flanger.voices[static_cast<size_t>(i)];

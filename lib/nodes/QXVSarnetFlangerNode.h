@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/QXVServiceTicker.h"
 #include "core/QXVPublishedSnapshot.h"
+#include "core/QXVServiceTicker.h"
 #include "dsp/effects/motion/QXVSarnetFlanger.h"
 #include "managers/session/QXVMessageManager.h"
 #include "nodes/QXVEffectNode.h"

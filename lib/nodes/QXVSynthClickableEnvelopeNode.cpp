@@ -1,8 +1,8 @@
 #include "QXVSynthClickableEnvelopeNode.h"
 
 #include "core/QXVLog.h"
-#include "dsp/modulators/QXVHostPositionSync.h"
 #include "dsp/midi/QXVMidiBlock.h"
+#include "dsp/modulators/QXVHostPositionSync.h"
 #include "graph/QXVNodeHandler_Parameters.h"
 #include "managers/modulation/QXVParameter.h"
 #include "parameters/QXVSyncRates.h"
@@ -41,7 +41,8 @@ int readGrid(const juce::ValueTree& tree, const juce::Identifier& key, int fallb
     if (!std::isfinite(stored))
         return fallback;
     return static_cast<int>(juce::jlimit(static_cast<double>(QXVClickableWavetable::minGridDivisions),
-                                         static_cast<double>(QXVClickableWavetable::maxGridDivisions), stored));
+                                         static_cast<double>(QXVClickableWavetable::maxGridDivisions),
+                                         stored));
 }
 } // namespace
 
@@ -93,7 +94,8 @@ void QXVSynthClickableEnvelopeNode::updateCurveSettings() noexcept
 
     QXVClickableWavetable::PlaybackSettings next;
     next.rate = rateHz;
-    next.mode = getTriggerMode() == oneShotPerNote ? QXVClickableWavetable::oneShot : QXVClickableWavetable::loop;
+    next.mode =
+        getTriggerMode() == oneShotPerNote ? QXVClickableWavetable::oneShot : QXVClickableWavetable::loop;
     next.level = parameterValues[levelRow];
     curve.settings = next;
     for (int v = 0; v < voiceCurveCount; ++v)
@@ -110,7 +112,8 @@ void QXVSynthClickableEnvelopeNode::syncPhaseToHost() noexcept
         voice.phase = at;
 }
 
-void QXVSynthClickableEnvelopeNode::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept
+void QXVSynthClickableEnvelopeNode::renderBlock(juce::AudioBuffer<float>& buffer,
+                                                juce::MidiBuffer& midi) noexcept
 {
     const int n = buffer.getNumSamples();
     updateCurveSettings();
@@ -199,8 +202,8 @@ void QXVSynthClickableEnvelopeNode::noteStarted(int voice, const QXVVoiceNoteOnS
         else
             v->phase = curve.phase = 0.0;
     }
-    const float value = QXVClickableWavetable::advancePhase(curve.getLiveTable(), v->phase, v->settings,
-                                                            preparedRate, 0);
+    const float value =
+        QXVClickableWavetable::advancePhase(curve.getLiveTable(), v->phase, v->settings, preparedRate, 0);
     voicedModsHandler->storeStartValue(voice, value);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "dsp/wavetables/QXVClickableWavetable.h"
 #include "dsp/modulators/QXVNoteLevelModulationInfo.h"
 #include "dsp/modulators/QXVVoiceNoteOnState.h"
+#include "dsp/wavetables/QXVClickableWavetable.h"
 #include "nodes/QXVEngineNode.h"
 
 #include <array>

@@ -20,8 +20,8 @@ float peakOf(const juce::AudioBuffer<float>& buffer, int channel) noexcept
 {
     if (channel >= buffer.getNumChannels() || buffer.getNumSamples() <= 0)
         return 0.0f;
-    const auto range = juce::FloatVectorOperations::findMinAndMax(buffer.getReadPointer(channel),
-                                                                  buffer.getNumSamples());
+    const auto range =
+        juce::FloatVectorOperations::findMinAndMax(buffer.getReadPointer(channel), buffer.getNumSamples());
     return std::max(-range.getStart(), range.getEnd());
 }
 } // namespace
@@ -48,7 +48,8 @@ float QXVSynthEnvelopeFollowerNode::syncedSeconds(float index, double sampleRate
 
 float QXVSynthEnvelopeFollowerNode::effectiveLevel() const noexcept
 {
-    const float level = parameterValues.size() > static_cast<size_t>(levelRow) ? parameterValues[levelRow] : 1.0f;
+    const float level =
+        parameterValues.size() > static_cast<size_t>(levelRow) ? parameterValues[levelRow] : 1.0f;
     return isLevelInverted() ? -level : level;
 }
 
@@ -141,8 +142,9 @@ void QXVSynthEnvelopeFollowerNode::advanceAtRest(int numSamples) noexcept
     float left = 0.0f, right = 0.0f;
     if (followsVoiceSource.load(std::memory_order_relaxed))
         voiceSourceLevels(left, right);
-    const float value = left == 0.0f && right == 0.0f ? globalFollower.stepSilence(numSamples)
-                                                      : globalFollower.setRateDivisor(left, right, numSamples);
+    const float value = left == 0.0f && right == 0.0f
+                            ? globalFollower.stepSilence(numSamples)
+                            : globalFollower.setRateDivisor(left, right, numSamples);
     globalOutput = value;
     pushOutputLevel(0, value, numSamples);
     pushOutputLevel(1, value, numSamples);
@@ -210,7 +212,8 @@ void QXVSynthEnvelopeFollowerNode::installVoiceCallbacks()
         if (followsVoiceSource.load(std::memory_order_relaxed))
         {
             const float gain = voiceLevelGain.load(std::memory_order_relaxed);
-            value = follower->setRateDivisor(info.followerLeft * gain, info.followerRight * gain, info.numSamples);
+            value = follower->setRateDivisor(info.followerLeft * gain, info.followerRight * gain,
+                                             info.numSamples);
         }
         voicedModsHandler->storeVoiceValue(voice, value);
     };

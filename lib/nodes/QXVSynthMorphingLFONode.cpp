@@ -153,11 +153,10 @@ void QXVSynthMorphingLFONode::renderBlock(juce::AudioBuffer<float>& buffer, juce
     // their sample (while voices play, their note starts do it).
     const int mode = getTriggerMode();
     const bool restarts = mode != freeRunning && voicedModsHandler->voiceOrder.empty();
-    const float value =
-        restarts ? advanceWithNoteOnRestarts(
-                       midi, n, [this](int samples) { return globalLfo.advance(samples); },
-                       [this] { globalLfo.retrigger(); })
-                 : globalLfo.advance(n);
+    const float value = restarts ? advanceWithNoteOnRestarts(
+                                       midi, n, [this](int samples) { return globalLfo.advance(samples); },
+                                       [this] { globalLfo.retrigger(); })
+                                 : globalLfo.advance(n);
     if (float* out = outputChannel(buffer, 0))
         juce::FloatVectorOperations::fill(out, value, n);
     pushOutputLevel(0, value, n);
@@ -324,7 +323,9 @@ void QXVSynthMorphingLFONode::copyVoiceState(int from, int to) noexcept
     const double fadeSeconds =
         source.sampleRate > 0.0f ? static_cast<double>(source.fadeLength) / source.sampleRate : 0.0;
     target.fadeLength =
-        fadeSeconds == 0.0 ? 0 : static_cast<int>(std::lround(fadeSeconds * static_cast<double>(target.sampleRate)));
+        fadeSeconds == 0.0
+            ? 0
+            : static_cast<int>(std::lround(fadeSeconds * static_cast<double>(target.sampleRate)));
     target.fadeActive = source.fadeActive;
     target.fadeCounter = source.fadeCounter;
     target.fadeGain = source.fadeGain;

@@ -88,8 +88,14 @@ public:
     };
     // Any thread: the latest snapshot into `out`; its publication number, 0
     // (out untouched) before the first block.
-    std::uint64_t readDisplaySnapshot(DisplaySnapshot& out) const noexcept { return displaySnapshot.read(out); }
-    std::uint64_t getDisplayPublicationNumber() const noexcept { return displaySnapshot.getPublicationNumber(); }
+    std::uint64_t readDisplaySnapshot(DisplaySnapshot& out) const noexcept
+    {
+        return displaySnapshot.read(out);
+    }
+    std::uint64_t getDisplayPublicationNumber() const noexcept
+    {
+        return displaySnapshot.getPublicationNumber();
+    }
     // Puts a snapshot into an LFO of the reader's own, whose const shape
     // functions then give the published shape.
     static void applySnapshot(const DisplaySnapshot& snapshot, QXVMorphingLFO& lfo) noexcept;
@@ -106,7 +112,8 @@ protected:
 
 private:
     void installVoiceCallbacks();
-    void applySettings(QXVMorphingLFO& lfo, float rate, double fadeSeconds, bool pickedShape, int mode) noexcept;
+    void applySettings(QXVMorphingLFO& lfo, float rate, double fadeSeconds, bool pickedShape,
+                       int mode) noexcept;
     void noteStarted(int voice, const QXVVoiceNoteOnState& state) noexcept;
     void advanceVoice(int voice, int numSamples) noexcept;
     void copyVoiceState(int from, int to) noexcept;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/QXVPublishedSnapshot.h"
-#include "dsp/filters/QXVMultiFilter.h"
 #include "dsp/effects/motion/QXVTarvoChorus.h"
+#include "dsp/filters/QXVMultiFilter.h"
 #include "nodes/QXVEffectNode.h"
 
 #include <array>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "dsp/analysis/QXVOscilloscope.h"
 #include "dsp/analysis/QXVPeakMeter.h"
 #include "dsp/voice/QXVPlaybackResetFader.h"
-#include "dsp/analysis/QXVOscilloscope.h"
 #include "managers/session/QXVMessageManager.h"
 #include "nodes/QXVEngineNode.h"
 #include "nodes/QXVGranularGrainRecord.h"
@@ -174,7 +174,10 @@ public:
         return voiceFilterMixes[filter == 2 ? 1 : 0].load(std::memory_order_relaxed);
     }
     // The pool voice the snapshots follow, -1 while no voice sounds.
-    int getFollowedFilterVoice() const noexcept { return followedFilterVoice.load(std::memory_order_acquire); }
+    int getFollowedFilterVoice() const noexcept
+    {
+        return followedFilterVoice.load(std::memory_order_acquire);
+    }
 
     // An editor display that reads the display voice while it is shown
     // (message thread; each watcher adds itself once and removes itself

@@ -3,13 +3,13 @@
 #include "constants/QXVContentFileNames.h"
 #include "constants/QXVDefaultContent.h"
 #include "constants/QXVMessageNames.h"
-#include "managers/session/QXVMessageManager.h"
-#include "managers/jobs/QXVThreadPoolManager.h"
 #include "managers/content/QXVContentFiles.h"
 #include "managers/content/QXVContentLoadFailures.h"
 #include "managers/content/QXVSampleRecordSettings.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
+#include "managers/jobs/QXVThreadPoolManager.h"
+#include "managers/session/QXVMessageManager.h"
 #include "nodes/QXVTessalyNode.h"
 #include "services/QXVProcessorInterface.h"
 
@@ -85,7 +85,8 @@ void QXVTessalyNode_ContentHandler::handOverFrames(int oscillator,
 {
     auto& handover = oscillator == 1 ? frames1Handover : frames2Handover;
     auto& voices = node->getVoiceHandler();
-    auto& display = oscillator == 1 ? voices.displayVoice->wavetable1Module : voices.displayVoice->wavetable2Module;
+    auto& display =
+        oscillator == 1 ? voices.displayVoice->wavetable1Module : voices.displayVoice->wavetable2Module;
     display.oscillator.setFrames(frames);
     if (isLive())
     {
@@ -101,7 +102,8 @@ void QXVTessalyNode_ContentHandler::handOverFrames(int oscillator,
             .oscillator.setFrames(audioFrames[static_cast<size_t>(oscillator - 1)]);
 }
 
-void QXVTessalyNode_ContentHandler::handOverSample(SampleTarget target, std::shared_ptr<QXVInMemorySample> playable)
+void QXVTessalyNode_ContentHandler::handOverSample(SampleTarget target,
+                                                   std::shared_ptr<QXVInMemorySample> playable)
 {
     const bool sampler = target == SampleTarget::sampler;
     (sampler ? samplerPlayable : granularPlayable) = playable;
@@ -223,7 +225,8 @@ void QXVTessalyNode_ContentHandler::post(const juce::String& name)
         bus->postMessage(name, {}, {}, {}, {});
 }
 
-bool QXVTessalyNode_ContentHandler::setDBWavetable(const QXVDBWavetable& record, int oscillator, bool writeState)
+bool QXVTessalyNode_ContentHandler::setDBWavetable(const QXVDBWavetable& record, int oscillator,
+                                                   bool writeState)
 {
     assertMessageThread(isLive());
     if (oscillator != 1 && oscillator != 2)
@@ -246,7 +249,8 @@ bool QXVTessalyNode_ContentHandler::setDBWavetable(const QXVDBWavetable& record,
                                      : QXVIOHelpers::Status::UnsupportedFormat;
     std::shared_ptr<const QXVRawWavetableFrames> shared = std::move(frames);
     // The default wavetable is built in: without its file the built-in table stands for it.
-    if (status == QXVIOHelpers::Status::NotFound && text(record.uuid) == QXVDefaultContent::defaultWavetableUuid())
+    if (status == QXVIOHelpers::Status::NotFound &&
+        text(record.uuid) == QXVDefaultContent::defaultWavetableUuid())
     {
         if (builtInFrames == nullptr)
             builtInFrames = makeBuiltInWavetableFrames();
@@ -290,7 +294,8 @@ void QXVTessalyNode_ContentHandler::setWavetableByUuid(int oscillator, bool writ
 
 //==============================================================================
 std::shared_ptr<QXVInMemorySample>
-QXVTessalyNode_ContentHandler::playableFrom(const std::shared_ptr<QXVInMemorySample>& original, double rate) const
+QXVTessalyNode_ContentHandler::playableFrom(const std::shared_ptr<QXVInMemorySample>& original,
+                                            double rate) const
 {
     if (original == nullptr || !original->isLoaded() || !(rate > 0.0) ||
         original->getSampleRate() == static_cast<float>(rate))
@@ -302,7 +307,8 @@ QXVTessalyNode_ContentHandler::playableFrom(const std::shared_ptr<QXVInMemorySam
     return converted;
 }
 
-bool QXVTessalyNode_ContentHandler::setDBSample(SampleTarget target, const QXVDBSample& record, bool writeState)
+bool QXVTessalyNode_ContentHandler::setDBSample(SampleTarget target, const QXVDBSample& record,
+                                                bool writeState)
 {
     assertMessageThread(isLive());
     auto* processor = processorInterface;
@@ -391,7 +397,8 @@ void QXVTessalyNode_ContentHandler::clearSamplerSample(bool writeState)
     clearSample(SampleTarget::sampler, writeState);
 }
 
-void QXVTessalyNode_ContentHandler::installSample(SampleTarget target, std::shared_ptr<QXVInMemorySample> sample)
+void QXVTessalyNode_ContentHandler::installSample(SampleTarget target,
+                                                  std::shared_ptr<QXVInMemorySample> sample)
 {
     if (sample == nullptr)
         sample = std::make_shared<QXVInMemorySample>(
@@ -415,7 +422,12 @@ void QXVTessalyNode_ContentHandler::installSampleQueued(SampleTarget target, con
     const auto fail = [done, token]
     {
         if (done)
-            juce::MessageManager::callAsync([done, token] { if (!token.expired()) done(false); });
+            juce::MessageManager::callAsync(
+                [done, token]
+                {
+                    if (!token.expired())
+                        done(false);
+                });
     };
     auto* pools = processor != nullptr ? processor->getThreadPoolManager() : nullptr;
     juce::File file;
@@ -434,7 +446,8 @@ void QXVTessalyNode_ContentHandler::installSampleQueued(SampleTarget target, con
     ++queuedInstalls;
     auto work = [this, token, target, record, writeState, done, generation, rate, formats, file, processor]
     {
-        const auto current = [this, target, generation] { return installGeneration(target).load() == generation; };
+        const auto current = [this, target, generation]
+        { return installGeneration(target).load() == generation; };
         std::shared_ptr<QXVInMemorySample> original, playable;
         std::optional<int> root;
         std::optional<QXVSampleRecordSettings::Flex> flex;
@@ -461,7 +474,8 @@ void QXVTessalyNode_ContentHandler::installSampleQueued(SampleTarget target, con
                 if (rate > 0.0 && original->getSampleRate() != static_cast<float>(rate))
                 {
                     playable = std::make_shared<QXVInMemorySample>(formats);
-                    playable->setAudio(juce::AudioBuffer<float>(original->getBuffer()), original->getSampleRate());
+                    playable->setAudio(juce::AudioBuffer<float>(original->getBuffer()),
+                                       original->getSampleRate());
                     playable->resampleTo(static_cast<float>(rate));
                 }
             }
@@ -480,8 +494,8 @@ void QXVTessalyNode_ContentHandler::installSampleQueued(SampleTarget target, con
                     done(applies);
             });
     };
-    pools->addJob(std::make_shared<QXVThreadPoolJobLambda>("InstallSampleJob", std::move(work), 5), juce::String(),
-                  juce::String());
+    pools->addJob(std::make_shared<QXVThreadPoolJobLambda>("InstallSampleJob", std::move(work), 5),
+                  juce::String(), juce::String());
 }
 
 void QXVTessalyNode_ContentHandler::finishQueuedInstall(SampleTarget target, const QXVDBSample& record,
@@ -557,9 +571,11 @@ void QXVTessalyNode_ContentHandler::setRecordsForTesting(const Records& newRecor
     records = newRecords;
 }
 
-std::shared_ptr<const QXVRawWavetableFrames> QXVTessalyNode_ContentHandler::getInstalledFrames(int oscillator) const
+std::shared_ptr<const QXVRawWavetableFrames>
+QXVTessalyNode_ContentHandler::getInstalledFrames(int oscillator) const
 {
-    return oscillator == 1 || oscillator == 2 ? installedFrames[static_cast<size_t>(oscillator - 1)] : nullptr;
+    return oscillator == 1 || oscillator == 2 ? installedFrames[static_cast<size_t>(oscillator - 1)]
+                                              : nullptr;
 }
 
 std::shared_ptr<QXVInMemorySample> QXVTessalyNode_ContentHandler::getOriginalSample(SampleTarget target) const

@@ -9,14 +9,14 @@
 #include "graph/QXVNodeHandler_Parameters.h"
 #include "graph/QXVNodesOfType.h"
 #include "managers/backend/QXVBackendContentManager.h"
+#include "managers/database_manager/QXVDatabaseManager.h"
+#include "managers/database_manager/services/QXVDatabaseRecords.h"
 #include "managers/modulation/QXVModulationAmounts.h"
 #include "managers/modulation/QXVModulationManager.h"
 #include "managers/modulation/QXVParameter.h"
 #include "managers/modulation/QXVParameterManager.h"
 #include "managers/presets/QXVPresetManager.h"
 #include "managers/session/QXVSessionInfo.h"
-#include "managers/database_manager/QXVDatabaseManager.h"
-#include "managers/database_manager/services/QXVDatabaseRecords.h"
 #include "nodes/QXVDorrelFilterNode.h"
 #include "nodes/QXVGraddoShifterNode.h"
 #include "nodes/QXVMultiJorvinDistortionNode.h"
@@ -282,7 +282,8 @@ void QXVTessalyNode_MessageHandler::packRemoved(int kind)
     {
         QXVDBSample record;
         const bool sampler = target == Target::sampler;
-        const auto uuid = state.getText(sampler ? QXVSynthKeys::SamplerSampleUUID : QXVSynthKeys::GranularSampleUUID);
+        const auto uuid =
+            state.getText(sampler ? QXVSynthKeys::SamplerSampleUUID : QXVSynthKeys::GranularSampleUUID);
         if (!readRecord(processorInterface, uuid, record) || !record.downloaded)
             sampler ? content.clearSamplerSample(true) : content.clearGranularSample(true);
     }
@@ -336,23 +337,25 @@ void QXVTessalyNode_MessageHandler::performStateValidations()
     auto* processor = processorInterface;
     auto* parameters = processor->getParameterManager();
     auto* graph = processor->getAudioGraphManager();
-    const auto parameter = [parameters](int index) {
-        return parameters != nullptr ? parameters->getParameter(index) : nullptr;
-    };
+    const auto parameter = [parameters](int index)
+    { return parameters != nullptr ? parameters->getParameter(index) : nullptr; };
     // A state without a version text reads as "0.0.0"; its effect states are
     // not thrown away on that guess (the resets below).
-    const auto resetsApply = [processor] {
+    const auto resetsApply = [processor]
+    {
         auto* presets = processor->getPresetManager();
         return presets != nullptr && presets->getPresetMeta().version != "0.0.0";
     };
-    const auto allNodes = [graph] { return graph != nullptr ? graph->getAllNodes() : juce::Array<QXVProcessorNodeBase*>(); };
+    const auto allNodes = [graph]
+    { return graph != nullptr ? graph->getAllNodes() : juce::Array<QXVProcessorNodeBase*>(); };
 
     // 1. Pitch modulations: 72 semitones each way became 96 (three quarters of the amount).
     if (isOlder("0.2.0"))
         for (int index : {228, 247, 198, 263, 288, 295})
-            rescaleModulations(processor, index, [](float x) {
-                return ((((x + 1.0f) * 72.0f * 0.5f) - 36.0f + 48.0f) * 2.0f) / 96.0f - 1.0f;
-            });
+            rescaleModulations(
+                processor, index,
+                [](float x)
+                { return ((((x + 1.0f) * 72.0f * 0.5f) - 36.0f + 48.0f) * 2.0f) / 96.0f - 1.0f; });
 
     // 2. The synth filters' resonance of the model families 2 and 3 takes its second mapping.
     if (isOlder("0.2.0"))
@@ -398,15 +401,17 @@ void QXVTessalyNode_MessageHandler::performStateValidations()
     {
         juce::Array<int> listed;
         for (auto* distortion : nodesOfType<QXVMultiJorvinDistortionNode>(allNodes()))
-            if (auto* frequency = rowParameter(*distortion, 8); frequency != nullptr && frequency->getActiveRangeIndex() > 0)
+            if (auto* frequency = rowParameter(*distortion, 8);
+                frequency != nullptr && frequency->getActiveRangeIndex() > 0)
             {
                 listed.add(frequency->getGlobalIndex());
                 frequency->setPlainValue(frequency->getPlainValue());
             }
         for (int index : listed)
-            rescaleModulations(processor, index, [](float x) {
-                return ((((x + 1.0f) * 192.0f * 0.5f) - 96.0f + 127.0f) * 2.0f) / 254.0f - 1.0f;
-            });
+            rescaleModulations(
+                processor, index,
+                [](float x)
+                { return ((((x + 1.0f) * 192.0f * 0.5f) - 96.0f + 127.0f) * 2.0f) / 254.0f - 1.0f; });
     }
 
     // 5. The audio input no longer feeds the first send stage.
@@ -436,7 +441,8 @@ void QXVTessalyNode_MessageHandler::performStateValidations()
         for (auto* any : allNodes())
         {
             const int n = any->moduleNumber;
-            if (dynamic_cast<QXVSynthEnvelopeFollowerNode*>(any) != nullptr && !graph->isConnected(1, 0, n, 0))
+            if (dynamic_cast<QXVSynthEnvelopeFollowerNode*>(any) != nullptr &&
+                !graph->isConnected(1, 0, n, 0))
                 graph->addConnection(1, 0, n, 0, true);
             else if (dynamic_cast<QXVGraddoShifterNode*>(any) != nullptr && !graph->isConnected(1, 0, n, 2))
                 graph->addConnection(1, 0, n, 2, true);

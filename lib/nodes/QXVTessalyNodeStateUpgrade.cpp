@@ -42,29 +42,31 @@ void QXVTessalyNode::upgradeState(bool fromHostState)
             if (state.getProperty(uuid).toString() == QXVDefaultContent::defaultWavetableKey())
             {
                 state.setProperty(uuid, QXVDefaultContent::defaultWavetableUuid(), nullptr);
-                state.setProperty(juce::Identifier(prefix + "Name"), QXVDefaultContent::defaultWavetableName(),
-                                  nullptr);
+                state.setProperty(juce::Identifier(prefix + "Name"),
+                                  QXVDefaultContent::defaultWavetableName(), nullptr);
             }
         }
 
         // The mono switch became a voice count.
         if (absent("MaxNumVoices"))
-            set("MaxNumVoices", !absent("MonophonicModeActive") && storedBool("MonophonicModeActive") ? 1 : 8);
+            set("MaxNumVoices",
+                !absent("MonophonicModeActive") && storedBool("MonophonicModeActive") ? 1 : 8);
 
         if (absent("LimitToOneVoicePerNote"))
             set("LimitToOneVoicePerNote", olderThan("1.2.2"));
 
         // Direct outs and solos before 1.2.3 did not work as they do now; the smart sub's direct out did.
         if (olderThan("1.2.3"))
-            for (const char* name : {"Wavetable1DirectOutActive", "Wavetable2DirectOutActive",
-                                     "GranularDirectOutActive", "SamplerDirectOutActive", "Wavetable1SoloActive",
-                                     "Wavetable2SoloActive", "GranularSoloActive", "SmartOscSoloActive",
-                                     "SamplerSoloActive"})
+            for (const char* name :
+                 {"Wavetable1DirectOutActive", "Wavetable2DirectOutActive", "GranularDirectOutActive",
+                  "SamplerDirectOutActive", "Wavetable1SoloActive", "Wavetable2SoloActive",
+                  "GranularSoloActive", "SmartOscSoloActive", "SamplerSoloActive"})
                 set(name, false);
 
         // The glide switch became a mode: "Always" (1) unless it was switched off.
         if (absent("GlideMode"))
-            set("GlideMode", olderThan("2.0.1") && (absent("AlwaysGlide") || storedBool("AlwaysGlide")) ? 1 : 0);
+            set("GlideMode",
+                olderThan("2.0.1") && (absent("AlwaysGlide") || storedBool("AlwaysGlide")) ? 1 : 0);
 
         // Before 2.0.1 the mod wheel reached the slide whenever MPE key modulation was on.
         if (absent("AddModWheelToMPESlide"))

@@ -94,8 +94,8 @@ QXVTessalyNode_VoiceHandler::QXVTessalyNode_VoiceHandler(QXVProcessorInterface* 
     upkeep.start();
 }
 
-void QXVTessalyNode_VoiceHandler::ModuleSwitchWatch::valueTreePropertyChanged(juce::ValueTree& tree,
-                                                                              const juce::Identifier& property)
+void QXVTessalyNode_VoiceHandler::ModuleSwitchWatch::valueTreePropertyChanged(
+    juce::ValueTree& tree, const juce::Identifier& property)
 {
     // The tree's value, not the cached one: the cache's own listener may come after this one.
     static const juce::Identifier granularActive("GranularActive");
@@ -114,8 +114,9 @@ void QXVTessalyNode_VoiceHandler::ModuleSwitchWatch::valueTreePropertyChanged(ju
 
 void QXVTessalyNode_VoiceHandler::commitFilterLines(int filter)
 {
-    forEachVoice([filter](QXVTessalySynthVoice& voice)
-                 { (filter == 1 ? voice.filter1Module : voice.filter2Module).filter.combBank.commitLines(); });
+    forEachVoice(
+        [filter](QXVTessalySynthVoice& voice)
+        { (filter == 1 ? voice.filter1Module : voice.filter2Module).filter.combBank.commitLines(); });
 }
 
 void QXVTessalyNode_VoiceHandler::provideGrainPools()
@@ -138,7 +139,8 @@ void QXVTessalyNode_VoiceHandler::adoptPendingModuleMemory() noexcept
 
 void QXVTessalyNode_VoiceHandler::provideMemoryForActiveModules()
 {
-    if (node->getStateBool(QXVSynthKeys::GranularActive) && !displayVoice->granularModule.oscillator.hasGrainPool())
+    if (node->getStateBool(QXVSynthKeys::GranularActive) &&
+        !displayVoice->granularModule.oscillator.hasGrainPool())
         provideGrainPools();
     if (node->getStateInt(QXVSynthKeys::SamplerWarpMode) != 0 &&
         !displayVoice->samplerModule.oscillator.isFlexProvided())
@@ -199,7 +201,8 @@ void QXVTessalyNode_VoiceHandler::prepareToPlay(double sampleRate, int blockSize
             }
     gatherKeyModHandlers();
     synthesiser->setCurrentPlaybackSampleRate(sampleRate);
-    // The voice filters' comb lines, made at the voices' prepare, become resident only for a filter that is on.
+    // The voice filters' comb lines, made at the voices' prepare, become resident only for a filter that is
+    // on.
     commitLinesOfActiveFilters();
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "core/QXVServiceTicker.h"
 #include "core/QXVFixedOrder.h"
 #include "core/QXVLatestValueMailbox.h"
-#include "dsp/wavetables/QXVRawWavetableFrames.h"
+#include "core/QXVServiceTicker.h"
 #include "dsp/midi/QXVScale.h"
 #include "dsp/mpe/QXVMPESynthesiser.h"
+#include "dsp/wavetables/QXVRawWavetableFrames.h"
 #include "nodes/QXVNodeLookup.h"
 #include "nodes/QXVTessalySynthVoice.h"
 
@@ -84,7 +84,7 @@ struct QXVDisplayVoiceRecords
     // The sampler's settings at level, pan and sampler gain 0 dB; the sample
     // itself is the content handler's, taken on the message thread at the poll.
     QXVSamplerPlainSettings sampler{};
-    int elapsedSamples = 0;     // since the previous refresh
+    int elapsedSamples = 0; // since the previous refresh
 };
 
 // The synth node's voices: the MPE instrument and synthesiser with the 40

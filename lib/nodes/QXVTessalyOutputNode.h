@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dsp/base/QXVGain.h"
 #include "dsp/analysis/QXVPeakMeter.h"
+#include "dsp/base/QXVGain.h"
 #include "dsp/effects/tone/QXVSoftClipLimiter.h"
 #include "nodes/QXVEngineNode.h"
 

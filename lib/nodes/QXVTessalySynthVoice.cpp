@@ -612,8 +612,8 @@ void QXVTessalySynthVoice::takeRenderSettings() noexcept
         bool read = false;
         // Modulation choices 2 and 3 take wavetable 1 and 2 as their input.
         for (size_t other = 0; other < static_cast<size_t>(numSourceModules); ++other)
-            read = read || (r.active[other] && r.modSource[other] == 2 + source &&
-                            static_cast<int>(other) != source);
+            read = read ||
+                   (r.active[other] && r.modSource[other] == 2 + source && static_cast<int>(other) != source);
         // Follower sources 6 and 7 listen to wavetable 1 and 2 before their level.
         for (size_t slot = 0; slot < envelopeFollowerNodes.size() && slot < followerSources.size(); ++slot)
             read = read || followerSources[slot] == 6 + source;
@@ -1359,7 +1359,8 @@ int QXVTessalySynthVoice::renderSettledSpan(std::array<float*, 4>& channels, int
     // are set once, so they must hold.
     const bool routedPerSample = settings.anyFilter || settings.anyDirectOut;
     if (!settledSpansEnabled || synthNode == nullptr || pitchBendSmoother.isSmoothing() ||
-        settings.active[granularSource] || settings.active[smartSubSource] || settings.active[samplerSource] ||
+        settings.active[granularSource] || settings.active[smartSubSource] ||
+        settings.active[samplerSource] ||
         (!routedPerSample && (filter1Module.glide.isSmoothing() || filter2Module.glide.isSmoothing())))
         return 0;
     const int limit = std::min({end - w, controlInterval - controlCounter, spanCapacity});
@@ -1447,10 +1448,10 @@ int QXVTessalySynthVoice::renderSettledSpan(std::array<float*, 4>& channels, int
             for (int source = 0; source < numSourceModules; ++source)
             {
                 const auto at = static_cast<size_t>(source);
-                sourceSamples[at] = source <= wavetable2Source && settings.active[at]
-                                        ? std::array<float, 2>{spanScratch.sourceLeft[at][k],
-                                                               spanScratch.sourceRight[at][k]}
-                                        : std::array<float, 2>{0.0f, 0.0f};
+                sourceSamples[at] =
+                    source <= wavetable2Source && settings.active[at]
+                        ? std::array<float, 2>{spanScratch.sourceLeft[at][k], spanScratch.sourceRight[at][k]}
+                        : std::array<float, 2>{0.0f, 0.0f};
             }
             addDirectOuts(channels, w + i, gains[k]);
             const auto sum = filterAndSum();

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "dsp/voice/QXVVoiceModules.h"
 #include "dsp/modulators/QXVVoiceNoteOnState.h"
-#include "dsp/voice/QXVWavetableVoiceModule.h"
 #include "dsp/mpe/QXVMPESynthesiser.h"
+#include "dsp/voice/QXVVoiceModules.h"
+#include "dsp/voice/QXVWavetableVoiceModule.h"
 #include "services/QXVProcessorAccess.h"
 
 #include <juce_core/juce_core.h>
@@ -272,7 +272,8 @@ private:
     void renderWavetableSpan(int source, float* left, float* right, int n) noexcept;
     // A wavetable held at silence by its level or solo gain that nothing else reads.
     bool heldSilent(int source) const noexcept;
-    // Adds the direct-out sources of sample w, at output gain g, to channels 2 and 3 and takes them out of the sum.
+    // Adds the direct-out sources of sample w, at output gain g, to channels 2 and 3 and takes them out of
+    // the sum.
     void addDirectOuts(std::array<float*, 4>& channels, int w, float g) noexcept;
     // The rest of sample w on the per-sample path.
     void renderSampleAfterTick(std::array<float*, 4>& channels, int w, float ampLevel, float g) noexcept;

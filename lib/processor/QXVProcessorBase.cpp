@@ -10,22 +10,22 @@
 #include "core/QXVOutsideStateChanges.h"
 #include "core/QXVProcessExit.h"
 #include "core/QXVSafeXml.h"
-#include "dsp/voice/QXVFunctionalFadeOut.h"
 #include "dsp/samples/QXVInMemorySample.h"
+#include "dsp/voice/QXVFunctionalFadeOut.h"
 #include "graph/QXVAudioGraphManager.h"
 #include "graph/QXVGraphRenderSequence.h"
 #include "graph/QXVProcessorNodeBase.h"
 #include "managers/analytics/QXVAnalyticsManager.h"
-#include "managers/jobs/QXVBackgroundJobs.h"
-#include "managers/session/QXVGlobalProperties.h"
-#include "managers/session/QXVMessageManager.h"
-#include "managers/presets/QXVPresetManager.h"
-#include "managers/session/QXVSessionInfo.h"
-#include "managers/jobs/QXVThreadPoolManager.h"
-#include "managers/requests/QXVUpdateCheck.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
+#include "managers/jobs/QXVBackgroundJobs.h"
+#include "managers/jobs/QXVThreadPoolManager.h"
 #include "managers/modulation/QXVParameter.h"
 #include "managers/modulation/QXVParameterManager.h"
+#include "managers/presets/QXVPresetManager.h"
+#include "managers/requests/QXVUpdateCheck.h"
+#include "managers/session/QXVGlobalProperties.h"
+#include "managers/session/QXVMessageManager.h"
+#include "managers/session/QXVSessionInfo.h"
 #include "processor/QXVOversamplingLatency.h"
 #include "processor/QXVStateSnapshot.h"
 
@@ -697,7 +697,8 @@ void QXVProcessorBase::updateLatencyAndBypassLine()
 {
     // A rebuilt render sequence may have changed the latency.
     // Each flag is read before it is taken (a read is cheaper than a swap).
-    if (auto& rebuilt = getGraph()->sequenceRebuilt; rebuilt.load(std::memory_order_relaxed) && rebuilt.exchange(false))
+    if (auto& rebuilt = getGraph()->sequenceRebuilt;
+        rebuilt.load(std::memory_order_relaxed) && rebuilt.exchange(false))
     {
         const int latency = computeLatency();
         reportedLatency = latency;
@@ -1113,7 +1114,8 @@ void QXVProcessorBase::getStateInformation(juce::MemoryBlock& destData)
     {
         // The snapshot holds what the message thread last changed; the
         // parameter values are read live.
-        log() << QXVLogLevel::WARN << "Plug-in state asked for while the message thread does not answer within "
+        log() << QXVLogLevel::WARN
+              << "Plug-in state asked for while the message thread does not answer within "
               << stateLockTimeoutMs.load() << " ms; the state snapshot is given";
         destData = snapshot->read();
         return;
@@ -1283,7 +1285,8 @@ void QXVProcessorBase::applyDeferredHostState(juce::uint64 generation)
     const auto& parameters = getParameters();
     std::vector<std::pair<int, float>> setSince;
     for (int i = 0; i < parameters.size() && i < static_cast<int>(pending->valuesAtCall.size()); ++i)
-        if (const float value = parameters[i]->getValue(); value != pending->valuesAtCall[static_cast<size_t>(i)])
+        if (const float value = parameters[i]->getValue();
+            value != pending->valuesAtCall[static_cast<size_t>(i)])
             setSince.emplace_back(i, value);
     restoreStateBlob(pending->blob.getData(), pending->blob.getSize(), true);
     for (const auto& [index, value] : setSince)
@@ -1341,7 +1344,8 @@ bool QXVProcessorBase::restoreStateBlob(const void* data, size_t size, bool keep
         name = juce::File(path).getFileNameWithoutExtension();
 
     auto tree = QXVSafeXml::toValueTree(*xml);
-    getPresetManager()->getPresetActions().applyPresetState(tree, true, path, name, uid, pack, keepSoundingNotes);
+    getPresetManager()->getPresetActions().applyPresetState(tree, true, path, name, uid, pack,
+                                                            keepSoundingNotes);
     // Until the message thread writes it again, the state restored is the
     // snapshot (a save from a thread that cannot reach it gets no older state).
     lastRestoreBundledContent = bundlesContent(*xml);

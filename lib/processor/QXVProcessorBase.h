@@ -171,7 +171,6 @@ protected:
     void finishConstruction();
 
 private:
-
     // The steps of one host block, in the order processHostBlock runs them.
     void processInHostSlices(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
     void processHostBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
@@ -188,7 +187,8 @@ private:
     // A block that is idle on the way in (no MIDI, silent input, no oversampling)
     // and that the graph skips at rest: writes the silence the full path would
     // have written, without copying known-silent buffers through the graph.
-    bool restIdleHostBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, HostInputChannels source);
+    bool restIdleHostBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
+                           HostInputChannels source);
     void updateLatencyAndBypassLine();
     void updateGraphTransport(const std::optional<juce::AudioPlayHead::PositionInfo>& position,
                               juce::int64 positionOffset, int n);

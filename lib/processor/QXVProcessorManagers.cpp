@@ -4,25 +4,25 @@
 #include "constants/QXVSharedConstants.h"
 #include "core/QXVSupportFolders.h"
 #include "graph/QXVAudioGraphManager.h"
-#include "managers/requests/QXVAccountService.h"
-#include "managers/jobs/QXVActionableIssueManager.h"
 #include "managers/analytics/QXVAnalyticsManager.h"
 #include "managers/backend/QXVBackendContentManager.h"
+#include "managers/content/QXVBrenvikAudioFormats.h"
 #include "managers/content/QXVBundledContentManager.h"
-#include "managers/session/QXVGlobalInfo.h"
-#include "managers/session/QXVGlobalProperties.h"
+#include "managers/database_manager/QXVDatabaseManager.h"
+#include "managers/jobs/QXVActionableIssueManager.h"
 #include "managers/jobs/QXVIssues.h"
-#include "managers/session/QXVLogger.h"
-#include "managers/session/QXVMessageManager.h"
+#include "managers/jobs/QXVThreadPoolManager.h"
 #include "managers/modulation/QXVModulationManager.h"
 #include "managers/modulation/QXVParameterManager.h"
-#include "managers/requests/QXVPingTestRequest.h"
 #include "managers/presets/QXVPresetManager.h"
+#include "managers/requests/QXVAccountService.h"
+#include "managers/requests/QXVPingTestRequest.h"
 #include "managers/requests/QXVRequestManager.h"
+#include "managers/session/QXVGlobalInfo.h"
+#include "managers/session/QXVGlobalProperties.h"
+#include "managers/session/QXVLogger.h"
+#include "managers/session/QXVMessageManager.h"
 #include "managers/session/QXVSessionInfo.h"
-#include "managers/jobs/QXVThreadPoolManager.h"
-#include "managers/content/QXVBrenvikAudioFormats.h"
-#include "managers/database_manager/QXVDatabaseManager.h"
 #include "parameters/QXVParameterConstants.h"
 
 namespace
@@ -42,7 +42,8 @@ std::unique_ptr<qxv::QXVBoundedMessageLock> holdMessageThread(int timeoutMs, con
 {
     auto hold = std::make_unique<qxv::QXVBoundedMessageLock>(timeoutMs);
     if (!hold->isLocked() && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
-        writeLogLineDirect(juce::String(stage) + " goes on without the message thread's lock: it did not answer within " +
+        writeLogLineDirect(juce::String(stage) +
+                               " goes on without the message thread's lock: it did not answer within " +
                                juce::String(timeoutMs) + " ms",
                            QXVLogLevel::WARN);
     return hold;
@@ -166,8 +167,8 @@ QXVProcessorManagers::QXVProcessorManagers()
 
     if (!getSharedSupportFolder().isDirectory() || !getProductSupportFolderPath().isDirectory())
         actionableIssueManager->addIssue(
-            std::make_shared<QXVIssues::NoDiskAccess>(self, getProductSupportFolderPath().getFullPathName()), true,
-            true);
+            std::make_shared<QXVIssues::NoDiskAccess>(self, getProductSupportFolderPath().getFullPathName()),
+            true, true);
 }
 
 void QXVProcessorManagers::stopBackgroundWork()

@@ -2,7 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-QXVStateSnapshot::QXVStateSnapshot(Writer w, ParameterReader p, juce::String appTag, juce::String parameterTag)
+QXVStateSnapshot::QXVStateSnapshot(Writer w, ParameterReader p, juce::String appTag,
+                                   juce::String parameterTag)
     : writer(std::move(w)), parameters(std::move(p)), appStateTag(std::move(appTag)),
       parametersTag(std::move(parameterTag))
 {

@@ -96,8 +96,8 @@ TEST(EditorGrids, TablesAndTextsAsGiven)
     EXPECT_EQ(floats(eqLevelsMedium()), (std::vector<float>{-18, -12, -6, -3, 0, 3, 6, 12, 18}));
     EXPECT_EQ(floats(eqLevelsLarge()), (std::vector<float>{-36, -24, -12, -6, 0, 6, 12, 24, 36}));
     EXPECT_EQ(floats(eqGridFrequencies()),
-              (std::vector<float>{20,   30,   40,   50,   60,   70,   80,   90,   100,   200,
-                                  300,  400,  500,  600,  700,  800,  900,  1000, 2000,  3000,
+              (std::vector<float>{20,   30,   40,   50,   60,   70,   80,    90,   100,  200,
+                                  300,  400,  500,  600,  700,  800,  900,   1000, 2000, 3000,
                                   4000, 5000, 6000, 7000, 8000, 9000, 10000, 20000}));
     EXPECT_EQ(floats(eqLabelledFrequencies()),
               (std::vector<float>{20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000}));
@@ -124,9 +124,10 @@ TEST(EditorGrids, TablesAndTextsAsGiven)
     for (int level = -72; level <= 36; level += 12)
         levels.push_back(static_cast<float>(level));
     EXPECT_EQ(floats(compressorLevels()), levels);
-    EXPECT_EQ(floats(compressorFrequencies()),
-              (std::vector<float>{30,   40,   50,   60,   70,   80,   90,   100,  200,   300,  400,  500,  600, 700,
-                                  800,  900,  1000, 2000, 3000, 4000, 5000, 6000, 7000, 8000, 9000, 10000, 20000}));
+    EXPECT_EQ(
+        floats(compressorFrequencies()),
+        (std::vector<float>{30,  40,  50,   60,   70,   80,   90,   100,  200,  300,  400,  500,   600,  700,
+                            800, 900, 1000, 2000, 3000, 4000, 5000, 6000, 7000, 8000, 9000, 10000, 20000}));
 
     EXPECT_EQ(modMatrixEmptyChoice(), "---");
     EXPECT_EQ(onboardingViewId(), "OnboardingView");
@@ -200,7 +201,8 @@ TEST(EffectDescriptions, TenEntriesKeyedByEffectNodeType)
         {9, "Graddo Shifter", "Frequency Shifter",
          "Add new harmonic and inharmonic partials by frequency shifting, ring modulation and internal FM."},
         {10, "Quillane Compressor", "Multiband Compressor", nullptr},
-        {11, "Velkor EQ", "Drawable EQ", "Draw moving filter curves for evolving tone, sweeps and sound design."},
+        {11, "Velkor EQ", "Drawable EQ",
+         "Draw moving filter curves for evolving tone, sweeps and sound design."},
         {12, "Dorrel Filter", "Multi-Mode Filter",
          "Shape your sound with over 50 morphing, formant and comb filter modes while keeping the low end."},
     };
@@ -236,8 +238,9 @@ TEST(EffectDescriptions, TenEntriesKeyedByEffectNodeType)
         EXPECT_EQ(parts[2].back(), '.');
     }
 
-    EXPECT_EQ(utf8(table.find(8)->second), "Nimbrel Delay\n\nMulti-Tap Delay\n\nBuild rhythmic patterns and spatial "
-                                           "echoes from several delay taps with built-in effects.");
+    EXPECT_EQ(utf8(table.find(8)->second),
+              "Nimbrel Delay\n\nMulti-Tap Delay\n\nBuild rhythmic patterns and spatial "
+              "echoes from several delay taps with built-in effects.");
     EXPECT_EQ(table.find(8)->second.length(), 121);
 
     // The compressor's own sentence: 90 to 110 characters on dynamics from
@@ -272,7 +275,8 @@ TEST(EditorConstantsLifetime, BuiltOnceAtLoadAndNoFontParsed)
 
     EXPECT_EQ(QXVEditorGrids::constructionCount(), 1);
     EXPECT_EQ(QXVEffectDescriptions::constructionCount(), 1);
-    for (auto face : {QXVFonts::Face::text, QXVFonts::Face::display, QXVFonts::Face::mono, QXVFonts::Face::symbol})
+    for (auto face :
+         {QXVFonts::Face::text, QXVFonts::Face::display, QXVFonts::Face::mono, QXVFonts::Face::symbol})
         EXPECT_EQ(QXVFonts::constructionCount(face), 0) << static_cast<int>(face);
 }
 

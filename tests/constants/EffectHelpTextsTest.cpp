@@ -74,55 +74,163 @@ struct ExpectedTitle
 // paragraphs each text has (0 for a bare title).
 const ExpectedTitle expectedTitles[] = {
     // Delay view.
-    {1, "Delay Time", 1}, {1, "Delay Time Range", 2}, {1, "Delay Feedback Amount", 2}, {1, "Analog Mode", 2},
-    {1, "Delay Time Spread", 2}, {1, "Delay Spread Sync", 1}, {1, "Delay Crossfeed Amount", 2},
-    {1, "Tap Count", 3}, {1, "Stereo Mode", 2}, {1, "Tap Spacing", 2}, {1, "Tap Spacing Snap", 2},
-    {1, "Tap Ramp", 2}, {1, "Tap Scatter", 1}, {1, "Highpass Cutoff", 2}, {1, "Lowpass Cutoff", 1},
-    {1, "Clear Delay", 2}, {1, "Effect Bypass", 1}, {1, "Effect Type", 7}, {1, "Effect Routing", 4},
-    {1, "Effect Depth", 1}, {1, "Effect Rate", 1}, {1, "Diffusion Size", 1}, {1, "Diffusion Modulation", 2},
-    {1, "Frequency Shift", 2}, {1, "Effect Mix", 1}, {1, "Rate Sync", 1}, {1, "Effect Width", 1},
+    {1, "Delay Time", 1},
+    {1, "Delay Time Range", 2},
+    {1, "Delay Feedback Amount", 2},
+    {1, "Analog Mode", 2},
+    {1, "Delay Time Spread", 2},
+    {1, "Delay Spread Sync", 1},
+    {1, "Delay Crossfeed Amount", 2},
+    {1, "Tap Count", 3},
+    {1, "Stereo Mode", 2},
+    {1, "Tap Spacing", 2},
+    {1, "Tap Spacing Snap", 2},
+    {1, "Tap Ramp", 2},
+    {1, "Tap Scatter", 1},
+    {1, "Highpass Cutoff", 2},
+    {1, "Lowpass Cutoff", 1},
+    {1, "Clear Delay", 2},
+    {1, "Effect Bypass", 1},
+    {1, "Effect Type", 7},
+    {1, "Effect Routing", 4},
+    {1, "Effect Depth", 1},
+    {1, "Effect Rate", 1},
+    {1, "Diffusion Size", 1},
+    {1, "Diffusion Modulation", 2},
+    {1, "Frequency Shift", 2},
+    {1, "Effect Mix", 1},
+    {1, "Rate Sync", 1},
+    {1, "Effect Width", 1},
     // Chorus view.
-    {2, "Voices", 3}, {2, "Chorus Mode", 2}, {2, "Time", 2}, {2, "Width", 1}, {2, "Feedback", 3},
-    {2, "Chorus Filter", 1}, {2, "Filter Mode", 2}, {2, "Highpass", 1}, {2, "Lowpass", 1},
+    {2, "Voices", 3},
+    {2, "Chorus Mode", 2},
+    {2, "Time", 2},
+    {2, "Width", 1},
+    {2, "Feedback", 3},
+    {2, "Chorus Filter", 1},
+    {2, "Filter Mode", 2},
+    {2, "Highpass", 1},
+    {2, "Lowpass", 1},
     // Compressor view.
-    {3, "Compressor Bands", 2}, {3, "Stereo Mode", 3}, {3, "Channel Link", 2}, {3, "Attack Time", 3},
-    {3, "Release Time", 3}, {3, "Adaptive Time", 2}, {3, "Downward Threshold", 2}, {3, "Downward Ratio", 2},
-    {3, "Upward Threshold", 2}, {3, "Upward Ratio", 2}, {3, "Tilt", 2}, {3, "Makeup Gain", 2},
+    {3, "Compressor Bands", 2},
+    {3, "Stereo Mode", 3},
+    {3, "Channel Link", 2},
+    {3, "Attack Time", 3},
+    {3, "Release Time", 3},
+    {3, "Adaptive Time", 2},
+    {3, "Downward Threshold", 2},
+    {3, "Downward Ratio", 2},
+    {3, "Upward Threshold", 2},
+    {3, "Upward Ratio", 2},
+    {3, "Tilt", 2},
+    {3, "Makeup Gain", 2},
     {3, "Soft Knee", 3},
     // Compressor band templates.
-    {4, "Crossover Frequency", 1}, {4, "Band Bypass", 2}, {4, "Band Solo", 2}, {4, "Band Output Gain", 2},
-    {4, "Band Downward Threshold", 1}, {4, "Band Upward Threshold", 1}, {4, "Band Downward Ratio", 1},
-    {4, "Band Upward Ratio", 1}, {4, "Band Thresholds", 1},
+    {4, "Crossover Frequency", 1},
+    {4, "Band Bypass", 2},
+    {4, "Band Solo", 2},
+    {4, "Band Output Gain", 2},
+    {4, "Band Downward Threshold", 1},
+    {4, "Band Upward Threshold", 1},
+    {4, "Band Downward Ratio", 1},
+    {4, "Band Upward Ratio", 1},
+    {4, "Band Thresholds", 1},
     // Filter texts.
-    {5, "Filter Type", 1}, {5, "Cutoff", 1}, {5, "Morph", 2}, {5, "Resonance", 2}, {5, "Spread", 2},
-    {5, "Filter Mix", 1}, {5, "Cutoff Tune", 1}, {5, "Amp Mod", 2}, {5, "Crossover Frequency", 2},
-    {5, "Low Crossover", 2}, {5, "Mono Lows", 1}, {5, "Cutoff Follow", 1}, {5, "Morph Follow", 1},
-    {5, "Key Track Mode", 1}, {5, "Series Routing", 2}, {5, "Parallel Routing", 2},
+    {5, "Filter Type", 1},
+    {5, "Cutoff", 1},
+    {5, "Morph", 2},
+    {5, "Resonance", 2},
+    {5, "Spread", 2},
+    {5, "Filter Mix", 1},
+    {5, "Cutoff Tune", 1},
+    {5, "Amp Mod", 2},
+    {5, "Crossover Frequency", 2},
+    {5, "Low Crossover", 2},
+    {5, "Mono Lows", 1},
+    {5, "Cutoff Follow", 1},
+    {5, "Morph Follow", 1},
+    {5, "Key Track Mode", 1},
+    {5, "Series Routing", 2},
+    {5, "Parallel Routing", 2},
     // EQ texts.
-    {6, "Filter Point", 4}, {6, "Morph Point", 4}, {6, "Filter Selector", 1}, {6, "Filter Type", 1},
-    {6, "Filter Freq", 1}, {6, "Filter Q", 1}, {6, "Filter Gain", 1}, {6, "Filter Routing", 1},
-    {6, "EQ Undo", 1}, {6, "EQ Redo", 1}, {6, "Delete Filter", 1}, {6, "Morph", 3}, {6, "Shift", 2},
-    {6, "Pinch", 2}, {6, "Spread", 3}, {6, "Scale", 2}, {6, "Routing Mode", 3}, {6, "Gain Scale", 4},
-    {6, "Adaptive Q", 2}, {6, "Filter Solo", 1},
+    {6, "Filter Point", 4},
+    {6, "Morph Point", 4},
+    {6, "Filter Selector", 1},
+    {6, "Filter Type", 1},
+    {6, "Filter Freq", 1},
+    {6, "Filter Q", 1},
+    {6, "Filter Gain", 1},
+    {6, "Filter Routing", 1},
+    {6, "EQ Undo", 1},
+    {6, "EQ Redo", 1},
+    {6, "Delete Filter", 1},
+    {6, "Morph", 3},
+    {6, "Shift", 2},
+    {6, "Pinch", 2},
+    {6, "Spread", 3},
+    {6, "Scale", 2},
+    {6, "Routing Mode", 3},
+    {6, "Gain Scale", 4},
+    {6, "Adaptive Q", 2},
+    {6, "Filter Solo", 1},
     // Flanger view.
-    {7, "Frequency", 2}, {7, "Frequency Tune", 1}, {7, "Pitch", 2}, {7, "Voicing", 6}, {7, "Feedback", 2},
-    {7, "Style", 4}, {7, "Damping", 2}, {7, "Stereo", 2}, {7, "Note Rate", 2}, {7, "Scale Mode", 2},
-    {7, "Root Note", 1}, {7, "Scale Type", 2}, {7, "Scale Lock", 2}, {7, "Scale Link", 2}, {7, "Voices", 2},
+    {7, "Frequency", 2},
+    {7, "Frequency Tune", 1},
+    {7, "Pitch", 2},
+    {7, "Voicing", 6},
+    {7, "Feedback", 2},
+    {7, "Style", 4},
+    {7, "Damping", 2},
+    {7, "Stereo", 2},
+    {7, "Note Rate", 2},
+    {7, "Scale Mode", 2},
+    {7, "Root Note", 1},
+    {7, "Scale Type", 2},
+    {7, "Scale Lock", 2},
+    {7, "Scale Link", 2},
+    {7, "Voices", 2},
     {7, "Span", 2},
     // Phaser view.
-    {8, "Notches", 1}, {8, "Phaser Mode", 1}, {8, "Center Frequency", 1}, {8, "Bend", 2},
-    {8, "Center Spread", 2}, {8, "Mod Balance", 1}, {8, "Stereo", 1}, {8, "Feedback", 1},
+    {8, "Notches", 1},
+    {8, "Phaser Mode", 1},
+    {8, "Center Frequency", 1},
+    {8, "Bend", 2},
+    {8, "Center Spread", 2},
+    {8, "Mod Balance", 1},
+    {8, "Stereo", 1},
+    {8, "Feedback", 1},
     {8, "Cross-Feedback", 2},
     // LFO block, effect rack, footer, ducker.
-    {9, "Modulation Bypass", 0}, {9, "Stereo Randomize", 1}, {9, "Stereo Offset", 2},
-    {10, "Effect Rack Bypass", 0}, {10, "Effect Bypass", 0}, {10, "Open Effect Selector", 0},
-    {11, "Dry Wet", 1}, {11, "Input Gain", 1}, {11, "Input Send Mode", 2}, {11, "Output Gain", 1},
-    {11, "Soft Clip Limiter", 4}, {12, "Ducker Amount", 2}, {12, "Ducker Time", 2},
+    {9, "Modulation Bypass", 0},
+    {9, "Stereo Randomize", 1},
+    {9, "Stereo Offset", 2},
+    {10, "Effect Rack Bypass", 0},
+    {10, "Effect Bypass", 0},
+    {10, "Open Effect Selector", 0},
+    {11, "Dry Wet", 1},
+    {11, "Input Gain", 1},
+    {11, "Input Send Mode", 2},
+    {11, "Output Gain", 1},
+    {11, "Soft Clip Limiter", 4},
+    {12, "Ducker Amount", 2},
+    {12, "Ducker Time", 2},
     // Reverb view.
-    {13, "Predelay Time", 2}, {13, "Predelay Sync", 2}, {13, "Predelay Feedback", 2}, {13, "Width", 2},
-    {13, "Diffusion Send", 2}, {13, "Attack", 2}, {13, "Size", 3}, {13, "Balance", 2}, {13, "Decay", 2},
-    {13, "Damping", 2}, {13, "Modulation Depth", 2}, {13, "Modulation Rate", 2}, {13, "Input Highpass", 2},
-    {13, "Input Lowpass", 1}, {13, "High Shelf Frequency", 1}, {13, "High Shelf Gain", 1}};
+    {13, "Predelay Time", 2},
+    {13, "Predelay Sync", 2},
+    {13, "Predelay Feedback", 2},
+    {13, "Width", 2},
+    {13, "Diffusion Send", 2},
+    {13, "Attack", 2},
+    {13, "Size", 3},
+    {13, "Balance", 2},
+    {13, "Decay", 2},
+    {13, "Damping", 2},
+    {13, "Modulation Depth", 2},
+    {13, "Modulation Rate", 2},
+    {13, "Input Highpass", 2},
+    {13, "Input Lowpass", 1},
+    {13, "High Shelf Frequency", 1},
+    {13, "High Shelf Gain", 1}};
 } // namespace
 
 TEST(EffectHelpTexts, TitlesAndParagraphsInConstructionOrder)
@@ -146,8 +254,19 @@ TEST(EffectHelpTexts, TitlesAndParagraphsInConstructionOrder)
     }
     // 27 delay, 9 chorus, 13 compressor, 9 templates, 16 filter, 20 EQ, 16
     // flanger, 9 phaser and the 29 of the LFO block, rack, footer, ducker and reverb.
-    EXPECT_EQ(perGroup, (std::map<int, int>{{1, 27}, {2, 9}, {3, 13}, {4, 9}, {5, 16}, {6, 20}, {7, 16},
-                                            {8, 9}, {9, 3}, {10, 3}, {11, 5}, {12, 2}, {13, 16}}));
+    EXPECT_EQ(perGroup, (std::map<int, int>{{1, 27},
+                                            {2, 9},
+                                            {3, 13},
+                                            {4, 9},
+                                            {5, 16},
+                                            {6, 20},
+                                            {7, 16},
+                                            {8, 9},
+                                            {9, 3},
+                                            {10, 3},
+                                            {11, 5},
+                                            {12, 2},
+                                            {13, 16}}));
 }
 
 TEST(EffectHelpTexts, AssembledTextsHaveTheirCountsAndShapes)
@@ -281,13 +400,17 @@ TEST(EffectHelpTexts, QuotedTextsAreExact)
     const auto& indent = QXVGlyphs::indent();
     const auto& sun = QXVGlyphs::sun();
     const ExactText cases[] = {
-        {filter().cutoff, "Cutoff\n\nAdjust the filter's frequency in Hz or as\na semitone offset in key track mode."},
-        {phaser().notches, "Notches\n\nSet the number of notches that the\nphaser will create in the frequency "
-                           "spectrum."},
-        {phaser().phaserMode, "Phaser Mode\n\nChoose from a variety of phaser modes, including classic phasing, "
-                              "unique filtering, and all-pass dispersion."},
-        {phaser().centerFrequency, "Center Frequency\n\nSet the center frequency of the\nphaser's notches and "
-                                   "filters."},
+        {filter().cutoff,
+         "Cutoff\n\nAdjust the filter's frequency in Hz or as\na semitone offset in key track mode."},
+        {phaser().notches,
+         "Notches\n\nSet the number of notches that the\nphaser will create in the frequency "
+         "spectrum."},
+        {phaser().phaserMode,
+         "Phaser Mode\n\nChoose from a variety of phaser modes, including classic phasing, "
+         "unique filtering, and all-pass dispersion."},
+        {phaser().centerFrequency,
+         "Center Frequency\n\nSet the center frequency of the\nphaser's notches and "
+         "filters."},
         {phaser().modBalance,
          "Mod Balance\n\nAdjust the amount of internal modulation sent to Bend, Center, and Spread."},
         {phaser().stereo, "Stereo\n\nSet the amount of frequency offset between the two phaser channels."},
@@ -296,53 +419,66 @@ TEST(EffectHelpTexts, QuotedTextsAreExact)
         {flanger().frequencyTune,
          "Frequency Tune\n\nToggle between Hz and MIDI note modes for the Frequency control."},
         {flanger().rootNote, "Root Note\n\nSet the scale's root note."},
-        {flanger().voices, "Voices\n\nSet the number of flanger voices.\n\nMore voices add harmonic density and "
-                           "enable richer chord stacking."},
-        {lfoBlock().stereoRandomize, "Stereo Randomize\n\nWhen active, separate randomization will be applied to "
-                                     "each of the LFO's stereo channels, resulting in a wider effect."},
+        {flanger().voices,
+         "Voices\n\nSet the number of flanger voices.\n\nMore voices add harmonic density and "
+         "enable richer chord stacking."},
+        {lfoBlock().stereoRandomize,
+         "Stereo Randomize\n\nWhen active, separate randomization will be applied to "
+         "each of the LFO's stereo channels, resulting in a wider effect."},
         {effectFooter().dryWet,
          "Dry Wet\n\nAdjust the balance between the processed wet\nsignal and the unprocessed dry signal."},
         {effectFooter().inputGain, "Input Gain\n\nAdjust the gain being sent into the effect."},
-        {effectFooter().outputGain,
-         "Output Gain\n\nAdjust the gain at the very end of the effect's processing chain. This can be useful "
-         "for compensating for gain changes or creative effects."},
-        {reverb().decay, "Decay\n\nAdjust the tail length of the late reflections.\n\nHigher values will create "
-                         "very long reverb effects,\nto the point where they sustain almost indefinitely."},
-        {reverb().damping, "Damping\n\nSet the amount of low pass filtering in the late reflections.\n\nIncreasing "
-                           "the value will result in a darker reverberant space."},
-        {reverb().inputHighpass, "Input Highpass\n\nAdjust the frequency of the input high-pass filter.\n\nThis "
-                                 "is useful for preventing low-end build-up in bass-heavy sounds."},
+        {effectFooter().outputGain, "Output Gain\n\nAdjust the gain at the very end of the effect's "
+                                    "processing chain. This can be useful "
+                                    "for compensating for gain changes or creative effects."},
+        {reverb().decay,
+         "Decay\n\nAdjust the tail length of the late reflections.\n\nHigher values will create "
+         "very long reverb effects,\nto the point where they sustain almost indefinitely."},
+        {reverb().damping,
+         "Damping\n\nSet the amount of low pass filtering in the late reflections.\n\nIncreasing "
+         "the value will result in a darker reverberant space."},
+        {reverb().inputHighpass,
+         "Input Highpass\n\nAdjust the frequency of the input high-pass filter.\n\nThis "
+         "is useful for preventing low-end build-up in bass-heavy sounds."},
         {reverb().inputLowpass, "Input Lowpass\n\nAdjust the frequency of the input low-pass filter."},
-        {reverb().highShelfFrequency, "High Shelf Frequency\n\nSet the frequency of the high shelf filter that "
-                                      "is\napplied to the early reflection diffusion network."},
-        {reverb().highShelfGain, "High Shelf Gain\n\nAdjust the gain of the high shelf filter that is\napplied "
-                                 "to the early reflection diffusion network."},
+        {reverb().highShelfFrequency,
+         "High Shelf Frequency\n\nSet the frequency of the high shelf filter that "
+         "is\napplied to the early reflection diffusion network."},
+        {reverb().highShelfGain,
+         "High Shelf Gain\n\nAdjust the gain of the high shelf filter that is\napplied "
+         "to the early reflection diffusion network."},
         {lfoBlock().modulationBypass, "Modulation Bypass"},
         {effectRack().effectRackBypass, "Effect Rack Bypass"},
         {effectRack().effectBypass, "Effect Bypass"},
         {effectRack().openEffectSelector, "Open Effect Selector"},
         // The assembled texts, as the plain concatenations of their pieces.
-        {chorus().filterMode, "Filter Mode\n\n" + bullet + " Filter: This mode applies a simple highpass and "
-                                                           "lowpass\n" +
+        {chorus().filterMode, "Filter Mode\n\n" + bullet +
+                                  " Filter: This mode applies a simple highpass and "
+                                  "lowpass\n" +
                                   indent + "filter to the chorus.\n\n" + bullet +
                                   " Multi-Band: This mode utilizes two crossover filters to\n" + indent +
                                   "preserve the low and high end of the original sound."},
-        {eq().routingMode, "Routing Mode\n\nChoose between Series and Parallel routing.\n\n" + bullet +
-                               " Series: This mode is the more standard EQ behavior and is\n   generally best "
-                               "when working with Peak and Shelf filters.\n\n" +
-                               bullet +
-                               " Parallel: This mode is excellent for creative effects\n   involving Low Pass, "
-                               "Band Pass, and High Pass filters."},
-        {eq().morph, "Morph\n\nAdjust the position of each filter along its respective Morph Path.\n\nMorphing "
-                     "provides an excellent way to build complex filter movements that would not be possible "
-                     "with standard EQs or filters.\n\n" +
-                         sun + " To start a Morph Path, select a filter point, then\n     click-and-drag on its "
-                               "outer ring."},
+        {eq().routingMode,
+         "Routing Mode\n\nChoose between Series and Parallel routing.\n\n" + bullet +
+             " Series: This mode is the more standard EQ behavior and is\n   generally best "
+             "when working with Peak and Shelf filters.\n\n" +
+             bullet +
+             " Parallel: This mode is excellent for creative effects\n   involving Low Pass, "
+             "Band Pass, and High Pass filters."},
+        {eq().morph,
+         "Morph\n\nAdjust the position of each filter along its respective Morph Path.\n\nMorphing "
+         "provides an excellent way to build complex filter movements that would not be possible "
+         "with standard EQs or filters.\n\n" +
+             sun +
+             " To start a Morph Path, select a filter point, then\n     click-and-drag on its "
+             "outer ring."},
         {eq().filterPoint,
          "Filter Point\n\nThis point represents an individual EQ filter. Modifying it will affect its entire "
          "morph path.\n\n" +
-             bullet + " Click and drag on the Filter Point's outer ring to start a\n   Morph Path.\n\n" + bullet +
-             " Control-click anywhere on the EQ graphic when a filter is\n   selected to add additional Morph "
+             bullet + " Click and drag on the Filter Point's outer ring to start a\n   Morph Path.\n\n" +
+             bullet +
+             " Control-click anywhere on the EQ graphic when a filter is\n   selected to add additional "
+             "Morph "
              "Points.\n\n" +
              bullet + " Right-click to show options for deleting and resetting the\n   selected filter."},
         {flanger().style, "Style\n\nChoose the character of the flanger effect.\n\n" + bullet +
@@ -367,7 +503,8 @@ TEST(EffectHelpTexts, FormOfEveryText)
     const std::set<char32_t> allowedNonAscii = {0x2022, 0x2600, 0x00B0, 0x00B1};
     // The option lists whose lines are sentences rather than names: the
     // compressor's modes, the EQ's gain ranges and the gestures of its points.
-    const std::set<std::string> sentenceOptions = {"Stereo Mode", "Gain Scale", "Filter Point", "Morph Point"};
+    const std::set<std::string> sentenceOptions = {"Stereo Mode", "Gain Scale", "Filter Point",
+                                                   "Morph Point"};
     for (const auto& entry : effectHelpTextIndex())
     {
         SCOPED_TRACE(std::to_string(entry.group) + " " + entry.title);
@@ -457,14 +594,15 @@ TEST(EffectHelpTexts, FormOfEveryText)
 TEST(EffectHelpTexts, SingleLineBreaksStandOnlyInTheHandWrappedTexts)
 {
     // The texts whose prose (outside option lists and tips) breaks a line by hand.
-    const std::set<std::string> expected = {
-        "3 Adaptive Time",       "5 Filter Type",      "5 Cutoff",       "5 Morph",
-        "5 Resonance",           "5 Spread",           "5 Filter Mix",   "5 Cutoff Tune",
-        "5 Cutoff Follow",       "5 Morph Follow",     "8 Notches",      "8 Center Frequency",
-        "11 Dry Wet",            "13 Decay",           "13 High Shelf Frequency", "13 High Shelf Gain"};
-    const std::set<std::string> hardWrappedFilterTexts = {"Filter Type", "Cutoff", "Morph", "Resonance",
-                                                          "Filter Mix",  "Cutoff Tune", "Cutoff Follow",
-                                                          "Morph Follow"};
+    const std::set<std::string> expected = {"3 Adaptive Time",   "5 Filter Type", "5 Cutoff",
+                                            "5 Morph",           "5 Resonance",   "5 Spread",
+                                            "5 Filter Mix",      "5 Cutoff Tune", "5 Cutoff Follow",
+                                            "5 Morph Follow",    "8 Notches",     "8 Center Frequency",
+                                            "11 Dry Wet",        "13 Decay",      "13 High Shelf Frequency",
+                                            "13 High Shelf Gain"};
+    const std::set<std::string> hardWrappedFilterTexts = {"Filter Type",   "Cutoff",      "Morph",
+                                                          "Resonance",     "Filter Mix",  "Cutoff Tune",
+                                                          "Cutoff Follow", "Morph Follow"};
     std::set<std::string> actual;
     for (const auto& entry : effectHelpTextIndex())
     {
@@ -497,10 +635,13 @@ TEST(EffectHelpTexts, SharedTextsAreOneConstantAndEqualTitlesDiffer)
     {
         int group;
         const char* title;
-    } sharedTexts[] = {{5, "Cutoff"},     {5, "Morph"},          {5, "Resonance"},   {5, "Spread"},
-                       {5, "Filter Type"}, {11, "Dry Wet"},      {11, "Input Gain"}, {11, "Input Send Mode"},
-                       {11, "Output Gain"}, {11, "Soft Clip Limiter"}, {12, "Ducker Amount"},
-                       {12, "Ducker Time"}, {9, "Modulation Bypass"}};
+    } sharedTexts[] = {{5, "Cutoff"},           {5, "Morph"},
+                       {5, "Resonance"},        {5, "Spread"},
+                       {5, "Filter Type"},      {11, "Dry Wet"},
+                       {11, "Input Gain"},      {11, "Input Send Mode"},
+                       {11, "Output Gain"},     {11, "Soft Clip Limiter"},
+                       {12, "Ducker Amount"},   {12, "Ducker Time"},
+                       {9, "Modulation Bypass"}};
     for (const auto& shared : sharedTexts)
     {
         int found = 0;
@@ -527,11 +668,17 @@ TEST(EffectHelpTexts, SharedTextsAreOneConstantAndEqualTitlesDiffer)
                 EXPECT_NE(*entries[i]->text, *entries[j]->text) << title;
             }
     }
-    const std::map<std::string, std::vector<int>> expected = {
-        {"Crossover Frequency", {4, 5}}, {"Damping", {7, 13}}, {"Effect Bypass", {1, 10}},
-        {"Feedback", {2, 7, 8}},         {"Filter Type", {5, 6}}, {"Morph", {5, 6}},
-        {"Spread", {5, 6}},              {"Stereo", {7, 8}},      {"Stereo Mode", {1, 3}},
-        {"Voices", {2, 7}},              {"Width", {2, 13}}};
+    const std::map<std::string, std::vector<int>> expected = {{"Crossover Frequency", {4, 5}},
+                                                              {"Damping", {7, 13}},
+                                                              {"Effect Bypass", {1, 10}},
+                                                              {"Feedback", {2, 7, 8}},
+                                                              {"Filter Type", {5, 6}},
+                                                              {"Morph", {5, 6}},
+                                                              {"Spread", {5, 6}},
+                                                              {"Stereo", {7, 8}},
+                                                              {"Stereo Mode", {1, 3}},
+                                                              {"Voices", {2, 7}},
+                                                              {"Width", {2, 13}}};
     EXPECT_EQ(repeated, expected);
     EXPECT_EQ(entryTitled(5, "Cutoff").text, &QXVEffectHelpTexts::filter().cutoff);
 }

@@ -36,13 +36,20 @@ TEST(NumberedHelpTexts, SourceRowTextsAndTheSamplerNote)
     {
         const char* name;
         bool note;
-    } cases[] = {{"Osc A", false},           {"Osc B", false},          {"the Granular Sampler", false},
-                 {"GRANULAR sampler", false}, {"the Sub", false},        {"the Sampler", true},
-                 {"my sampler", true},        {"SAMPLER", true},         {"", false}};
+    } cases[] = {{"Osc A", false},
+                 {"Osc B", false},
+                 {"the Granular Sampler", false},
+                 {"GRANULAR sampler", false},
+                 {"the Sub", false},
+                 {"the Sampler", true},
+                 {"my sampler", true},
+                 {"SAMPLER", true},
+                 {"", false}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(utf8(getModulatorSourceHelpText(c.name)), utf8(sourceText(c.name) + (c.note ? sourceNote : "")));
+        EXPECT_EQ(utf8(getModulatorSourceHelpText(c.name)),
+                  utf8(sourceText(c.name) + (c.note ? sourceNote : "")));
         EXPECT_EQ(utf8(getFmAmAmountHelpText(c.name)), utf8(amountText(c.name) + (c.note ? amountNote : "")));
     }
 
@@ -69,19 +76,22 @@ TEST(NumberedHelpTexts, BypassCurveAndMacroTexts)
     EXPECT_EQ(appendBypassSuffix("Filter 2"), "Filter 2 Bypass");
     EXPECT_EQ(appendBypassSuffix("FM/AM"), "FM/AM Bypass");
 
-    EXPECT_EQ(getCurveHelpText("Decay"), "Decay Curve\n\nAdjust the response of the decay stage from exponential "
-                                         "(negative) to linear (0%) and logarithmic (positive).");
+    EXPECT_EQ(getCurveHelpText("Decay"),
+              "Decay Curve\n\nAdjust the response of the decay stage from exponential "
+              "(negative) to linear (0%) and logarithmic (positive).");
     const auto unnamed = getCurveHelpText("");
     EXPECT_TRUE(unnamed.startsWith(" Curve"));
     EXPECT_TRUE(unnamed.contains("of the  stage"));
 
-    EXPECT_EQ(getMacroHelpText("3"), "Macro 3\n\nUse the macro knobs to control the\nkey parameters in the preset.");
+    EXPECT_EQ(getMacroHelpText("3"),
+              "Macro 3\n\nUse the macro knobs to control the\nkey parameters in the preset.");
     const auto arrowed = getMacroHelpText("1 " + QXVGlyphs::arrowLeftRight());
     EXPECT_EQ(utf8(arrowed.upToFirstOccurrenceOf("\n", false, false)), "Macro 1 \xE2\x86\x94");
     EXPECT_EQ(arrowed.length(), 75);
     EXPECT_EQ(utf8(arrowed).size(), 77u);
-    EXPECT_EQ(utf8(getMacroHelpText("2 " + QXVGlyphs::arrowUpDown()).upToFirstOccurrenceOf("\n", false, false)),
-              "Macro 2 \xE2\x86\x95");
+    EXPECT_EQ(
+        utf8(getMacroHelpText("2 " + QXVGlyphs::arrowUpDown()).upToFirstOccurrenceOf("\n", false, false)),
+        "Macro 2 \xE2\x86\x95");
 }
 
 TEST(NumberedHelpTexts, PlaybackModeListsTheSharedModeNames)
@@ -91,11 +101,12 @@ TEST(NumberedHelpTexts, PlaybackModeListsTheSharedModeNames)
     const auto& modes = QXVOptionLists::samplePlayModeNames();
     const juce::String intro = "Playback Mode\n\nChoose how the sample will play back when triggered:\n\n";
     const juce::String free = bullet + " Free: This mode allows you to scrub freely through the\n" + indent +
-                              "sample using the Position control, and the play heads\n" + indent + "will loop.\n\n";
-    const juce::String options = bullet + " " + modes[0] + ": Play through the sample once and then stop.\n\n" +
-                                 bullet + " " + modes[1] + ": Play through the sample and loop.\n\n" + bullet +
-                                 " " + modes[2] + ": Play through the sample and loop back\n" + indent +
-                                 "and forth.";
+                              "sample using the Position control, and the play heads\n" + indent +
+                              "will loop.\n\n";
+    const juce::String options =
+        bullet + " " + modes[0] + ": Play through the sample once and then stop.\n\n" + bullet + " " +
+        modes[1] + ": Play through the sample and loop.\n\n" + bullet + " " + modes[2] +
+        ": Play through the sample and loop back\n" + indent + "and forth.";
 
     const auto sampler = getSampleScrubModeHelpText(false);
     EXPECT_EQ(utf8(sampler), utf8(intro + options));
@@ -178,7 +189,8 @@ TEST(NumberedHelpTexts, DelayControlsFollowTheEffectType)
         const juce::String *depthText, *rateText, *widthText;
         bool sync;
     } cases[] = {
-        {1, "Size", "Modulation", "Mix", &delay.diffusionSize, &delay.diffusionModulation, &delay.effectMix, false},
+        {1, "Size", "Modulation", "Mix", &delay.diffusionSize, &delay.diffusionModulation, &delay.effectMix,
+         false},
         {5, "Mix", "Shift", "Width", &delay.effectMix, &delay.frequencyShift, &delay.effectWidth, false},
         {0, "Depth", "Rate", "Width", &delay.effectDepth, &delay.effectRate, &delay.effectWidth, true},
         {2, "Depth", "Rate", "Width", &delay.effectDepth, &delay.effectRate, &delay.effectWidth, true},

@@ -111,7 +111,8 @@ TEST(DirectoryAccess, ChecksAndLogsEachObstacleWithoutChangingAMode)
          false,
          [](const juce::File& t)
          { return juce::StringArray(warn("Parent missing write access", t.getParentDirectory())); },
-         [](const juce::File& t) { EXPECT_EQ(modeOf(t.getParentDirectory()), 0555) << "no mode is changed"; }},
+         [](const juce::File& t)
+         { EXPECT_EQ(modeOf(t.getParentDirectory()), 0555) << "no mode is changed"; }},
         {"unwritable folder whose mode cannot change",
          [](const juce::File& root, ScopedAccessProbe& probe)
          {

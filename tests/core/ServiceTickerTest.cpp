@@ -49,7 +49,8 @@ protected:
     static void settle()
     {
         runFor(QXVServiceTicker::lingerMs + 200.0);
-        for (int i = 0; i < 20 && QXVServiceTicker::getCurrentIntervalMs() != QXVServiceTicker::idleIntervalMs; ++i)
+        for (int i = 0;
+             i < 20 && QXVServiceTicker::getCurrentIntervalMs() != QXVServiceTicker::idleIntervalMs; ++i)
             runFor(QXVServiceTicker::lingerMs, 10.0);
     }
 
@@ -153,7 +154,6 @@ TEST_F(ServiceTicker, TheAudioThreadsActivityRestoresTheCadenceAndServesEveryDut
 
     settle();
     EXPECT_EQ(QXVServiceTicker::getCurrentIntervalMs(), QXVServiceTicker::idleIntervalMs);
-
 }
 
 // On the real message loop, a flag raised on an audio thread while the ticker
@@ -240,7 +240,8 @@ TEST_F(ServiceTicker, StopWaitsForACallInProgressAndADutyMayEndItselfInItsCall)
                                                              if (stopped)
                                                                  calledAfterStop = true;
                                                              entered = true;
-                                                             std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                                                             std::this_thread::sleep_for(
+                                                                 std::chrono::milliseconds(30));
                                                              left = true;
                                                              return false;
                                                          });

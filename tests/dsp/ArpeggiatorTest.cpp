@@ -128,18 +128,12 @@ TEST_F(ArpeggiatorTest, OrdersGiveTheirIndexSequences)
         Notes held;
         Notes expected;
     } cases[] = {
-        {weaveUp, four, {0, 1, 3, 2, 3, 2, 0, 1}},
-        {weaveDown, four, {0, 3, 1, 2, 1, 2, 0, 3}},
-        {skipUp, five, {0, 2, 1, 3, 2, 4}},
-        {skipDown, five, {4, 2, 3, 1, 2, 0}},
-        {diverge, five, {2, 3, 1, 4, 0}},
-        {diverge, four, {2, 1, 3, 0}},
-        {converge, five, {0, 4, 1, 3, 2}},
-        {upDown, four, {0, 1, 2, 3, 2, 1}},
-        {rooted, four, {0, 1, 0, 2, 0, 3}},
-        {pinky, four, {0, 3, 1, 3, 2, 3}},
-        {cascade, four, {1, 0, 2, 1, 3, 2}},
-        {rain, four, {2, 3, 1, 2, 0, 1}},
+        {weaveUp, four, {0, 1, 3, 2, 3, 2, 0, 1}}, {weaveDown, four, {0, 3, 1, 2, 1, 2, 0, 3}},
+        {skipUp, five, {0, 2, 1, 3, 2, 4}},        {skipDown, five, {4, 2, 3, 1, 2, 0}},
+        {diverge, five, {2, 3, 1, 4, 0}},          {diverge, four, {2, 1, 3, 0}},
+        {converge, five, {0, 4, 1, 3, 2}},         {upDown, four, {0, 1, 2, 3, 2, 1}},
+        {rooted, four, {0, 1, 0, 2, 0, 3}},        {pinky, four, {0, 3, 1, 3, 2, 3}},
+        {cascade, four, {1, 0, 2, 1, 3, 2}},       {rain, four, {2, 3, 1, 2, 0, 1}},
     };
     for (const auto& c : cases)
     {
@@ -206,8 +200,8 @@ TEST_F(ArpeggiatorTest, RepeatsShiftByScaleDegreesFoldAndRotate)
     settings.extraRepeats = 0;
     settings.stepOffset = -1;
     EXPECT_EQ(patternNotes({60, 64, 67, 71}), (Notes{71, 60, 64, 67}));
-    for (const std::int64_t offset : {std::int64_t{std::numeric_limits<int>::min()},
-                                      std::int64_t{std::numeric_limits<int>::max()}})
+    for (const std::int64_t offset :
+         {std::int64_t{std::numeric_limits<int>::min()}, std::int64_t{std::numeric_limits<int>::max()}})
     {
         settings.stepOffset = offset;
         const auto rotated = patternNotes({60, 64, 67, 71});
@@ -285,10 +279,10 @@ TEST_F(ArpeggiatorTest, SkipShortGatesReleasesAndAddedNotes)
     std::vector<MidiEvent> all;
     for (int block = 0; block < 20; ++block) // steps at 0 and 6000 skipped
     {
-        const auto events = run(block == 0 ? std::vector<MidiEvent>{noteOnEvent(60), noteOnEvent(64),
-                                                                    noteOnEvent(67)}
-                                           : std::vector<MidiEvent>{},
-                                512);
+        const auto events =
+            run(block == 0 ? std::vector<MidiEvent>{noteOnEvent(60), noteOnEvent(64), noteOnEvent(67)}
+                           : std::vector<MidiEvent>{},
+                512);
         for (const auto& e : events)
             EXPECT_NE(e.status, 0x90);
     }

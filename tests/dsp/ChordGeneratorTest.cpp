@@ -106,8 +106,16 @@ Event off(int note, int sample = 0, int channel = 1)
 TEST_F(ChordGeneratorTest, VoicingsAndOptionsGiveTheirNotes)
 {
     const Notes voicings[] = {
-        {60, 64, 67}, {52, 55, 60}, {55, 60, 64}, {60, 64, 67}, {60, 64, 67}, {55, 64, 72}, {48, 64, 79},
-        {55, 60, 64, 67, 72, 76}, {43, 53, 60, 64, 67, 74}, {24, 40, 55, 60, 64, 67},
+        {60, 64, 67},
+        {52, 55, 60},
+        {55, 60, 64},
+        {60, 64, 67},
+        {60, 64, 67},
+        {55, 64, 72},
+        {48, 64, 79},
+        {55, 60, 64, 67, 72, 76},
+        {43, 53, 60, 64, 67, 74},
+        {24, 40, 55, 60, 64, 67},
     };
     for (int v = 0; v < 10; ++v)
     {
@@ -183,7 +191,8 @@ TEST_F(ChordGeneratorTest, StrumSpacesNotesAndItsSignSetsTheDirection)
         QXVChordGenerator strummed(&scale);
         strummed.enabled = true;
         strummed.strum = strum;
-        strummed.strumStepSamples = static_cast<std::int32_t>(std::round(std::abs(strum * 0.25f * 48000.0f))) + 1;
+        strummed.strumStepSamples =
+            static_cast<std::int32_t>(std::round(std::abs(strum * 0.25f * 48000.0f))) + 1;
         EXPECT_EQ(strummed.strumStepSamples, 6001);
         QXVNoteBits keys;
         keys.set(60);
@@ -302,10 +311,11 @@ TEST_F(ChordGeneratorTest, SettingsTreeRoundTripsAndToleratesBadInput)
     {
         chord.chordType = static_cast<int>(random() % 18);
         chord.voicingType = static_cast<int>(random() % 10);
-        for (bool* flag : {&chord.dropRoot, &chord.dropThird, &chord.dropFifth, &chord.addSeventh, &chord.addNinth,
-                           &chord.addRootAbove, &chord.addThirdAbove, &chord.addFifthAbove, &chord.addSeventhAbove,
-                           &chord.addNinthAbove, &chord.addRootBelow, &chord.addThirdBelow, &chord.addFifthBelow,
-                           &chord.addSeventhBelow, &chord.addNinthBelow})
+        for (bool* flag :
+             {&chord.dropRoot, &chord.dropThird, &chord.dropFifth, &chord.addSeventh, &chord.addNinth,
+              &chord.addRootAbove, &chord.addThirdAbove, &chord.addFifthAbove, &chord.addSeventhAbove,
+              &chord.addNinthAbove, &chord.addRootBelow, &chord.addThirdBelow, &chord.addFifthBelow,
+              &chord.addSeventhBelow, &chord.addNinthBelow})
             *flag = random() % 2 == 1;
     }
     generator.setSettings(settings);
@@ -364,7 +374,8 @@ TEST_F(ChordGeneratorTest, WorstCaseBlocksAllocateNothing)
         for (int k = 0; k < 16; ++k)
         {
             const int note = 36 + static_cast<int>(random() % 48);
-            input.push_back(random() % 3 == 0 ? off(note, k) : on(note, k, 1 + static_cast<int>(random() % 16)));
+            input.push_back(random() % 3 == 0 ? off(note, k)
+                                              : on(note, k, 1 + static_cast<int>(random() % 16)));
         }
         if (block % 50 == 25)
             generator.setSettings(settings);

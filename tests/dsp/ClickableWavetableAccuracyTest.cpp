@@ -79,10 +79,10 @@ std::vector<Case> cases()
     Curve::Points steep;
     steep.add({0.0f, 1.0f, 0.0f, 0.0f, 0});
     steep.add({0.3f, 0.9f, 0.1f, 0.0f, 0});
-    steep.add({0.3001f, 0.0f, 0.3f, 0.5f, 0});  // nearly vertical
-    steep.add({0.6f, 0.0f, 0.6f, 1.0f, 0});     // control straight above the start
-    steep.add({0.6f, 1.0f, 0.6f, 0.5f, 0});     // vertical
-    steep.add({1.0f, 0.2f, 1.0f, 1.0f, 0});     // control at the corner
+    steep.add({0.3001f, 0.0f, 0.3f, 0.5f, 0}); // nearly vertical
+    steep.add({0.6f, 0.0f, 0.6f, 1.0f, 0});    // control straight above the start
+    steep.add({0.6f, 1.0f, 0.6f, 0.5f, 0});    // vertical
+    steep.add({1.0f, 0.2f, 1.0f, 1.0f, 0});    // control at the corner
     result.push_back({"steep and vertical segments", steep});
     Curve::Points partial;
     partial.add({0.0f, 0.5f, 0.0f, 0.0f, 0});

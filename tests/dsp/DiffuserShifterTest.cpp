@@ -4,8 +4,8 @@
 // Butterworth magnitudes and sine spectra.
 
 #include "dsp/FilterReference.h"
-#include "dsp/effects/space/QXVFixedDiffuser.h"
 #include "dsp/effects/motion/QXVFrequencyShifter.h"
+#include "dsp/effects/space/QXVFixedDiffuser.h"
 #include "support/AudioMeasure.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // The channel buffer's pointer tables, the peak meter's window, and the
 // effect input/output stage's order of gains, dry copy, mix, mid/side and limiter.
 
+#include "dsp/analysis/QXVPeakMeter.h"
 #include "dsp/base/QXVChannelBuffer.h"
 #include "dsp/effects/common/QXVEffectIOStage.h"
-#include "dsp/analysis/QXVPeakMeter.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>

@@ -52,7 +52,10 @@ double expectedGain(double wanted, double measured, double weight, const QXVForm
     double raw = std::max((wanted + 1e-8) / (measured + 1e-8), 0.0);
     raw = std::pow(raw, s.shiftExponent);
     const auto lerp = [weight](double lowDb, double highDb)
-    { return std::pow(10.0, lowDb / 20.0) + weight * (std::pow(10.0, highDb / 20.0) - std::pow(10.0, lowDb / 20.0)); };
+    {
+        return std::pow(10.0, lowDb / 20.0) +
+               weight * (std::pow(10.0, highDb / 20.0) - std::pow(10.0, lowDb / 20.0));
+    };
     double gain;
     if (raw > 1.0)
     {
@@ -153,10 +156,12 @@ TEST(EnvelopeCorrection, TheGainsFollowTheLimitsComputedFromTheEnvelopes)
                 const double w = weightOf(k);
                 const double target = expectedGain(wanted[i], measured[i], w, s, c.makeup);
                 ASSERT_NEAR(magnitudes[i], target, 2e-5 * std::max(1.0, target)) << c.name << " bin " << k;
-                const double boostCeiling = std::pow(10.0, c.lowBoost / 20.0) +
-                                            w * (std::pow(10.0, c.highBoost / 20.0) - std::pow(10.0, c.lowBoost / 20.0));
-                const double cutCeiling = std::pow(10.0, c.lowCut / 20.0) +
-                                          w * (std::pow(10.0, c.highCut / 20.0) - std::pow(10.0, c.lowCut / 20.0));
+                const double boostCeiling =
+                    std::pow(10.0, c.lowBoost / 20.0) +
+                    w * (std::pow(10.0, c.highBoost / 20.0) - std::pow(10.0, c.lowBoost / 20.0));
+                const double cutCeiling =
+                    std::pow(10.0, c.lowCut / 20.0) +
+                    w * (std::pow(10.0, c.highCut / 20.0) - std::pow(10.0, c.lowCut / 20.0));
                 ASSERT_LE(magnitudes[i], boostCeiling * c.makeup * (1.0 + 1e-5)) << c.name << " bin " << k;
                 ASSERT_GE(magnitudes[i], c.makeup / cutCeiling * (1.0 - 1e-5)) << c.name << " bin " << k;
             }

@@ -1,9 +1,9 @@
 // The gain, the dry/wet mix and the bipolar summer, measured against their
 // textbook formulas.
 
-#include "dsp/effects/tone/QXVBipolarSummer.h"
-#include "dsp/effects/common/QXVDryWet.h"
 #include "dsp/base/QXVGain.h"
+#include "dsp/effects/common/QXVDryWet.h"
+#include "dsp/effects/tone/QXVBipolarSummer.h"
 #include "support/AllocationCounter.h"
 
 #include <juce_dsp/juce_dsp.h>

@@ -24,8 +24,8 @@ struct MidiEvent
 
 inline std::ostream& operator<<(std::ostream& out, const MidiEvent& e)
 {
-    return out << "{" << e.sample << ", " << std::hex << e.status << std::dec << ", " << e.note << ", " << e.velocity
-               << "}";
+    return out << "{" << e.sample << ", " << std::hex << e.status << std::dec << ", " << e.note << ", "
+               << e.velocity << "}";
 }
 
 inline MidiEvent noteOnEvent(int note, int sample = 0, int channel = 1, int velocity = 100)
@@ -49,7 +49,8 @@ struct HeldNoteTracker
         released.clear();
         for (const auto& e : events)
         {
-            const std::uint8_t bytes[3] = {static_cast<std::uint8_t>(e.status), static_cast<std::uint8_t>(e.note),
+            const std::uint8_t bytes[3] = {static_cast<std::uint8_t>(e.status),
+                                           static_cast<std::uint8_t>(e.note),
                                            static_cast<std::uint8_t>(e.velocity)};
             midi.addEvent(bytes, 3, e.sample);
             const int kind = e.status & 0xf0;

@@ -4,9 +4,9 @@
 
 #include "dsp/FilterReference.h"
 #include "dsp/effects/common/QXVModulationBlocks.h"
-#include "dsp/oscillators/QXVOptimizedSineOsc.h"
 #include "dsp/effects/motion/QXVSimpleChorus.h"
 #include "dsp/effects/space/QXVSimpleDelay.h"
+#include "dsp/oscillators/QXVOptimizedSineOsc.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>

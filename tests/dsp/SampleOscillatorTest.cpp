@@ -483,8 +483,9 @@ std::shared_ptr<QXVInMemorySample> gatedToneSample(int period, int periods)
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < length; ++i)
             audio.setSample(c, i,
-                            i % period < period / 2 ? static_cast<float>(0.5 * std::sin(twoPi * 1000.0 * i / rate))
-                                                    : 0.0f);
+                            i % period < period / 2
+                                ? static_cast<float>(0.5 * std::sin(twoPi * 1000.0 * i / rate))
+                                : 0.0f);
     auto sample = std::make_shared<QXVInMemorySample>(nullptr);
     sample->setAudio(std::move(audio), static_cast<float>(rate));
     return sample;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dsp/wavetables/QXVSpectralWarp.h"
 #include "dsp/WavetableReference.h"
+#include "dsp/wavetables/QXVSpectralWarp.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,8 +3,8 @@
 // input: the formant and harmonic modes bin by bin (of the half-swapped
 // frame they work on), the contrast and clip modes sample by sample.
 
-#include "dsp/wavetables/QXVSpectralWarp.h"
 #include "dsp/SpectralWarpReference.h"
+#include "dsp/wavetables/QXVSpectralWarp.h"
 #include "support/RandomValues.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 // input times the mode's per-bin factor, computed in double here from the
 // modes' formulas.
 
-#include "dsp/wavetables/QXVSpectralWarp.h"
 #include "dsp/SpectralWarpReference.h"
+#include "dsp/wavetables/QXVSpectralWarp.h"
 #include "support/AllocationCounter.h"
 #include "support/RandomValues.h"
 

@@ -2,8 +2,8 @@
 // laws, band combination, solo and the validation of outside curves.
 
 #include "dsp/FilterReference.h"
-#include "dsp/effects/tone/QXVVelkorEQ.h"
 #include "dsp/VelkorEQCurves.h"
+#include "dsp/effects/tone/QXVVelkorEQ.h"
 #include "support/AllocationCounter.h"
 
 #include <juce_dsp/juce_dsp.h>

@@ -6,13 +6,13 @@
 // writers into each test's own support folder.
 
 #include "core/LogTestSupport.h"
+#include "dsp/WaveSlicerReference.h"
 #include "dsp/wavetables/QXVRawWavetableFrames.h"
 #include "dsp/wavetables/QXVWaveSlicer.h"
-#include "dsp/WaveSlicerReference.h"
-#include "managers/jobs/QXVActionableIssueManager.h"
-#include "managers/requests/QXVContentDownloadRequest.h"
 #include "managers/content/QXVBrenvikAudioFormats.h"
 #include "managers/content/QXVCipherStream.h"
+#include "managers/jobs/QXVActionableIssueManager.h"
+#include "managers/requests/QXVContentDownloadRequest.h"
 #include "support/AllocationCounter.h"
 #include "support/ScopedAccessProbe.h"
 
@@ -20,9 +20,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstring>
-#include <cmath>
 #include <functional>
 #include <limits>
 #include <random>
@@ -49,7 +49,10 @@ void onPool(const std::function<void(juce::ThreadPoolJob&)>& work)
 {
     struct Job : juce::ThreadPoolJob
     {
-        explicit Job(const std::function<void(juce::ThreadPoolJob&)>& w) : juce::ThreadPoolJob("slice"), work(w) {}
+        explicit Job(const std::function<void(juce::ThreadPoolJob&)>& w)
+            : juce::ThreadPoolJob("slice"), work(w)
+        {
+        }
         JobStatus runJob() override
         {
             work(*this);
@@ -166,7 +169,10 @@ protected:
         processor.makeLogger();
     }
 
-    juce::File source(const juce::String& name) const { return folders.root().getChildFile("in").getChildFile(name); }
+    juce::File source(const juce::String& name) const
+    {
+        return folders.root().getChildFile("in").getChildFile(name);
+    }
 
     // Loads on the pool; false with the texts otherwise.
     bool load(Slicer& slicer, const juce::File& file)
@@ -540,7 +546,8 @@ TEST_F(WaveSlicerTest, TheDetectorDerivesItsSizesAndStopsAfterFifteenVoicedFrame
 {
     // 40 frames of a clear period.
     Slicer slicer(&processor);
-    ASSERT_TRUE(load(slicer, writeWav(source("forty.wav"), tone(44100.0, (8820 + 39 * 1764) / 44100.0, sine(300.0)))));
+    ASSERT_TRUE(load(
+        slicer, writeWav(source("forty.wav"), tone(44100.0, (8820 + 39 * 1764) / 44100.0, sine(300.0)))));
     int period = 0;
     onPool([&](juce::ThreadPoolJob&) { period = slicer._detectPitch(); });
     EXPECT_EQ(period, 147);
@@ -591,16 +598,16 @@ TEST_F(WaveSlicerTest, CuttingIntoCycles)
     };
     const double slowHz = 44100.0 / 2048.0;
     const std::vector<Case> cases{
-        {"1 s cosine at 441 Hz", tone(44100.0, 1.0, cosine(441.0)), Slicer::WithPitch, 441.0f, 100, 0, 441, 440,
-         true, true},
-        {"1000 cycles", tone(44100.0, 1000 / 441.0, sine(441.0)), Slicer::WithPitch, 441.0f, 100, -1, 513, 512,
-         true, true},
+        {"1 s cosine at 441 Hz", tone(44100.0, 1.0, cosine(441.0)), Slicer::WithPitch, 441.0f, 100, 0, 441,
+         440, true, true},
+        {"1000 cycles", tone(44100.0, 1000 / 441.0, sine(441.0)), Slicer::WithPitch, 441.0f, 100, -1, 513,
+         512, true, true},
         {"period 2048", tone(44100.0, 12 * 2048 / 44100.0, sine(slowHz)), Slicer::WithPitch,
          static_cast<float>(slowHz), 2048, -1, -1, -1, true, false},
         {"a single cycle", tone(44100.0, 3000 / 44100.0, sine(20.0)), Slicer::WithPitch, 20.0f, 2205, 0, 1, 1,
          false, true},
-        {"crossings three periods apart", tone(44100.0, 1.0, sine(147.0)), Slicer::WithPitch, 441.0f, 100, 0, -1,
-         -1, false, true},
+        {"crossings three periods apart", tone(44100.0, 1.0, sine(147.0)), Slicer::WithPitch, 441.0f, 100, 0,
+         -1, -1, false, true},
     };
     for (const auto& c : cases)
     {
@@ -636,7 +643,8 @@ TEST_F(WaveSlicerTest, CuttingIntoCycles)
         {
             ASSERT_EQ(frames.size(), 1u);
             for (int i = 0; i < report.period; ++i)
-                ASSERT_EQ(frames[0].getSample(0, i), working.getSample(0, report.start + i)) << "no crossfade";
+                ASSERT_EQ(frames[0].getSample(0, i), working.getSample(0, report.start + i))
+                    << "no crossfade";
         }
     }
 }
@@ -671,7 +679,8 @@ TEST_F(WaveSlicerTest, SynthFramesPeakAtOneAndInstrumentFramesKeepAQuarterOfThei
     const int last = report.frames - 1;
     // Frame k sits about k periods into the sound: the source fell by decay x k x period / rate dB.
     const double sourceDrop = decay * (last * report.period) / 44100.0;
-    const double keptDrop = framePeakDb(instrument.getOutputAudio(), 0) - framePeakDb(instrument.getOutputAudio(), last);
+    const double keptDrop =
+        framePeakDb(instrument.getOutputAudio(), 0) - framePeakDb(instrument.getOutputAudio(), last);
     EXPECT_NEAR(keptDrop / sourceDrop, 0.75, 0.03);
 }
 
@@ -679,7 +688,8 @@ TEST_F(WaveSlicerTest, SynthFramesPeakAtOneAndInstrumentFramesKeepAQuarterOfThei
 TEST_F(WaveSlicerTest, TheFileIsAScrambledMonoFloatWavOfWholeFrames)
 {
     Slicer slicer(&processor);
-    const auto out = sliceAudio(slicer, tone(44100.0, 0.3, decayingSaw(441.0, 12.0)), Slicer::WithPitch, 441.0f);
+    const auto out =
+        sliceAudio(slicer, tone(44100.0, 0.3, decayingSaw(441.0, 12.0)), Slicer::WithPitch, 441.0f);
     ASSERT_TRUE(out.ok);
     const juce::File file(out.path);
     juce::MemoryBlock bytes;
@@ -770,7 +780,8 @@ TEST_F(WaveSlicerTest, ATakenNameIsNeverOverwritten)
     ASSERT_TRUE(folder.createDirectory().wasOk());
     ASSERT_TRUE(folder.getChildFile("tone - Instrument.rz_table").replaceWithText("mine"));
     for (int i = 1; i <= 1000; ++i)
-        ASSERT_TRUE(folder.getChildFile("tone - Instrument_" + juce::String(i) + ".rz_table").replaceWithText("mine"));
+        ASSERT_TRUE(folder.getChildFile("tone - Instrument_" + juce::String(i) + ".rz_table")
+                        .replaceWithText("mine"));
     const auto audio = tone(44100.0, 0.3, sine(441.0));
     for (const char* expected : {"tone - Instrument_1001.rz_table", "tone - Instrument_1002.rz_table"})
     {
@@ -837,8 +848,9 @@ TEST_F(WaveSlicerTest, OtherExceptionsAreReportedAsAWriteFailure)
     EXPECT_EQ(out.title, processTitle);
     EXPECT_EQ(out.message, writeMessage);
     EXPECT_FALSE(folders.productFolder().getChildFile("Wavetables/Imported/Import - tone").exists() &&
-                 folders.productFolder().getChildFile("Wavetables/Imported/Import - tone").getNumberOfChildFiles(
-                     juce::File::findFiles) > 0);
+                 folders.productFolder()
+                         .getChildFile("Wavetables/Imported/Import - tone")
+                         .getNumberOfChildFiles(juce::File::findFiles) > 0);
     EXPECT_TRUE(ScopedTestFolders::readLog().contains("Wave slicer failed"));
 }
 
@@ -975,11 +987,13 @@ TEST(WaveSlicerChains, TheFastSearchFindsTheChainsOfTheForwardWalk)
         for (const int period : {3, 8, 20, 57})
         {
             SCOPED_TRACE(testing::Message() << "trial " << trial << " period " << period);
-            ASSERT_EQ(Slicer::findCrossingChains(crossings, period), tessaly::test::literalChains(crossings, period));
+            ASSERT_EQ(Slicer::findCrossingChains(crossings, period),
+                      tessaly::test::literalChains(crossings, period));
         }
     }
     // Ties take the earlier crossing: 0 -> 10 (not 14) with the target 12.
-    EXPECT_EQ(Slicer::findCrossingChains({0, 10, 14, 22, 34}, 12), tessaly::test::literalChains({0, 10, 14, 22, 34}, 12));
+    EXPECT_EQ(Slicer::findCrossingChains({0, 10, 14, 22, 34}, 12),
+              tessaly::test::literalChains({0, 10, 14, 22, 34}, 12));
     EXPECT_EQ(Slicer::findCrossingChains({0, 10, 14, 22, 34}, 12).front(), (std::vector<int>{0, 10, 22, 34}));
     EXPECT_TRUE(Slicer::findCrossingChains({0, 100}, 100).empty()) << "two crossings make no chain";
 }

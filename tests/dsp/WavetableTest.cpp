@@ -3,8 +3,8 @@
 // and amplitude modulation, the unison outputs, and rendering with a rebuild
 // on every sample without allocating.
 
-#include "dsp/wavetables/QXVWavetable.h"
 #include "dsp/WavetableReference.h"
+#include "dsp/wavetables/QXVWavetable.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -455,8 +455,8 @@ int tornDisplayReads(bool frameLock, int rebuilds, int copies, int stopAtTorn)
     while (!started.load())
         std::this_thread::yield();
     int made = 0;
-    for (long n = 0; n < 50000000L && (made < rebuilds || copiesSinceRebuild.load() < copies) &&
-                     torn.load() < stopAtTorn;
+    for (long n = 0;
+         n < 50000000L && (made < rebuilds || copiesSinceRebuild.load() < copies) && torn.load() < stopAtTorn;
          ++n)
     {
         state.position = n % 2 == 0 ? 0.0f : 1.0f;

@@ -135,4 +135,3 @@ TEST(EffectRestWake, AfterItsTailEachEffectRestsAndWakesAsIfItHadNeverRested)
         }
     }
 }
-

@@ -83,7 +83,8 @@ struct Rig
     }
     void route(int sourceModule, int targetModule, const juce::String& row)
     {
-        processor.getModulationManager()->addModulation(parameterIndex(targetModule, row), sourceModule - 3, false);
+        processor.getModulationManager()->addModulation(parameterIndex(targetModule, row), sourceModule - 3,
+                                                        false);
     }
 
     // The next block, with `events` at block positions.
@@ -182,7 +183,8 @@ TEST(EngineRest, AnIdleInstanceRestsAndEachWakeConditionRendersTheNextBlock)
         {"transport", [](Rig& x) { x.playHead.setPlaying(true); }, {}},
         {"transport stop", [](Rig& x) { x.playHead.setPlaying(false); }, {}},
         {"graph reset", [](Rig& x) { x.graph().reset(); }, {}},
-        {"test tone", [synth](Rig&) { synth->setTestSignal(QXVTessalyNode::TestSignal::sine, 0.1f, 440.0f); },
+        {"test tone",
+         [synth](Rig&) { synth->setTestSignal(QXVTessalyNode::TestSignal::sine, 0.1f, 440.0f); },
          {}},
         {"preview",
          [](Rig& x)
@@ -282,7 +284,8 @@ TEST(EngineRest, TheRestChangesNoSampleAPhaseOrALevelHistory)
     const auto beforeNegativeZero = a.restedOnTheWayIn();
     idle(a, b, 20);
     EXPECT_GE(a.restedOnTheWayIn(), beforeNegativeZero + 19) << "-0 input rests";
-    both(a, b, [](Rig& r) { r.host.input = [](int, juce::int64 p) { return p % 64 == 5 ? 1.0e-40f : 0.0f; }; });
+    both(a, b,
+         [](Rig& r) { r.host.input = [](int, juce::int64 p) { return p % 64 == 5 ? 1.0e-40f : 0.0f; }; });
     const auto beforeDenormal = a.rested();
     idle(a, b, 20);
     EXPECT_EQ(a.rested(), beforeDenormal) << "a denormal on the input wakes";

@@ -5,18 +5,18 @@
 #include "TessalyAudioProcessor.h"
 #include "constants/QXVContentFileNames.h"
 #include "graph/QXVAudioGraphManager.h"
-#include "managers/jobs/QXVActionableIssueManager.h"
 #include "managers/backend/QXVBackendContentManager.h"
-#include "managers/jobs/QXVIssues.h"
 #include "managers/content/QXVFactoryLibrary.h"
+#include "managers/database_manager/QXVDatabaseManager.h"
+#include "managers/database_manager/QXVRebuildDatabaseJob.h"
+#include "managers/database_manager/services/QXVDatabaseRecords.h"
+#include "managers/jobs/QXVActionableIssueManager.h"
+#include "managers/jobs/QXVIssues.h"
+#include "managers/jobs/QXVThreadPoolManager.h"
 #include "managers/modulation/QXVParameter.h"
 #include "managers/modulation/QXVParameterManager.h"
 #include "managers/presets/QXVPresetActions.h"
 #include "managers/presets/QXVPresetManager.h"
-#include "managers/jobs/QXVThreadPoolManager.h"
-#include "managers/database_manager/QXVDatabaseManager.h"
-#include "managers/database_manager/QXVRebuildDatabaseJob.h"
-#include "managers/database_manager/services/QXVDatabaseRecords.h"
 #include "nodes/QXVTessalyNode.h"
 #include "support/AudioMeasure.h"
 #include "support/HostSimulator.h"
@@ -48,8 +48,8 @@ juce::File generatedLibrary()
 nlohmann::json libraryRecords()
 {
     return nlohmann::json::parse(
-        generatedLibrary().getChildFile(QXVFactoryLibrary::recordFileName).loadFileAsString().toStdString(), nullptr,
-        false);
+        generatedLibrary().getChildFile(QXVFactoryLibrary::recordFileName).loadFileAsString().toStdString(),
+        nullptr, false);
 }
 
 // A copy of the generated library made of hard links (no file's bytes are
@@ -58,7 +58,8 @@ bool linkTree(const juce::File& from, const juce::File& to)
 {
     if (!to.createDirectory())
         return false;
-    for (const auto& entry : juce::RangedDirectoryIterator(from, false, "*", juce::File::findFilesAndDirectories))
+    for (const auto& entry :
+         juce::RangedDirectoryIterator(from, false, "*", juce::File::findFilesAndDirectories))
     {
         const auto target = to.getChildFile(entry.getFile().getFileName());
         if (entry.isDirectory())
@@ -66,7 +67,8 @@ bool linkTree(const juce::File& from, const juce::File& to)
             if (!linkTree(entry.getFile(), target))
                 return false;
         }
-        else if (::link(entry.getFile().getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+        else if (::link(entry.getFile().getFullPathName().toRawUTF8(),
+                        target.getFullPathName().toRawUTF8()) != 0)
             return false;
     }
     return true;
@@ -281,7 +283,8 @@ TEST(FactoryLibrary, TheStartIndexesEveryItemAndTheRebuildAcceptsThemAll)
             EXPECT_TRUE(library.records().getRecord(object["id"].get<std::string>(), record)) << when;
             EXPECT_TRUE(record.factory && record.downloaded) << when << " " << record.name;
         }
-        const auto packs = library.records().getAccess()->getAll<QXVDBPresetPack>("WHERE {T}.factory = ?"_sql, {true});
+        const auto packs =
+            library.records().getAccess()->getAll<QXVDBPresetPack>("WHERE {T}.factory = ?"_sql, {true});
         ASSERT_TRUE(packs.has_value());
         EXPECT_EQ(packs->size(), 4u) << when;
     };
@@ -360,14 +363,16 @@ TEST_P(FactoryPreset, PlaysAChordAndEveryMacroChangesTheSound)
         }
         parameter->setValue(kept);
         EXPECT_LT(loudest, 1.0f) << entry.name << " macro " << macro;
-        const double change = std::max(std::abs(level[1] - level[0]), largestDifference(bands[0], bands[1], 60.0));
-        EXPECT_GT(change, 1.0) << entry.name << " macro " << macro << " changes the sound by only " << change << " dB";
+        const double change =
+            std::max(std::abs(level[1] - level[0]), largestDifference(bands[0], bands[1], 60.0));
+        EXPECT_GT(change, 1.0) << entry.name << " macro " << macro << " changes the sound by only " << change
+                               << " dB";
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(All, FactoryPreset, testing::Range(0, 32), [](const testing::TestParamInfo<int>& info) {
-    return nameOfTest(info).toStdString();
-});
+INSTANTIATE_TEST_SUITE_P(All, FactoryPreset, testing::Range(0, 32),
+                         [](const testing::TestParamInfo<int>& info)
+                         { return nameOfTest(info).toStdString(); });
 
 TEST(FactoryPresets, NoTwoPresetsSoundAlike)
 {
@@ -382,9 +387,11 @@ TEST(FactoryPresets, NoTwoPresetsSoundAlike)
     {
         ASSERT_TRUE(loadPreset(library, preset.uuid)) << preset.name;
         library.host->run(4096);
-        const auto played = library.host->run(static_cast<juce::int64>(2.5 * rate), {}, chord(library.host->getPosition(), {60, 64, 67}, true));
+        const auto played = library.host->run(static_cast<juce::int64>(2.5 * rate), {},
+                                              chord(library.host->getPosition(), {60, 64, 67}, true));
         spectra.push_back(octaveBands(mono(played)));
-        library.host->run(static_cast<juce::int64>(0.05 * rate), {}, chord(library.host->getPosition(), {60, 64, 67}, false));
+        library.host->run(static_cast<juce::int64>(0.05 * rate), {},
+                          chord(library.host->getPosition(), {60, 64, 67}, false));
     }
     for (size_t a = 0; a < presets.size(); ++a)
         for (size_t b = a + 1; b < presets.size(); ++b)
@@ -414,10 +421,14 @@ TEST(FactoryContent, EveryWavetablePlaysInTune)
         ASSERT_TRUE(library.synth().getContentHandler().setDBWavetable(record, 1, true)) << name;
         for (float position : {0.0f, 0.5f, 1.0f})
         {
-            library.processor->getParameterManager()->getParameter("QXVTessalyNode_Main_Wavetable1Pos")->setValue(position);
+            library.processor->getParameterManager()
+                ->getParameter("QXVTessalyNode_Main_Wavetable1Pos")
+                ->setValue(position);
             library.host->run(2048);
-            const auto played = library.host->run(static_cast<juce::int64>(0.8 * rate), {}, chord(library.host->getPosition(), {69}, true));
-            library.host->run(static_cast<juce::int64>(0.1 * rate), {}, chord(library.host->getPosition(), {69}, false));
+            const auto played = library.host->run(static_cast<juce::int64>(0.8 * rate), {},
+                                                  chord(library.host->getPosition(), {69}, true));
+            library.host->run(static_cast<juce::int64>(0.1 * rate), {},
+                              chord(library.host->getPosition(), {69}, false));
             ASSERT_TRUE(allFinite(played)) << name;
             const auto m = mono(played);
             EXPECT_GT(toDecibels(rms(m, 0, m.size())), -40.0) << name << " at " << position;
@@ -453,19 +464,22 @@ TEST(FactoryContent, EverySamplePlaysInBothSampleSources)
             state.setProperty("SamplerActive", sampler ? 1 : 0, nullptr);
             state.setProperty("GranularActive", sampler ? 0 : 1, nullptr);
             auto& content = library.synth().getContentHandler();
-            ASSERT_TRUE(sampler ? content.setDBSamplerSample(record, true) : content.setDBGranularSample(record, true))
+            ASSERT_TRUE(sampler ? content.setDBSamplerSample(record, true)
+                                : content.setDBGranularSample(record, true))
                 << name;
             library.host->run(2048);
-            const auto played = library.host->run(static_cast<juce::int64>(0.5 * rate), {}, chord(library.host->getPosition(), {60}, true));
-            library.host->run(static_cast<juce::int64>(0.2 * rate), {}, chord(library.host->getPosition(), {60}, false));
+            const auto played = library.host->run(static_cast<juce::int64>(0.5 * rate), {},
+                                                  chord(library.host->getPosition(), {60}, true));
+            library.host->run(static_cast<juce::int64>(0.2 * rate), {},
+                              chord(library.host->getPosition(), {60}, false));
             ASSERT_TRUE(allFinite(played)) << name;
             const auto m = mono(played);
-            EXPECT_GT(toDecibels(rms(m, 0, m.size())), -40.0) << name << (sampler ? " in the sampler" : " granular");
+            EXPECT_GT(toDecibels(rms(m, 0, m.size())), -40.0)
+                << name << (sampler ? " in the sampler" : " granular");
             EXPECT_LT(peakOf(played), 1.0f) << name;
         }
     }
 }
-
 
 //==============================================================================
 namespace
@@ -474,7 +488,8 @@ namespace
 void expectSameFiles(const juce::File& installed, const char* when)
 {
     int files = 0;
-    for (const auto& entry : juce::RangedDirectoryIterator(generatedLibrary(), true, "*", juce::File::findFiles))
+    for (const auto& entry :
+         juce::RangedDirectoryIterator(generatedLibrary(), true, "*", juce::File::findFiles))
     {
         const auto twin = installed.getChildFile(entry.getFile().getRelativePathFrom(generatedLibrary()));
         juce::MemoryBlock a, b;
@@ -488,7 +503,8 @@ void expectSameFiles(const juce::File& installed, const char* when)
 int runInstall()
 {
     const auto script = juce::File(TESSALY_SOURCE_DIR).getChildFile("scripts/install-factory-library.sh");
-    const auto command = "sh '" + script.getFullPathName() + "' '" + generatedLibrary().getFullPathName() + "' > /dev/null";
+    const auto command =
+        "sh '" + script.getFullPathName() + "' '" + generatedLibrary().getFullPathName() + "' > /dev/null";
     return std::system(command.toRawUTF8());
 }
 } // namespace
@@ -504,7 +520,8 @@ TEST(FactoryInstall, InstallingTwiceUpdatesTheLibraryAndLeavesTheUsersFilesAlone
     // The plug-in starts on it without a notice about the factory folder and indexes it.
     {
         auto processor = std::make_unique<TessalyAudioProcessor>();
-        ASSERT_TRUE(dispatchUntil([&] { return processor->getThreadPoolManager()->getNumJobs() == 0; }, 20000));
+        ASSERT_TRUE(
+            dispatchUntil([&] { return processor->getThreadPoolManager()->getNumJobs() == 0; }, 20000));
         for (const auto& issue : processor->getActionableIssueManager()->getIssues())
             EXPECT_EQ(dynamic_cast<QXVIssues::FactoryFolderNotFound*>(issue.get()), nullptr);
         const auto packs =
@@ -519,7 +536,8 @@ TEST(FactoryInstall, InstallingTwiceUpdatesTheLibraryAndLeavesTheUsersFilesAlone
     const auto userPreset = folders.productFolder().getChildFile("Presets/User/My Sound.xml");
     ASSERT_TRUE(userPreset.getParentDirectory().createDirectory());
     ASSERT_TRUE(userPreset.replaceWithText("<Tessaly><Meta UUID=\"NA\"/></Tessaly>"));
-    const auto download = factory.getChildFile("Wavetables/0a0b0c0d-0000-4000-8000-000000000001/wavetable.rz_table");
+    const auto download =
+        factory.getChildFile("Wavetables/0a0b0c0d-0000-4000-8000-000000000001/wavetable.rz_table");
     ASSERT_TRUE(download.getParentDirectory().createDirectory());
     ASSERT_TRUE(download.replaceWithText("downloaded"));
     const auto older = factory.getChildFile(QXVFactoryLibrary::recordFileName);

@@ -18,13 +18,15 @@ constexpr int panelHeight = 82;
 
 ArpeggiatorPanelSheet::ArpeggiatorPanelSheet(QXVProcessorInterface* processorInterface)
 {
-    auto state = processorInterface->getAudioGraphManager()->getNodeStateTree(QXVArpeggiatorPanel::manipulatorModule);
+    auto state =
+        processorInterface->getAudioGraphManager()->getNodeStateTree(QXVArpeggiatorPanel::manipulatorModule);
     state.setProperty("ArpStepPattern", 11, nullptr);
     state.setProperty("ArpPatternMode", 10, nullptr);
     state.setProperty("ArpRhythmicStart", 2, nullptr);
     state.setProperty("ArpStepOffset", -1, nullptr);
     state.setProperty("ARP_RateTessalyMapping", 0, nullptr);
-    if (auto* steps = processorInterface->getParameterManager()->getParameter(QXVArpeggiatorPanel::stepsParameter))
+    if (auto* steps =
+            processorInterface->getParameterManager()->getParameter(QXVArpeggiatorPanel::stepsParameter))
         steps->setValueNotifyingHost(QXVParameter::toNormalised(steps->getActiveRange(), 3.0f));
     onPanel = std::make_unique<QXVArpeggiatorPanel>(processorInterface);
     onPanel->setBounds(margin, margin, panelWidth, panelHeight);

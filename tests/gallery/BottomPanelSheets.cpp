@@ -17,10 +17,12 @@ constexpr int margin = 24;
 
 BottomPanelSheet::BottomPanelSheet(QXVProcessorInterface* processorInterface, int look)
 {
-    auto state = processorInterface->getAudioGraphManager()->getNodeStateTree(QXVBottomPanel::manipulatorModule);
+    auto state =
+        processorInterface->getAudioGraphManager()->getNodeStateTree(QXVBottomPanel::manipulatorModule);
     state.setProperty("ScaleRoot", 9, nullptr);
     state.setProperty("ScaleType", 1, nullptr);
-    processorInterface->getSessionInfo()->tree.setProperty(viewKeys().SELECTED_PANEL_ID, look == 3 ? 3 : 0, nullptr);
+    processorInterface->getSessionInfo()->tree.setProperty(viewKeys().SELECTED_PANEL_ID, look == 3 ? 3 : 0,
+                                                           nullptr);
 
     panel = std::make_unique<QXVBottomPanel>(processorInterface);
     // The shadow is a sibling of the panel, as in the main view.

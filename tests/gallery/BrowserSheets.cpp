@@ -8,9 +8,9 @@
 #include "managers/backend/QXVBackendContentManager.h"
 #include "managers/session/QXVSessionInfo.h"
 #include "services/QXVProcessorInterface.h"
+#include "support/DrilldownTags.h"
 #include "ui/browser/QXVBrowserSearchControls.h"
 #include "ui/browser/QXVBrowserTabBar.h"
-#include "support/DrilldownTags.h"
 
 namespace tessaly::gallery
 {
@@ -45,9 +45,12 @@ template <typename T> std::unique_ptr<juce::Component> filledBar(QXVProcessorInt
         const auto first = QXVSearchKind<T>::isPack ? juce::String("Vintage") : names[1];
         search->results.drilldownTags = {drilldownTag(first.toRawUTF8(), 80, !QXVSearchKind<T>::isPack),
                                          drilldownTag("Dark", 64, !QXVSearchKind<T>::isPack),
-                                         drilldownTag("Bright", 51, false), drilldownTag("Evolving", 37, false),
-                                         drilldownTag("Cinematic", 23, false), drilldownTag("Analog", 240, false),
-                                         drilldownTag("Airy", 12, false), drilldownTag("Metallic", 7, false)};
+                                         drilldownTag("Bright", 51, false),
+                                         drilldownTag("Evolving", 37, false),
+                                         drilldownTag("Cinematic", 23, false),
+                                         drilldownTag("Analog", 240, false),
+                                         drilldownTag("Airy", 12, false),
+                                         drilldownTag("Metallic", 7, false)};
     }
     auto bar = std::make_unique<QXVBrowserSearchControls<T>>(processor);
     bar->setSize(978, 619);
@@ -62,8 +65,8 @@ CaptionedSheet::~CaptionedSheet()
         parts.pop_back();
 }
 
-void CaptionedSheet::place(std::unique_ptr<juce::Component> component, const juce::String& caption, int x, int y,
-                           int w, int h)
+void CaptionedSheet::place(std::unique_ptr<juce::Component> component, const juce::String& caption, int x,
+                           int y, int w, int h)
 {
     captions.emplace_back(caption, juce::Rectangle<int>(x, y, w, captionHeight));
     component->setBounds(x, y + captionHeight, w, h);
@@ -98,8 +101,8 @@ SearchControlsSheet::SearchControlsSheet(QXVProcessorInterface* processor, int k
     else
         bar = pack ? filledBar<QXVDBSamplePack>(processor) : filledBar<QXVDBSample>(processor);
     const char* kinds[] = {"sounds", "wavetables", "presets"};
-    place(std::move(bar), juce::String(kinds[juce::jlimit(0, 2, kind)]) + (pack ? " packs" : ""), margin, margin, 978,
-          619);
+    place(std::move(bar), juce::String(kinds[juce::jlimit(0, 2, kind)]) + (pack ? " packs" : ""), margin,
+          margin, 978, 619);
     fitToContent();
 }
 
@@ -116,8 +119,8 @@ BrowserTabSheet::BrowserTabSheet(QXVProcessorInterface* processor)
             const float levels[] = {-60.0f, -18.0f, 6.0f};
             bar->getTab(i).getMeter()->getLevels().levelDb = {levels[i], levels[i] - 6.0f};
         }
-        place(std::move(bar), juce::String(names[selected]) + " selected; meters at -60, -18 and +6 dB", margin, y,
-              472, 34);
+        place(std::move(bar), juce::String(names[selected]) + " selected; meters at -60, -18 and +6 dB",
+              margin, y, 472, 34);
         y += 34 + captionHeight + margin;
     }
     auto disabled = std::make_unique<QXVBrowserTabBar>(processor);
@@ -137,9 +140,10 @@ BrowserWidgetSheet::BrowserWidgetSheet(QXVProcessorInterface* processor)
     place(std::move(withText), "search field, with text", margin + 240, y, 210, 24);
     y += 24 + captionHeight + margin;
 
-    const std::pair<juce::StringArray, const char*> sets[] = {{presetCategoryNames(), "preset categories"},
-                                                              {wavetableCategoryNames(), "wavetable categories"},
-                                                              {sampleCategoryNames(), "sound categories"}};
+    const std::pair<juce::StringArray, const char*> sets[] = {
+        {presetCategoryNames(), "preset categories"},
+        {wavetableCategoryNames(), "wavetable categories"},
+        {sampleCategoryNames(), "sound categories"}};
     int x = margin;
     for (const auto& [names, caption] : sets)
     {
@@ -148,7 +152,8 @@ BrowserWidgetSheet::BrowserWidgetSheet(QXVProcessorInterface* processor)
         place(std::move(categories), caption, x, y, 227, 190);
         x += 227 + margin;
     }
-    auto packs = std::make_unique<QXVBrowserCategories>(processor, juce::StringArray{"User", "Favorites"}, true);
+    auto packs =
+        std::make_unique<QXVBrowserCategories>(processor, juce::StringArray{"User", "Favorites"}, true);
     packs->buttons[1]->setToggleState(true, juce::dontSendNotification);
     place(std::move(packs), "pack categories", x, y, 228, 224);
     y += 224 + captionHeight + margin;

@@ -18,7 +18,8 @@ public:
 
 protected:
     // Places the component under its caption at (x, y) and keeps it.
-    void place(std::unique_ptr<juce::Component> component, const juce::String& caption, int x, int y, int w, int h);
+    void place(std::unique_ptr<juce::Component> component, const juce::String& caption, int x, int y, int w,
+               int h);
     // Sizes the sheet around what it holds.
     void fitToContent();
 

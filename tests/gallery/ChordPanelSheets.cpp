@@ -19,8 +19,10 @@ constexpr int panelHeight = 82;
 ChordPanelSheet::ChordPanelSheet(QXVProcessorInterface* processorInterface)
 {
     auto* graph = processorInterface->getAudioGraphManager();
-    graph->getNodeStateTree(QXVChordGenPanel::manipulatorModule).setProperty("ChordPresetName", "bright keys", nullptr);
-    if (auto* node = dynamic_cast<QXVMidiManipulatorNode*>(graph->getNode(QXVChordGenPanel::manipulatorModule)))
+    graph->getNodeStateTree(QXVChordGenPanel::manipulatorModule)
+        .setProperty("ChordPresetName", "bright keys", nullptr);
+    if (auto* node =
+            dynamic_cast<QXVMidiManipulatorNode*>(graph->getNode(QXVChordGenPanel::manipulatorModule)))
     {
         auto settings = node->getChordGenerator().getSettings();
         auto& third = settings.chords[2];

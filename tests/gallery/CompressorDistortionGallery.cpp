@@ -8,8 +8,8 @@ TEST(Gallery, CompressorBands)
     instance.processor.setRateAndBufferSizeDetails(48000.0, 512);
     instance.processor.prepareToPlay(48000.0, 512);
     {
-        tessaly::gallery::CompressorDistortionSheet sheet(&instance.processor,
-                                                          tessaly::gallery::CompressorDistortionSheet::compressorBands);
+        tessaly::gallery::CompressorDistortionSheet sheet(
+            &instance.processor, tessaly::gallery::CompressorDistortionSheet::compressorBands);
         renderSheet(sheet, "compressor_bands");
     }
     instance.processor.releaseResources();
@@ -21,8 +21,8 @@ TEST(Gallery, DistortionPages)
     instance.processor.setRateAndBufferSizeDetails(48000.0, 512);
     instance.processor.prepareToPlay(48000.0, 512);
     {
-        tessaly::gallery::CompressorDistortionSheet sheet(&instance.processor,
-                                                          tessaly::gallery::CompressorDistortionSheet::distortionPages);
+        tessaly::gallery::CompressorDistortionSheet sheet(
+            &instance.processor, tessaly::gallery::CompressorDistortionSheet::distortionPages);
         renderSheet(sheet, "distortion_pages");
     }
     instance.processor.releaseResources();

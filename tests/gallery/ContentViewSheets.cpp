@@ -2,8 +2,8 @@
 
 #include "GallerySheets.h"
 #include "constants/QXVFonts.h"
-#include "managers/backend/QXVBackendContentManager.h"
 #include "constants/QXVMessageNames.h"
+#include "managers/backend/QXVBackendContentManager.h"
 #include "managers/requests/QXVPingTestRequest.h"
 #include "managers/requests/QXVRequestManager.h"
 #include "managers/session/QXVSessionInfo.h"
@@ -19,12 +19,12 @@ constexpr int margin = 16;
 constexpr int captionHeight = 18;
 constexpr int viewWidth = 994, viewHeight = 635;
 
-const char* const packNames[] = {"Glass Rooms", "Night Ferry", "Copper Field", "Low Tide", "Paper Engines",
-                                 "Salt Flats", "Northern Lights", "Soft Machines"};
+const char* const packNames[] = {"Glass Rooms",   "Night Ferry", "Copper Field",    "Low Tide",
+                                 "Paper Engines", "Salt Flats",  "Northern Lights", "Soft Machines"};
 const char* const authorNames[] = {"Orla Finch", "Teo Marsh", "Ines Varga", "Kit Adeyemi"};
-const char* const recordNames[] = {"Warm Pad", "Tape Keys", "Dust Bells", "Hollow Bass", "Glass Pluck",
-                                   "Slow Choir", "Rubber Lead", "Air Drone", "Metal Sweep", "Soft Arp",
-                                   "Broken Organ", "Night Strings"};
+const char* const recordNames[] = {"Warm Pad",    "Tape Keys",  "Dust Bells",   "Hollow Bass",
+                                   "Glass Pluck", "Slow Choir", "Rubber Lead",  "Air Drone",
+                                   "Metal Sweep", "Soft Arp",   "Broken Organ", "Night Strings"};
 
 // Gives the search of kind S n entries of page 1.
 template <typename S> void fill(QXVProcessorInterface* processor, int n)
@@ -65,8 +65,8 @@ void addViews(QXVProcessorInterface* processor, std::vector<std::unique_ptr<juce
             const int n = state == 0 ? 20 : 0;
             fill<T>(processor, n);
             fill<Pack>(processor, n);
-            processor->getSessionInfo()->tree.setProperty(QXVMessageNames::browserInPackView(QXVContentKind<T>::family),
-                                                          packs == 1, nullptr);
+            processor->getSessionInfo()->tree.setProperty(
+                QXVMessageNames::browserInPackView(QXVContentKind<T>::family), packs == 1, nullptr);
             browserSearchOf<T>(processor)->isSearching = state == 2;
             browserSearchOf<Pack>(processor)->isSearching = state == 2;
             auto view = std::make_unique<QXVContentView<T>>(processor);
@@ -75,9 +75,9 @@ void addViews(QXVProcessorInterface* processor, std::vector<std::unique_ptr<juce
             browserSearchOf<T>(processor)->isSearching = false;
             browserSearchOf<Pack>(processor)->isSearching = false;
             const int col = state, row = 1 - packs;
-            const juce::Rectangle<int> area(margin + col * (viewWidth + margin),
-                                            margin + captionHeight + row * (viewHeight + captionHeight + margin),
-                                            viewWidth, viewHeight);
+            const juce::Rectangle<int> area(
+                margin + col * (viewWidth + margin),
+                margin + captionHeight + row * (viewHeight + captionHeight + margin), viewWidth, viewHeight);
             view->setBounds(area);
             sheet.addAndMakeVisible(*view);
             captions.emplace_back(juce::String(packs == 1 ? "pack list, " : "content list, ") + states[state],

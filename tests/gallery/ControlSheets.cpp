@@ -4,14 +4,14 @@
 #include "constants/QXVFonts.h"
 #include "constants/QXVPalette.h"
 #include "core/QXVMenus.h"
+#include "dsp/samples/QXVInMemorySample.h"
 #include "managers/session/QXVGlobalInfo.h"
 #include "managers/session/QXVSessionInfo.h"
 #include "services/QXVProcessorInterface.h"
-#include "ui/toolkit/QXVBypassOverlay.h"
-#include "ui/toolkit/QXVButton.h"
-#include "ui/toolkit/QXVCPUMeter.h"
-#include "dsp/samples/QXVInMemorySample.h"
 #include "ui/toolkit/QXVAudioThumbnail.h"
+#include "ui/toolkit/QXVButton.h"
+#include "ui/toolkit/QXVBypassOverlay.h"
+#include "ui/toolkit/QXVCPUMeter.h"
 #include "ui/toolkit/QXVDropdown.h"
 #include "ui/toolkit/QXVLoadingAnimation.h"
 #include "ui/toolkit/QXVLookAndFeel.h"
@@ -47,8 +47,8 @@ void fill(QXVDropdownBase& box)
     box.setSelectedId(3, juce::dontSendNotification);
 }
 
-const char* const styleNames[] = {"DarkPrimary", "LightPrimary", "FlatText", "FlatTextWithLabel",
-                                  "FlatTextCentered", "DarkMini"};
+const char* const styleNames[] = {"DarkPrimary",       "LightPrimary",     "FlatText",
+                                  "FlatTextWithLabel", "FlatTextCentered", "DarkMini"};
 } // namespace
 
 DropdownSheet::DropdownSheet(QXVProcessorInterface* p) : processor(p)
@@ -111,8 +111,9 @@ void DropdownSheet::paint(juce::Graphics& g)
     int top = 0;
     for (const auto& item : items)
     {
-        look.drawPopupMenuItem(g, {0, top, itemWidth, itemHeight}, item.separator, item.enabled, item.id == selected,
-                               item.id == selected, item.hasSubMenu, item.text, {}, nullptr, nullptr);
+        look.drawPopupMenuItem(g, {0, top, itemWidth, itemHeight}, item.separator, item.enabled,
+                               item.id == selected, item.id == selected, item.hasSubMenu, item.text, {},
+                               nullptr, nullptr);
         top += itemHeight;
     }
     g.restoreState();
@@ -129,11 +130,11 @@ SwitchSheet::SwitchSheet(QXVProcessorInterface* p) : processor(p)
             s->setOptionTexts(names[style][0], names[style][1]);
             s->setToggleState(on == 1, juce::dontSendNotification);
             const bool stacked = style < 2;
-            s->setBounds(margin + nameWidth + style * 130 + on * 60, margin + headerHeight, stacked ? 40 : 100,
-                         stacked ? 100 : 30);
+            s->setBounds(margin + nameWidth + style * 130 + on * 60, margin + headerHeight,
+                         stacked ? 40 : 100, stacked ? 100 : 30);
             if (!stacked)
-                s->setBounds(margin + nameWidth + 2 * 130 + (style - 2) * 230, margin + headerHeight + on * 50, 100,
-                             30);
+                s->setBounds(margin + nameWidth + 2 * 130 + (style - 2) * 230,
+                             margin + headerHeight + on * 50, 100, 30);
             addAndMakeVisible(*s);
             switches.push_back(std::move(s));
         }
@@ -148,7 +149,8 @@ SwitchSheet::SwitchSheet(QXVProcessorInterface* p) : processor(p)
                 b->icon = QXVSvg(QXVBinaryData::FX_Power_Button_svg,
                                  static_cast<size_t>(QXVBinaryData::FX_Power_Button_svgSize));
             }
-            b->setTopLeftPosition(margin + nameWidth + state * 50, margin + 2 * headerHeight + 110 + icon * 40);
+            b->setTopLeftPosition(margin + nameWidth + state * 50,
+                                  margin + 2 * headerHeight + 110 + icon * 40);
             addAndMakeVisible(*b);
             buttons.push_back(std::move(b));
         }
@@ -156,8 +158,8 @@ SwitchSheet::SwitchSheet(QXVProcessorInterface* p) : processor(p)
     {
         const char* caption;
         bool valueFirst, background, locked;
-    } looks[] = {{"", false, false, false}, {"Rate", false, false, false}, {"Hz", true, false, false},
-                 {"Voices", false, true, false}, {"Rate", false, false, true}, {"", false, true, true}};
+    } looks[] = {{"", false, false, false},      {"Rate", false, false, false}, {"Hz", true, false, false},
+                 {"Voices", false, true, false}, {"Rate", false, false, true},  {"", false, true, true}};
     int column = 0;
     for (const auto& look : looks)
     {
@@ -191,7 +193,9 @@ SwitchSheet::~SwitchSheet()
 void SwitchSheet::paint(juce::Graphics& g)
 {
     g.fillAll(juce::Colour(sheetBackground));
-    caption(g, "switch: 0 Vertical, 1 VerticalText (off, on); 2 Horizontal, 3 HorizontalGreyFill (off above, on below)",
+    caption(g,
+            "switch: 0 Vertical, 1 VerticalText (off, on); 2 Horizontal, 3 HorizontalGreyFill (off above, on "
+            "below)",
             {margin, margin, 700, headerHeight});
     caption(g, "three-state", {margin, margin + 2 * headerHeight + 110, nameWidth, 24});
     caption(g, "as icon", {margin, margin + 2 * headerHeight + 150, nameWidth, 24});
@@ -312,7 +316,8 @@ DisplaySheet::DisplaySheet(QXVProcessorInterface* processor)
         for (int i = 0; i < 48000; ++i)
         {
             const float envelope = std::exp(-3.0f * i / 48000.0f) * (0.7f + 0.3f * std::sin(i / 2400.0f));
-            audio.setSample(c, i, envelope * std::sin(juce::MathConstants<float>::twoPi * i * (c == 0 ? 0.01f : 0.013f)));
+            audio.setSample(
+                c, i, envelope * std::sin(juce::MathConstants<float>::twoPi * i * (c == 0 ? 0.01f : 0.013f)));
         }
     sample = std::make_shared<QXVInMemorySample>(nullptr);
     sample->setAudio(std::move(audio), 48000.0f);
@@ -380,10 +385,11 @@ void DisplaySheet::paint(juce::Graphics& g)
     caption(g, "blend lines", {margin, margin + 3 * headerHeight + 230, nameWidth, 30});
     caption(g, "0, 0.5, 1", {margin + nameWidth, margin + 3 * headerHeight + 206, 270, headerHeight});
     const int animationTop = margin + 4 * headerHeight + 270;
-    caption(g, "spinner at 0, 250, 500, 750 ms; light", {margin + nameWidth, animationTop - 24, 400, headerHeight});
+    caption(g, "spinner at 0, 250, 500, 750 ms; light",
+            {margin + nameWidth, animationTop - 24, 400, headerHeight});
     caption(g, "loading", {margin, animationTop, nameWidth, 40});
     caption(g, "loading button; sprite frame 5", {margin, animationTop + 60, nameWidth, 30});
-    caption(g, "thumbnail: outline with highlight, bars", {margin + nameWidth + 290, margin + headerHeight + 176, 270,
-                                                           headerHeight});
+    caption(g, "thumbnail: outline with highlight, bars",
+            {margin + nameWidth + 290, margin + headerHeight + 176, 270, headerHeight});
 }
 } // namespace tessaly::gallery

@@ -18,8 +18,8 @@ constexpr int height = QXVCreateWavetablePanel::panelHeight;
 
 CreateWavetableSheet::CreateWavetableSheet(QXVProcessorInterface* processor)
 {
-    const auto place = [this, processor](std::unique_ptr<QXVCreateWavetablePanel>& panel, int oscillator, int x,
-                                         int state)
+    const auto place =
+        [this, processor](std::unique_ptr<QXVCreateWavetablePanel>& panel, int oscillator, int x, int state)
     {
         panel = std::make_unique<QXVCreateWavetablePanel>(processor);
         panel->setOscillatorIndex(oscillator);

@@ -26,7 +26,8 @@ CurveEditorSheet::CurveEditorSheet(QXVProcessorInterface* pi, Content content)
     }
     editor->resetToDefaultCurve();
     const float column = 464.0f / 16.0f;
-    auto at = [&](int c, float y) { return juce::Point<float>(6.0f + column * (c + 0.4f), 6.0f + 130.0f * y + 2.0f); };
+    auto at = [&](int c, float y)
+    { return juce::Point<float>(6.0f + column * (c + 0.4f), 6.0f + 130.0f * y + 2.0f); };
     editor->slopeAmount = 0.5f;
     editor->stamp(1, at(0, 0.25f));
     editor->stamp(2, at(1, 0.0f));
@@ -65,7 +66,8 @@ CurveContainerSheet::CurveContainerSheet(QXVProcessorInterface* pi, Content cont
         editor.resetToDefaultCurve();
         const float column = 464.0f / 16.0f;
         for (int col = 0; col < 16; col += 2)
-            editor.stamp(col % 4 == 0 ? 8 : 12, {6.0f + column * (col + 0.4f), 6.0f + 130.0f * 0.125f * (col % 3)});
+            editor.stamp(col % 4 == 0 ? 8 : 12,
+                         {6.0f + column * (col + 0.4f), 6.0f + 130.0f * 0.125f * (col % 3)});
         editor._commitToWavetable();
     }
     container = std::move(owned);

@@ -30,11 +30,13 @@ void setParameters(QXVProcessorInterface* p, int module,
                    std::initializer_list<std::pair<const char*, float>> values)
 {
     for (const auto& [name, value] : values)
-        if (auto* parameter = p->getParameterManager()->getParameter(QXVModuleIds::moduleIdForNumber(module) + "_" + name))
+        if (auto* parameter =
+                p->getParameterManager()->getParameter(QXVModuleIds::moduleIdForNumber(module) + "_" + name))
             parameter->setPlainValue(value);
 }
 
-void setState(QXVProcessorInterface* p, int module, std::initializer_list<std::pair<const char*, juce::var>> values)
+void setState(QXVProcessorInterface* p, int module,
+              std::initializer_list<std::pair<const char*, juce::var>> values)
 {
     auto state = p->getAudioGraphManager()->getNodeStateTree(module);
     for (const auto& [key, value] : values)
@@ -56,8 +58,10 @@ void play(QXVProcessorInterface* p, int module, int blocks)
         for (int i = 0; i < 64; ++i)
         {
             const double t = (b * 64 + i) / 48000.0;
-            buffer.setSample(0, i, static_cast<float>(0.3 * std::sin(2.0 * juce::MathConstants<double>::pi * 220.0 * t)));
-            buffer.setSample(1, i, static_cast<float>(0.3 * std::sin(2.0 * juce::MathConstants<double>::pi * 331.0 * t)));
+            buffer.setSample(
+                0, i, static_cast<float>(0.3 * std::sin(2.0 * juce::MathConstants<double>::pi * 220.0 * t)));
+            buffer.setSample(
+                1, i, static_cast<float>(0.3 * std::sin(2.0 * juce::MathConstants<double>::pi * 331.0 * t)));
         }
         node->processBlock(buffer, midi);
     }
@@ -69,8 +73,10 @@ DelayChorusFilterSheet::DelayChorusFilterSheet(QXVProcessorInterface* p, Kind ki
     int columns = 3;
     if (kind == Kind::threeViews)
     {
-        setState(p, delayA, {{"NumberOfTaps", 3}, {"EffectType", 2}, {"EffectsBypassed", false}, {"EffectsRouting", 2}});
-        setParameters(p, delayA, {{"Feedback", 0.6f}, {"Spread", 0.3f}, {"Crossfeed", 0.3f}, {"DryWet", 0.5f}});
+        setState(p, delayA,
+                 {{"NumberOfTaps", 3}, {"EffectType", 2}, {"EffectsBypassed", false}, {"EffectsRouting", 2}});
+        setParameters(p, delayA,
+                      {{"Feedback", 0.6f}, {"Spread", 0.3f}, {"Crossfeed", 0.3f}, {"DryWet", 0.5f}});
         play(p, delayA, 300);
         setState(p, chorusA, {{"VoiceCountOption", 2}, {"FilterBypass", false}, {"CrossoverModeActive", 1}});
         setParameters(p, chorusA, {{"Feedback", 0.5f}, {"HPFreq", 200.0f}, {"LPFreq", 6000.0f}});
@@ -89,12 +95,18 @@ DelayChorusFilterSheet::DelayChorusFilterSheet(QXVProcessorInterface* p, Kind ki
         {
             const int module = delayA + slotStride * type;
             setState(p, module,
-                     {{"NumberOfTaps", 1 + type % 4}, {"EffectType", type}, {"EffectsBypassed", false},
+                     {{"NumberOfTaps", 1 + type % 4},
+                      {"EffectType", type},
+                      {"EffectsBypassed", false},
                       {"EffectsRouting", type == 1 || type == 5 ? 1 : 2},
-                      {"DelayTimeTessalyMapping", synced ? 2 : 0}, {"EffectWidth", type == 1 ? 0.5f : 1.0f}});
+                      {"DelayTimeTessalyMapping", synced ? 2 : 0},
+                      {"EffectWidth", type == 1 ? 0.5f : 1.0f}});
             setParameters(p, module,
-                          {{"Feedback", 0.55f}, {"Spread", type % 2 == 0 ? 0.0f : 0.4f}, {"Crossfeed", 0.35f},
-                           {"EffectDepth", 0.6f}, {"DryWet", 0.6f}});
+                          {{"Feedback", 0.55f},
+                           {"Spread", type % 2 == 0 ? 0.0f : 0.4f},
+                           {"Crossfeed", 0.35f},
+                           {"EffectDepth", 0.6f},
+                           {"DryWet", 0.6f}});
             play(p, module, 200);
             addView(p, 8, module, type, columns);
         }
@@ -104,7 +116,8 @@ DelayChorusFilterSheet::DelayChorusFilterSheet(QXVProcessorInterface* p, Kind ki
     setSize(margin + columns * (viewWidth + margin), margin + rows * (viewHeight + margin));
 }
 
-void DelayChorusFilterSheet::addView(QXVProcessorInterface* p, int nodeType, int module, int index, int columns)
+void DelayChorusFilterSheet::addView(QXVProcessorInterface* p, int nodeType, int module, int index,
+                                     int columns)
 {
     auto view = QXVTessalyEffectPanel::_createEffectPanelForType(p, nodeType);
     if (view == nullptr)
@@ -117,7 +130,8 @@ void DelayChorusFilterSheet::addView(QXVProcessorInterface* p, int nodeType, int
                     viewHeight);
     addAndMakeVisible(*view);
     // One frame of the pictures that compute on their frame.
-    if (auto* chorus = dynamic_cast<QXVTarvoChorusView*>(view.get()); chorus != nullptr && chorus->filterGraphic)
+    if (auto* chorus = dynamic_cast<QXVTarvoChorusView*>(view.get());
+        chorus != nullptr && chorus->filterGraphic)
         chorus->filterGraphic->step();
     if (auto* filter = dynamic_cast<QXVDorrelFilterView*>(view.get()))
         filter->response->step(true);

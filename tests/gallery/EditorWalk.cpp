@@ -2,14 +2,14 @@
 
 #include "constants/QXVSettingsKeys.h"
 #include "core/QXVMenus.h"
-#include "managers/jobs/QXVActionableIssueManager.h"
 #include "managers/backend/QXVBackendContentManager.h"
-#include "managers/session/QXVGlobalInfo.h"
-#include "managers/session/QXVMessageManager.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/QXVDatabaseStorage.h"
-#include "ui/browser/QXVContentPopupBase.h"
+#include "managers/jobs/QXVActionableIssueManager.h"
+#include "managers/session/QXVGlobalInfo.h"
+#include "managers/session/QXVMessageManager.h"
 #include "support/MessageLoop.h"
+#include "ui/browser/QXVContentPopupBase.h"
 #include "ui/toolkit/QXVLookAndFeel.h"
 
 #include <gtest/gtest.h>
@@ -19,8 +19,8 @@
 #include <typeinfo>
 
 #if defined(__GNUG__)
-#include <cxxabi.h>
 #include <cstdlib>
+#include <cxxabi.h>
 #endif
 
 namespace tessaly::gallery
@@ -45,9 +45,9 @@ std::string readableName(const std::type_info& type)
 }
 
 const char* const packNames[] = {"Velvet Keys", "Dust Archive", "Night Modular", "Field Notes"};
-const char* const recordNames[] = {"Warm Pad",    "Tape Keys",  "Dust Bells",   "Hollow Bass", "Glass Pluck",
-                                   "Slow Choir",  "Rubber Lead", "Air Drone",   "Metal Sweep", "Soft Arp",
-                                   "Broken Organ", "Night Strings"};
+const char* const recordNames[] = {"Warm Pad",    "Tape Keys",  "Dust Bells",   "Hollow Bass",
+                                   "Glass Pluck", "Slow Choir", "Rubber Lead",  "Air Drone",
+                                   "Metal Sweep", "Soft Arp",   "Broken Organ", "Night Strings"};
 
 // Four packs of three records of one kind in the local database.
 template <typename T> void seedKind(QXVProcessorInterface* processor)
@@ -137,30 +137,32 @@ const std::vector<std::string>& classesWithSheets()
         "QXVTessalyModulatorPopupView",
         // play
         "QXVTessalyPlayView", "QXVTessalyPlayViewEngineGroup", "QXVTessalyPlayViewMacroGroup",
-        "QXVTessalyPlayViewXYPad", "QXVLeftBarNavigator",
-        "QXVModulationToolbar",
+        "QXVTessalyPlayViewXYPad", "QXVLeftBarNavigator", "QXVModulationToolbar",
         // keyboard
         "QXVBottomPanel", "QXVTessalyKeyboard", "QXVModWheelPanel", "QXVKeyboardTab", "QXVArpeggiatorPanel",
-        "QXVChordGenPanel", "QXVScaleDegreePanel", "QXVGlideAndScalePanel", "QXVKeysModPopup", "QXVSingleKeyModView",
+        "QXVChordGenPanel", "QXVScaleDegreePanel", "QXVGlideAndScalePanel", "QXVKeysModPopup",
+        "QXVSingleKeyModView",
         // browser
-        "QXVBrowserView", "QXVBrowserTabBar", "QXVBrowserSearchControls", "QXVBrowserCategories", "QXVBrowserTags",
-        "QXVBrowserTextBar", "QXVContentView", "QXVPackRowContainer", "QXVPrimaryRecordRow",
+        "QXVBrowserView", "QXVBrowserTabBar", "QXVBrowserSearchControls", "QXVBrowserCategories",
+        "QXVBrowserTags", "QXVBrowserTextBar", "QXVContentView", "QXVPackRowContainer", "QXVPrimaryRecordRow",
         // rack and effects
         "QXVEffectsView", "QXVFullRackMenu", "QXVDraggableEffectChainPanel", "QXVTessalyEffectSelector",
         "QXVEffectPanelPresetBar", "QXVCoreEffectLfoPanel", "QXVPlenthReverbView", "QXVTarvoChorusView",
-        "QXVNimbrelDelayView", "QXVQuillaneCompressorView", "QXVMultiJorvinDistortionView", "QXVPardunePhaserView",
-        "QXVSarnetFlangerView", "QXVGraddoShifterView", "QXVDorrelFilterView", "QXVVelkorEQView",
+        "QXVNimbrelDelayView", "QXVQuillaneCompressorView", "QXVMultiJorvinDistortionView",
+        "QXVPardunePhaserView", "QXVSarnetFlangerView", "QXVGraddoShifterView", "QXVDorrelFilterView",
+        "QXVVelkorEQView",
         // instrument and sources
-        "QXVInstrumentView", "QXVInstrumentTabBar", "QXVFilterModArea", "QXVOscillatorPanel", "QXVWavetableDisplay",
-        "QXVWavetableContentPopup", "QXVCreateWavetablePanel", "QXVSamplerPanel", "QXVSamplerContentPopup",
-        "QXVGranulatorPanel", "QXVGranularSamplerContentPopup", "QXVGrainShapeDisplay", "QXVSmartOscPanel",
+        "QXVInstrumentView", "QXVInstrumentTabBar", "QXVFilterModArea", "QXVOscillatorPanel",
+        "QXVWavetableDisplay", "QXVWavetableContentPopup", "QXVCreateWavetablePanel", "QXVSamplerPanel",
+        "QXVSamplerContentPopup", "QXVGranulatorPanel", "QXVGranularSamplerContentPopup",
+        "QXVGrainShapeDisplay", "QXVSmartOscPanel",
         // modulation
         "QXVModMatrixView", "QXVADSRContainer", "QXVSynthEnvelopeFollowerContainer", "QXVWaveformDisplay",
         "QXVClickableWavetableContainer", "QXVClickableWavetableComponent", "QXVModMatrixPanel",
         "QXVModMatrixSelectionOverlay", "QXVModMatrixButton", "QXVModMatrixRow", "QXVModMatrixPropertySlider",
         "QXVModMatrixSkewWidget", "QXVModulationDragSource", "QXVModResponse", "QXVSingleModDisplay",
-        "QXVMultiModDisplay", "QXVSingleADSRView", "QXVSingleCurveView",
-        "QXVSingleEnvFollowView", "QXVSingleMorphLFOView"};
+        "QXVMultiModDisplay", "QXVSingleADSRView", "QXVSingleCurveView", "QXVSingleEnvFollowView",
+        "QXVSingleMorphLFOView"};
     return classes;
 }
 
@@ -250,11 +252,12 @@ void EditorWalk::stopRendering()
 void EditorWalk::write(const juce::Image& image, const juce::String& fileName)
 {
     const auto file = folder().getChildFile(fileName);
-    writers.addJob([image, file, this]
-                   {
-                       if (!writePng(image, file))
-                           failedWrites.fetch_add(1);
-                   });
+    writers.addJob(
+        [image, file, this]
+        {
+            if (!writePng(image, file))
+                failedWrites.fetch_add(1);
+        });
 }
 
 // The test folders hold no factory content, whose notice would cover every
@@ -292,11 +295,11 @@ void EditorWalk::mouseClick(juce::Component& component, juce::ModifierKeys mods,
     const auto point = at.value_or(component.getLocalBounds().toFloat().getCentre());
     const auto now = juce::Time::getCurrentTime();
     const auto buttons = mods.withFlags(juce::ModifierKeys::leftButtonModifier);
-    const juce::MouseEvent down(juce::Desktop::getInstance().getMainMouseSource(), point, buttons, 0.0f, 0.0f, 0.0f,
-                                0.0f, 0.0f, &component, &component, now, point, now, 1, false);
+    const juce::MouseEvent down(juce::Desktop::getInstance().getMainMouseSource(), point, buttons, 0.0f, 0.0f,
+                                0.0f, 0.0f, 0.0f, &component, &component, now, point, now, 1, false);
     component.mouseDown(down);
-    const juce::MouseEvent up(juce::Desktop::getInstance().getMainMouseSource(), point, mods, 0.0f, 0.0f, 0.0f, 0.0f,
-                              0.0f, &component, &component, now, point, now, 1, false);
+    const juce::MouseEvent up(juce::Desktop::getInstance().getMainMouseSource(), point, mods, 0.0f, 0.0f,
+                              0.0f, 0.0f, 0.0f, &component, &component, now, point, now, 1, false);
     component.mouseUp(up);
     settle();
 }
@@ -308,7 +311,8 @@ void EditorWalk::capture(const juce::String& name)
     const auto started = std::chrono::steady_clock::now();
     collectShowingClasses(editor(), seen);
     for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
-        if (auto* popup = juce::Desktop::getInstance().getComponent(i); popup != nullptr && popup != &editor())
+        if (auto* popup = juce::Desktop::getInstance().getComponent(i);
+            popup != nullptr && popup != &editor())
             collectShowingClasses(*popup, seen);
 
     for (int scale : {1, 2})
@@ -320,9 +324,10 @@ void EditorWalk::capture(const juce::String& name)
         write(image, name + "@" + juce::String(scale) + "x.png");
     }
     if (std::getenv("TESSALY_WALK_TIMES") != nullptr)
-        std::cout << "  " << name << ": "
-                  << std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count()
-                  << " ms" << std::endl;
+        std::cout
+            << "  " << name << ": "
+            << std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count()
+            << " ms" << std::endl;
 }
 
 void EditorWalk::captureMenu(const juce::String& name, const juce::StringArray& openSubMenus)
@@ -383,8 +388,8 @@ void EditorWalk::captureMenu(const juce::String& name, const juce::StringArray& 
                     int w = 0, h = 0;
                     look.getIdealPopupMenuItemSize(item.text, item.separator, 21, w, h);
                     const bool open = item.hasSubMenu && openSubMenus.contains(item.text);
-                    look.drawPopupMenuItem(g, {0, y, width, h}, item.separator, item.enabled, open, item.ticked,
-                                           item.hasSubMenu, item.text, {}, nullptr, nullptr);
+                    look.drawPopupMenuItem(g, {0, y, width, h}, item.separator, item.enabled, open,
+                                           item.ticked, item.hasSubMenu, item.text, {}, nullptr, nullptr);
                     y += h;
                 }
                 x += width + 16;

@@ -5,14 +5,14 @@
 #include "EditorWalk.h"
 
 #include "constants/QXVMessageNames.h"
+#include "core/QXVSupportFolders.h"
 #include "managers/jobs/QXVActionableIssueManager.h"
 #include "managers/jobs/QXVIssues.h"
+#include "managers/jobs/QXVUpdateIssues.h"
+#include "managers/modulation/QXVModulationManager.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
 #include "support/MessageLoop.h"
-#include "managers/modulation/QXVModulationManager.h"
-#include "managers/jobs/QXVUpdateIssues.h"
-#include "core/QXVSupportFolders.h"
 #include "ui/browser/QXVContentPopupBase.h"
 #include "ui/browser/QXVContentView.h"
 #include "ui/keyboard/QXVKeysModPopup.h"
@@ -95,7 +95,8 @@ void enginePage(EditorWalk& walk)
     walk.capture("engine wavetable picker open");
     walk.click(*oscillator.getContentPopup().closeButton, 40);
 
-    const auto tone = writeTone(juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("walk tone.wav"));
+    const auto tone =
+        writeTone(juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("walk tone.wav"));
     auto& controls = oscillator.getDisplayControls();
     const juce::StringArray files{tone.getFullPathName()};
     if (controls.isInterestedInFileDrag(files))
@@ -170,7 +171,8 @@ void enginePage(EditorWalk& walk)
         const auto toggle = [&](bool wanted)
         {
             walk.click(*source.power);
-            EXPECT_TRUE(tessaly::test::dispatchUntil([&] { return source.power->getToggleState() == wanted; }, 2000))
+            EXPECT_TRUE(
+                tessaly::test::dispatchUntil([&] { return source.power->getToggleState() == wanted; }, 2000))
                 << source.name;
             walk.settle(40);
         };
@@ -204,14 +206,16 @@ void explorePage(EditorWalk& walk)
         walk.click(view.getPacksButton(), 40);
         walk.click(browser.getTabBar().getTab((tab + 1) % 3).getButton(), 40);
         walk.click(browser.getTabBar().getTab(tab).getButton(), 80);
-        EXPECT_TRUE(tessaly::test::dispatchUntil([&] { return view.getPackList().hasResults(); }, 5000)) << name;
+        EXPECT_TRUE(tessaly::test::dispatchUntil([&] { return view.getPackList().hasResults(); }, 5000))
+            << name;
         tessaly::test::waitUntilNoJobs(*walk.processor().getThreadPoolManager(), 5000);
         walk.settle(60);
         walk.capture(juce::String("explore packs ") + name);
         walk.click(view.getContentButton(), 40);
         walk.click(browser.getTabBar().getTab((tab + 1) % 3).getButton(), 40);
         walk.click(browser.getTabBar().getTab(tab).getButton(), 80);
-        EXPECT_TRUE(tessaly::test::dispatchUntil([&] { return !view.getContentList().records.empty(); }, 5000))
+        EXPECT_TRUE(
+            tessaly::test::dispatchUntil([&] { return !view.getContentList().records.empty(); }, 5000))
             << name;
         tessaly::test::waitUntilNoJobs(*walk.processor().getThreadPoolManager(), 5000);
         walk.settle(60);
@@ -361,17 +365,21 @@ void issueViews(EditorWalk& walk)
     walk.post(N::HIDE_ALL_FLOATING_PANELS);
 
     auto* pi = &walk.processor();
-    issues->addIssue(std::make_shared<Notification>(pi, "Empty pack name", "Enter a name for your pack, and try again."),
-                     true, true);
-    EXPECT_TRUE(tessaly::test::dispatchUntil([&] { return walk.main().getActionableIssueView().isVisible(); }, 2000));
+    issues->addIssue(
+        std::make_shared<Notification>(pi, "Empty pack name", "Enter a name for your pack, and try again."),
+        true, true);
+    EXPECT_TRUE(
+        tessaly::test::dispatchUntil([&] { return walk.main().getActionableIssueView().isVisible(); }, 2000));
     walk.settle(60);
     walk.capture("issue view notice");
     clear();
-    issues->addIssue(std::make_shared<CancelConfirm>(pi, "Overwrite existing pack",
-                                                     "This will overwrite \"Keys\", including all its presets.",
-                                                     "Would you like to continue?", [] {}, [] {}, "Overwrite", "Keep"),
+    issues->addIssue(std::make_shared<CancelConfirm>(
+                         pi, "Overwrite existing pack",
+                         "This will overwrite \"Keys\", including all its presets.",
+                         "Would you like to continue?", [] {}, [] {}, "Overwrite", "Keep"),
                      true, true);
-    EXPECT_TRUE(tessaly::test::dispatchUntil([&] { return walk.main().getActionableIssueView().isVisible(); }, 2000));
+    EXPECT_TRUE(
+        tessaly::test::dispatchUntil([&] { return walk.main().getActionableIssueView().isVisible(); }, 2000));
     walk.settle(60);
     walk.capture("issue view question");
     clear();
@@ -382,7 +390,8 @@ void issueViews(EditorWalk& walk)
         text << "- Change " << i << ": a line of the release notes\n";
     notes.replaceWithText(text);
     issues->addIssue(std::make_shared<DownloadNewVersion>(pi, "2.3.0", false), true, true);
-    EXPECT_TRUE(tessaly::test::dispatchUntil([&] { return walk.main().getActionableIssueView().isVisible(); }, 2000));
+    EXPECT_TRUE(
+        tessaly::test::dispatchUntil([&] { return walk.main().getActionableIssueView().isVisible(); }, 2000));
     walk.settle(60);
     walk.capture("issue view update with changelog");
     clear();
@@ -442,11 +451,10 @@ void modMatrix(EditorWalk& walk)
     auto& knob = level;
     const auto now = juce::Time::getCurrentTime();
     const auto centre = knob.getKnob().getLocalBounds().toFloat().getCentre();
-    const juce::MouseEvent press(juce::Desktop::getInstance().getMainMouseSource(), centre,
-                                 juce::ModifierKeys(juce::ModifierKeys::ctrlModifier |
-                                                    juce::ModifierKeys::leftButtonModifier),
-                                 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &knob.getKnob(), &knob.getKnob(), now, centre, now, 1,
-                                 false);
+    const juce::MouseEvent press(
+        juce::Desktop::getInstance().getMainMouseSource(), centre,
+        juce::ModifierKeys(juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::leftButtonModifier), 0.0f,
+        0.0f, 0.0f, 0.0f, 0.0f, &knob.getKnob(), &knob.getKnob(), now, centre, now, 1, false);
     knob.handleMouseDown(press);
     walk.settle(60);
     EXPECT_TRUE(walk.main().getModMatrixView().isVisible()) << "Ctrl and a press on a knob open its matrix";
@@ -462,9 +470,9 @@ void modMatrix(EditorWalk& walk)
         {
             if (rowButton != nullptr)
                 return;
-            if (auto* b = dynamic_cast<juce::Button*>(child); b != nullptr && b->isShowing() == b->isShowing() &&
-                                                              b->isVisible() && b->isEnabled() &&
-                                                              !b->getClickingTogglesState())
+            if (auto* b = dynamic_cast<juce::Button*>(child);
+                b != nullptr && b->isShowing() == b->isShowing() && b->isVisible() && b->isEnabled() &&
+                !b->getClickingTogglesState())
                 rowButton = b;
             else
                 find(*child);
@@ -497,7 +505,8 @@ void modulatorPopups(EditorWalk& walk)
     auto& tile = walk.main().getModulationToolbar().getSlotDisplays().getDisplay(0);
     auto& kinds = tile.getDropdown().getDropdownBase();
     // Node types: 15 envelope, 17 LFO, 13 drawn curve, 14 follower; 19 key modulation.
-    const std::pair<int, const char*> slotKinds[] = {{15, "envelope"}, {17, "lfo"}, {13, "curve"}, {14, "follower"}};
+    const std::pair<int, const char*> slotKinds[] = {
+        {15, "envelope"}, {17, "lfo"}, {13, "curve"}, {14, "follower"}};
     for (int i = 0; i < 4; ++i)
     {
         const auto [type, name] = slotKinds[i];

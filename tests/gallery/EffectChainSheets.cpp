@@ -31,12 +31,12 @@ void selectType(QXVProcessorGroup& group, int type, bool bypassed)
 void fakeDrag(QXVDraggableEffectChainPanel& chain, int pointerY, bool alt)
 {
     auto* a = chain.slots[0];
-    chain.liveOrder = QXVDraggableSlotContainer::orderForPointer(chain.committedOrder, a, pointerY, chain.slotBounds,
-                                                                 chain.slotGap);
+    chain.liveOrder = QXVDraggableSlotContainer::orderForPointer(chain.committedOrder, a, pointerY,
+                                                                 chain.slotBounds, chain.slotGap);
     chain.draggedSlot = a;
     const auto before = juce::ModifierKeys::currentModifiers;
-    juce::ModifierKeys::currentModifiers =
-        alt ? before.withFlags(juce::ModifierKeys::altModifier) : before.withoutFlags(juce::ModifierKeys::altModifier);
+    juce::ModifierKeys::currentModifiers = alt ? before.withFlags(juce::ModifierKeys::altModifier)
+                                               : before.withoutFlags(juce::ModifierKeys::altModifier);
     chain.updateLayout();
     juce::ModifierKeys::currentModifiers = before;
 }

@@ -66,7 +66,8 @@ EffectPanelBaseSheet::EffectPanelBaseSheet(QXVProcessorInterface* p)
                 view->getInputMeter().step(true);
                 view->getOutputMeter().step(true);
             }
-            for (const char* key : {"INPUT_AMP_LEFT", "INPUT_AMP_RIGHT", "OUTPUT_AMP_LEFT", "OUTPUT_AMP_RIGHT"})
+            for (const char* key :
+                 {"INPUT_AMP_LEFT", "INPUT_AMP_RIGHT", "OUTPUT_AMP_LEFT", "OUTPUT_AMP_RIGHT"})
                 node->setAmplitude(key, 0.0f);
         }
         view->setTopLeftPosition(margin + (i % 2) * (746 + margin), margin + (i / 2) * (431 + margin));
@@ -86,7 +87,8 @@ void EffectPanelBaseSheet::paint(juce::Graphics& g)
 EffectPresetBarSheet::EffectPresetBarSheet(QXVProcessorInterface* p)
 {
     // Each bar inside a view (its owner), clipped to the bar's strip.
-    const juce::String names[] = {"Default", "a very long sub-preset name that does not fit the button", "Bypassed"};
+    const juce::String names[] = {"Default", "a very long sub-preset name that does not fit the button",
+                                  "Bypassed"};
     for (int i = 0; i < 3; ++i)
     {
         auto view = makeBareView(p, names[i]);

@@ -25,7 +25,8 @@ int EffectViewSheet::slotAModule(QXVProcessorInterface* p, int nodeType)
     return -1;
 }
 
-EffectViewSheet::EffectViewSheet(QXVProcessorInterface* p, std::vector<int> nodeTypes, int columns, bool bypassed)
+EffectViewSheet::EffectViewSheet(QXVProcessorInterface* p, std::vector<int> nodeTypes, int columns,
+                                 bool bypassed)
 {
     int index = 0;
     for (int type : nodeTypes)
@@ -39,8 +40,8 @@ EffectViewSheet::EffectViewSheet(QXVProcessorInterface* p, std::vector<int> node
         view->bypassed = bypassed;
         view->updateBypassState();
         const int column = index % columns, row = index / columns;
-        view->setBounds(margin + column * (viewWidth + margin), margin + row * (viewHeight + margin), viewWidth,
-                        viewHeight);
+        view->setBounds(margin + column * (viewWidth + margin), margin + row * (viewHeight + margin),
+                        viewWidth, viewHeight);
         addAndMakeVisible(*view);
         views.push_back(std::move(view));
         ++index;

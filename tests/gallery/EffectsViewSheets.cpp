@@ -1,8 +1,8 @@
 #include "EffectsViewSheets.h"
 
 #include "GallerySheets.h"
-#include "ui/rack/QXVFullRackMenu.h"
 #include "ui/rack/QXVDraggableEffectChainPanel.h"
+#include "ui/rack/QXVFullRackMenu.h"
 #include "ui/rack/QXVTessalyEffectPanel.h"
 
 namespace tessaly::gallery

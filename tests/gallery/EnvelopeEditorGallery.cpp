@@ -14,7 +14,7 @@ TEST(Gallery, EnvelopeEditors)
 TEST(Gallery, FollowerAndLfoDisplay)
 {
     GalleryInstance instance;
-    tessaly::gallery::ModulatorEditorSheet sheet(&instance.processor,
-                                                 tessaly::gallery::ModulatorEditorSheet::Content::followerAndLfo);
+    tessaly::gallery::ModulatorEditorSheet sheet(
+        &instance.processor, tessaly::gallery::ModulatorEditorSheet::Content::followerAndLfo);
     renderSheet(sheet, "follower editor and lfo display");
 }

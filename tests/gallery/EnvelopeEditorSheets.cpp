@@ -4,13 +4,13 @@
 #include "constants/QXVFonts.h"
 #include "constants/QXVPalette.h"
 #include "graph/QXVNodeHandler_Parameters.h"
+#include "graph/QXVProcessorGroup.h"
 #include "managers/modulation/QXVParameter.h"
 #include "nodes/QXVADSRNode.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
 #include "support/MessageLoop.h"
 #include "ui/modulation/QXVADSRContainer.h"
-#include "graph/QXVProcessorGroup.h"
 #include "ui/modulation/QXVADSRControl.h"
 #include "ui/modulation/QXVSynthEnvelopeFollowerContainer.h"
 #include "ui/modulation/QXVWaveformDisplay.h"
@@ -75,7 +75,7 @@ ModulatorEditorSheet::ModulatorEditorSheet(QXVProcessorInterface* processor, Con
         auto amp = graph->getNodeStateTree(7);
         amp.setProperty("AutoTimeScalingActive", false, nullptr);
         amp.setProperty("TimeScalingSec", 2.0, nullptr);
-        const std::pair<int, float> ampValues[] = {{0, 0.3f}, {1, 0.4f}, {2, 0.2f}, {3, 0.5f},
+        const std::pair<int, float> ampValues[] = {{0, 0.3f},  {1, 0.4f},  {2, 0.2f}, {3, 0.5f},
                                                    {4, -0.5f}, {5, 0.55f}, {6, 0.6f}, {7, 0.3f}};
         for (const auto& [index, value] : ampValues)
             setPlain(processor, 7, index, value);
@@ -85,10 +85,10 @@ ModulatorEditorSheet::ModulatorEditorSheet(QXVProcessorInterface* processor, Con
         ampEditor->setSize(998, 142);
         ampEditor->bindToModule(7);
         auto& control = ampEditor->getControl();
-        const juce::MouseEvent hover(juce::Desktop::getInstance().getMainMouseSource(), {4.0f, 4.0f}, {}, 0.0f, 0.0f,
-                                     0.0f, 0.0f, 0.0f, &control.getDecayCurveHandle(), &control.getDecayCurveHandle(),
-                                     juce::Time::getCurrentTime(), {4.0f, 4.0f}, juce::Time::getCurrentTime(), 0,
-                                     false);
+        const juce::MouseEvent hover(juce::Desktop::getInstance().getMainMouseSource(), {4.0f, 4.0f}, {},
+                                     0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &control.getDecayCurveHandle(),
+                                     &control.getDecayCurveHandle(), juce::Time::getCurrentTime(),
+                                     {4.0f, 4.0f}, juce::Time::getCurrentTime(), 0, false);
         control.getDecayCurveHandle().mouseEnter(hover);
         control.vBlankCallback(0.0);
         add(std::move(ampEditor), 998, 142, "amp envelope: voice in sustain, decay handle hovered");
@@ -99,7 +99,7 @@ ModulatorEditorSheet::ModulatorEditorSheet(QXVProcessorInterface* processor, Con
         slot.setProperty("HoldTessalyMapping", 1, nullptr);
         slot.setProperty("DecayTessalyMapping", 1, nullptr);
         slot.setProperty("ReleaseTessalyMapping", 1, nullptr);
-        const std::pair<int, float> slotValues[] = {{0, 9.0f},  {1, 0.8f}, {2, 0.0f},  {3, 12.0f},
+        const std::pair<int, float> slotValues[] = {{0, 9.0f}, {1, 0.8f}, {2, 0.0f},  {3, 12.0f},
                                                     {4, 0.6f}, {5, 0.3f}, {6, 14.0f}, {7, -0.7f}};
         for (const auto& [index, value] : slotValues)
             setPlain(processor, 8, index, value);
@@ -107,8 +107,9 @@ ModulatorEditorSheet::ModulatorEditorSheet(QXVProcessorInterface* processor, Con
         slotEditor->setSize(998, 142);
         slotEditor->bindToModule(8);
         auto& point = slotEditor->getControl().getDecayPoint();
-        const juce::MouseEvent over(juce::Desktop::getInstance().getMainMouseSource(), {11.0f, 11.0f}, {}, 0.0f, 0.0f,
-                                    0.0f, 0.0f, 0.0f, &point, &point, juce::Time::getCurrentTime(), {11.0f, 11.0f},
+        const juce::MouseEvent over(juce::Desktop::getInstance().getMainMouseSource(), {11.0f, 11.0f}, {},
+                                    0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &point, &point,
+                                    juce::Time::getCurrentTime(), {11.0f, 11.0f},
                                     juce::Time::getCurrentTime(), 0, false);
         point.mouseEnter(over);
         add(std::move(slotEditor), 998, 142, "slot 1 envelope: synced, auto time scale, decay point readout");
@@ -139,7 +140,8 @@ ModulatorEditorSheet::ModulatorEditorSheet(QXVProcessorInterface* processor, Con
             }
             followerEditor->getDisplay().takeNewValues();
         }
-        add(std::move(followerEditor), 998, 142, "envelope follower: engine out, trace of notes that come and go");
+        add(std::move(followerEditor), 998, 142,
+            "envelope follower: engine out, trace of notes that come and go");
 
         const std::pair<int, float> lfoValues[] = {{0, 1.5f}, {1, 0.45f}, {2, 0.0f}, {3, 0.7f}};
         for (const auto& [index, value] : lfoValues)
@@ -150,7 +152,8 @@ ModulatorEditorSheet::ModulatorEditorSheet(QXVProcessorInterface* processor, Con
         lfoDisplay->setSize(448, 119);
         lfoDisplay->setModuleNumber(13);
         lfoDisplay->setPreview(true, 0.2f, 0.3f);
-        add(std::move(lfoDisplay), 448, 119, "LFO display: level 0.7, morphing shape, phase and fade preview");
+        add(std::move(lfoDisplay), 448, 119,
+            "LFO display: level 0.7, morphing shape, phase and fade preview");
     }
     tessaly::test::runMessageLoopFor(20);
     int width = 0;
@@ -181,8 +184,8 @@ void ModulatorEditorSheet::paint(juce::Graphics& g)
         g.setColour(juce::Colour(0xff23272eu));
         g.fillRoundedRectangle(editor.getBounds().toFloat().expanded(4.0f), 8.0f);
         g.setColour(QXVPalette::grey5);
-        g.drawText(captions[i], editor.getX(), editor.getY() - captionHeight, editor.getWidth(), captionHeight,
-                   juce::Justification::centredLeft);
+        g.drawText(captions[i], editor.getX(), editor.getY() - captionHeight, editor.getWidth(),
+                   captionHeight, juce::Justification::centredLeft);
     }
 }
 } // namespace tessaly::gallery

@@ -7,9 +7,10 @@ TEST(Gallery, EqView)
 {
     GalleryInstance instance;
     using Content = tessaly::gallery::EqViewSheet::Content;
-    const std::pair<Content, const char*> sheets[] = {{Content::empty, "eq view empty"},
-                                                      {Content::threeFilters, "eq view three filters"},
-                                                      {Content::pointMenuTarget, "eq view point menu target"}};
+    const std::pair<Content, const char*> sheets[] = {
+        {Content::empty, "eq view empty"},
+        {Content::threeFilters, "eq view three filters"},
+        {Content::pointMenuTarget, "eq view point menu target"}};
     for (const auto& [content, name] : sheets)
     {
         SCOPED_TRACE(name);

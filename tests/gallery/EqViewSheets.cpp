@@ -87,7 +87,8 @@ EqViewSheet::EqViewSheet(QXVProcessorInterface* p, Content content)
     {
         if (content == Content::threeFilters && editor->paths.size() == 3)
             editor->setSelection(editor->paths[1].get(), editor->paths[1]->filterPoint.get());
-        if (content == Content::pointMenuTarget && !editor->paths.empty() && editor->paths[0]->points.size() == 3)
+        if (content == Content::pointMenuTarget && !editor->paths.empty() &&
+            editor->paths[0]->points.size() == 3)
             editor->setSelection(editor->paths[0].get(), editor->paths[0]->points[1].get());
         run(*node, 2);
         editor->refreshCurves();

@@ -42,9 +42,10 @@ FilterAreaSheet::FilterAreaSheet(TessalyAudioProcessor& processor, bool offLooks
 {
     processor.prepareToPlay(48000.0, 512);
     auto state = processor.getAudioGraphManager()->getNodeStateTree(52);
-    for (const char* key : {"Wavetable1Active", "Wavetable2Active", "GranularActive", "SmartSubActive", "SamplerActive",
-                            "Filter1Active", "Filter2Active", "Filter1_ProcessTable1", "Filter1_ProcessTable2",
-                            "Filter2_ProcessSmartSub", "FMActive", "Wavetable1SoloActive", "Wavetable2DirectOutActive"})
+    for (const char* key :
+         {"Wavetable1Active", "Wavetable2Active", "GranularActive", "SmartSubActive", "SamplerActive",
+          "Filter1Active", "Filter2Active", "Filter1_ProcessTable1", "Filter1_ProcessTable2",
+          "Filter2_ProcessSmartSub", "FMActive", "Wavetable1SoloActive", "Wavetable2DirectOutActive"})
         state.setProperty(key, true, nullptr);
     state.setProperty("Filter1Mode", 1, nullptr);
     state.setProperty("Filter2Mode", 20, nullptr);
@@ -89,7 +90,8 @@ FilterAreaSheet::FilterAreaSheet(TessalyAudioProcessor& processor, bool offLooks
     mix->getMixerPanel().getScope().step(true);
     render(processor, {}, 30);
 
-    setSize(margin + static_cast<int>(areas.size()) * (areaWidth + margin), areaHeight + captionHeight + 2 * margin);
+    setSize(margin + static_cast<int>(areas.size()) * (areaWidth + margin),
+            areaHeight + captionHeight + 2 * margin);
 }
 
 FilterAreaSheet::~FilterAreaSheet() = default;

@@ -2,10 +2,10 @@
 
 #include "constants/QXVMessageNames.h"
 #include "core/QXVSupportFolders.h"
-#include "managers/presets/QXVPresetFolderActions.h"
-#include "managers/presets/QXVPresetManager.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
+#include "managers/presets/QXVPresetFolderActions.h"
+#include "managers/presets/QXVPresetManager.h"
 #include "services/QXVProcessorInterface.h"
 #include "support/MessageLoop.h"
 #include "ui/instrument/QXVFloatingPanelBase.h"
@@ -37,18 +37,24 @@ QXVDBTag tag(const std::string& uuid, const std::string& name, const std::string
 void seedSaveViewContent(QXVProcessorInterface* processor)
 {
     auto& records = *processor->getDatabaseManager()->getRecords();
-    std::vector<QXVDBTag> tags{tag("g-lead", "Lead", "InstrumentCategory"), tag("g-pad", "Pad", "InstrumentCategory"),
-                               tag("g-keys", "Keys", "InstrumentCategory"), tag("g-bass", "Bass", "InstrumentCategory"),
-                               tag("g-fm", "FM", "InstrumentSubcategory"), tag("g-stab", "Stab", "Articulation"),
-                               tag("g-warm", "Warm", "Feel"),         tag("g-dark", "Dark", "Feel"),
-                               tag("g-house", "House", "Genre"),      tag("g-lofi", "Lo-Fi", "Miscellaneous")};
+    std::vector<QXVDBTag> tags{tag("g-lead", "Lead", "InstrumentCategory"),
+                               tag("g-pad", "Pad", "InstrumentCategory"),
+                               tag("g-keys", "Keys", "InstrumentCategory"),
+                               tag("g-bass", "Bass", "InstrumentCategory"),
+                               tag("g-fm", "FM", "InstrumentSubcategory"),
+                               tag("g-stab", "Stab", "Articulation"),
+                               tag("g-warm", "Warm", "Feel"),
+                               tag("g-dark", "Dark", "Feel"),
+                               tag("g-house", "House", "Genre"),
+                               tag("g-lofi", "Lo-Fi", "Miscellaneous")};
     records.upsertRecords(tags);
     QXVDBPreset preset;
     preset.uuid = "gallery-loaded";
     preset.name = "Night Drive";
     preset.factory = false;
     records.upsertRecord(preset);
-    records.upsertRecords(std::vector<QXVDBTagging>{{"g-pad", preset.uuid, "preset"}, {"g-warm", preset.uuid, "preset"}});
+    records.upsertRecords(
+        std::vector<QXVDBTagging>{{"g-pad", preset.uuid, "preset"}, {"g-warm", preset.uuid, "preset"}});
     getPresetsFolder().getChildFile("Evening Pads").createDirectory();
     processor->getPresetManager()->getPresetFolderActions().rescanUserPresetFolders(false);
     auto& meta = processor->getPresetManager()->getPresetMeta();

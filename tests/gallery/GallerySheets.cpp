@@ -52,17 +52,20 @@ void IconSheet::paint(juce::Graphics& g)
     {
         auto& cell = *cells[i];
         const int column = static_cast<int>(i) % columns, row = static_cast<int>(i) / columns;
-        const juce::Rectangle<int> area(margin + column * cellWidth, margin + row * cellHeight, cellWidth, cellHeight);
+        const juce::Rectangle<int> area(margin + column * cellWidth, margin + row * cellHeight, cellWidth,
+                                        cellHeight);
         g.setColour(QXVPalette::grey9);
         g.drawRect(area.reduced(2), 1);
         // The icon in its own colours on the left half, recoloured on the right.
         const auto icons = area.reduced(8).removeFromTop(cellHeight - 30).toFloat();
-        cell.own.drawAt(g, icons.withWidth(icons.getWidth() * 0.5f), juce::Justification::horizontallyCentred);
+        cell.own.drawAt(g, icons.withWidth(icons.getWidth() * 0.5f),
+                        juce::Justification::horizontallyCentred);
         cell.recoloured.drawAt(g, icons.withTrimmedLeft(icons.getWidth() * 0.5f),
                                juce::Justification::horizontallyCentred);
         g.setColour(QXVPalette::grey4);
         g.setFont(QXVFonts::inter8());
-        g.drawFittedText(cell.identifier, area.reduced(8).removeFromBottom(18), juce::Justification::centred, 1);
+        g.drawFittedText(cell.identifier, area.reduced(8).removeFromBottom(18), juce::Justification::centred,
+                         1);
     }
 }
 
@@ -114,9 +117,10 @@ void FontSheet::paint(juce::Graphics& g)
         g.setColour(QXVPalette::grey2);
         g.setFont(entry.font);
         // The mono face covers ASCII (its users' texts); the others the sample's signs too.
-        const auto& text = &entry.font == &QXVFonts::inter40()  ? juce::String("Tessaly 0123")
-                           : &entry.font == &QXVFonts::mono12() ? juce::String("TESSALY 0123456789 {}[]<>=+-*/")
-                                                                 : sample;
+        const auto& text = &entry.font == &QXVFonts::inter40() ? juce::String("Tessaly 0123")
+                           : &entry.font == &QXVFonts::mono12()
+                               ? juce::String("TESSALY 0123456789 {}[]<>=+-*/")
+                               : sample;
         g.drawText(text, textLeft, y, textWidth, lineHeight, juce::Justification::centredLeft);
         y += lineHeight;
     }
@@ -128,7 +132,7 @@ void FontSheet::paint(juce::Graphics& g)
     g.drawText("symbol", margin, y, 90, symbolLineHeight, juce::Justification::centredLeft);
     g.setColour(QXVPalette::violet1);
     g.setFont(juce::Font(QXVFonts::roundedSymbolTypeface()).withPointHeight(16.0f));
-    g.drawText("C" + sharp + "  D" + flat + "  F" + sharp + "  G" + flat + "  A" + sharp + "  B" + flat, textLeft,
-               y, textWidth, symbolLineHeight, juce::Justification::centredLeft);
+    g.drawText("C" + sharp + "  D" + flat + "  F" + sharp + "  G" + flat + "  A" + sharp + "  B" + flat,
+               textLeft, y, textWidth, symbolLineHeight, juce::Justification::centredLeft);
 }
 } // namespace tessaly::gallery

@@ -1,42 +1,42 @@
-#include "BottomPanelSheets.h"
 #include "ArpeggiatorPanelSheets.h"
+#include "BottomPanelSheets.h"
 #include "BrowserSheets.h"
 #include "ChordPanelSheets.h"
+#include "ContentPopupSheets.h"
+#include "ContentViewSheets.h"
 #include "ControlSheets.h"
 #include "EditorLookSheets.h"
 #include "EffectChainSheets.h"
 #include "EffectPanelBaseSheets.h"
 #include "EffectViewSheets.h"
-#include "GallerySheets.h"
+#include "EffectsPageDragSheets.h"
+#include "EffectsViewSheets.h"
 #include "GalleryRender.h"
+#include "GallerySheets.h"
 #include "KeyboardSheets.h"
-#include "WheelTabSheets.h"
 #include "KnobSheets.h"
+#include "MainViewSheets.h"
 #include "MarkerSheets.h"
-#include "ShellSheets.h"
-#include "StripSheets.h"
 #include "PadSheets.h"
 #include "PagesSheets.h"
 #include "PlayViewSheets.h"
 #include "PopupSheets.h"
 #include "SaveViewSheets.h"
 #include "ScalePanelSheets.h"
+#include "ShellSheets.h"
+#include "StripSheets.h"
+#include "SupportSheets.h"
 #include "TessalyAudioProcessor.h"
 #include "TopBarSheets.h"
 #include "VisualiserSheets.h"
+#include "WheelTabSheets.h"
 #include "WidgetSheets.h"
-#include "SupportSheets.h"
-#include "ContentViewSheets.h"
-#include "ContentPopupSheets.h"
-#include "MainViewSheets.h"
-#include "EffectsViewSheets.h"
-#include "EffectsPageDragSheets.h"
 #include "graph/QXVProcessorGroup.h"
 #include "graph/QXVProcessorNodeBase.h"
-#include "services/QXVAudioGraphManagerInterface.h"
 #include "managers/modulation/QXVParameterManager.h"
-#include "support/ParameterShapes.h"
+#include "services/QXVAudioGraphManagerInterface.h"
 #include "support/MessageLoop.h"
+#include "support/ParameterShapes.h"
 #include "support/ScopedTestFolders.h"
 #include "ui/shell/QXVTessalyMainView.h"
 #include "ui/toolkit/QXVButton.h"
@@ -47,7 +47,6 @@
 #include "ui/toolkit/QXVStartEndMarkerGroup.h"
 
 #include <gtest/gtest.h>
-
 
 TEST(Gallery, Icons)
 {
@@ -66,7 +65,6 @@ TEST(Gallery, Fonts)
     tessaly::gallery::FontSheet sheet;
     renderSheet(sheet, "fonts");
 }
-
 
 TEST(Gallery, Labels)
 {
@@ -339,9 +337,9 @@ TEST(Gallery, PlayView)
 {
     using Shown = tessaly::gallery::PlayViewSheet::Shown;
     const std::pair<Shown, const char*> sheets[] = {{Shown::defaultPreset, "play view default"},
-                                                   {Shown::factoryPack, "play view factory pack"},
-                                                   {Shown::userPack, "play view user pack"},
-                                                   {Shown::markersMoved, "play view markers moved"}};
+                                                    {Shown::factoryPack, "play view factory pack"},
+                                                    {Shown::userPack, "play view user pack"},
+                                                    {Shown::markersMoved, "play view markers moved"}};
     for (const auto& [shown, name] : sheets)
     {
         GalleryInstance instance;
@@ -365,7 +363,8 @@ TEST(Gallery, PadSheetsLeaveNothingBehind)
     auto* parameters = instance.processor.getParameterManager();
     auto* frequency = parameters->getParameter(tessaly::test::parameterShapes().shifterFeedbackFrequency);
     ASSERT_NE(frequency, nullptr);
-    const int listening = frequency->getNumListeners(), macro = parameters->getParameter(0)->getNumListeners();
+    const int listening = frequency->getNumListeners(),
+              macro = parameters->getParameter(0)->getNumListeners();
     for (int i = 0; i < 100; ++i)
     {
         tessaly::gallery::XYPadSheet pads(&instance.processor);
@@ -433,7 +432,8 @@ TEST(Gallery, MainViewStrips)
 
 TEST(Gallery, BottomPanel)
 {
-    const char* names[] = {"bottom panel", "bottom panel chord", "bottom panel arp", "bottom panel play view"};
+    const char* names[] = {"bottom panel", "bottom panel chord", "bottom panel arp",
+                           "bottom panel play view"};
     for (int look = 0; look < 4; ++look)
     {
         GalleryInstance instance;
@@ -467,7 +467,8 @@ TEST(Gallery, MainView)
     QXVTessalyMainView view(&instance.processor);
     view.setSize(1100, 720);
     tessaly::test::runMessageLoopFor(50);
-    const std::pair<int, const char*> pages[] = {{3, "main view"}, {0, "main view engine"}, {2, "main view explore"}};
+    const std::pair<int, const char*> pages[] = {
+        {3, "main view"}, {0, "main view engine"}, {2, "main view explore"}};
     for (const auto& [page, name] : pages)
     {
         view.showView(page);

@@ -1,11 +1,11 @@
 #include "GranularSheets.h"
 
 #include "GallerySheets.h"
+#include "TessalyAudioProcessor.h"
 #include "dsp/samples/QXVInMemorySample.h"
 #include "managers/modulation/QXVParameter.h"
 #include "managers/modulation/QXVParameterManager.h"
 #include "nodes/QXVTessalyNode.h"
-#include "TessalyAudioProcessor.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/sources/QXVGrainShapeDisplay.h"
@@ -43,10 +43,12 @@ std::shared_ptr<QXVInMemorySample> makeSample(QXVProcessorInterface* processor)
         for (int i = 0; i < frames; ++i)
         {
             const float t = static_cast<float>(i) / 48000.0f;
-            const float swell = 0.5f + 0.45f * std::sin(2.0f * 3.14159265f * 0.75f * t + static_cast<float>(c));
-            audio.setSample(c, i, swell * 0.5f *
-                                      (std::sin(2.0f * 3.14159265f * 220.0f * t) +
-                                       0.5f * std::sin(2.0f * 3.14159265f * 277.0f * t)));
+            const float swell =
+                0.5f + 0.45f * std::sin(2.0f * 3.14159265f * 0.75f * t + static_cast<float>(c));
+            audio.setSample(c, i,
+                            swell * 0.5f *
+                                (std::sin(2.0f * 3.14159265f * 220.0f * t) +
+                                 0.5f * std::sin(2.0f * 3.14159265f * 277.0f * t)));
         }
     auto sample = std::make_shared<QXVInMemorySample>(processor->getAudioFormatManager());
     sample->setAudio(std::move(audio), 48000.0f);

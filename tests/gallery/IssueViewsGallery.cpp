@@ -6,14 +6,15 @@
 TEST(Gallery, IssueViews)
 {
     using Content = tessaly::gallery::IssueViewsSheet::Content;
-    const std::pair<Content, const char*> sheets[] = {{Content::defaultCard, "issue view default card"},
-                                                      {Content::noticeCard, "issue view notice card"},
-                                                      {Content::questionCard, "issue view question card"},
-                                                      {Content::updateCard, "issue view update card"},
-                                                      {Content::walkthroughTitled, "walkthrough titled step"},
-                                                      {Content::walkthroughLogo, "walkthrough logo step"},
-                                                      {Content::walkthroughPlain, "walkthrough plain step"},
-                                                      {Content::accountView, "account view over the main view"}};
+    const std::pair<Content, const char*> sheets[] = {
+        {Content::defaultCard, "issue view default card"},
+        {Content::noticeCard, "issue view notice card"},
+        {Content::questionCard, "issue view question card"},
+        {Content::updateCard, "issue view update card"},
+        {Content::walkthroughTitled, "walkthrough titled step"},
+        {Content::walkthroughLogo, "walkthrough logo step"},
+        {Content::walkthroughPlain, "walkthrough plain step"},
+        {Content::accountView, "account view over the main view"}};
     for (const auto& [content, name] : sheets)
     {
         SCOPED_TRACE(name);

@@ -73,14 +73,15 @@ IssueViewsSheet::IssueViewsSheet(QXVProcessorInterface* processorInterface, Cont
     switch (content)
     {
     case Content::noticeCard:
-        queue(processorInterface, std::make_shared<Notification>(processorInterface, "Empty pack name",
-                                                                  "Enter a name for your pack, and try again."));
+        queue(processorInterface,
+              std::make_shared<Notification>(processorInterface, "Empty pack name",
+                                             "Enter a name for your pack, and try again."));
         break;
     case Content::questionCard:
-        queue(processorInterface,
-              std::make_shared<CancelConfirm>(processorInterface, "Overwrite existing pack",
-                                              "This will overwrite \"Keys\", including all its presets.",
-                                              "Would you like to continue?", [] {}, [] {}, "Overwrite", "Keep"));
+        queue(processorInterface, std::make_shared<CancelConfirm>(
+                                      processorInterface, "Overwrite existing pack",
+                                      "This will overwrite \"Keys\", including all its presets.",
+                                      "Would you like to continue?", [] {}, [] {}, "Overwrite", "Keep"));
         break;
     case Content::updateCard:
     {
@@ -120,7 +121,9 @@ IssueViewsSheet::IssueViewsSheet(QXVProcessorInterface* processorInterface, Cont
     case Content::walkthroughLogo:
     case Content::walkthroughPlain:
     {
-        const int kind = content == Content::walkthroughTitled ? 0 : content == Content::walkthroughLogo ? 1 : 2;
+        const int kind = content == Content::walkthroughTitled ? 0
+                         : content == Content::walkthroughLogo ? 1
+                                                               : 2;
         auto view = std::make_unique<SheetOnboardingView>(processorInterface, kind);
         view->setBounds(0, 0, viewWidth, viewHeight);
         view->startWalkthrough(0);

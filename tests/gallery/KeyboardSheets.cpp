@@ -18,7 +18,10 @@ constexpr int captionHeight = 16;
 // A keyboard whose play-view look the sheet decides, whatever the session says.
 struct SheetKeyboard : QXVTessalyKeyboard
 {
-    SheetKeyboard(QXVProcessorInterface* processor, bool playView) : QXVTessalyKeyboard(processor), look(playView) {}
+    SheetKeyboard(QXVProcessorInterface* processor, bool playView)
+        : QXVTessalyKeyboard(processor), look(playView)
+    {
+    }
     bool look;
     void paint(juce::Graphics& g) override
     {
@@ -39,9 +42,10 @@ KeyboardSheet::KeyboardSheet(QXVProcessorInterface* processor)
         int height;
         bool compact, playView;
         const char* caption;
-    } states[] = {{144, false, false, "144 high: C60 and E64 held, D62 and F#66 hovered, octave button hovered"},
-                  {60, true, false, "compact, 60 high: C60 and E64 held"},
-                  {144, false, true, "play view look: C60 and E64 held"}};
+    } states[] = {
+        {144, false, false, "144 high: C60 and E64 held, D62 and F#66 hovered, octave button hovered"},
+        {60, true, false, "compact, 60 high: C60 and E64 held"},
+        {144, false, true, "play view look: C60 and E64 held"}};
     int y = margin;
     for (const auto& s : states)
     {
@@ -78,7 +82,8 @@ void KeyboardSheet::paint(juce::Graphics& g)
     g.setFont(QXVFonts::inter10());
     g.setColour(QXVPalette::grey5);
     for (size_t i = 0; i < keyboards.size(); ++i)
-        g.drawText(captions[i], juce::Rectangle<int>(margin, keyboards[i]->getY() - captionHeight, 720, captionHeight),
+        g.drawText(captions[i],
+                   juce::Rectangle<int>(margin, keyboards[i]->getY() - captionHeight, 720, captionHeight),
                    juce::Justification::centredLeft, true);
 }
 } // namespace tessaly::gallery

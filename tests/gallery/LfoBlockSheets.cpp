@@ -58,8 +58,9 @@ LfoBlockSheet::LfoBlockSheet(QXVProcessorInterface* processor)
         auto block = std::make_unique<QXVCoreEffectLfoPanel>(processor);
         block->setBounds(x, margin + captionHeight, 177, 356);
         addAndMakeVisible(*block);
-        block->connectToNode(module, QXVCoreEffectLfoPanel::findModulationIndexes(processor, module), "ModBypass",
-                             "ModRateTessalyMapping", "ModShapeTessalyMapping", "StereoRandomizeActive");
+        block->connectToNode(module, QXVCoreEffectLfoPanel::findModulationIndexes(processor, module),
+                             "ModBypass", "ModRateTessalyMapping", "ModShapeTessalyMapping",
+                             "StereoRandomizeActive");
         tessaly::test::runMessageLoopFor(20);
         block->lfoDisplay->takeNewValues();
         // Two LFO outputs a quarter cycle apart, as the node's audio side writes them.
@@ -91,7 +92,8 @@ void LfoBlockSheet::paint(juce::Graphics& g)
         g.setColour(juce::Colour(0xff353d47u));
         g.fillRoundedRectangle(block.getBounds().toFloat().expanded(6.0f), 8.0f);
         g.setColour(QXVPalette::grey5);
-        g.drawText(captions[i], block.getX(), margin - 6, 177, captionHeight, juce::Justification::centredLeft);
+        g.drawText(captions[i], block.getX(), margin - 6, 177, captionHeight,
+                   juce::Justification::centredLeft);
     }
 }
 } // namespace tessaly::gallery

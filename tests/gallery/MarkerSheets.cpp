@@ -43,8 +43,9 @@ void setPlain(QXVProcessorInterface* processor, int local, float plain)
 void hover(QXVStartEndMarkerGroup& group, juce::Point<int> at)
 {
     const auto now = juce::Time::getCurrentTime();
-    group.mouseMove(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at.toFloat(), {}, 0.0f, 0.0f,
-                                     0.0f, 0.0f, 0.0f, &group, &group, now, at.toFloat(), now, 1, false));
+    group.mouseMove(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at.toFloat(), {},
+                                     0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &group, &group, now, at.toFloat(), now, 1,
+                                     false));
 }
 } // namespace
 
@@ -147,7 +148,7 @@ void MarkerSheet::paint(juce::Graphics& g)
     g.setColour(QXVPalette::grey5);
     g.setFont(QXVFonts::inter10());
     for (const auto& cell : cells)
-        g.drawText(cell->caption, margin, cell->getY(), nameWidth, cellHeight, juce::Justification::centredLeft,
-                   true);
+        g.drawText(cell->caption, margin, cell->getY(), nameWidth, cellHeight,
+                   juce::Justification::centredLeft, true);
 }
 } // namespace tessaly::gallery

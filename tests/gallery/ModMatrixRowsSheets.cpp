@@ -36,8 +36,9 @@ ModMatrixControlsSheet::ModMatrixControlsSheet(QXVProcessorInterface* processorI
         bool enabled;
         bool decibels;
     };
-    const SliderCase cases[] = {{false, 0.0, true, false},  {false, 0.5, true, false}, {false, -0.3, true, false},
-                                {true, -0.5, true, false},  {true, 1.0, true, false},  {false, 0.4, false, false},
+    const SliderCase cases[] = {{false, 0.0, true, false},  {false, 0.5, true, false},
+                                {false, -0.3, true, false}, {true, -0.5, true, false},
+                                {true, 1.0, true, false},   {false, 0.4, false, false},
                                 {false, 0.25, true, true}};
     int x = 10;
     int y = 10;

@@ -86,8 +86,8 @@ void ModMatrixEditor::open(Mode mode)
         auto& button = toolbar.getModMatrixButton();
         const auto at = button.getLocalBounds().getCentre().toFloat();
         const auto now = juce::Time::getCurrentTime();
-        button.mouseDown(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, {}, 1.0f, 0.0f,
-                                          0.0f, 0.0f, 0.0f, &button, &button, now, at, now, 1, false));
+        button.mouseDown(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, {}, 1.0f,
+                                          0.0f, 0.0f, 0.0f, 0.0f, &button, &button, now, at, now, 1, false));
         break;
     }
     case Mode::modulator:

@@ -38,8 +38,9 @@ void animate(QXVProcessorInterface* pi, QXVSingleModDisplay& tile, int phase)
         for (int i = 0; i <= tile.getWidth(); ++i)
         {
             const float t = static_cast<float>(i + phase) / static_cast<float>(tile.getWidth());
-            const float v = phase % 2 == 0 ? 0.5f + 0.45f * std::sin(juce::MathConstants<float>::twoPi * 1.5f * t)
-                                           : std::fmod(t * 2.0f, 1.0f);
+            const float v = phase % 2 == 0
+                                ? 0.5f + 0.45f * std::sin(juce::MathConstants<float>::twoPi * 1.5f * t)
+                                : std::fmod(t * 2.0f, 1.0f);
             node->appendLevelValue(0, v);
         }
     tile.getPreview().vBlankCallback(0.0);
@@ -122,15 +123,16 @@ ModulationTilesSheet::ModulationTilesSheet(QXVProcessorInterface* pi)
     for (int i = 0; i < 4; ++i)
     {
         auto handle = std::make_unique<QXVModulationDragSource>(pi);
-        handle->setDrawStyle(i < 2 ? QXVModulationDragSource::plainStyle : QXVModulationDragSource::macroStyle);
+        handle->setDrawStyle(i < 2 ? QXVModulationDragSource::plainStyle
+                                   : QXVModulationDragSource::macroStyle);
         handle->setModulationSource(i < 2 ? 6 : 0);
         if (i < 2)
             handle->setKnobDiameter(13.0f);
         handle->setBounds(760 + i * 36, 190, i < 2 ? 19 : 26, i < 2 ? 19 : 26);
         if (i % 2 == 1)
-            handle->mouseDown(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f,
-                                               0.0f, 0.0f, 0.0f, handle.get(), handle.get(), juce::Time(), {},
-                                               juce::Time(), 1, false));
+            handle->mouseDown(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {}, {},
+                                               0.0f, 0.0f, 0.0f, 0.0f, 0.0f, handle.get(), handle.get(),
+                                               juce::Time(), {}, juce::Time(), 1, false));
         addAndMakeVisible(*handle);
         parts.push_back(std::move(handle));
     }

@@ -16,7 +16,8 @@ TEST(Gallery, ModulatorViews)
         {
             if (!inPopup && kind == Kind::keyMods)
                 continue;
-            const juce::String sheetName = juce::String(inPopup ? "modulator views popup " : "modulator views ") + name;
+            const juce::String sheetName =
+                juce::String(inPopup ? "modulator views popup " : "modulator views ") + name;
             SCOPED_TRACE(sheetName);
             GalleryInstance instance;
             tessaly::gallery::ModulatorViewSheet sheet(&instance.processor, kind, inPopup);

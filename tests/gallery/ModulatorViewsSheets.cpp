@@ -54,11 +54,16 @@ std::unique_ptr<juce::Component> makeView(QXVProcessorInterface* pi, int type, i
 {
     switch (type)
     {
-    case 15: return std::make_unique<QXVSingleADSRView>(pi, module);
-    case 17: return std::make_unique<QXVSingleMorphLFOView>(pi, module);
-    case 13: return std::make_unique<QXVSingleCurveView>(pi, module - 3, module);
-    case 14: return std::make_unique<QXVSingleEnvFollowView>(pi, module);
-    default: return nullptr;
+    case 15:
+        return std::make_unique<QXVSingleADSRView>(pi, module);
+    case 17:
+        return std::make_unique<QXVSingleMorphLFOView>(pi, module);
+    case 13:
+        return std::make_unique<QXVSingleCurveView>(pi, module - 3, module);
+    case 14:
+        return std::make_unique<QXVSingleEnvFollowView>(pi, module);
+    default:
+        return nullptr;
     }
 }
 } // namespace

@@ -1,13 +1,13 @@
 #include "OscillatorPanelSheets.h"
 
 #include "GallerySheets.h"
+#include "dsp/wavetables/QXVRawWavetableFrames.h"
 #include "managers/modulation/QXVParameter.h"
 #include "managers/modulation/QXVParameterManager.h"
-#include "services/QXVAudioGraphManagerInterface.h"
-#include "services/QXVProcessorInterface.h"
-#include "dsp/wavetables/QXVRawWavetableFrames.h"
 #include "nodes/QXVTessalyNode.h"
 #include "nodes/QXVTessalyNodeVoiceHandler.h"
+#include "services/QXVAudioGraphManagerInterface.h"
+#include "services/QXVProcessorInterface.h"
 #include "ui/sources/QXVOscillatorPanel.h"
 #include "ui/sources/QXVSampleDropTarget.h"
 #include "ui/sources/QXVWavetableDisplay.h"
@@ -40,8 +40,8 @@ void prepare(QXVProcessorInterface* processor, bool on)
 }
 } // namespace
 
-OscillatorPanelSheet::OscillatorPanelSheet(QXVProcessorInterface* onProcessor, QXVProcessorInterface* offProcessor,
-                                           bool pickerOpen)
+OscillatorPanelSheet::OscillatorPanelSheet(QXVProcessorInterface* onProcessor,
+                                           QXVProcessorInterface* offProcessor, bool pickerOpen)
 {
     prepare(onProcessor, true);
     prepare(offProcessor, false);
@@ -111,7 +111,8 @@ OscillatorPanelViewsSheet::OscillatorPanelViewsSheet(QXVProcessorInterface* proc
     {
         panels[i] = std::make_unique<QXVOscillatorPanel>(processor);
         panels[i]->setOscillatorIndex(i == 7 ? 2 : 1);
-        panels[i]->setBounds(margin + (i % 4) * (width + margin), margin + (i / 4) * (height + margin), width, height);
+        panels[i]->setBounds(margin + (i % 4) * (width + margin), margin + (i / 4) * (height + margin), width,
+                             height);
         addAndMakeVisible(*panels[i]);
         auto& display = panels[i]->getDisplayControls().getDisplay();
         display.viewMode = i < 4 ? i : 0;

@@ -16,7 +16,8 @@ namespace tessaly::gallery
 class OscillatorPanelSheet : public juce::Component
 {
 public:
-    OscillatorPanelSheet(QXVProcessorInterface* onProcessor, QXVProcessorInterface* offProcessor, bool pickerOpen);
+    OscillatorPanelSheet(QXVProcessorInterface* onProcessor, QXVProcessorInterface* offProcessor,
+                         bool pickerOpen);
     ~OscillatorPanelSheet() override;
     void paint(juce::Graphics& g) override;
 

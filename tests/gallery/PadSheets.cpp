@@ -53,8 +53,8 @@ void pressHandle(QXVXYPad& pad)
     const auto p = pad.getHandleCentre();
     const auto now = juce::Time::getCurrentTime();
     pad.mouseDown(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), p,
-                                   juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier), 0.0f, 0.0f, 0.0f,
-                                   0.0f, 0.0f, &pad, &pad, now, p, now, 1, false));
+                                   juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier), 0.0f, 0.0f,
+                                   0.0f, 0.0f, 0.0f, &pad, &pad, now, p, now, 1, false));
 }
 
 QXVParameter* parameter(QXVProcessorInterface* processor, int index)
@@ -84,10 +84,11 @@ XYPadSheet::XYPadSheet(QXVProcessorInterface* processor)
             auto c = std::make_unique<Cell>();
             c->pad = std::make_unique<ShownPad>(processor);
             c->pad->handleStyle = style;
-            c->pad->setBounds(margin + nameWidth + state * (cell + gap), margin + headerHeight + (style - 1) * (cell + gap),
-                              cell, cell);
+            c->pad->setBounds(margin + nameWidth + state * (cell + gap),
+                              margin + headerHeight + (style - 1) * (cell + gap), cell, cell);
             c->pad->setParameters(parameter(processor, 0), parameter(processor, 1), parameter(processor, 2));
-            c->pad->outline.addRoundedRectangle(0.0f, 0.0f, static_cast<float>(cell), static_cast<float>(cell), 8.0f);
+            c->pad->outline.addRoundedRectangle(0.0f, 0.0f, static_cast<float>(cell),
+                                                static_cast<float>(cell), 8.0f);
             c->pad->shownHovered = state == 1;
             if (state == 2)
                 pressHandle(*c->pad);
@@ -101,7 +102,8 @@ XYPadSheet::XYPadSheet(QXVProcessorInterface* processor)
         c->disc = true;
         c->pad = std::make_unique<ShownPad>(processor);
         c->pad->discMode = true;
-        c->pad->setBounds(discLeft, margin + headerHeight + state * (discSize + gap + headerHeight), discSize, discSize);
+        c->pad->setBounds(discLeft, margin + headerHeight + state * (discSize + gap + headerHeight), discSize,
+                          discSize);
         c->pad->setParameters(parameter(processor, 2), parameter(processor, 3), nullptr);
         c->pad->shownHovered = state == 1;
         addAndMakeVisible(*c->pad);

@@ -27,7 +27,8 @@ constexpr int flangerType = 5;
 
 void setPlain(QXVProcessorInterface* processor, int module, const char* name, float value)
 {
-    if (auto* p = processor->getParameterManager()->getParameter(QXVModuleIds::moduleIdForNumber(module) + "_" + name))
+    if (auto* p = processor->getParameterManager()->getParameter(QXVModuleIds::moduleIdForNumber(module) +
+                                                                 "_" + name))
         p->setValueNotifyingHost(QXVParameter::toNormalised(p->getActiveRange(), value));
 }
 
@@ -83,7 +84,9 @@ PhaserFlangerSheet::PhaserFlangerSheet(QXVProcessorInterface* processor, bool fl
     std::vector<int> modules;
     if (flangers)
     {
-        looks = {{"free, Classic", true, 0}, {"scale, Classic", false, 0}, {"scale, Hollow", false, 1},
+        looks = {{"free, Classic", true, 0},
+                 {"scale, Classic", false, 0},
+                 {"scale, Hollow", false, 1},
                  {"scale, Vapor", false, 2}};
         modules = modulesOfType(graph, flangerType);
     }
@@ -126,7 +129,8 @@ PhaserFlangerSheet::PhaserFlangerSheet(QXVProcessorInterface* processor, bool fl
         renderNoise(*node, 40);
         auto view = place(processor, flangers ? flangerType : phaserType, module);
         const int column = static_cast<int>(i % 2), row = static_cast<int>(i / 2);
-        view->setTopLeftPosition(margin + column * (746 + margin), margin + captionHeight + row * (431 + margin + captionHeight));
+        view->setTopLeftPosition(margin + column * (746 + margin),
+                                 margin + captionHeight + row * (431 + margin + captionHeight));
         addAndMakeVisible(*view);
         tessaly::test::runMessageLoopFor(20);
         if (auto* phaser = dynamic_cast<QXVPardunePhaserView*>(view.get()))

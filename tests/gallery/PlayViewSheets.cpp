@@ -143,7 +143,8 @@ PlayViewSheet::PlayViewSheet(QXVProcessorInterface* sheetProcessor, Shown shown)
     namespace pv = tessaly::test::playview;
     if (shown == Shown::factoryPack || shown == Shown::markersMoved)
     {
-        pv::addPack(processor, "a1b2c3d4-e5f6-4a7b-8c9d-0e1f2a3b4c5d", "Night Shift", true, pv::twoColourCover());
+        pv::addPack(processor, "a1b2c3d4-e5f6-4a7b-8c9d-0e1f2a3b4c5d", "Night Shift", true,
+                    pv::twoColourCover());
         pv::addPreset(processor, "5e6f7a8b-9c0d-4e1f-a2b3-c4d5e6f7a8b9", "My_Fat_Bass",
                       "a1b2c3d4-e5f6-4a7b-8c9d-0e1f2a3b4c5d", true);
         pv::setLoadedPreset(processor, "5e6f7a8b-9c0d-4e1f-a2b3-c4d5e6f7a8b9", "My_Fat_Bass");
@@ -154,8 +155,8 @@ PlayViewSheet::PlayViewSheet(QXVProcessorInterface* sheetProcessor, Shown shown)
         juce::Image cover(juce::Image::ARGB, 600, 600, true);
         {
             juce::Graphics g(cover);
-            g.setGradientFill(juce::ColourGradient(juce::Colour(0xff8a3b12u), 0.0f, 0.0f, juce::Colour(0xff2a0f24u),
-                                                   600.0f, 600.0f, false));
+            g.setGradientFill(juce::ColourGradient(juce::Colour(0xff8a3b12u), 0.0f, 0.0f,
+                                                   juce::Colour(0xff2a0f24u), 600.0f, 600.0f, false));
             g.fillAll();
             g.setColour(juce::Colour(0xffe0a040u));
             g.drawEllipse(150.0f, 150.0f, 300.0f, 300.0f, 24.0f);
@@ -163,7 +164,8 @@ PlayViewSheet::PlayViewSheet(QXVProcessorInterface* sheetProcessor, Shown shown)
         pv::addPack(processor, "c0ffee00-1111-4222-8333-444455556666", "Field Notes", false, cover);
         pv::addPreset(processor, "0b7c2d1e-4f5a-4b6c-8d7e-9f0a1b2c3d4e", "Evening Strings Ensemble Wide",
                       "c0ffee00-1111-4222-8333-444455556666", false);
-        pv::setLoadedPreset(processor, "0b7c2d1e-4f5a-4b6c-8d7e-9f0a1b2c3d4e", "Evening Strings Ensemble Wide");
+        pv::setLoadedPreset(processor, "0b7c2d1e-4f5a-4b6c-8d7e-9f0a1b2c3d4e",
+                            "Evening Strings Ensemble Wide");
     }
     if (shown == Shown::markersMoved)
     {

@@ -15,10 +15,10 @@ namespace
 {
 constexpr int margin = 16;
 
-const char* const presetNames[] = {"Warm Pad",    "Tape Keys",  "Dust Bells",  "Hollow Bass", "Glass Pluck",
-                                   "Slow Choir",  "Rubber Lead", "Air Drone",  "Metal Sweep", "Soft Arp",
-                                   "Broken Organ", "Night Strings", "Amber Hum", "Cold Brass", "Drift",
-                                   "Default",     "Velvet Lead", "Thin Air",    "Rain Glass", "Low Sun"};
+const char* const presetNames[] = {
+    "Warm Pad",  "Tape Keys",   "Dust Bells",  "Hollow Bass",  "Glass Pluck",   "Slow Choir", "Rubber Lead",
+    "Air Drone", "Metal Sweep", "Soft Arp",    "Broken Organ", "Night Strings", "Amber Hum",  "Cold Brass",
+    "Drift",     "Default",     "Velvet Lead", "Thin Air",     "Rain Glass",    "Low Sun"};
 const char* const categories[] = {"Pad", "Keys", "Bells", "Bass", "Pluck"};
 
 void writePicture(const juce::File& file)

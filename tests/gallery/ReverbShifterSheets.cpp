@@ -126,7 +126,8 @@ ReverbViewSheet::ReverbViewSheet(QXVProcessorInterface* p)
     views.push_back(makeView<QXVPlenthReverbView>(p, R::nodeTypeNumber, free));
     captions.push_back("reverb, predelay free (45 ms), decay 0.8, damping 0.35, balance 0.3");
     views.push_back(makeView<QXVPlenthReverbView>(p, R::nodeTypeNumber, synced));
-    captions.push_back("reverb, predelay synced (rate 6), attack 0.7, decay 0.25, damping 0.9, shelf -18 dB at 2.5 kHz");
+    captions.push_back(
+        "reverb, predelay synced (rate 6), attack 0.7, decay 0.25, damping 0.9, shelf -18 dB at 2.5 kHz");
     for (size_t i = 0; i < views.size(); ++i)
         place(*this, *views[i], static_cast<int>(i), 2);
     setSize(margin + 2 * (viewWidth + margin), margin + viewHeight + captionHeight + margin);
@@ -169,7 +170,8 @@ ShifterViewSheet::ShifterViewSheet(QXVProcessorInterface* p)
         if (auto* shifter = dynamic_cast<QXVGraddoShifterView*>(view.get()))
             shifter->filterDisplay->getBandpassDisplay().handleFrame(10.0);
         captions.push_back(juce::String("shifter, range ") + names[slot] +
-                           (slot == 1 ? ", mid-side, cross feedback" : "") + (slot == 2 ? ", FM from noise" : ""));
+                           (slot == 1 ? ", mid-side, cross feedback" : "") +
+                           (slot == 2 ? ", FM from noise" : ""));
         place(*this, *view, slot, 2);
         views.push_back(std::move(view));
     }

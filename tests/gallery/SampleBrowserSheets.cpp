@@ -44,7 +44,8 @@ std::vector<char> waveform(int seed)
     for (size_t i = 0; i < levels.size(); ++i)
     {
         const double t = static_cast<double>(i) / 199.0;
-        levels[i] = static_cast<float>(std::abs(std::sin(t * (9.0 + seed) + seed)) * std::exp(-2.0 * t) * 0.9 + 0.05);
+        levels[i] =
+            static_cast<float>(std::abs(std::sin(t * (9.0 + seed) + seed)) * std::exp(-2.0 * t) * 0.9 + 0.05);
     }
     std::vector<char> bytes(levels.size() * sizeof(float));
     std::memcpy(bytes.data(), levels.data(), bytes.size());
@@ -72,7 +73,8 @@ SampleBrowserRowsSheet::SampleBrowserRowsSheet(QXVProcessorInterface* processor)
     auto* manager = processor->getBackendContentManager();
     const auto artistAuthor = uuidNumber(900);
     int y = margin;
-    auto place = [&](std::unique_ptr<juce::Component> component, const juce::String& caption, int width, int height)
+    auto place =
+        [&](std::unique_ptr<juce::Component> component, const juce::String& caption, int width, int height)
     {
         captions.push_back({caption, {margin, y, width, captionHeight}});
         component->setBounds(margin, y + captionHeight, width, height);
@@ -88,10 +90,12 @@ SampleBrowserRowsSheet::SampleBrowserRowsSheet(QXVProcessorInterface* processor)
         bool published, updated;
     };
     const PackCase packs[] = {
-        {"pack row: plain, no badge", pack(1, "Quiet Rooms", true, QXVBrowserRowSupport::reservedAuthorId), false, false},
+        {"pack row: plain, no badge", pack(1, "Quiet Rooms", true, QXVBrowserRowSupport::reservedAuthorId),
+         false, false},
         {"pack row: artist pack, New", pack(2, "Night Ferry", true, artistAuthor.c_str()), true, false},
         {"pack row: user pack", pack(3, "My Field Tapes", false, ""), false, false},
-        {"pack row: Updated", pack(4, "Copper Field", true, QXVBrowserRowSupport::reservedAuthorId), false, true},
+        {"pack row: Updated", pack(4, "Copper Field", true, QXVBrowserRowSupport::reservedAuthorId), false,
+         true},
     };
     writePicture(manager->getSamplePackAuthorImageFile(juce::String(artistAuthor)), juce::Colour(0xffe4a672u),
                  juce::Colour(0xff6b3a2au), 96);
@@ -134,8 +138,11 @@ SampleBrowserRowsSheet::SampleBrowserRowsSheet(QXVProcessorInterface* processor)
         const char* caption;
         int look; // 0 idle, 1 playing, 2 downloading, 3 loaded, 4 user
     };
-    const RecordCase records[] = {{"record: idle", 0}, {"record: playing", 1}, {"record: downloading", 2},
-                                  {"record: loaded into the sampler", 3}, {"record: user sample", 4}};
+    const RecordCase records[] = {{"record: idle", 0},
+                                  {"record: playing", 1},
+                                  {"record: downloading", 2},
+                                  {"record: loaded into the sampler", 3},
+                                  {"record: user sample", 4}};
     int r = 0;
     for (const auto& c : records)
     {
@@ -166,8 +173,8 @@ SampleBrowserRowsSheet::SampleBrowserRowsSheet(QXVProcessorInterface* processor)
         row->setRecord(entry, r, false);
         if (c.look == 1)
             processor->getMessageManager()->postMessageIgnoringListener(
-                nullptr, QXVMessageNames::AUDIO_PREVIEW_NODE_STARTED_PLAYBACK, juce::String(entry.record.uuid), {}, {},
-                {});
+                nullptr, QXVMessageNames::AUDIO_PREVIEW_NODE_STARTED_PLAYBACK,
+                juce::String(entry.record.uuid), {}, {}, {});
         if (c.look == 2)
             row->getDownload().setDownloadState(1);
         if (c.look == 3)

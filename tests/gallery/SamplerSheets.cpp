@@ -35,8 +35,9 @@ std::shared_ptr<QXVInMemorySample> makeSample(QXVProcessorInterface* processor)
         for (int i = 0; i < frames; ++i)
         {
             const float t = static_cast<float>(i) / 48000.0f;
-            audio.setSample(c, i, std::exp(-1.6f * std::fmod(t, 0.5f)) * std::sin(2.0f * 3.14159265f * 110.0f * t) *
-                                      (0.6f + 0.3f * std::sin(3.0f * t + static_cast<float>(c))));
+            audio.setSample(c, i,
+                            std::exp(-1.6f * std::fmod(t, 0.5f)) * std::sin(2.0f * 3.14159265f * 110.0f * t) *
+                                (0.6f + 0.3f * std::sin(3.0f * t + static_cast<float>(c))));
         }
     auto sample = std::make_shared<QXVInMemorySample>(processor->getAudioFormatManager());
     sample->setAudio(std::move(audio), 48000.0f);

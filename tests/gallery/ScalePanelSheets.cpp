@@ -17,7 +17,8 @@ constexpr int panelHeight = 142;
 
 GlideAndScaleSheet::GlideAndScaleSheet(QXVProcessorInterface* processorInterface)
 {
-    auto state = processorInterface->getAudioGraphManager()->getNodeStateTree(QXVGlideAndScalePanel::manipulatorModule);
+    auto state = processorInterface->getAudioGraphManager()->getNodeStateTree(
+        QXVGlideAndScalePanel::manipulatorModule);
     state.setProperty("ScaleRoot", 6, nullptr);
     state.setProperty("ScaleType", 12, nullptr);
     compactPanel = std::make_unique<QXVGlideAndScalePanel>(processorInterface);
@@ -42,7 +43,8 @@ void GlideAndScaleSheet::paint(juce::Graphics& g)
 
 ScaleDegreeSheet::ScaleDegreeSheet(QXVProcessorInterface* processorInterface)
 {
-    auto state = processorInterface->getAudioGraphManager()->getNodeStateTree(QXVScaleDegreePanel::manipulatorModule);
+    auto state =
+        processorInterface->getAudioGraphManager()->getNodeStateTree(QXVScaleDegreePanel::manipulatorModule);
     state.setProperty("ScaleRoot", 2, nullptr);
     state.setProperty("ScaleType", 1, nullptr);
     panel = std::make_unique<QXVScaleDegreePanel>(processorInterface);

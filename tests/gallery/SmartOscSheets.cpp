@@ -48,8 +48,8 @@ SmartOscSheet::SmartOscSheet(QXVProcessorInterface* onProcessor, QXVProcessorInt
         for (int i = 0; i < 200; ++i)
             audio->processBlock(buffer, midi);
     }
-    const auto place = [this](std::unique_ptr<QXVSmartOscPanel>& panel, QXVProcessorInterface* processor, int x,
-                              int y)
+    const auto place =
+        [this](std::unique_ptr<QXVSmartOscPanel>& panel, QXVProcessorInterface* processor, int x, int y)
     {
         panel = std::make_unique<QXVSmartOscPanel>(processor);
         panel->setBounds(x, y, width, height);

@@ -52,7 +52,8 @@ void LeftBarSheet::paint(juce::Graphics& g)
     g.fillRect(playBar->getBounds()); // the play page behind its bar
     g.setFont(QXVFonts::inter10());
     g.setColour(QXVPalette::grey5);
-    g.drawText("engine page", engineBar->getX(), margin, 120, captionHeight, juce::Justification::centredLeft);
+    g.drawText("engine page", engineBar->getX(), margin, 120, captionHeight,
+               juce::Justification::centredLeft);
     g.drawText("play page", playBar->getX(), margin, 120, captionHeight, juce::Justification::centredLeft);
 }
 
@@ -75,7 +76,7 @@ void ToolbarSheet::paint(juce::Graphics& g)
     g.fillAll(juce::Colour(sheetBackground));
     g.setFont(QXVFonts::inter10());
     g.setColour(QXVPalette::grey5);
-    g.drawText(toolbar->getKeyModeText() == "MPE" ? "MPE key mode, glide popup open" : "standard key mode", margin,
-               margin, 300, captionHeight, juce::Justification::centredLeft);
+    g.drawText(toolbar->getKeyModeText() == "MPE" ? "MPE key mode, glide popup open" : "standard key mode",
+               margin, margin, 300, captionHeight, juce::Justification::centredLeft);
 }
 } // namespace tessaly::gallery

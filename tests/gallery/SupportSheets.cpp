@@ -38,8 +38,8 @@ SupportNoticeSheet::~SupportNoticeSheet() = default;
 void SupportNoticeSheet::paint(juce::Graphics& g)
 {
     g.fillAll(juce::Colour(sheetBackground));
-    const juce::Rectangle<float> frame(static_cast<float>(2 * margin + viewWidth), static_cast<float>(margin), 330.0f,
-                                       70.0f);
+    const juce::Rectangle<float> frame(static_cast<float>(2 * margin + viewWidth), static_cast<float>(margin),
+                                       330.0f, 70.0f);
     g.setColour(juce::Colour(0xff282c33));
     g.fillRect(frame);
     if (bell != nullptr)

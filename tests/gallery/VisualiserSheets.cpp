@@ -58,15 +58,17 @@ SpectrumSheet::SpectrumSheet(QXVProcessorInterface* processor)
         const double t = i / 48000.0;
         const float noise = (random.nextFloat() * 2.0f - 1.0f) * 0.003f;
         in[static_cast<size_t>(i)] =
-            static_cast<float>(0.7 * std::sin(twoPi * 234.375 * t) + 0.2 * std::sin(twoPi * 2500.0 * t)) + noise;
+            static_cast<float>(0.7 * std::sin(twoPi * 234.375 * t) + 0.2 * std::sin(twoPi * 2500.0 * t)) +
+            noise;
         smoothed += 0.55f * (in[static_cast<size_t>(i)] - smoothed); // a gentle low-pass
         out[static_cast<size_t>(i)] = smoothed * 0.25f;
     }
-    std::thread audio([&]
-                      {
-                          input->pushSamples(in.data(), in.data(), length);
-                          output->pushSamples(out.data(), out.data(), length);
-                      });
+    std::thread audio(
+        [&]
+        {
+            input->pushSamples(in.data(), in.data(), length);
+            output->pushSamples(out.data(), out.data(), length);
+        });
     audio.join();
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     while ((input->getNumHops() < 4 || output->getNumHops() < 4) && std::chrono::steady_clock::now() < end)
@@ -130,6 +132,7 @@ void ScopeSheet::paint(juce::Graphics& g)
     frame(g, {2 * margin + 200, margin, 200, 100});
     g.setColour(juce::Colour(0xff353d47u));
     g.drawHorizontalLine(margin + 50, static_cast<float>(margin), static_cast<float>(margin + 200));
-    g.drawHorizontalLine(margin + 50, static_cast<float>(2 * margin + 200), static_cast<float>(2 * margin + 400));
+    g.drawHorizontalLine(margin + 50, static_cast<float>(2 * margin + 200),
+                         static_cast<float>(2 * margin + 400));
 }
 } // namespace tessaly::gallery

@@ -20,7 +20,10 @@ constexpr int captionHeight = 16;
 // A wheel panel whose look the sheet decides, whatever the session says.
 struct SheetWheelPanel : QXVModWheelPanel
 {
-    SheetWheelPanel(QXVProcessorInterface* processor, bool playView) : QXVModWheelPanel(processor), look(playView) {}
+    SheetWheelPanel(QXVProcessorInterface* processor, bool playView)
+        : QXVModWheelPanel(processor), look(playView)
+    {
+    }
     bool look;
     void paint(juce::Graphics& g) override
     {
@@ -50,7 +53,10 @@ WheelTabSheet::WheelTabSheet(QXVProcessorInterface* processor)
         const char* text;
         int kind;
         bool selected, on;
-    } states[] = {{"Arp", 0, true, true}, {"Chord", 1, false, false}, {"Arp", 0, false, true}, {"Chord", 1, true, false}};
+    } states[] = {{"Arp", 0, true, true},
+                  {"Chord", 1, false, false},
+                  {"Arp", 0, false, true},
+                  {"Chord", 1, true, false}};
     int x = margin + 2 * (143 + margin);
     for (const auto& s : states)
     {
@@ -59,8 +65,8 @@ WheelTabSheet::WheelTabSheet(QXVProcessorInterface* processor)
         tab->tabKind = s.kind;
         tab->isSelected = s.selected;
         tab->curveTopLeft = tab->curveBottomLeft = true;
-        tab->outlineFill = juce::ColourGradient(juce::Colour(0xff4e5765u), 0.0f, 0.0f, juce::Colour(0xff353d47u), 0.0f,
-                                                72.0f, false);
+        tab->outlineFill = juce::ColourGradient(juce::Colour(0xff4e5765u), 0.0f, 0.0f,
+                                                juce::Colour(0xff353d47u), 0.0f, 72.0f, false);
         tab->applyIconColours(s.selected ? tab->selectedIconColours : tab->normalIconColours);
         tab->powerButton->setToggleState(s.on, juce::dontSendNotification);
         tab->setBounds(x, margin + captionHeight, 25, 72);
@@ -82,7 +88,8 @@ void WheelTabSheet::paint(juce::Graphics& g)
     for (size_t i = 0; i < panels.size(); ++i)
         g.drawText(captions[i], juce::Rectangle<int>(panels[i]->getX(), margin, 143, captionHeight),
                    juce::Justification::centredLeft, true);
-    g.drawText("tabs: on, off, on, off", juce::Rectangle<int>(tabs.front()->getX(), margin, 200, captionHeight),
+    g.drawText("tabs: on, off, on, off",
+               juce::Rectangle<int>(tabs.front()->getX(), margin, 200, captionHeight),
                juce::Justification::centredLeft, true);
 }
 } // namespace tessaly::gallery

@@ -16,11 +16,11 @@
 #include "ui/toolkit/QXVParameterLabel.h"
 #include "ui/toolkit/QXVRandomizationSlider.h"
 #include "ui/toolkit/QXVTextEditor.h"
-#include "ui/toolkit/button_styles/QXVBS_FlatSVGText.h"
-#include "ui/toolkit/button_styles/QXVBS_TextOneLabelled.h"
 #include "ui/toolkit/button_styles/QXVBSStrovane_MBWidgetTab.h"
 #include "ui/toolkit/button_styles/QXVBSTessaly_MBWidgetTab.h"
 #include "ui/toolkit/button_styles/QXVBS_ActionableIssuePanelButton.h"
+#include "ui/toolkit/button_styles/QXVBS_FlatSVGText.h"
+#include "ui/toolkit/button_styles/QXVBS_TextOneLabelled.h"
 #include "ui/toolkit/button_styles/QXVButtonStyles.h"
 
 #include <QXVBinaryData.h>
@@ -222,8 +222,8 @@ ButtonSheet::ButtonSheet(QXVProcessorInterface* processor)
         {
             auto button = std::make_unique<QXVButton>(processor);
             configure(*button, style);
-            const juce::Rectangle<int> cell(nameColumnWidth + state * cellWidth, headerHeight + style * cellHeight,
-                                            cellWidth, cellHeight);
+            const juce::Rectangle<int> cell(nameColumnWidth + state * cellWidth,
+                                            headerHeight + style * cellHeight, cellWidth, cellHeight);
             addAndMakeVisible(*button);
             button->setCentrePosition(cell.getCentre());
             tessaly::test::applyButtonState(*button, state);
@@ -249,14 +249,17 @@ void ButtonSheet::paint(juce::Graphics& g)
 {
     g.fillAll(juce::Colour(sheetBackground));
     for (int state = 0; state < numStates; ++state)
-        drawCaption(g, tessaly::test::buttonStateName(state), {nameColumnWidth + state * cellWidth, 8, cellWidth, 20});
+        drawCaption(g, tessaly::test::buttonStateName(state),
+                    {nameColumnWidth + state * cellWidth, 8, cellWidth, 20});
     for (int style = 0; style < numButtonStyles; ++style)
     {
         const int y = headerHeight + style * cellHeight;
         g.setColour(QXVPalette::grey9);
-        g.drawHorizontalLine(y, static_cast<float>(sheetMargin), static_cast<float>(getWidth() - sheetMargin));
+        g.drawHorizontalLine(y, static_cast<float>(sheetMargin),
+                             static_cast<float>(getWidth() - sheetMargin));
         drawCaption(g, juce::String(style).paddedLeft(' ', 2) + "  " + buttonStyleName(style),
-                    {sheetMargin, y, nameColumnWidth - sheetMargin, cellHeight}, juce::Justification::centredLeft);
+                    {sheetMargin, y, nameColumnWidth - sheetMargin, cellHeight},
+                    juce::Justification::centredLeft);
     }
 }
 
@@ -303,7 +306,8 @@ constexpr int labelCellHeight = 56;
 constexpr int labelColumns = 4;
 } // namespace
 
-QXVLabel& LabelSheet::add(std::unique_ptr<QXVLabel> label, const juce::String& caption, juce::Component* parent)
+QXVLabel& LabelSheet::add(std::unique_ptr<QXVLabel> label, const juce::String& caption,
+                          juce::Component* parent)
 {
     const int index = static_cast<int>(cells.size());
     const juce::Rectangle<int> area(sheetMargin + (index % labelColumns) * labelCellWidth,

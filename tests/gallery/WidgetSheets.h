@@ -52,7 +52,8 @@ private:
         juce::String caption;
         juce::Rectangle<int> area;
     };
-    QXVLabel& add(std::unique_ptr<QXVLabel> label, const juce::String& caption, juce::Component* parent = nullptr);
+    QXVLabel& add(std::unique_ptr<QXVLabel> label, const juce::String& caption,
+                  juce::Component* parent = nullptr);
 
     std::vector<std::unique_ptr<juce::Component>> holders;
     std::vector<std::unique_ptr<QXVLabel>> labels;

@@ -78,11 +78,10 @@ TEST(NodeStateReset, LeavesTheDefaultNameTheResetRangesAndTheRemovedRoutingsZero
     EXPECT_EQ(node.nodeState.getNumChildren(), 0);
     // Shape has a choice of ranges too, so its reset range is written. The
     // bypass, which the graph keeps across a reset, stays in the tree.
-    const std::set<juce::String> expected{"Bypassed",          "SubPresetName",
-                                          "RateTessalyMapping", "RateModAmount0",
-                                          "RateModRemapSkew0", "RateModBypass0",     "RateModBiPolar0",
-                                          "ShapeModAmount4",   "ShapeModRemapSkew4", "ShapeModBypass4",
-                                          "ShapeModBiPolar4",  "ShapeTessalyMapping"};
+    const std::set<juce::String> expected{"Bypassed",        "SubPresetName",     "RateTessalyMapping",
+                                          "RateModAmount0",  "RateModRemapSkew0", "RateModBypass0",
+                                          "RateModBiPolar0", "ShapeModAmount4",   "ShapeModRemapSkew4",
+                                          "ShapeModBypass4", "ShapeModBiPolar4",  "ShapeTessalyMapping"};
     EXPECT_EQ(propertyNames(node.nodeState), expected);
     EXPECT_EQ(node.nodeState["SubPresetName"].toString(), "DEFAULT");
     EXPECT_TRUE(static_cast<bool>(node.nodeState["Bypassed"]));

@@ -418,7 +418,8 @@ TEST(HandlerSettings, RoutingsAreMadeByAConnectionASettingOrARereadAndOnlyThen)
     handler.takeDamagedSettingCount();
     for (int kind = 0; kind < 5; ++kind)
         rig.target().nodeState.setProperty(decay.getModulationPropertyId(kind, 9),
-                                           kind == 1 || kind == 2 ? juce::var(false) : juce::var(0.0f), nullptr);
+                                           kind == 1 || kind == 2 ? juce::var(false) : juce::var(0.0f),
+                                           nullptr);
     EXPECT_EQ(handler.routings[1].made(), nullptr);
     EXPECT_EQ(handler.takeDamagedSettingCount(), 0);
 
@@ -541,7 +542,7 @@ TEST(HandlerRanges, ASwitchWaitsForNoBlockAndTheAudioThreadTakesItWithItsValue)
     auto& rate = rig.services.parameterOf(52, 11); // GranularRate, three ranges
     ASSERT_EQ(rate.getRanges().size(), 3);
     rate.convertValueOnMappingChange = true;
-    (void) rate.getNextSmoothedValue(0);
+    (void)rate.getNextSmoothedValue(0);
     const int before = rate.getAudioRangeIndex();
     ASSERT_NE(before, 2);
 

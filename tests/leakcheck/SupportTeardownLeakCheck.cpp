@@ -26,7 +26,8 @@ int main()
         {
             auto processor = std::make_unique<TessalyAudioProcessor>();
             // The start-up jobs first, then the editor and the collection.
-            for (int waited = 0; processor->getThreadPoolManager()->getNumJobs() > 0 && waited < 20000; waited += 10)
+            for (int waited = 0; processor->getThreadPoolManager()->getNumJobs() > 0 && waited < 20000;
+                 waited += 10)
                 messages->runDispatchLoopUntil(10);
             std::unique_ptr<juce::AudioProcessorEditor> editor(processor->createEditorIfNeeded());
             collectSupportPackage(processor.get(), {}, -1);

@@ -49,9 +49,9 @@ TEST(ArchitectureDocLint, PassesOnTheRepositoryAndOnAPageThatNamesEveryFolder)
 struct UnexplainedFolder
 {
     const char* name;
-    const char* folder;       // made besides the small tree's folders
-    const char* pageFrom;     // text of the small page replaced ...
-    const char* pageTo;       // ... by this one
+    const char* folder;   // made besides the small tree's folders
+    const char* pageFrom; // text of the small page replaced ...
+    const char* pageTo;   // ... by this one
     const char* reported;
 };
 
@@ -75,15 +75,16 @@ TEST_P(ArchitectureDocLintMissing, FailsNamingTheFolder)
 
 INSTANTIATE_TEST_SUITE_P(
     Folders, ArchitectureDocLintMissing,
-    ::testing::Values(
-        UnexplainedFolder{"NewEditorArea", "lib/ui/mixer", "", "",
-                          "lib/ui/mixer/ has no section in docs/architecture.md"},
-        UnexplainedFolder{"NewLayer", "lib/extras", "", "", "lib/extras/ has no section in docs/architecture.md"},
-        UnexplainedFolder{"NewDeeperFolder", "lib/dsp/kit/fft", "", "",
-                          "lib/dsp/kit/fft/ is not named in docs/architecture.md"},
-        UnexplainedFolder{"AreaNamedOnlyInTheText", "", "### `lib/ui/shell/`\n\nThe window.\n",
-                          "The window lives in `lib/ui/shell/`.\n",
-                          "lib/ui/shell/ has no section in docs/architecture.md"},
-        UnexplainedFolder{"DeeperFolderNoLongerNamed", "", "; styles in `lib/ui/toolkit/styles/`", "",
-                          "lib/ui/toolkit/styles/ is not named in docs/architecture.md"}),
+    ::testing::Values(UnexplainedFolder{"NewEditorArea", "lib/ui/mixer", "", "",
+                                        "lib/ui/mixer/ has no section in docs/architecture.md"},
+                      UnexplainedFolder{"NewLayer", "lib/extras", "", "",
+                                        "lib/extras/ has no section in docs/architecture.md"},
+                      UnexplainedFolder{"NewDeeperFolder", "lib/dsp/kit/fft", "", "",
+                                        "lib/dsp/kit/fft/ is not named in docs/architecture.md"},
+                      UnexplainedFolder{"AreaNamedOnlyInTheText", "", "### `lib/ui/shell/`\n\nThe window.\n",
+                                        "The window lives in `lib/ui/shell/`.\n",
+                                        "lib/ui/shell/ has no section in docs/architecture.md"},
+                      UnexplainedFolder{"DeeperFolderNoLongerNamed", "",
+                                        "; styles in `lib/ui/toolkit/styles/`", "",
+                                        "lib/ui/toolkit/styles/ is not named in docs/architecture.md"}),
     [](const ::testing::TestParamInfo<UnexplainedFolder>& param) { return std::string(param.param.name); });

@@ -38,13 +38,15 @@ const std::vector<std::pair<const char*, const char*>> cleanTree{
     {"lib/nodes/QXVNode.cpp", "#include \"managers/QXVService.h\"\n#include \"dsp/QXVNotYetWritten.h\"\n"},
     // The editor's area folders are layers inside ui: the toolkit at the bottom, the shell on top.
     {"lib/ui/toolkit/QXVWidget.h", "#pragma once\n#include \"managers/QXVService.h\"\n"},
-    {"lib/ui/toolkit/QXVWidget.cpp", "#include \"QXVWidget.h\"\n#include \"ui/toolkit/button_styles/QXVLook.h\"\n"},
+    {"lib/ui/toolkit/QXVWidget.cpp",
+     "#include \"QXVWidget.h\"\n#include \"ui/toolkit/button_styles/QXVLook.h\"\n"},
     {"lib/ui/toolkit/button_styles/QXVLook.h", "#pragma once\n#include \"ui/toolkit/QXVWidget.h\"\n"},
     {"lib/ui/modulation/QXVRing.h", "#pragma once\n#include \"ui/toolkit/QXVWidget.h\"\n"},
     {"lib/ui/effects/QXVPanel.h", "#pragma once\n#include \"ui/modulation/QXVRing.h\"\n"},
     {"lib/ui/shell/QXVFrame.h", "#pragma once\n#include \"ui/toolkit/QXVWidget.h\"\n"},
     {"lib/ui/shell/QXVFrame.cpp", "#include \"QXVFrame.h\"\n#include \"ui/effects/QXVPanel.h\"\n"},
-    {"apps/flagship/tessaly/Product.h", "#pragma once\n#include \"nodes/QXVNode.h\"\n#include \"ui/shell/QXVFrame.h\"\n"},
+    {"apps/flagship/tessaly/Product.h",
+     "#pragma once\n#include \"nodes/QXVNode.h\"\n#include \"ui/shell/QXVFrame.h\"\n"},
     {"apps/flagship/tessaly/Product.cpp", "#include \"Product.h\"\n#include \"platform/Layer.h\"\n"},
     {"apps/flagship/tessaly/platform/Layer.h", "#pragma once\n"},
     {"tests/core/AnythingTest.cpp", "#include \"ui/QXVView.h\"\n#include \"Product.h\"\n"},
@@ -104,24 +106,25 @@ INSTANTIATE_TEST_SUITE_P(
                        "#include \"Product.h\"\n",
                        "lib/graph/QXVGraph.cpp:1: includes \"Product.h\": layer graph may not use the higher "
                        "layer apps"},
-        PlantedInclude{"NodesUseAnEditorAreaFolder", "lib/nodes/QXVView.cpp",
-                       "#include \"ui/toolkit/QXVWidget.h\"\n",
-                       "lib/nodes/QXVView.cpp:1: includes \"ui/toolkit/QXVWidget.h\": layer nodes may not use the "
-                       "higher layer ui"},
-        PlantedInclude{"TheToolkitUsesTheShell", "lib/ui/toolkit/QXVKnob.cpp",
-                       "#include \"ui/toolkit/QXVWidget.h\"\n#include \"ui/shell/QXVFrame.h\"\n",
-                       "lib/ui/toolkit/QXVKnob.cpp:2: includes \"ui/shell/QXVFrame.h\": layer ui/toolkit may not "
-                       "use the higher layer ui/shell"},
+        PlantedInclude{
+            "NodesUseAnEditorAreaFolder", "lib/nodes/QXVView.cpp", "#include \"ui/toolkit/QXVWidget.h\"\n",
+            "lib/nodes/QXVView.cpp:1: includes \"ui/toolkit/QXVWidget.h\": layer nodes may not use the "
+            "higher layer ui"},
+        PlantedInclude{
+            "TheToolkitUsesTheShell", "lib/ui/toolkit/QXVKnob.cpp",
+            "#include \"ui/toolkit/QXVWidget.h\"\n#include \"ui/shell/QXVFrame.h\"\n",
+            "lib/ui/toolkit/QXVKnob.cpp:2: includes \"ui/shell/QXVFrame.h\": layer ui/toolkit may not "
+            "use the higher layer ui/shell"},
         PlantedInclude{"TheToolkitUsesAnEffectView", "lib/ui/toolkit/button_styles/QXVFlat.h",
                        "#pragma once\n#include \"ui/effects/QXVPanel.h\"\n",
                        "lib/ui/toolkit/button_styles/QXVFlat.h:2: includes \"ui/effects/QXVPanel.h\": layer "
                        "ui/toolkit may not use the higher layer ui/effects"},
-        PlantedInclude{"AnAreaUsesAHigherArea", "lib/ui/modulation/QXVRing.cpp",
-                       "#include \"ui/effects/QXVPanel.h\"\n",
-                       "lib/ui/modulation/QXVRing.cpp:1: includes \"ui/effects/QXVPanel.h\": layer ui/modulation "
-                       "may not use the higher layer ui/effects"},
-        PlantedInclude{"AnEditorAreaUsesTheProductFolder", "lib/ui/shell/QXVWindow.cpp", "#include \"Product.h\"\n",
-                       "layer ui/shell may not use the higher layer apps"},
+        PlantedInclude{
+            "AnAreaUsesAHigherArea", "lib/ui/modulation/QXVRing.cpp", "#include \"ui/effects/QXVPanel.h\"\n",
+            "lib/ui/modulation/QXVRing.cpp:1: includes \"ui/effects/QXVPanel.h\": layer ui/modulation "
+            "may not use the higher layer ui/effects"},
+        PlantedInclude{"AnEditorAreaUsesTheProductFolder", "lib/ui/shell/QXVWindow.cpp",
+                       "#include \"Product.h\"\n", "layer ui/shell may not use the higher layer apps"},
         PlantedInclude{"EditorFolderWithoutAnArea", "lib/ui/extras/QXVThing.h", "#pragma once\n",
                        "folders of lib/ without a layer: ui/extras"},
         PlantedInclude{"AppsUsesTools", "apps/flagship/tessaly/Editor.cpp",

@@ -2,9 +2,9 @@
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVSettingsKeys.h"
 #include "core/QXVSupportFolders.h"
-#include "managers/session/QXVSessionInfo.h"
 #include "managers/content/ContentTestSupport.h"
 #include "managers/database_manager/DatabaseTestSupport.h"
+#include "managers/session/QXVSessionInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -204,10 +204,10 @@ TEST_F(PackCounts, CachedRowsTakeTheNewCountsAndEachChangedPackIsAnnouncedOnceIn
 {
     auto& content = manager().samples();
     content.contentSearch->results.entries = {rowOf<QXVDBContentEntry<QXVDBSample>>("P2", 0),
-                                           rowOf<QXVDBContentEntry<QXVDBSample>>("P1", -1),
-                                           rowOf<QXVDBContentEntry<QXVDBSample>>("P3", 7)};
+                                              rowOf<QXVDBContentEntry<QXVDBSample>>("P1", -1),
+                                              rowOf<QXVDBContentEntry<QXVDBSample>>("P3", 7)};
     content.packSearch->results.entries = {rowOf<QXVDBPackEntry<QXVDBSamplePack>>("P1", -1),
-                                        rowOf<QXVDBPackEntry<QXVDBSamplePack>>("P2", -1)};
+                                           rowOf<QXVDBPackEntry<QXVDBSamplePack>>("P2", -1)};
     MessageRecorder bus(processor.get(), {Names::PACK_DOWNLOADED_COUNT_UPDATED});
     content.refreshPackDownloadedCounts({"P3", "P2", "P1"});
     runMessageLoopFor(50);
@@ -235,7 +235,8 @@ TEST_F(PackCounts, CachedRowsTakeTheNewCountsAndEachChangedPackIsAnnouncedOnceIn
 
     // The wavetable instance announces kind 1.
     ASSERT_TRUE(records().upsertRecord(packRecord<QXVDBWavetablePack>("W1")).value_or(false));
-    manager().wavetables().packSearch->results.entries = {rowOf<QXVDBPackEntry<QXVDBWavetablePack>>("W1", -1)};
+    manager().wavetables().packSearch->results.entries = {
+        rowOf<QXVDBPackEntry<QXVDBWavetablePack>>("W1", -1)};
     manager().wavetables().refreshPackDownloadedCounts({"W1"});
     runMessageLoopFor(50);
     ASSERT_EQ(bus.entries.size(), 1u);

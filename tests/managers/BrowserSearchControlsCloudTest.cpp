@@ -30,8 +30,8 @@ FakeAnswer tagsAnswer(const std::vector<std::string>& names)
     int count = 2;
     for (const auto& name : names)
         chips.push_back(chip(name, count++));
-    return FakeAnswer::json(FakeBackend::searchAnswer(nlohmann::json::array(), 1, 40, nlohmann::json(chips),
-                                                      "harlunePresets"));
+    return FakeAnswer::json(
+        FakeBackend::searchAnswer(nlohmann::json::array(), 1, 40, nlohmann::json(chips), "harlunePresets"));
 }
 
 // Stands in for the content view: searches its kind's query when it changes.

@@ -9,10 +9,10 @@
 #include "constants/QXVMessageNames.h"
 #include "managers/CloudTestSupport.h"
 #include "managers/backend/QXVBackendContentManager.h"
-#include "managers/session/QXVGlobalInfo.h"
-#include "managers/session/QXVSessionInfo.h"
 #include "managers/database_manager/QXVDatabaseStorage.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
+#include "managers/session/QXVGlobalInfo.h"
+#include "managers/session/QXVSessionInfo.h"
 #include "support/BackendAddressSetting.h"
 #include "support/MessageLoop.h"
 #include "support/ScopedTestFolders.h"
@@ -27,9 +27,9 @@ namespace Names = QXVMessageNames;
 
 namespace
 {
-const juce::StringArray savedKeys{"is_pack_search", "sort",           "text_search",    "selected_tags",
-                                  "pack",           "page",           "user_shuffle_seed", "favorites_only",
-                                  "downloaded_only", "is_cloud_search", "user_only"};
+const juce::StringArray savedKeys{
+    "is_pack_search",    "sort",           "text_search",     "selected_tags",   "pack",     "page",
+    "user_shuffle_seed", "favorites_only", "downloaded_only", "is_cloud_search", "user_only"};
 
 juce::StringArray propertyNames(const juce::ValueTree& tree)
 {
@@ -89,7 +89,10 @@ protected:
     QXVBrowserSearch<QXVDBPresetPack>& presetPacks() { return *manager().presets().packSearch; }
     QXVBrowserSearch<QXVDBSample>& samples() { return *manager().samples().contentSearch; }
     juce::ValueTree session() { return processor->session->tree; }
-    juce::ValueTree child(const juce::String& name) { return session().getOrCreateChildWithName(name, nullptr); }
+    juce::ValueTree child(const juce::String& name)
+    {
+        return session().getOrCreateChildWithName(name, nullptr);
+    }
     QXVGlobalInfo& settings() { return *processor->globalInfo; }
 
     void decideCloud(bool cloud)
@@ -256,7 +259,8 @@ TEST_F(SearchStateTest, APresetLoadFinishedFromTheHostRestoresEachSearchFromItsO
     MessageRecorder results{processor.get(), {Names::CONTENT_SEARCH_RESULTS_CHANGED}};
     decideCloud(false);
     presets().searchIfDirty();
-    ASSERT_TRUE(dispatchUntil([&] { return !results.named(Names::CONTENT_SEARCH_RESULTS_CHANGED).empty(); }, 5000));
+    ASSERT_TRUE(
+        dispatchUntil([&] { return !results.named(Names::CONTENT_SEARCH_RESULTS_CHANGED).empty(); }, 5000));
     EXPECT_FALSE(presets().isRestoredFromSession.load());
     EXPECT_FALSE(presets().isSearching.load());
 }
@@ -278,7 +282,8 @@ TEST(BrowserSearchStateRestoreTest, AHostStateBringsBackTheSixQueriesOfAnotherPr
         {
             auto query = search->getQuery();
             query.textSearch = "text " + juce::String(index);
-            query.selectedTags = juce::StringArray::fromTokens("tag" + juce::String(index) + ",Bass", ",", "");
+            query.selectedTags =
+                juce::StringArray::fromTokens("tag" + juce::String(index) + ",Bass", ",", "");
             query.pack = "pack-" + juce::String(index);
             query.sort = index % 3;
             query.userShuffleSeed = 0.125f * static_cast<float>(index);
@@ -332,7 +337,8 @@ TEST(BrowserSearchStateRestoreTest, TheSessionRestoreKeepsOnlyTheSixQueryChildre
     ScopedTestFolders folders;
     QXVSessionInfo session(nullptr);
     juce::ValueTree stored("SessionInfo");
-    for (const char* name : {"Backend_Search_Query_0", "Backend_Search_Query_2", "Backend_Pack_Search_Query_1"})
+    for (const char* name :
+         {"Backend_Search_Query_0", "Backend_Search_Query_2", "Backend_Pack_Search_Query_1"})
         stored.appendChild(juce::ValueTree(name).setProperty("text_search", name, nullptr), nullptr);
     stored.appendChild(juce::ValueTree("Backend_Search_Query_3"), nullptr);
     stored.appendChild(juce::ValueTree("backend_search_query_1"), nullptr);
@@ -344,8 +350,8 @@ TEST(BrowserSearchStateRestoreTest, TheSessionRestoreKeepsOnlyTheSixQueryChildre
     juce::StringArray kept;
     for (const auto& child : session.tree)
         kept.add(child.getType().toString());
-    EXPECT_EQ(kept, juce::StringArray({"Backend_Search_Query_0", "Backend_Search_Query_2",
-                                       "Backend_Pack_Search_Query_1"}));
+    EXPECT_EQ(kept, juce::StringArray(
+                        {"Backend_Search_Query_0", "Backend_Search_Query_2", "Backend_Pack_Search_Query_1"}));
     EXPECT_EQ(session.tree.getChildWithName("Backend_Search_Query_2")["text_search"].toString(),
               "Backend_Search_Query_2");
     EXPECT_EQ(linesContaining(ScopedTestFolders::readLog(), "skipped 3 children").size(), 1u);
@@ -418,11 +424,12 @@ TEST(BrowserSearchShuffleTest, TheDailyValueIsKeptForADayAndDrawnAnewAfterIt)
 //==============================================================================
 TEST_F(SearchStateTest, AnUndecidedModeParksTheSearchUntilTheDecisionRunsIt)
 {
-    MessageRecorder bus{processor.get(), {Names::NEW_CONTENT_SEARCH_STARTING, Names::CONTENT_SEARCH_RESULTS_CHANGED}};
+    MessageRecorder bus{processor.get(),
+                        {Names::NEW_CONTENT_SEARCH_STARTING, Names::CONTENT_SEARCH_RESULTS_CHANGED}};
     ASSERT_FALSE(manager().isCloudModeResolved());
     fake.routeGraphQLField("harlunePresets",
-                           {FakeAnswer::json(FakeBackend::searchAnswer(nlohmann::json::array(), 1, 0,
-                                                                       nlohmann::json::array(), "harlunePresets"))});
+                           {FakeAnswer::json(FakeBackend::searchAnswer(
+                               nlohmann::json::array(), 1, 0, nlohmann::json::array(), "harlunePresets"))});
     presets().isSearching = false;
     presets().searchIfDirty();
     EXPECT_TRUE(presets().isSearchPending.load());
@@ -443,8 +450,8 @@ TEST_F(SearchStateTest, AnUndecidedModeParksTheSearchUntilTheDecisionRunsIt)
 TEST_F(SearchStateTest, TheSearchStartStoresItsDecisionAndQueuesOneRequestOrOneLocalJob)
 {
     fake.routeGraphQLField("harlunePresets",
-                           {FakeAnswer::json(FakeBackend::searchAnswer(nlohmann::json::array(), 1, 0,
-                                                                       nlohmann::json::array(), "harlunePresets"))});
+                           {FakeAnswer::json(FakeBackend::searchAnswer(
+                               nlohmann::json::array(), 1, 0, nlohmann::json::array(), "harlunePresets"))});
     struct Case
     {
         const char* what;
@@ -480,7 +487,8 @@ TEST_F(SearchStateTest, TheSearchStartStoresItsDecisionAndQueuesOneRequestOrOneL
         EXPECT_EQ(stored.downloadedOnly, !c.cloud || query.downloadedOnly);
         EXPECT_FALSE(presets().isDirty.load());
         settle();
-        ASSERT_TRUE(dispatchUntil([&] { return !bus.named(Names::CONTENT_SEARCH_RESULTS_CHANGED).empty(); }, 5000));
+        ASSERT_TRUE(
+            dispatchUntil([&] { return !bus.named(Names::CONTENT_SEARCH_RESULTS_CHANGED).empty(); }, 5000));
         runMessageLoopFor(30);
         EXPECT_EQ(searches().size() - asked, c.cloud ? 1u : 0u);
         EXPECT_EQ(bus.named(Names::NEW_CONTENT_SEARCH_STARTING).size(), 1u) << "one start for two calls";
@@ -491,13 +499,14 @@ TEST_F(SearchStateTest, TheSearchStartStoresItsDecisionAndQueuesOneRequestOrOneL
     // A later page posts no start but still marks the search as running and clean.
     decideCloud(true);
     fake.routeGraphQLField("harlunePresets",
-                           {FakeAnswer::json(FakeBackend::searchAnswer(nlohmann::json::array(), 3, 0,
-                                                                       nlohmann::json::array(), "harlunePresets"))});
+                           {FakeAnswer::json(FakeBackend::searchAnswer(
+                               nlohmann::json::array(), 3, 0, nlohmann::json::array(), "harlunePresets"))});
     presets().setQuery(presets().defaultQuery(), false);
     presets().searchIfDirty();
     settle();
     ASSERT_EQ(presets().getQuery().totalPages, 3);
-    MessageRecorder bus{processor.get(), {Names::NEW_CONTENT_SEARCH_STARTING, Names::CONTENT_SEARCH_RESULTS_CHANGED}};
+    MessageRecorder bus{processor.get(),
+                        {Names::NEW_CONTENT_SEARCH_STARTING, Names::CONTENT_SEARCH_RESULTS_CHANGED}};
     const auto asked = searches().size();
     presets().isDirty = true;
     ASSERT_TRUE(presets().requestNextPage());
@@ -513,8 +522,8 @@ TEST_F(SearchStateTest, TheShuffleSentIsTheSeedOrTheDayValueForSortZeroOnly)
 {
     decideCloud(true);
     fake.routeGraphQLField("harlunePresets",
-                           {FakeAnswer::json(FakeBackend::searchAnswer(nlohmann::json::array(), 1, 0,
-                                                                       nlohmann::json::array(), "harlunePresets"))});
+                           {FakeAnswer::json(FakeBackend::searchAnswer(
+                               nlohmann::json::array(), 1, 0, nlohmann::json::array(), "harlunePresets"))});
     presets().setDailyShuffle(-0.5f);
     struct Case
     {
@@ -523,8 +532,8 @@ TEST_F(SearchStateTest, TheShuffleSentIsTheSeedOrTheDayValueForSortZeroOnly)
         double shuffle;
         const char* word;
     };
-    const Case cases[] = {{0, 0.25f, 0.25, ""}, {0, 0.0f, -0.5, ""}, {1, 0.25f, 0.0, "alpha"},
-                          {2, 0.0f, 0.0, "recent"}};
+    const Case cases[] = {
+        {0, 0.25f, 0.25, ""}, {0, 0.0f, -0.5, ""}, {1, 0.25f, 0.0, "alpha"}, {2, 0.0f, 0.0, "recent"}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.sort);
@@ -597,11 +606,15 @@ TEST_F(SearchStateTest, PackDownloadedCountsComeFromTheResultsThenThePackSearchT
     EXPECT_EQ(presets().getPackDownloadedCount("pack-c"), 0) << "a known pack without downloads";
     EXPECT_EQ(presets().getPackDownloadedCount("pack-unknown"), -1);
     const auto log = ScopedTestFolders::readLog();
-    EXPECT_EQ(linesContaining(log, "Failed to retrieve pack downloaded count from search results. UUID: pack-unknown")
+    EXPECT_EQ(linesContaining(
+                  log, "Failed to retrieve pack downloaded count from search results. UUID: pack-unknown")
                   .size(),
               1u);
-    EXPECT_EQ(linesContaining(log, "Failed to retrieve downloaded count from database. UUID: pack-unknown").size(), 1u);
-    EXPECT_EQ(linesContaining(log, "Failed to retrieve downloaded count from database. UUID: pack-c").size(), 0u);
+    EXPECT_EQ(
+        linesContaining(log, "Failed to retrieve downloaded count from database. UUID: pack-unknown").size(),
+        1u);
+    EXPECT_EQ(linesContaining(log, "Failed to retrieve downloaded count from database. UUID: pack-c").size(),
+              0u);
 }
 
 //==============================================================================
@@ -832,8 +845,8 @@ TEST_F(SearchStateTest, AWritePostedBeforeAStateRestoreLeavesTheRestoredChild)
     worker.join();
     // The host's state arrives before the posted write runs.
     juce::ValueTree stored("SessionInfo");
-    stored.appendChild(juce::ValueTree("Backend_Search_Query_2").setProperty("text_search", "restored", nullptr),
-                       nullptr);
+    stored.appendChild(
+        juce::ValueTree("Backend_Search_Query_2").setProperty("text_search", "restored", nullptr), nullptr);
     restoreSession(*processor->session, stored);
     runMessageLoopFor(30);
     EXPECT_EQ(child("Backend_Search_Query_2")["text_search"].toString(), "restored");

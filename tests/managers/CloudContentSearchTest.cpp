@@ -11,9 +11,9 @@
 #include "managers/CloudPackTestSupport.h"
 #include "managers/CloudTestSupport.h"
 #include "managers/backend/QXVBrowserSearchRequest.h"
-#include "managers/requests/QXVPingTestRequest.h"
 #include "managers/content/DownloadTestSupport.h"
 #include "managers/database_manager/services/QXVDatabaseFavorites.h"
+#include "managers/requests/QXVPingTestRequest.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +35,10 @@ template <> struct Kind<QXVDBPreset>
     static constexpr const char* analytics = "PRESET";
     static constexpr const char* word = QXVTaggableTypes::preset;
     static constexpr int number = 2;
-    static QXVBrowserSearch<QXVDBPreset>& search(QXVBackendContentManager& m) { return *m.presets().contentSearch; }
+    static QXVBrowserSearch<QXVDBPreset>& search(QXVBackendContentManager& m)
+    {
+        return *m.presets().contentSearch;
+    }
     static juce::File file(QXVBackendContentManager& m, const std::string& uuid)
     {
         return m.getPresetAssetFile(juce::String(uuid), 0);
@@ -66,7 +69,10 @@ template <> struct Kind<QXVDBSample>
     static constexpr const char* analytics = "SAMPLE";
     static constexpr const char* word = QXVTaggableTypes::sample;
     static constexpr int number = 0;
-    static QXVBrowserSearch<QXVDBSample>& search(QXVBackendContentManager& m) { return *m.samples().contentSearch; }
+    static QXVBrowserSearch<QXVDBSample>& search(QXVBackendContentManager& m)
+    {
+        return *m.samples().contentSearch;
+    }
     static juce::File file(QXVBackendContentManager& m, const std::string& uuid)
     {
         return m.getSampleContentFile(juce::String(uuid), 0);
@@ -124,14 +130,12 @@ protected:
         runMessageLoopFor(30);
     }
 
-    static std::string deadBase()
-    {
-        return "http://127.0.0.1:" + std::to_string(FakeBackend::closedPort());
-    }
+    static std::string deadBase() { return "http://127.0.0.1:" + std::to_string(FakeBackend::closedPort()); }
 
     // A complete item of the kind in pack `pack` (author `pack` too) with
     // the tags Bass and Dark.
-    static nlohmann::json item(int index, int pack = 1, const nlohmann::json& overrides = nlohmann::json::object())
+    static nlohmann::json item(int index, int pack = 1,
+                               const nlohmann::json& overrides = nlohmann::json::object())
     {
         auto object = detailObject<T>(itemUuid(index), {}, deadBase());
         object["name"] = "Item " + std::to_string(index);
@@ -144,8 +148,8 @@ protected:
     }
     // A search answer of the kind (a list of items, never one item read as
     // the list; the same for the tags).
-    static nlohmann::json answer(const std::vector<nlohmann::json>& items, const nlohmann::json& totalPages = 1,
-                                 const nlohmann::json& totalCount = 1,
+    static nlohmann::json answer(const std::vector<nlohmann::json>& items,
+                                 const nlohmann::json& totalPages = 1, const nlohmann::json& totalCount = 1,
                                  const std::vector<nlohmann::json>& chips = {})
     {
         return FakeBackend::searchAnswer(nlohmann::json(items), totalPages, totalCount, nlohmann::json(chips),
@@ -202,7 +206,10 @@ protected:
             .value_or(std::vector<QXVDBTagging>());
     }
     std::vector<nlohmann::json> searchEvents() { return searchEventsOf(fake); }
-    size_t logLines(const juce::String& needle) { return linesContaining(ScopedTestFolders::readLog(), needle).size(); }
+    size_t logLines(const juce::String& needle)
+    {
+        return linesContaining(ScopedTestFolders::readLog(), needle).size();
+    }
 
     static void writeFile(const juce::File& file, const std::string& bytes)
     {
@@ -240,7 +247,8 @@ TYPED_TEST(CloudContentSearch, PagesFillTheRowsAndTheDatabaseAndRefreshThePackCo
     this->writeFile(K::file(this->manager(), itemUuid(2)), "");
     this->answerWith(
         {FakeAnswer::json(this->answer({this->item(1), this->item(2)}, 3, 57, {chip("t-lead", "Lead", 12)})),
-         FakeAnswer::json(this->answer({this->item(3), this->item(4, 2)}, 4, 60, {chip("t-other", "Other", 1)}))});
+         FakeAnswer::json(
+             this->answer({this->item(3), this->item(4, 2)}, 4, 60, {chip("t-other", "Other", 1)}))});
     this->search([](auto& q) { q.textSearch = "bass"; });
 
     EXPECT_EQ(this->rowUuids(), (Uuids{itemUuid(1), itemUuid(2)}));
@@ -336,8 +344,7 @@ TEST_F(CloudPresetSearch, AFirstPageWithoutItemsEmptiesTheRowsAndTagsAndTheNumbe
         ASSERT_EQ(rowUuids().size(), 1u);
         bus.entries.clear();
 
-        answerWith({FakeAnswer::json(answer({}, c.totalPages, c.totalCount,
-                                            {chip("t-x", "X", c.count)}))});
+        answerWith({FakeAnswer::json(answer({}, c.totalPages, c.totalCount, {chip("t-x", "X", c.count)}))});
         search([](auto& q) { q.textSearch = "second"; });
         EXPECT_TRUE(rowUuids().empty());
         EXPECT_EQ(contentSearch().getQuery().totalPages, c.pages);
@@ -357,7 +364,8 @@ TEST_F(CloudPresetSearch, SelectedTagsAreMarkedOrAddedAndOnlyAnAddedTagSortsTheL
         bool selected;
         bool operator==(const Chip& o) const
         {
-            return uuid == o.uuid && name == o.name && type == o.type && count == o.count && selected == o.selected;
+            return uuid == o.uuid && name == o.name && type == o.type && count == o.count &&
+                   selected == o.selected;
         }
     };
     struct Case
@@ -371,11 +379,15 @@ TEST_F(CloudPresetSearch, SelectedTagsAreMarkedOrAddedAndOnlyAnAddedTagSortsTheL
         {"a case-different name is added and the list sorted",
          {"bass"},
          {chip("t-a", "Alpha", 9), chip("t-b", "Bass", 5)},
-         {{"", "bass", "", 0, true}, {"t-a", "Alpha", "Genre", 9, false}, {"t-b", "Bass", "Genre", 5, false}}},
+         {{"", "bass", "", 0, true},
+          {"t-a", "Alpha", "Genre", 9, false},
+          {"t-b", "Bass", "Genre", 5, false}}},
         {"every selected tag in the answer: its order stays, only the marks are set",
          {"Bass"},
          {chip("t-a", "Alpha", 9), chip("t-b", "Bass", 1), chip("t-c", "Cello", 5)},
-         {{"t-a", "Alpha", "Genre", 9, false}, {"t-b", "Bass", "Genre", 1, true}, {"t-c", "Cello", "Genre", 5, false}}},
+         {{"t-a", "Alpha", "Genre", 9, false},
+          {"t-b", "Bass", "Genre", 1, true},
+          {"t-c", "Cello", "Genre", 5, false}}},
         {"of two answer tags of one name only the first is marked",
          {"Dup"},
          {chip("t-1", "Dup", 4), chip("t-2", "Dup", 2)},
@@ -416,7 +428,8 @@ TEST_F(CloudPresetSearch, PageOneIsCountedAndAFilteredSearchReportsItsQueryAndTo
     answerWith({FakeAnswer::json(answer({item(1), item(2)}, 3, 57))});
     const auto before = counters.searchCount.load();
     search();
-    EXPECT_EQ(counters.searchCount.load(), before + 1) << "a search without text, tags, pack or filter is counted";
+    EXPECT_EQ(counters.searchCount.load(), before + 1)
+        << "a search without text, tags, pack or filter is counted";
     EXPECT_TRUE(searchEvents().empty()) << "and sends no event";
 
     search([](auto& q) { q.textSearch = "bass"; });
@@ -428,11 +441,11 @@ TEST_F(CloudPresetSearch, PageOneIsCountedAndAFilteredSearchReportsItsQueryAndTo
         posts += exchange.method == "POST" && exchange.body.find("v3_search") != std::string::npos ? 1 : 0;
     EXPECT_EQ(posts, 1u);
     EXPECT_EQ(events[0]["event_name"], "v3_search");
-    const nlohmann::json expected = {{"content_type", "PRESET"},      {"is_pack_search", false},
-                                     {"is_cloud_search", true},       {"pack", ""},
-                                     {"text_search", "bass"},         {"tags", nlohmann::json::array()},
-                                     {"user_only", false},            {"favorites_only", false},
-                                     {"downloaded_only", false},      {"credited_only", false},
+    const nlohmann::json expected = {{"content_type", "PRESET"}, {"is_pack_search", false},
+                                     {"is_cloud_search", true},  {"pack", ""},
+                                     {"text_search", "bass"},    {"tags", nlohmann::json::array()},
+                                     {"user_only", false},       {"favorites_only", false},
+                                     {"downloaded_only", false}, {"credited_only", false},
                                      {"num_results", 57}};
     nlohmann::json own = nlohmann::json::object();
     for (const auto& [key, value] : expected.items())
@@ -533,12 +546,18 @@ TYPED_TEST(CloudContentSearch, AnUnusableAnswerEndsTheSearchInLocalModeAndLeaves
          FakeAnswer::json({{"errors", {{{"message", "bad"}}}}, {"data", nullptr}}),
          {"Parsed JSON string contained errors:", "Full JSON String:", "search answer unusable"}},
         {"no metadata", FakeAnswer::json(noMetadata), {"search answer unusable: no metadata"}},
-        {"data a text", FakeAnswer::json(textData), {juce::String("search answer unusable: no data.") + K::root}},
-        {"collection a number", FakeAnswer::json(numberCollection), {"search answer unusable: collection is no list"}},
+        {"data a text",
+         FakeAnswer::json(textData),
+         {juce::String("search answer unusable: no data.") + K::root}},
+        {"collection a number",
+         FakeAnswer::json(numberCollection),
+         {"search answer unusable: collection is no list"}},
         {"a selected mark that is a text",
          FakeAnswer::json(textSelected),
          {"search answer unusable: a malformed drill-down tag, key selected"}},
-        {"a total that is a text", FakeAnswer::json(textCount), {"search answer unusable: totalCount is no number"}},
+        {"a total that is a text",
+         FakeAnswer::json(textCount),
+         {"search answer unusable: totalCount is no number"}},
     };
     for (const auto& c : cases)
     {
@@ -563,7 +582,8 @@ TYPED_TEST(CloudContentSearch, AnUnusableAnswerEndsTheSearchInLocalModeAndLeaves
         EXPECT_FALSE(this->manager().isAnySearchBusy());
         EXPECT_FALSE(this->manager().isCloudMode());
         EXPECT_EQ(this->named(Names::BROWSER_ENTERED_LOCAL_MODE).size(), 1u);
-        EXPECT_EQ(listener.onMessageThread, std::vector<bool>({true})) << "the mode is written on the message thread";
+        EXPECT_EQ(listener.onMessageThread, std::vector<bool>({true}))
+            << "the mode is written on the message thread";
         EXPECT_TRUE(this->named(Names::NETWORK_CONNECTION_LOST).empty());
         EXPECT_TRUE(this->resultLines().empty()) << "no results message";
         EXPECT_EQ(this->rowUuids(), Uuids{itemUuid(1)});
@@ -602,8 +622,8 @@ TYPED_TEST(CloudContentSearch, ALostConnectionEndsTheSearchAndLeavesTheModeToThe
 
         const auto backend = globalSettingsKeys().BACKEND_URL;
         if (c.refused)
-            this->processor->globalInfo->setProperty(
-                backend, juce::String("http://127.0.0.1:") + juce::String(FakeBackend::closedPort()));
+            this->processor->globalInfo->setProperty(backend, juce::String("http://127.0.0.1:") +
+                                                                  juce::String(FakeBackend::closedPort()));
         else
             this->answerWith({FakeAnswer::withStatus(503)});
         this->search([](auto& q) { q.textSearch = "second"; });
@@ -631,15 +651,16 @@ TYPED_TEST(CloudContentSearch, AMalformedItemIsSkippedAndTheOthersAreStoredAndLi
     using K = Kind<TypeParam>;
     auto badPack = this->item(2);
     badPack[K::packKey] = "no pack";
-    const std::vector<nlohmann::json> items = {this->item(1), this->item(2, 1, {{"name", 5}}), this->item(3),
-                                  this->item(4, 1, {{"favorited", "yes"}}), badPack, this->item(5)};
+    const std::vector<nlohmann::json> items = {this->item(1), this->item(2, 1, {{"name", 5}}),
+                                               this->item(3), this->item(4, 1, {{"favorited", "yes"}}),
+                                               badPack,       this->item(5)};
     this->answerWith({FakeAnswer::json(this->answer(items, 1, 6))});
     const auto refused = this->logLines("Content detail refused");
     this->search([](auto& q) { q.textSearch = "x"; });
     EXPECT_EQ(this->rowUuids(), (Uuids{itemUuid(1), itemUuid(3), itemUuid(5)}));
     EXPECT_EQ(this->logLines("Content detail refused"), refused + 3);
-    EXPECT_EQ(this->logLines(juce::String("Content detail refused: kind=") + K::word + " uuid=" + itemUuid(2) +
-                             " key=name"),
+    EXPECT_EQ(this->logLines(juce::String("Content detail refused: kind=") + K::word +
+                             " uuid=" + itemUuid(2) + " key=name"),
               1u);
     EXPECT_FALSE(this->stored(itemUuid(2)));
     EXPECT_FALSE(this->stored(itemUuid(4)));
@@ -671,8 +692,9 @@ TYPED_TEST(CloudContentSearch, AnAnswerForAChangedQueryIsDroppedBeforeAnythingIs
 {
     auto held = FakeAnswer::json(this->answer({this->item(1)}, 1, 1, {chip("t-a", "A", 1)}));
     held.delayBeforeHeadersMs = 300;
-    answerSearchesByText(this->fake,
-                         {{"a", held}, {"b", FakeAnswer::json(this->answer({this->item(2)}, 1, 1, {chip("t-b", "B", 1)}))}});
+    answerSearchesByText(
+        this->fake,
+        {{"a", held}, {"b", FakeAnswer::json(this->answer({this->item(2)}, 1, 1, {chip("t-b", "B", 1)}))}});
     auto query = this->contentSearch().getQuery();
     query.textSearch = "a";
     this->contentSearch().setQuery(query, false);
@@ -684,7 +706,8 @@ TYPED_TEST(CloudContentSearch, AnAnswerForAChangedQueryIsDroppedBeforeAnythingIs
     this->settle();
     EXPECT_EQ(this->rowUuids(), Uuids{itemUuid(2)});
     EXPECT_EQ(this->chipNames(), std::vector<std::string>{"B"});
-    EXPECT_EQ(this->resultLines(), std::vector<std::string>{this->resultLine(1)}) << "one message, the newer one's";
+    EXPECT_EQ(this->resultLines(), std::vector<std::string>{this->resultLine(1)})
+        << "one message, the newer one's";
     EXPECT_FALSE(this->stored(itemUuid(1))) << "nothing of the dropped answer is written";
     EXPECT_EQ(this->fake.exchangesTo("/api/v2/graphql").size(), 2u);
     const auto dropped = linesContaining(ScopedTestFolders::readLog(), "Search answer dropped");
@@ -738,10 +761,11 @@ TEST(CloudContentKindsTogether, TwoKindsFailingAtOnceBothSwitchToLocalModeOnTheM
     wavetables.setQuery(q2, false);
     presets.searchIfDirty();
     wavetables.searchIfDirty();
-    const bool ended = dispatchUntil(
-        [&] { return !processor.content->isAnySearchBusy() && bus.entries.size() >= 2; }, 5000);
+    const bool ended =
+        dispatchUntil([&] { return !processor.content->isAnySearchBusy() && bus.entries.size() >= 2; }, 5000);
     processor.session->tree.removeListener(&listener);
-    EXPECT_TRUE(ended) << "both searches end within 5 s: " << presets.isSearching.load() << wavetables.isSearching.load();
+    EXPECT_TRUE(ended) << "both searches end within 5 s: " << presets.isSearching.load()
+                       << wavetables.isSearching.load();
     EXPECT_FALSE(processor.content->isCloudMode());
     EXPECT_GE(bus.entries.size(), 2u) << "each failure switches to local mode";
     EXPECT_EQ(fake.exchangesTo("/api/v2/graphql").size(), 2u);

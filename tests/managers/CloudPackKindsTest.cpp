@@ -3,8 +3,8 @@
 // the analytics report, malformed items, and every failed or unusable answer.
 
 #include "managers/CloudPackTestSupport.h"
-#include "managers/jobs/QXVIssues.h"
 #include "managers/database_manager/services/QXVDatabaseFavorites.h"
+#include "managers/jobs/QXVIssues.h"
 
 #include <gtest/gtest.h>
 

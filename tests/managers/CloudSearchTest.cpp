@@ -9,10 +9,10 @@
 #include "managers/analytics/QXVAnalyticsManager.h"
 #include "managers/backend/QXVBrowserSearchRequest.h"
 #include "managers/backend/QXVPackSearchRecords.h"
-#include "managers/requests/QXVPingTestRequest.h"
 #include "managers/backend/QXVSearchDocuments.h"
 #include "managers/content/DownloadTestSupport.h"
 #include "managers/database_manager/services/QXVDatabaseFavorites.h"
+#include "managers/requests/QXVPingTestRequest.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,8 @@ nlohmann::json packObject(int index, const nlohmann::json& overrides = nlohmann:
     auto pack = detailObject<QXVDBPreset>(uuid1)["harlunePresetPack"];
     pack["id"] = packUuid(index);
     pack["name"] = "Pack " + std::to_string(index);
-    pack["harlunePresetPackAuthor"]["id"] = "cccccccc-0000-4000-8000-00000000000" + std::to_string(index % 10);
+    pack["harlunePresetPackAuthor"]["id"] =
+        "cccccccc-0000-4000-8000-00000000000" + std::to_string(index % 10);
     pack["tags"] = {{{"id", tagUuid1}, {"name", "Bass"}, {"type", "Genre"}}};
     pack.update(overrides);
     return pack;
@@ -94,8 +95,8 @@ protected:
     MessageRecorder bus{processor.get(),
                         {Names::NETWORK_CONNECTION_GAINED, Names::NETWORK_CONNECTION_LOST,
                          Names::BROWSER_ENTERED_CLOUD_MODE, Names::BROWSER_ENTERED_LOCAL_MODE,
-                         Names::CONTENT_QUERY_CHANGED, Names::PACK_QUERY_CHANGED, Names::PACK_SEARCH_RESULTS_CHANGED,
-                         Names::NEW_PACK_SEARCH_STARTING}};
+                         Names::CONTENT_QUERY_CHANGED, Names::PACK_QUERY_CHANGED,
+                         Names::PACK_SEARCH_RESULTS_CHANGED, Names::NEW_PACK_SEARCH_STARTING}};
 };
 
 class UnreachableCloudModeTest : public CloudModeTest
@@ -249,7 +250,10 @@ protected:
         bus.entries.clear();
     }
 
-    void answerWith(std::vector<FakeAnswer> answers) { fake.routeGraphQLField("harlunePresetPacks", std::move(answers)); }
+    void answerWith(std::vector<FakeAnswer> answers)
+    {
+        fake.routeGraphQLField("harlunePresetPacks", std::move(answers));
+    }
 
     void search(const std::function<void(QXVBackendSearchQueryData&)>& change = {})
     {
@@ -308,8 +312,9 @@ TEST_F(CloudSearchTest, TheRequestIsAnEmptyAuthorizedPostWithTheEncodedDocumentA
     EXPECT_NE(first.target.find("harlunePresetPacks(text"), std::string::npos);
     EXPECT_NE(first.target.find("%20%7B%0A"), std::string::npos) << "{ and line feeds are encoded";
 
-    EXPECT_EQ(first.queryValue("variables"),
-              R"({"credited_only":false,"favorited_only":false,"page":1,"shuffle":0.25,"sort":"","tags":[],"text":""})");
+    EXPECT_EQ(
+        first.queryValue("variables"),
+        R"({"credited_only":false,"favorited_only":false,"page":1,"shuffle":0.25,"sort":"","tags":[],"text":""})");
     EXPECT_NE(exchanges[1].queryValue("variables").find(R"("shuffle":0.0,"sort":"alpha")"), std::string::npos)
         << exchanges[1].queryValue("variables");
 
@@ -325,23 +330,43 @@ TEST_F(CloudSearchTest, TheSixDocumentsDeclareTheirVariablesAndSelectTheirFields
     EXPECT_TRUE(packDocument.startsWith(
         "query($text: String!, $tags: [String!], $credited_only: Boolean!, $page: Int!, $shuffle: Float!, "
         "$favorited_only: Boolean!, $sort: String!) {\n    harlunePresetPacks(text: $text, tags: $tags, "
-        "creditedOnly: $credited_only, page: $page, shuffle: $shuffle, favoritedOnly: $favorited_only, sort: $sort) {"))
+        "creditedOnly: $credited_only, page: $page, shuffle: $shuffle, favoritedOnly: $favorited_only, sort: "
+        "$sort) {"))
         << packDocument;
     EXPECT_TRUE(QXVSearchDocuments::document<QXVDBSample>().startsWith(
         "query($text: String!, $tags: [String!], $pack: String!, $page: Int!, $shuffle: Float!, "
-        "$credited_only: Boolean!, $favorited_only: Boolean!, $sort: String!) {\n    samples(text: $text, tags: "
+        "$credited_only: Boolean!, $favorited_only: Boolean!, $sort: String!) {\n    samples(text: $text, "
+        "tags: "
         "$tags, pack: $pack, page: $page, shuffle: $shuffle, creditedOnly: $credited_only, favoritedOnly: "
         "$favorited_only, sort: $sort) {"));
 
     using L = std::vector<std::string>;
     const auto packFields = [](const std::string& author)
     {
-        return L{"id", "name", "tagline", "description", "primaryImageUrl", "primaryImageEtag", "credited",
-                 "favorited", "contentCount", "recentlyPublished", "recentlyUpdated", "defaultContent", "tags", "id",
-                 "name", "type", author, "id", "name", "primaryImageUrl", "primaryImageEtag"};
+        return L{"id",
+                 "name",
+                 "tagline",
+                 "description",
+                 "primaryImageUrl",
+                 "primaryImageEtag",
+                 "credited",
+                 "favorited",
+                 "contentCount",
+                 "recentlyPublished",
+                 "recentlyUpdated",
+                 "defaultContent",
+                 "tags",
+                 "id",
+                 "name",
+                 "type",
+                 author,
+                 "id",
+                 "name",
+                 "primaryImageUrl",
+                 "primaryImageEtag"};
     };
-    const L metadata{"metadata", "currentPage", "drillDownTags", "id", "name", "type", "count", "selected",
-                     "limitValue", "totalCount", "totalPages"};
+    const L metadata{"metadata", "currentPage", "drillDownTags", "id",         "name",      "type",
+                     "count",    "selected",    "limitValue",    "totalCount", "totalPages"};
     const auto packSearch = [&](const std::string& author)
     {
         L fields{"collection"};
@@ -354,14 +379,16 @@ TEST_F(CloudSearchTest, TheSixDocumentsDeclareTheirVariablesAndSelectTheirFields
     {
         L fields{"collection"};
         fields.insert(fields.end(), own.begin(), own.end());
-        fields.insert(fields.end(), {"credited", "favorited", "recentlyPublished", "tags", "id", "name", "type", pack});
+        fields.insert(fields.end(),
+                      {"credited", "favorited", "recentlyPublished", "tags", "id", "name", "type", pack});
         for (const auto& f : packFields(author))
             fields.push_back(f);
         fields.insert(fields.end(), metadata.begin(), metadata.end());
         return fields;
     };
     EXPECT_EQ(fieldsOf(packDocument), packSearch("harlunePresetPackAuthor"));
-    EXPECT_EQ(fieldsOf(QXVSearchDocuments::document<QXVDBWavetablePack>()), packSearch("wavetablePackAuthor"));
+    EXPECT_EQ(fieldsOf(QXVSearchDocuments::document<QXVDBWavetablePack>()),
+              packSearch("wavetablePackAuthor"));
     EXPECT_EQ(fieldsOf(QXVSearchDocuments::document<QXVDBSamplePack>()), packSearch("samplePackAuthor"));
     EXPECT_EQ(fieldsOf(QXVSearchDocuments::document<QXVDBPreset>()),
               contentSearch({"id", "name", "displayName", "bpm", "keyRoot", "keyMode", "thumbnailLevels",
@@ -372,8 +399,8 @@ TEST_F(CloudSearchTest, TheSixDocumentsDeclareTheirVariablesAndSelectTheirFields
                              "downloadUrlWav", "downloadUrlMp3", "wavEtag", "mp3Etag"},
                             "samplePack", "samplePackAuthor"));
     EXPECT_EQ(fieldsOf(QXVSearchDocuments::document<QXVDBWavetable>()),
-              contentSearch({"id", "name", "displayName", "thumbnailLevels", "wavDownload", "demoDownload", "wavEtag",
-                             "demoEtag"},
+              contentSearch({"id", "name", "displayName", "thumbnailLevels", "wavDownload", "demoDownload",
+                             "wavEtag", "demoEtag"},
                             "wavetablePack", "wavetablePackAuthor"));
     EXPECT_TRUE(QXVSearchDocuments::document<QXVDBWavetable>().contains("    wavetables(text: $text"));
     EXPECT_TRUE(QXVSearchDocuments::document<QXVDBPreset>().contains("    harlunePresets(text: $text"));
@@ -388,9 +415,10 @@ TEST_F(CloudSearchTest, APageOneAnswerReplacesTheEntriesAndChipsAndCountsTheDown
     ASSERT_TRUE(processor->database->getRecords()->upsertRecord(downloaded).value_or(false));
     packSearch().results.entries.resize(5);
 
-    answerWith({FakeAnswer::json(FakeBackend::searchAnswer({packObject(1), packObject(2)}, 3.9, 2,
-                                                           {chip("Bass", 2), chip("Acid", 5, true)})),
-                FakeAnswer::json(FakeBackend::searchAnswer(one(packObject(1)), true, 1, one(chip("Bass", 1))))});
+    answerWith(
+        {FakeAnswer::json(FakeBackend::searchAnswer({packObject(1), packObject(2)}, 3.9, 2,
+                                                    {chip("Bass", 2), chip("Acid", 5, true)})),
+         FakeAnswer::json(FakeBackend::searchAnswer(one(packObject(1)), true, 1, one(chip("Bass", 1))))});
     search([](auto& q) { q.selectedTags = {"Acid"}; });
     EXPECT_EQ(rowNames(), (std::vector<std::string>{"Pack 1", "Pack 2"}));
     EXPECT_EQ(packSearch().results.entries[0].packDownloadedCount, 0);
@@ -419,8 +447,9 @@ TEST_F(CloudSearchTest, APageOneAnswerReplacesTheEntriesAndChipsAndCountsTheDown
 
 TEST_F(CloudSearchTest, ALaterPageAppendsKeepsTheChipsAndReportsNothing)
 {
-    answerWith({FakeAnswer::json(FakeBackend::searchAnswer(one(packObject(1)), 5, 9, one(chip("Bass", 3)))),
-                FakeAnswer::json(FakeBackend::searchAnswer(one(packObject(3)), 5, 9, one(chip("Other", 1))))});
+    answerWith(
+        {FakeAnswer::json(FakeBackend::searchAnswer(one(packObject(1)), 5, 9, one(chip("Bass", 3)))),
+         FakeAnswer::json(FakeBackend::searchAnswer(one(packObject(3)), 5, 9, one(chip("Other", 1))))});
     search([](auto& q) { q.textSearch = "pad"; });
     const auto eventsAfterFirst = searchEvents().size();
     const auto searchesAfterFirst = processor->analytics->getSessionCounters().searchCount.load();
@@ -463,7 +492,8 @@ TEST_F(CloudSearchTest, AnUnusableAnswerEndsTheSearchInLocalModeAndLeavesTheResu
     for (const auto& c : cases)
     {
         manager().setCloudMode(true, false);
-        answerWith({FakeAnswer::json(FakeBackend::searchAnswer(one(packObject(7)), 4, 7, one(chip("Kept", 7))))});
+        answerWith(
+            {FakeAnswer::json(FakeBackend::searchAnswer(one(packObject(7)), 4, 7, one(chip("Kept", 7))))});
         search([](auto& q) { q.textSearch = "first"; });
         ASSERT_EQ(rowNames(), std::vector<std::string>{"Pack 7"});
         bus.entries.clear();
@@ -508,7 +538,8 @@ TEST_F(CloudSearchTest, AnAnswerForAChangedQueryIsDroppedAndTheNewerResultsStand
 {
     auto slow = FakeAnswer::json(FakeBackend::searchAnswer(one(packObject(1)), 1, 1));
     slow.delayBeforeHeadersMs = 300;
-    answerSearchesByText(fake, {{"a", slow}, {"b", FakeAnswer::json(FakeBackend::searchAnswer(one(packObject(2)), 1, 1))}});
+    answerSearchesByText(
+        fake, {{"a", slow}, {"b", FakeAnswer::json(FakeBackend::searchAnswer(one(packObject(2)), 1, 1))}});
     auto query = packSearch().getQuery();
     query.textSearch = "a";
     packSearch().setQuery(query, false);
@@ -618,14 +649,16 @@ TEST_F(PackRecordsTest, AChangedPictureTagOfAPictureOnDiskIsFetchedOnce)
     const auto picture = manager().getPresetPackImageFile(juce::String(packUuid(1)));
     picture.getParentDirectory().createDirectory();
     ASSERT_TRUE(picture.replaceWithText("png"));
-    const auto line = "Stale etag redownload issued. record_type=PACK asset_type=PACK IMAGE uuid=" + packUuid(1);
+    const auto line =
+        "Stale etag redownload issued. record_type=PACK asset_type=PACK IMAGE uuid=" + packUuid(1);
     EXPECT_EQ(linesContaining(ScopedTestFolders::readLog(), line).size(), 0u);
 
     const auto changed = packObject(1, {{"primaryImageEtag", "\"pack-2\""}});
     ASSERT_TRUE(process(changed).has_value());
     EXPECT_EQ(linesContaining(ScopedTestFolders::readLog(), line).size(), 1u);
     ASSERT_TRUE(process(changed).has_value());
-    EXPECT_EQ(linesContaining(ScopedTestFolders::readLog(), line).size(), 1u) << "the same answer queues nothing";
+    EXPECT_EQ(linesContaining(ScopedTestFolders::readLog(), line).size(), 1u)
+        << "the same answer queues nothing";
     settle();
 }
 
@@ -726,7 +759,8 @@ TEST_F(PackRecordsTest, AChangedAuthorPictureTagOfAPictureOnDiskIsFetchedOnce)
 TEST_F(PackRecordsTest, AMalformedElementIsSkippedWithAWarningAndTheOthersAreListed)
 {
     const nlohmann::json bad[] = {packObject(2, {{"harlunePresetPackAuthor", "nobody"}}),
-                                  packObject(3, {{"tagline", nullptr}}), packObject(4, {{"favorited", "yes"}}),
+                                  packObject(3, {{"tagline", nullptr}}),
+                                  packObject(4, {{"favorited", "yes"}}),
                                   packObject(5, {{"primaryImageUrl", 5}}), nlohmann::json("text")};
     for (const auto& object : bad)
     {

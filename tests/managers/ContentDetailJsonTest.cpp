@@ -30,9 +30,9 @@ float levelAt(const std::vector<char>& blob, size_t index)
 //==============================================================================
 TEST(ContentRecordsFill, PackCountsEtagsAndTheAuthorArgumentFollowTheWireRules)
 {
-    const std::pair<nlohmann::json, int32_t> counts[] = {
-        {7.9, 7},       {-2.5, -2}, {true, 1}, {-1, -1}, {4294967297ull, 1}, {12.7, 12},
-        {1e12, INT32_MAX}, {-1e12, INT32_MIN}, {false, 0}};
+    const std::pair<nlohmann::json, int32_t> counts[] = {{7.9, 7},          {-2.5, -2},         {true, 1},
+                                                         {-1, -1},          {4294967297ull, 1}, {12.7, 12},
+                                                         {1e12, INT32_MAX}, {-1e12, INT32_MIN}, {false, 0}};
     for (const auto& [count, expected] : counts)
     {
         SCOPED_TRACE(count.dump());
@@ -55,11 +55,13 @@ TEST(ContentRecordsFill, PackCountsEtagsAndTheAuthorArgumentFollowTheWireRules)
     QXVDBPresetPack::fromJson(emptyEtag, object, "a");
     EXPECT_EQ(emptyEtag.primary_image_etag, "");
 
-    const auto authorObject = detailObject<QXVDBPreset>(uuid1)["harlunePresetPack"]["harlunePresetPackAuthor"];
+    const auto authorObject =
+        detailObject<QXVDBPreset>(uuid1)["harlunePresetPack"]["harlunePresetPackAuthor"];
     QXVDBPresetPackAuthor preset;
     QXVDBSamplePackAuthor sample;
     QXVDBWavetablePackAuthor wavetable;
-    for (QXVDBPackAuthorRecord* author : std::initializer_list<QXVDBPackAuthorRecord*>{&preset, &sample, &wavetable})
+    for (QXVDBPackAuthorRecord* author :
+         std::initializer_list<QXVDBPackAuthorRecord*>{&preset, &sample, &wavetable})
     {
         QXVDBPresetPackAuthor::fromJson(*author, authorObject);
         EXPECT_EQ(author->uuid, authorUuid1);
@@ -88,8 +90,8 @@ protected:
     // The taggings of the test's content uuid (the start-up records bring their own).
     std::vector<QXVDBTagging> taggingsOf(const std::string& uuid)
     {
-        return storage().selectAll<QXVDBTagging>("WHERE taggable_uuid = ? ORDER BY tag_uuid, taggable_type"_sql,
-                                                 {uuid});
+        return storage().selectAll<QXVDBTagging>(
+            "WHERE taggable_uuid = ? ORDER BY tag_uuid, taggable_type"_sql, {uuid});
     }
     int taggingCount() { return static_cast<int>(taggingsOf(uuid1).size()); }
     std::vector<QXVDBPresetContent> contentsOf(const std::string& uuid)
@@ -100,10 +102,18 @@ protected:
     // Row counts of every table a detail road writes.
     std::vector<int> tableCounts()
     {
-        return {rows<QXVDBPreset>(),           rows<QXVDBSample>(),        rows<QXVDBWavetable>(),
-                rows<QXVDBPresetPack>(),       rows<QXVDBSamplePack>(),    rows<QXVDBWavetablePack>(),
-                rows<QXVDBPresetPackAuthor>(), rows<QXVDBSamplePackAuthor>(), rows<QXVDBWavetablePackAuthor>(),
-                rows<QXVDBTag>(),              rows<QXVDBTagging>(),       rows<QXVDBPresetContent>(),
+        return {rows<QXVDBPreset>(),
+                rows<QXVDBSample>(),
+                rows<QXVDBWavetable>(),
+                rows<QXVDBPresetPack>(),
+                rows<QXVDBSamplePack>(),
+                rows<QXVDBWavetablePack>(),
+                rows<QXVDBPresetPackAuthor>(),
+                rows<QXVDBSamplePackAuthor>(),
+                rows<QXVDBWavetablePackAuthor>(),
+                rows<QXVDBTag>(),
+                rows<QXVDBTagging>(),
+                rows<QXVDBPresetContent>(),
                 rows<QXVDBFavorite>()};
     }
 
@@ -156,15 +166,18 @@ TEST_F(ContentDetail, MalformedObjectsOfEveryKindWriteNothingQueueNothingAndName
         using T = decltype(kind);
         std::vector<Case> all = cases;
         all.push_back({"pack not an object", [packKey](auto& o) { o[packKey] = "p"; }, packKey});
-        all.push_back({"contentCount a text", [packKey](auto& o) { o[packKey]["contentCount"] = "12"; }, packKey});
-        all.push_back({"pack credited a number", [packKey](auto& o) { o[packKey]["credited"] = 1; }, packKey});
+        all.push_back(
+            {"contentCount a text", [packKey](auto& o) { o[packKey]["contentCount"] = "12"; }, packKey});
+        all.push_back(
+            {"pack credited a number", [packKey](auto& o) { o[packKey]["credited"] = 1; }, packKey});
         all.push_back({"not an object", [](auto& o) { o = nlohmann::json::array({1}); }, "(not an object)"});
         for (const auto& c : all)
         {
             SCOPED_TRACE(std::string(word) + ": " + c.label);
             auto object = detailObject<T>(uuid1, {}, base());
             c.spoil(object);
-            const auto logBefore = linesContaining(ScopedTestFolders::readLog(), "Content detail refused").size();
+            const auto logBefore =
+                linesContaining(ScopedTestFolders::readLog(), "Content detail refused").size();
             EXPECT_FALSE(processContentDetailJson<T>(pi(), object).has_value());
             const auto refused = linesContaining(ScopedTestFolders::readLog(), "Content detail refused");
             ASSERT_EQ(refused.size(), logBefore + 1);
@@ -218,8 +231,8 @@ TEST_F(ContentDetail, AMalformedDetailEndsTheDownloadWithAParseFailure)
 TEST_F(ContentDetail, MutatedObjectsNeverCrashAndARefusedOneLeavesTheDatabaseAsItWas)
 {
     std::mt19937 random(4811);
-    const nlohmann::json replacements[] = {nullptr, 3, 2.5, "text", true, nlohmann::json::array(),
-                                           nlohmann::json::object(), uuid2};
+    const nlohmann::json replacements[] = {
+        nullptr, 3, 2.5, "text", true, nlohmann::json::array(), nlohmann::json::object(), uuid2};
     const auto mutate = [&](nlohmann::json& value, auto& self, int depth) -> void
     {
         if (!value.is_object() || value.empty() || depth > 3)
@@ -268,11 +281,12 @@ TEST_F(ContentDetail, MutatedObjectsNeverCrashAndARefusedOneLeavesTheDatabaseAsI
 TEST_F(ContentDetail, APresetObjectFillsEveryTableOfItsRoad)
 {
     MessageRecorder favourites{pi(), {Names::FAVORITES_UPDATED}};
-    auto object = detailObject<QXVDBPreset>(uuid1, {{"keyRoot", 2.9},
-                                                   {"keyMode", true},
-                                                   {"favorited", true},
-                                                   {"samples", nlohmann::json::array({{{"id", uuid2}}})},
-                                                   {"wavetables", nlohmann::json::array({{{"id", tagUuid2}}})}},
+    auto object = detailObject<QXVDBPreset>(uuid1,
+                                            {{"keyRoot", 2.9},
+                                             {"keyMode", true},
+                                             {"favorited", true},
+                                             {"samples", nlohmann::json::array({{{"id", uuid2}}})},
+                                             {"wavetables", nlohmann::json::array({{{"id", tagUuid2}}})}},
                                             base());
     object["thumbnailLevels"] = std::vector<double>(300, 0.5);
     const auto entry = processContentDetailJson<QXVDBPreset>(pi(), object, {false, false});
@@ -382,7 +396,8 @@ TEST_F(ContentDetail, ThePresetRoadFetchesAMissingPreviewAndJudgesItsFilesBySize
 TEST_F(ContentDetail, SampleAndWavetableRoadsKeepTheirLevelCountsAndLinks)
 {
     nlohmann::json levels = std::vector<double>(600, 0.25);
-    auto sample = detailObject<QXVDBSample>(uuid1, {{"thumbnailLevels", levels}, {"samples", nlohmann::json::array({{{"id", uuid2}}})}});
+    auto sample = detailObject<QXVDBSample>(
+        uuid1, {{"thumbnailLevels", levels}, {"samples", nlohmann::json::array({{{"id", uuid2}}})}});
     auto wavetable = detailObject<QXVDBWavetable>(uuid1, {{"thumbnailLevels", levels}});
     ASSERT_TRUE(processContentDetailJson<QXVDBSample>(pi(), sample, {false, false}).has_value());
     ASSERT_TRUE(processContentDetailJson<QXVDBWavetable>(pi(), wavetable, {false, false}).has_value());
@@ -404,16 +419,17 @@ TEST_F(ContentDetail, SampleAndWavetableRoadsKeepTheirLevelCountsAndLinks)
     EXPECT_EQ(taggingCount(), 4);
 
     // Short levels are zero-filled.
-    ASSERT_TRUE(processContentDetailJson<QXVDBWavetable>(pi(), detailObject<QXVDBWavetable>(uuid1), {false, false})
-                    .has_value());
+    ASSERT_TRUE(
+        processContentDetailJson<QXVDBWavetable>(pi(), detailObject<QXVDBWavetable>(uuid1), {false, false})
+            .has_value());
     ASSERT_TRUE(records().getRecord(uuid1, w));
     ASSERT_EQ(w.thumbnail_levels.size(), 1920u);
     EXPECT_EQ(levelAt(w.thumbnail_levels, 2), 0.125f);
     EXPECT_EQ(levelAt(w.thumbnail_levels, 3), 0.0f);
 
     // "tags" null or absent deletes the links of that record only.
-    ASSERT_TRUE(processContentDetailJson<QXVDBSample>(pi(), detailObject<QXVDBSample>(uuid1, {{"tags", nullptr}}),
-                                                      {false, false})
+    ASSERT_TRUE(processContentDetailJson<QXVDBSample>(
+                    pi(), detailObject<QXVDBSample>(uuid1, {{"tags", nullptr}}), {false, false})
                     .has_value());
     EXPECT_EQ(taggingCount(), 2);
     auto untagged = detailObject<QXVDBWavetable>(uuid1);
@@ -525,7 +541,8 @@ protected:
     std::vector<juce::String> staleLines(const std::string& uuid)
     {
         std::vector<juce::String> lines;
-        for (const auto& line : linesContaining(ScopedTestFolders::readLog(), "Stale etag redownload issued."))
+        for (const auto& line :
+             linesContaining(ScopedTestFolders::readLog(), "Stale etag redownload issued."))
             if (line.contains(juce::String(uuid)))
                 lines.push_back(line);
         return lines;
@@ -544,11 +561,11 @@ TEST_F(StaleDetail, StoredAgainstReceivedTagsDecideWhichFilesOnDiskAreFetchedAga
     struct Case
     {
         const char* name;
-        bool stored;                      // a row exists before the answer
+        bool stored; // a row exists before the answer
         std::string storedPrimary, storedPreview;
         std::string receivedPrimary, receivedPreview;
         bool primaryOnDisk, previewOnDisk;
-        std::vector<int> expected;        // asset types asked for, in order
+        std::vector<int> expected; // asset types asked for, in order
     };
     const std::vector<Case> cases{
         {"a -> a", true, "\"a\"", "\"p\"", "\"a\"", "\"p\"", true, true, {}},
@@ -573,8 +590,8 @@ TEST_F(StaleDetail, StoredAgainstReceivedTagsDecideWhichFilesOnDiskAreFetchedAga
             const auto u = juce::String(uuid);
             if (c.stored)
             {
-                auto first = detailObject<T>(uuid, {{primaryEtagKey<T>(), c.storedPrimary},
-                                                    {previewEtagKey<T>(), c.storedPreview}});
+                auto first = detailObject<T>(
+                    uuid, {{primaryEtagKey<T>(), c.storedPrimary}, {previewEtagKey<T>(), c.storedPreview}});
                 ASSERT_TRUE(processContentDetailJson<T>(pi(), first, {false, false}).has_value());
             }
             if (c.primaryOnDisk)
@@ -583,8 +600,8 @@ TEST_F(StaleDetail, StoredAgainstReceivedTagsDecideWhichFilesOnDiskAreFetchedAga
                 writeFile(assetFile<T>(u, 1), "old preview");
             bus.entries.clear();
 
-            auto received = detailObject<T>(uuid, {{primaryEtagKey<T>(), c.receivedPrimary},
-                                                   {previewEtagKey<T>(), c.receivedPreview}});
+            auto received = detailObject<T>(
+                uuid, {{primaryEtagKey<T>(), c.receivedPrimary}, {previewEtagKey<T>(), c.receivedPreview}});
             ASSERT_TRUE(processContentDetailJson<T>(pi(), received, {true, false}).has_value());
             const auto queued = queuedDownloads<T>();
             ASSERT_EQ(queued.size(), c.expected.size());
@@ -607,8 +624,9 @@ TEST_F(StaleDetail, StoredAgainstReceivedTagsDecideWhichFilesOnDiskAreFetchedAga
             for (size_t i = 0; i < lines.size(); ++i)
             {
                 EXPECT_TRUE(lines[i].contains("DEBUG"));
-                EXPECT_TRUE(lines[i].contains("Stale etag redownload issued. record_type=PRIMARY RECORD asset_type=" +
-                                              contentAssetWord(c.expected[i]) + " uuid=" + u))
+                EXPECT_TRUE(
+                    lines[i].contains("Stale etag redownload issued. record_type=PRIMARY RECORD asset_type=" +
+                                      contentAssetWord(c.expected[i]) + " uuid=" + u))
                     << lines[i];
             }
             // The old files stay when the new ones do not arrive.
@@ -635,8 +653,9 @@ TEST_F(StaleDetail, OneChangeHandledTwiceBeforeItsRowIsWrittenIsFetchedOnce)
     fake.route("POST", "/api/v2/graphql", late);
     const auto uuid = caseUuid(1);
     const auto u = juce::String(uuid);
-    ASSERT_TRUE(processContentDetailJson<QXVDBWavetable>(pi(), detailObject<QXVDBWavetable>(uuid), {false, false})
-                    .has_value());
+    ASSERT_TRUE(
+        processContentDetailJson<QXVDBWavetable>(pi(), detailObject<QXVDBWavetable>(uuid), {false, false})
+            .has_value());
     writeFile(wavetableFile(u, 0), "old");
     QXVDBWavetable stored;
     ASSERT_TRUE(records().getRecord(uuid, stored));
@@ -673,7 +692,9 @@ TEST_F(StaleDetail, AChangedPackPictureOnDiskIsFetchedOnceOnPoolTwoAndTheSameAns
     processor->setLogLevel(QXVLogLevel::DEBUG);
     MessageRecorder pictures{pi(), {Names::PACK_IMAGE_DOWNLOADED}};
     auto detail = FakeAnswer::json(
-        {{"data", {{"harlunePresetPack", {{"id", packUuid1}, {"primaryImageUrl", fake.url("/pack-2.png").toStdString()}}}}}});
+        {{"data",
+          {{"harlunePresetPack",
+            {{"id", packUuid1}, {"primaryImageUrl", fake.url("/pack-2.png").toStdString()}}}}}});
     detail.delayBeforeHeadersMs = 300;
     fake.route("POST", "/api/v2/graphql", detail);
     fake.route("GET", "/pack-2.png", FakeAnswer::bytes("new png"));
@@ -699,8 +720,9 @@ TEST_F(StaleDetail, AChangedPackPictureOnDiskIsFetchedOnceOnPoolTwoAndTheSameAns
     const auto lines = linesContaining(ScopedTestFolders::readLog(), "Stale etag redownload issued.");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(lines[0].contains(juce::String("DEBUG")));
-    EXPECT_TRUE(lines[0].contains(juce::String("Stale etag redownload issued. record_type=PACK asset_type=PACK IMAGE uuid=") +
-                                  packUuid1));
+    EXPECT_TRUE(lines[0].contains(
+        juce::String("Stale etag redownload issued. record_type=PACK asset_type=PACK IMAGE uuid=") +
+        packUuid1));
 
     // The same answer again: the stored tag is the received one now.
     ASSERT_TRUE(processContentDetailJson<QXVDBPreset>(pi(), changed, {true, false}).has_value());
@@ -731,13 +753,15 @@ TEST_F(ContentDetail, AnEmptyPrimaryFileOfASampleOrWavetableIsDeletedStoredNotDo
 
         // A folder there stays and also counts as not downloaded; a file of one byte counts.
         ASSERT_TRUE(primary.createDirectory());
-        ASSERT_TRUE(processContentDetailJson<T>(pi(), detailObject<T>(uuid1, {}, base()), {false, false}).has_value());
+        ASSERT_TRUE(processContentDetailJson<T>(pi(), detailObject<T>(uuid1, {}, base()), {false, false})
+                        .has_value());
         EXPECT_TRUE(primary.isDirectory());
         ASSERT_TRUE(records().getRecord(uuid1, stored));
         EXPECT_FALSE(stored.downloaded);
         ASSERT_TRUE(primary.deleteRecursively());
         writeFile(primary, "x");
-        ASSERT_TRUE(processContentDetailJson<T>(pi(), detailObject<T>(uuid1, {}, base()), {false, false}).has_value());
+        ASSERT_TRUE(processContentDetailJson<T>(pi(), detailObject<T>(uuid1, {}, base()), {false, false})
+                        .has_value());
         ASSERT_TRUE(records().getRecord(uuid1, stored));
         EXPECT_TRUE(stored.downloaded);
     };

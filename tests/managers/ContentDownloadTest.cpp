@@ -152,8 +152,8 @@ TEST_F(ContentDownload, AnAnswerWrittenWhileThePrimaryFinishesIsKept)
     QXVDatabaseTestHooks::setStatementTextTrace(
         [&](const std::string& sql)
         {
-            const bool writes = sql.rfind("UPDATE", 0) == 0 || sql.rfind("REPLACE", 0) == 0 ||
-                                sql.rfind("INSERT", 0) == 0;
+            const bool writes =
+                sql.rfind("UPDATE", 0) == 0 || sql.rfind("REPLACE", 0) == 0 || sql.rfind("INSERT", 0) == 0;
             if (!writes || sql.find("downloaded") == std::string::npos ||
                 std::this_thread::get_id() == testThread || written.exchange(true))
                 return;
@@ -191,11 +191,11 @@ TEST_F(ContentDownload, AWavetableWithoutPreviewQueuesThePreviewBeforeItAnnounce
 {
     fake.route("GET", "/t.wav", FakeAnswer::bytes(wavFixture(256)));
     fake.route("GET", "/api/v2/graphql", FakeAnswer::withStatus(404));
-    fake.route(
-        "POST", "/api/v2/graphql",
-        FakeAnswer::json({{"data",
-                           {{"wavetable", detailObject<QXVDBWavetable>(
-                                              uuid1, {{"demoDownload", fake.url("/d.mp3").toStdString()}})}}}}));
+    fake.route("POST", "/api/v2/graphql",
+               FakeAnswer::json(
+                   {{"data",
+                     {{"wavetable", detailObject<QXVDBWavetable>(
+                                        uuid1, {{"demoDownload", fake.url("/d.mp3").toStdString()}})}}}}));
     fake.route("GET", "/d.mp3", FakeAnswer::bytes("ID3mp3bytes"));
     auto request = makeDownload<QXVDBWavetable>(uuid1, 0, {}, fake.url("/t.wav"));
     EXPECT_TRUE(performOffThread(*request).isSuccessful());
@@ -338,10 +338,11 @@ TEST_F(ContentDownload, WithoutAnAddressTheDetailNamesItByAssetKind)
     const auto wav = wavFixture();
     fake.route("GET", "/w.wav", FakeAnswer::bytes(wav));
     fake.route("POST", "/api/v2/graphql",
-               FakeAnswer::json({{"data",
-                                  {{"sample", detailObject<QXVDBSample>(
-                                                  uuid1, {{"downloadUrlWav", fake.url("/w.wav").toStdString()},
-                                                          {"downloadUrlMp3", fake.url("/m.mp3").toStdString()}})}}}}));
+               FakeAnswer::json(
+                   {{"data",
+                     {{"sample", detailObject<QXVDBSample>(
+                                     uuid1, {{"downloadUrlWav", fake.url("/w.wav").toStdString()},
+                                             {"downloadUrlMp3", fake.url("/m.mp3").toStdString()}})}}}}));
     auto request = makeDownload<QXVDBSample>(uuid1, 0, Names::BROWSER_DISPATCH_SAMPLE_TO_GRANULAR);
     EXPECT_TRUE(performOffThread(*request).isSuccessful());
     EXPECT_EQ(unscrambled(sampleFile(uuid1)), wav);
@@ -840,12 +841,15 @@ TEST_F(ContentDispatch, AFactorySampleWithNoRowIsDescribedStoredDownloadedAndHan
     transfer.delayBeforeHeadersMs = 300;
     fake.route("GET", "/w.wav", transfer);
     fake.route("GET", "/demo.mp3", FakeAnswer::bytes("ID3"));
-    fake.route("POST", "/api/v2/graphql",
-               FakeAnswer::json({{"data", {{"sample", detailObject<QXVDBSample>(uuid1, {}, fake.baseUrl().toStdString())}}}}));
+    fake.route(
+        "POST", "/api/v2/graphql",
+        FakeAnswer::json(
+            {{"data", {{"sample", detailObject<QXVDBSample>(uuid1, {}, fake.baseUrl().toStdString())}}}}));
     QXVDBSample stored;
     ASSERT_FALSE(records().getRecord(uuid1, stored));
 
-    ASSERT_NE(samples().dispatchContent("Kick", uuid1, 0, Names::BROWSER_DISPATCH_SAMPLE_TO_GRANULAR), nullptr);
+    ASSERT_NE(samples().dispatchContent("Kick", uuid1, 0, Names::BROWSER_DISPATCH_SAMPLE_TO_GRANULAR),
+              nullptr);
     // The detail's rows are there while the file is still on its way.
     ASSERT_TRUE(fake.waitForExchanges(1, 5000, "/w.wav"));
     ASSERT_TRUE(records().getRecord(uuid1, stored));
@@ -873,12 +877,14 @@ TEST_F(ContentDispatch, AFactorySampleWithNoRowIsDescribedStoredDownloadedAndHan
     // The primary file's messages, in order (its preview follows on its own).
     std::vector<juce::String> primary;
     for (const auto& entry : bus.entries)
-        if (entry.name == Names::BROWSER_DISPATCH_SAMPLE_TO_GRANULAR || static_cast<int>(entry.values[2]) == 0)
+        if (entry.name == Names::BROWSER_DISPATCH_SAMPLE_TO_GRANULAR ||
+            static_cast<int>(entry.values[2]) == 0)
         {
             primary.push_back(entry.name);
             EXPECT_EQ(str(entry.values[0]), uuid1);
             EXPECT_EQ(static_cast<int>(entry.values[1]), 0);
         }
-    EXPECT_EQ(primary, (std::vector<juce::String>{Names::CONTENT_DOWNLOAD_STARTING, Names::CONTENT_DOWNLOAD_SUCCESS,
-                                                  Names::BROWSER_DISPATCH_SAMPLE_TO_GRANULAR}));
+    EXPECT_EQ(primary,
+              (std::vector<juce::String>{Names::CONTENT_DOWNLOAD_STARTING, Names::CONTENT_DOWNLOAD_SUCCESS,
+                                         Names::BROWSER_DISPATCH_SAMPLE_TO_GRANULAR}));
 }

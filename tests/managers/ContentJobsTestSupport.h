@@ -5,12 +5,12 @@
 // job after) its additions, the fake's generated packs and small helpers.
 
 #include "core/QXVSupportFolders.h"
-#include "managers/jobs/QXVBackgroundJobs.h"
-#include "managers/jobs/QXVDownloadAllJob.h"
-#include "managers/jobs/QXVInstallDefaultContentJob.h"
 #include "managers/content/DownloadTestSupport.h"
 #include "managers/database_manager/services/QXVDatabaseFavorites.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
+#include "managers/jobs/QXVBackgroundJobs.h"
+#include "managers/jobs/QXVDownloadAllJob.h"
+#include "managers/jobs/QXVInstallDefaultContentJob.h"
 #include "support/FakeContentPacks.h"
 
 #include <gtest/gtest.h>
@@ -77,12 +77,13 @@ protected:
     ScopedTestFolders folders;
     FakeBackend fake;
     FakeContentPacks packs{fake};
-    std::unique_ptr<JobsProcessor> processor = std::make_unique<JobsProcessor>(
-        fake.baseUrl(), folders.root().getChildFile("bundle cache"), folders.productFolder().getChildFile("brenvik.db"));
+    std::unique_ptr<JobsProcessor> processor =
+        std::make_unique<JobsProcessor>(fake.baseUrl(), folders.root().getChildFile("bundle cache"),
+                                        folders.productFolder().getChildFile("brenvik.db"));
     MessageRecorder bus{processor.get(),
-                        {QXVMessageNames::CONTENT_DOWNLOAD_STARTING, QXVMessageNames::CONTENT_DOWNLOAD_SUCCESS,
-                         QXVMessageNames::CONTENT_DOWNLOAD_FAILED, QXVMessageNames::STARTING_DOWNLOAD_ALL,
-                         QXVMessageNames::FINISHED_DOWNLOAD_ALL}};
+                        {QXVMessageNames::CONTENT_DOWNLOAD_STARTING,
+                         QXVMessageNames::CONTENT_DOWNLOAD_SUCCESS, QXVMessageNames::CONTENT_DOWNLOAD_FAILED,
+                         QXVMessageNames::STARTING_DOWNLOAD_ALL, QXVMessageNames::FINISHED_DOWNLOAD_ALL}};
 
     QXVProcessorInterface* pi() { return processor.get(); }
     QXVDatabaseRecords& records() { return *processor->database->getRecords(); }

@@ -42,8 +42,8 @@ template <typename T> Names labelsOf(const QXVContentPopupResult<T>& result)
 }
 
 template <typename T>
-T record(const std::string& uuid, const std::string& pack, const std::string& displayName, bool downloaded = true,
-         const std::string& name = {})
+T record(const std::string& uuid, const std::string& pack, const std::string& displayName,
+         bool downloaded = true, const std::string& name = {})
 {
     T r;
     r.uuid = uuid;
@@ -126,7 +126,8 @@ protected:
     {
         QXVContentPopupQuery<T> query(processor.get());
         std::optional<QXVContentPopupResult<T>> answer;
-        EXPECT_NE(query.refresh(request, [&](QXVContentPopupResult<T> result) { answer = std::move(result); }), 0u);
+        EXPECT_NE(
+            query.refresh(request, [&](QXVContentPopupResult<T> result) { answer = std::move(result); }), 0u);
         EXPECT_TRUE(dispatchUntil([&] { return answer.has_value(); }, 10000));
         EXPECT_FALSE(query.isRefreshPending());
         return answer.value_or(QXVContentPopupResult<T>());
@@ -143,17 +144,23 @@ protected:
         return result;
     }
 
-    template <typename T> std::vector<QXVDrilldownTag> countTags(const juce::String& packId, const popup::TagLevels& levels, int level)
+    template <typename T>
+    std::vector<QXVDrilldownTag> countTags(const juce::String& packId, const popup::TagLevels& levels,
+                                           int level)
     {
         QXVContentPopupQuery<T> query(processor.get());
         std::optional<QXVContentPopupTagCounts> answer;
-        query.countTags(packId, requestOf({}, levels), level, [&](QXVContentPopupTagCounts counts) { answer = std::move(counts); });
+        query.countTags(packId, requestOf({}, levels), level,
+                        [&](QXVContentPopupTagCounts counts) { answer = std::move(counts); });
         EXPECT_TRUE(dispatchUntil([&] { return answer.has_value(); }, 10000));
         EXPECT_EQ(answer.has_value() ? answer->level : -1, level);
         return answer.has_value() ? answer->tags : std::vector<QXVDrilldownTag>();
     }
 
-    juce::String property(const juce::String& name) { return session().getProperty(juce::Identifier(name)).toString(); }
+    juce::String property(const juce::String& name)
+    {
+        return session().getProperty(juce::Identifier(name)).toString();
+    }
     void setProperty(const juce::String& name, const juce::String& value)
     {
         session().setProperty(juce::Identifier(name), value, nullptr);
@@ -260,10 +267,12 @@ TEST_F(ContentPopupQueryTest, PackLabelsNameOtherAuthorsOfFactoryPacksOnly)
     {
         QXVDBSamplePack pack = packRecord<QXVDBSamplePack>("p", c.pack, c.author, c.factory);
         const std::string name = c.authorName != nullptr ? c.authorName : "";
-        EXPECT_EQ(popup::packLabel(pack, c.authorName != nullptr ? &name : nullptr), c.label) << c.pack << c.author;
+        EXPECT_EQ(popup::packLabel(pack, c.authorName != nullptr ? &name : nullptr), c.label)
+            << c.pack << c.author;
     }
     // A factory-author id that differs in its last character is another author.
-    QXVDBSamplePack near = packRecord<QXVDBSamplePack>("p", "Pads", "72726a5a-ed38-0000-0000-000000000001", true);
+    QXVDBSamplePack near =
+        packRecord<QXVDBSamplePack>("p", "Pads", "72726a5a-ed38-0000-0000-000000000001", true);
     const std::string ann = "Ann";
     EXPECT_EQ(popup::packLabel(near, &ann), "Ann - Pads");
 }
@@ -272,9 +281,9 @@ TEST_F(ContentPopupQueryTest, FavoritesListsOnlyDownloadedFavouritesAndAllEveryD
 {
     put(packRecord<QXVDBSamplePack>("p1", "One", "a", true));
     put(packRecord<QXVDBSamplePack>("p2", "Two", "a", true));
-    putAll(std::vector<QXVDBSample>{record<QXVDBSample>("s1", "p1", "Kick"), record<QXVDBSample>("s2", "p1", "Snare"),
-                                    record<QXVDBSample>("s3", "p2", "Hat"),
-                                    record<QXVDBSample>("s4", "p2", "Clap", false)});
+    putAll(std::vector<QXVDBSample>{
+        record<QXVDBSample>("s1", "p1", "Kick"), record<QXVDBSample>("s2", "p1", "Snare"),
+        record<QXVDBSample>("s3", "p2", "Hat"), record<QXVDBSample>("s4", "p2", "Clap", false)});
     put(QXVDBFavorite{"s2", "sample", false});
     put(QXVDBFavorite{"s4", "sample", false});
 
@@ -311,7 +320,8 @@ TEST_F(ContentPopupQueryTest, SessionKeysFollowPackClicksAndTagChangesWithTheCas
     const juce::String prefix = "SAMPLER_SAMPLE_POPUP";
 
     popup::TagLevels levels;
-    const QXVDBTag bass{"u-bass", "Bass", "Genre"}, dark{"u-dark", "Dark", "Mood"}, warm{"u-warm", "Warm", "Mood"};
+    const QXVDBTag bass{"u-bass", "Bass", "Genre"}, dark{"u-dark", "Dark", "Mood"},
+        warm{"u-warm", "Warm", "Mood"};
     EXPECT_TRUE(popup::setTagLevel(session(), prefix, levels, 0, bass));
     EXPECT_TRUE(popup::setTagLevel(session(), prefix, levels, 1, dark));
     EXPECT_TRUE(popup::setTagLevel(session(), prefix, levels, 2, warm));
@@ -370,19 +380,31 @@ TEST_F(ContentPopupQueryTest, ANewPickerRestoresTheStoredLevelsUpToTheFirstEmpty
     {
         const char* name;
         std::array<const char*, 3> stored;
-        Names restored;     // the levels' names afterwards
-        Names properties;   // the three properties afterwards
+        Names restored;   // the levels' names afterwards
+        Names properties; // the three properties afterwards
         Names rows;
     };
     for (const auto& c : std::vector<Case>{
-             {"levels 0 and 1 both come back", {"t-bass", "t-dark", ""}, {"Bass", "Dark", ""},
-              {"t-bass", "t-dark", ""}, {"a"}},
-             {"level 1 under an empty level 0 is cleared", {"", "t-dark", "t-warm"}, {"", "", ""}, {"", "", ""},
+             {"levels 0 and 1 both come back",
+              {"t-bass", "t-dark", ""},
+              {"Bass", "Dark", ""},
+              {"t-bass", "t-dark", ""},
+              {"a"}},
+             {"level 1 under an empty level 0 is cleared",
+              {"", "t-dark", "t-warm"},
+              {"", "", ""},
+              {"", "", ""},
               {"a", "b", "c"}},
-             {"an unknown uuid leaves its level empty", {"t-gone", "t-dark", ""}, {"", "", ""}, {"", "", ""},
+             {"an unknown uuid leaves its level empty",
+              {"t-gone", "t-dark", ""},
+              {"", "", ""},
+              {"", "", ""},
               {"a", "b", "c"}},
-             {"three levels", {"t-bass", "t-dark", "t-warm"}, {"Bass", "Dark", "Warm"},
-              {"t-bass", "t-dark", "t-warm"}, {}},
+             {"three levels",
+              {"t-bass", "t-dark", "t-warm"},
+              {"Bass", "Dark", "Warm"},
+              {"t-bass", "t-dark", "t-warm"},
+              {}},
          })
     {
         setProperty("PRESETS_POPUP_SELECTED_PACK", "p");
@@ -425,15 +447,15 @@ TEST_F(ContentPopupQueryTest, PresetRowsGroupByTheirFirstCategoryAndCarryItsName
 
     const auto result = refresh<QXVDBPreset>(requestOf({"All", {}}, {}, category));
     EXPECT_EQ(uuidsOf(result.rows), (Names{"other", "upper", "lower", "pad-a", "pad-b", "both", "bass"}));
-    EXPECT_EQ(result.rowCategories,
-              (Names{"", "", "", "Atmosphere", "Atmosphere", "Bass", "Bass"}));
+    EXPECT_EQ(result.rowCategories, (Names{"", "", "", "Atmosphere", "Atmosphere", "Bass", "Bass"}));
 
     // Without a grouping type the search order stays and no row has a category.
     const auto plain = refresh<QXVDBPreset>(requestOf({"All", {}}));
     EXPECT_EQ(uuidsOf(plain.rows), (Names{"pad-a", "lower", "both", "pad-b", "other", "bass", "upper"}));
     EXPECT_EQ(plain.rowCategories, Names(7, ""));
 
-    // Past the connection's variable limit the grouping reads the type's taggings whole, with the same outcome.
+    // Past the connection's variable limit the grouping reads the type's taggings whole, with the same
+    // outcome.
     const int limit = access().storage().getVariableLimit();
     access().storage().setVariableLimit(3);
     Names pieceCategories;
@@ -502,9 +524,11 @@ TEST_F(ContentPopupQueryTest, TagMenuLayoutKeepsElevenItemsPreferredFirstAndTick
 {
     std::vector<QXVDrilldownTag> chips;
     for (int i = 0; i < 8; ++i)
-        chips.push_back({QXVDBTag{"m" + std::to_string(i), "Mood" + std::to_string(i), "Mood"}, 20 - i, false});
+        chips.push_back(
+            {QXVDBTag{"m" + std::to_string(i), "Mood" + std::to_string(i), "Mood"}, 20 - i, false});
     for (int i = 0; i < 8; ++i)
-        chips.push_back({QXVDBTag{"g" + std::to_string(i), "Genre" + std::to_string(i), "Genre"}, 30 - i, false});
+        chips.push_back(
+            {QXVDBTag{"g" + std::to_string(i), "Genre" + std::to_string(i), "Genre"}, 30 - i, false});
     popup::TagLevels levels;
     levels[2] = QXVDBTag{"g1", "Genre1", "Genre"};
 
@@ -546,12 +570,15 @@ TEST_F(ContentPopupQueryTest, TagMenuLayoutKeepsElevenItemsPreferredFirstAndTick
 TEST_F(ContentPopupQueryTest, TheDefaultContentVerdictFollowsTheKindsRuleUnderAllOnly)
 {
     const std::string sss = QXVDefaultContent::defaultWavetableUuid().toStdString();
-    const auto presetsMissing = [this](ContentPopupQueryTest&, const char* pack)
-    { return refresh<QXVDBPreset>(requestOf({pack, {}})).defaultContentMissing; };
-    const auto wavetablesMissing = [this](ContentPopupQueryTest&, const char* pack)
-    { return refresh<QXVDBWavetable>(requestOf({pack, {}})).defaultContentMissing; };
-    const auto samplesMissing = [this](ContentPopupQueryTest&, const char* pack)
-    { return refresh<QXVDBSample>(requestOf({pack, {}})).defaultContentMissing; };
+    const auto presetsMissing = [this](ContentPopupQueryTest&, const char* pack) {
+        return refresh<QXVDBPreset>(requestOf({pack, {}})).defaultContentMissing;
+    };
+    const auto wavetablesMissing = [this](ContentPopupQueryTest&, const char* pack) {
+        return refresh<QXVDBWavetable>(requestOf({pack, {}})).defaultContentMissing;
+    };
+    const auto samplesMissing = [this](ContentPopupQueryTest&, const char* pack) {
+        return refresh<QXVDBSample>(requestOf({pack, {}})).defaultContentMissing;
+    };
 
     EXPECT_TRUE(presetsMissing(*this, "All")) << "an empty preset list";
     EXPECT_TRUE(samplesMissing(*this, "All")) << "an empty sample list";
@@ -586,7 +613,8 @@ TEST_F(ContentPopupQueryTest, TheDefaultContentVerdictFollowsTheKindsRuleUnderAl
     EXPECT_FALSE(refresh<QXVDBSample>(texted).defaultContentMissing);
 
     // The bare rule, case-sensitive.
-    EXPECT_FALSE(popup::isDefaultContentMissing(std::vector<QXVDBPreset>{record<QXVDBPreset>("a", "p", "d", true, "default")}));
+    EXPECT_FALSE(popup::isDefaultContentMissing(
+        std::vector<QXVDBPreset>{record<QXVDBPreset>("a", "p", "d", true, "default")}));
     EXPECT_TRUE(popup::isDefaultContentMissing(std::vector<QXVDBWavetable>{}));
 }
 
@@ -613,7 +641,8 @@ TEST_F(ContentPopupQueryTest, TheMissingContentIssueIsQueuedOncePerKindAndDownlo
         texts.push_back(confirm->getDescription().toStdString());
     }
     std::sort(texts.begin(), texts.end());
-    EXPECT_EQ(texts, (Names{"Tessaly's included presets were not found.", "Tessaly's included sounds were not found.",
+    EXPECT_EQ(texts, (Names{"Tessaly's included presets were not found.",
+                            "Tessaly's included sounds were not found.",
                             "Tessaly's included wavetables were not found."}));
 
     // "Skip" starts nothing; "Download" queues one installation job.
@@ -652,9 +681,14 @@ TEST_F(ContentPopupQueryTest, RemovingAPackGoesThroughTheBackEndAndSpecialEntrie
 
 TEST_F(ContentPopupQueryTest, KindWordsAndTheQueryOfAPicker)
 {
-    for (const auto& [type, word] : std::vector<std::pair<const char*, const char*>>{
-             {"wavetable_pack", "wavetable"}, {"sample", "sound"}, {"preset_pack", "preset"}, {"tag", ""},
-             {"wavetable", "wavetable"}, {"sample_pack", "sound"}, {"preset", "preset"}})
+    for (const auto& [type, word] :
+         std::vector<std::pair<const char*, const char*>>{{"wavetable_pack", "wavetable"},
+                                                          {"sample", "sound"},
+                                                          {"preset_pack", "preset"},
+                                                          {"tag", ""},
+                                                          {"wavetable", "wavetable"},
+                                                          {"sample_pack", "sound"},
+                                                          {"preset", "preset"}})
         EXPECT_EQ(popup::getContentKindWord(type), word) << type;
 
     popup::TagLevels levels;
@@ -681,7 +715,8 @@ TEST_F(ContentPopupQueryTest, UnderAHeldWriteLockTheRefreshReturnsAtOnceAndTheMe
     put(record<QXVDBPreset>("old", "p", "Old"));
     QXVContentPopupQuery<QXVDBPreset> query(processor.get());
     std::vector<QXVContentPopupResult<QXVDBPreset>> answers;
-    const auto onResult = [&](QXVContentPopupResult<QXVDBPreset> result) { answers.push_back(std::move(result)); };
+    const auto onResult = [&](QXVContentPopupResult<QXVDBPreset> result)
+    { answers.push_back(std::move(result)); };
     struct Ticker : juce::Timer
     {
         int ticks = 0;
@@ -697,10 +732,11 @@ TEST_F(ContentPopupQueryTest, UnderAHeldWriteLockTheRefreshReturnsAtOnceAndTheMe
             [&]
             {
                 other->exec("BEGIN EXCLUSIVE");
-                other->exec("INSERT INTO preset (uuid, taggable_type, pack_id, name, display_name, key_root, "
-                            "key_mode, bpm, thumbnail_levels, factory, downloaded, path, primary_asset_etag, "
-                            "preview_asset_etag, recently_published) VALUES ('new', 'preset', 'p', 'New', 'New', "
-                            "-1, -1, -1, X'', 1, 1, 'content_folder', '', '', 0)");
+                other->exec(
+                    "INSERT INTO preset (uuid, taggable_type, pack_id, name, display_name, key_root, "
+                    "key_mode, bpm, thumbnail_levels, factory, downloaded, path, primary_asset_etag, "
+                    "preview_asset_etag, recently_published) VALUES ('new', 'preset', 'p', 'New', 'New', "
+                    "-1, -1, -1, X'', 1, 1, 'content_folder', '', '', 0)");
             },
             [&] { other->exec("COMMIT"); }, std::chrono::milliseconds(2000));
         const int ticksBefore = ticker.ticks;
@@ -709,7 +745,8 @@ TEST_F(ContentPopupQueryTest, UnderAHeldWriteLockTheRefreshReturnsAtOnceAndTheMe
         // The hold lasts 2 s: a call that waited for it would take that long, a
         // stalled message thread would miss nearly every tick. The margins are wide
         // so that a loaded machine's scheduling is not taken for either.
-        EXPECT_LT(juce::Time::getMillisecondCounterHiRes() - before, 1000.0) << "the call waited for the database";
+        EXPECT_LT(juce::Time::getMillisecondCounterHiRes() - before, 1000.0)
+            << "the call waited for the database";
         ASSERT_TRUE(dispatchUntil([&] { return holder.released.load(); }, 10000));
         EXPECT_GE(ticker.ticks - ticksBefore, 10) << "the 50 ms timer stalled";
         const bool answeredDuringHold = !answers.empty();
@@ -750,7 +787,8 @@ TEST_F(ContentPopupQueryTest, ANewerRefreshSupersedesARunningOneAndOnlyTheNewest
     QXVContentPopupQuery<QXVDBPreset> query(processor.get());
     std::vector<std::pair<uint64_t, Names>> answers;
     LockHolder holder([&] { access().getLock().enter(); }, [&] { access().getLock().exit(); });
-    const auto record = [&](QXVContentPopupResult<QXVDBPreset> r) { answers.emplace_back(r.sequence, uuidsOf(r.rows)); };
+    const auto record = [&](QXVContentPopupResult<QXVDBPreset> r)
+    { answers.emplace_back(r.sequence, uuidsOf(r.rows)); };
     const auto first = query.refresh(requestOf({"p", {}}), record);
     const auto second = query.refresh(requestOf({"All", {}}), record);
     const auto third = query.refresh(requestOf({"q", {}}), record);
@@ -809,9 +847,9 @@ void writeLargeLibrary(LocalSearchDatabase& db)
                 storage.replace(author);
             }
             for (int p = 0; p < 300; ++p)
-                storage.replace(packRecord<QXVDBPresetPack>("pack-" + std::to_string(p), "Pack " + std::to_string(p),
-                                                            p % 3 == 0 ? "author-" + std::to_string(p % 10) : factoryAuthor,
-                                                            true, p == 7));
+                storage.replace(packRecord<QXVDBPresetPack>(
+                    "pack-" + std::to_string(p), "Pack " + std::to_string(p),
+                    p % 3 == 0 ? "author-" + std::to_string(p % 10) : factoryAuthor, true, p == 7));
             for (int t = 0; t < 60; ++t)
                 storage.replace(QXVDBTag{"tag-" + std::to_string(t), "Tag " + std::to_string(t),
                                          t < 6 ? category : "Mood"});
@@ -823,7 +861,8 @@ void writeLargeLibrary(LocalSearchDatabase& db)
                 presets.push_back(record<QXVDBPreset>(uuid, "pack-" + std::to_string(i % 300),
                                                       "Preset " + std::to_string((i * 7919) % 10000)));
                 for (int k = 0; k < 6; ++k)
-                    taggings.push_back(QXVDBTagging{"tag-" + std::to_string((i + k * 11) % 60), uuid, "preset"});
+                    taggings.push_back(
+                        QXVDBTagging{"tag-" + std::to_string((i + k * 11) % 60), uuid, "preset"});
             }
             storage.replaceRange(presets);
             storage.replaceRange(taggings);
@@ -853,7 +892,8 @@ TEST_F(LargeLibrary, ARefreshOfTenThousandPresetsRunsOffTheMessageThreadInAFewSt
     QXVContentPopupQuery<QXVDBPreset> query(processor.get());
     std::optional<QXVContentPopupResult<QXVDBPreset>> answer;
     const auto started = juce::Time::getMillisecondCounterHiRes();
-    query.refresh(requestOf({"All", {}}, {}, category), [&](QXVContentPopupResult<QXVDBPreset> r) { answer = std::move(r); });
+    query.refresh(requestOf({"All", {}}, {}, category),
+                  [&](QXVContentPopupResult<QXVDBPreset> r) { answer = std::move(r); });
     const auto returned = juce::Time::getMillisecondCounterHiRes() - started;
     ASSERT_TRUE(dispatchUntil([&] { return answer.has_value(); }, 30000));
     EXPECT_LT(returned, 20.0);

@@ -31,7 +31,8 @@ TEST(DesktopTrash, MovesIntoTheHomeTrashWithItsInfoAndAFreeName)
     EXPECT_EQ(trash.getChildFile("files/Keys 50%/a.xml").loadFileAsString(), "<a/>");
     const auto info = trash.getChildFile("info/Keys 50%.trashinfo").loadFileAsString();
     EXPECT_TRUE(info.startsWith("[Trash Info]\nPath=")) << info;
-    EXPECT_TRUE(info.contains("Path=" + packs.getFullPathName().replace(" ", "%20") + "/Keys%2050%25\n")) << info;
+    EXPECT_TRUE(info.contains("Path=" + packs.getFullPathName().replace(" ", "%20") + "/Keys%2050%25\n"))
+        << info;
     EXPECT_TRUE(info.contains("\nDeletionDate=2")) << info;
 
     ASSERT_TRUE(pack.createDirectory());

@@ -1,6 +1,6 @@
 #include "core/LogTestSupport.h"
-#include "managers/jobs/QXVActionableIssueManager.h"
 #include "managers/content/QXVDiskPermissions.h"
+#include "managers/jobs/QXVActionableIssueManager.h"
 #include "managers/jobs/QXVIssues.h"
 #include "support/ScopedAccessProbe.h"
 

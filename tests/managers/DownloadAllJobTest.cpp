@@ -106,7 +106,8 @@ protected:
         for (const auto& record : generated)
             filesThere += fileOf<T>(idOf(record)).getSize() > 0 ? 1 : 0;
         EXPECT_EQ(filesThere, 60) << "the job ends after the last download has finished";
-        ASSERT_TRUE(dispatchUntil([&] { return !messagesNamed(Names::FINISHED_DOWNLOAD_ALL).empty(); }, 1000));
+        ASSERT_TRUE(
+            dispatchUntil([&] { return !messagesNamed(Names::FINISHED_DOWNLOAD_ALL).empty(); }, 1000));
 
         const auto batches = batchesOf(packUuid);
         ASSERT_EQ(batches.size(), 3u);
@@ -144,7 +145,8 @@ protected:
         EXPECT_EQ(messagesNamed(Names::STARTING_DOWNLOAD_ALL).size(), 1u);
         EXPECT_EQ(messagesNamed(Names::FINISHED_DOWNLOAD_ALL).size(), 1u);
         for (const auto& record : generated)
-            EXPECT_EQ(fake.exchangesTo(packs.fileUrl(JobKind<T>::kind, idOf(record)).substr(fake.baseUrl().length()))
+            EXPECT_EQ(fake.exchangesTo(
+                              packs.fileUrl(JobKind<T>::kind, idOf(record)).substr(fake.baseUrl().length()))
                           .size(),
                       1u);
     }
@@ -172,8 +174,9 @@ TEST_F(DownloadAllJob, PresentFilesAreAnnouncedEmptyOnesRedownloadedAndRowlessOn
     const auto rowless = idOf(pack.records[1]);
     const auto empty = idOf(pack.records[2]);
     pack.records[1].erase("displayName"); // refused by the upsert: no row
-    for (const auto& [uuid, bytes] : {std::pair{present, std::string("RIFF present")},
-                                      std::pair{rowless, std::string("RIFF rowless")}, std::pair{empty, std::string()}})
+    for (const auto& [uuid, bytes] :
+         {std::pair{present, std::string("RIFF present")}, std::pair{rowless, std::string("RIFF rowless")},
+          std::pair{empty, std::string()}})
     {
         const auto file = fileOf<QXVDBSample>(uuid);
         ASSERT_TRUE(file.getParentDirectory().createDirectory());
@@ -181,8 +184,8 @@ TEST_F(DownloadAllJob, PresentFilesAreAnnouncedEmptyOnesRedownloadedAndRowlessOn
     }
     QXVDBSample missing;
     missing.uuid = present;
-    processor->issues->addIssue(std::make_shared<QXVIssues::MissingFactoryContent<QXVDBSample>>(pi(), missing),
-                                false, false);
+    processor->issues->addIssue(
+        std::make_shared<QXVIssues::MissingFactoryContent<QXVDBSample>>(pi(), missing), false, false);
     ASSERT_EQ(processor->countIssues<QXVIssues::MissingFactoryContent<QXVDBSample>>(), 1);
 
     ASSERT_TRUE(finished(startDownloadAll<QXVDBSample>(pack.uuid)));
@@ -242,8 +245,11 @@ TEST_F(DownloadAllJob, APageOfTwoHundredRecordsIsStoredInOneTransactionWithOneCo
 
     const auto counted = [&](const char* needle, bool atStart)
     {
-        return std::count_if(statements.begin(), statements.end(), [&](const std::string& sql)
-                             { return atStart ? sql.rfind(needle, 0) == 0 : sql.find(needle) != std::string::npos; });
+        return std::count_if(statements.begin(), statements.end(),
+                             [&](const std::string& sql) {
+                                 return atStart ? sql.rfind(needle, 0) == 0
+                                                : sql.find(needle) != std::string::npos;
+                             });
     };
     ASSERT_EQ(batchesOf(pack.uuid).size(), 1u);
     EXPECT_EQ(counted("BEGIN", true), 1) << "one transaction for the page";
@@ -305,13 +311,16 @@ TEST_F(DownloadAllJob, BadOrFailedAnswersEndTheJobAtOnceKeepingStoredPages)
         int failingPage;
         FakeAnswer answer;
     };
-    const nlohmann::json errorPage = {{"data", {{"samples", {{"collection", nlohmann::json::array()},
-                                                              {"metadata", {{"totalPages", 3}, {"totalCount", 60}}}}}}}};
+    const nlohmann::json errorPage = {{"data",
+                                       {{"samples",
+                                         {{"collection", nlohmann::json::array()},
+                                          {"metadata", {{"totalPages", 3}, {"totalCount", 60}}}}}}}};
     const std::vector<Case> cases = {
         {"not JSON", 1, FakeAnswer::text("<html>busy</html>")},
         {"truncated JSON", 1, FakeAnswer::text("{\"data\": {\"samples\": {\"collection\": [")},
         {"errors", 1, FakeAnswer::json({{"errors", {{{"message", "nope"}}}}})},
-        {"no metadata", 1, FakeAnswer::json({{"data", {{"samples", {{"collection", nlohmann::json::array()}}}}}})},
+        {"no metadata", 1,
+         FakeAnswer::json({{"data", {{"samples", {{"collection", nlohmann::json::array()}}}}}})},
         {"page 2 is a 500 with a JSON body", 2, FakeAnswer::json(errorPage, 500)},
         {"page 2 is a 503", 2, FakeAnswer::withStatus(503)},
     };
@@ -327,7 +336,8 @@ TEST_F(DownloadAllJob, BadOrFailedAnswersEndTheJobAtOnceKeepingStoredPages)
             auto body = FakeAnswer::json(
                 {{"data",
                   {{"samples",
-                    {{"collection", {packs.record(FakePackKind::sample, FakeContentPacks::uuid(group, 500), pack.uuid)}},
+                    {{"collection",
+                      {packs.record(FakePackKind::sample, FakeContentPacks::uuid(group, 500), pack.uuid)}},
                      {"metadata", {{"totalPages", 3}, {"totalCount", 60}}}}}}}},
                 500);
             if (c.answer.status == 500)
@@ -409,7 +419,8 @@ TEST_F(DownloadAllJob, DownloadsParkedForTheMissingFactoryFolderDoNotHoldTheJob)
     ASSERT_TRUE(factory.deleteRecursively());
 
     ASSERT_TRUE(finished(startDownloadAll<QXVDBSample>(pack.uuid), 10000));
-    EXPECT_GE(processor->requests->getNumDelayedRequests(), 5) << "the contents and the previews their records imply";
+    EXPECT_GE(processor->requests->getNumDelayedRequests(), 5)
+        << "the contents and the previews their records imply";
     EXPECT_EQ(fake.countExchanges("/files/samples/" + idOf(records[0])), 0u);
 
     ASSERT_TRUE(factory.createDirectory());
@@ -424,7 +435,8 @@ TEST_F(DownloadAllJob, AStopEndsTheJobWithinASecondWhereverItIs)
     {
         SCOPED_TRACE("during a page");
         auto& pack = packs.addPack(FakePackKind::sample, 70, 60);
-        auto slowPage = FakeAnswer::json({{"data", {{"samples", {{"collection", nlohmann::json::array()}}}}}});
+        auto slowPage =
+            FakeAnswer::json({{"data", {{"samples", {{"collection", nlohmann::json::array()}}}}}});
         slowPage.delayBeforeHeadersMs = 10000;
         pack.pageAnswers[1] = slowPage;
         const auto packUuid = pack.uuid;

@@ -31,7 +31,8 @@ protected:
     }
     void addFavoriteRow(const std::string& uuid, const std::string& type)
     {
-        storage().execute("INSERT INTO favorite(taggable_uuid, taggable_type) VALUES (?, ?)"_sql, {}, {uuid, type});
+        storage().execute("INSERT INTO favorite(taggable_uuid, taggable_type) VALUES (?, ?)"_sql, {},
+                          {uuid, type});
     }
     std::optional<bool> needsSync(const std::string& uuid, const std::string& type)
     {
@@ -40,7 +41,10 @@ protected:
                 return row.needs_sync;
         return std::nullopt;
     }
-    std::string addPath(const char* word, const std::string& uuid) { return addPrefix + word + "/" + uuid + "/add"; }
+    std::string addPath(const char* word, const std::string& uuid)
+    {
+        return addPrefix + word + "/" + uuid + "/add";
+    }
     void answerAdds(const char* word, const std::string& uuid, FakeAnswer answer)
     {
         fake.route("POST", addPath(word, uuid), std::move(answer));
@@ -120,9 +124,10 @@ TEST_F(FavoriteSyncJob, RowsWithoutTheirRecordOrAlreadySyncedAreLeftAlone)
     addFavoriteRow(orphan, "wavetable");
     addUnsynced(factoryRecord<QXVDBWavetable>(otherType), "sample");
     ASSERT_TRUE(records().upsertRecord(factoryRecord<QXVDBSample>(synced)).value_or(false));
-    storage().execute("INSERT INTO favorite(taggable_uuid, taggable_type, needs_sync) VALUES (?, ?, ?)"_sql, {},
-                      {synced, "sample", false});
-    const bool malformedStored = records().upsertRecord(factoryRecord<QXVDBSample>(malformed)).value_or(false);
+    storage().execute("INSERT INTO favorite(taggable_uuid, taggable_type, needs_sync) VALUES (?, ?, ?)"_sql,
+                      {}, {synced, "sample", false});
+    const bool malformedStored =
+        records().upsertRecord(factoryRecord<QXVDBSample>(malformed)).value_or(false);
     addFavoriteRow(malformed, "sample");
     fake.setFallback(FakeAnswer::json({{"ok", true}}));
     sync();
@@ -156,8 +161,9 @@ TEST_F(FavoriteSyncJob, NothingUnsyncedSendsNothingAndLogsNothing)
     {
         const auto uuid = FakeContentPacks::uuid(6, i);
         ASSERT_TRUE(records().upsertRecord(factoryRecord<QXVDBPreset>(uuid)).value_or(false));
-        storage().execute("INSERT INTO favorite(taggable_uuid, taggable_type, needs_sync) VALUES (?, ?, ?)"_sql, {},
-                          {uuid, "preset", false});
+        storage().execute(
+            "INSERT INTO favorite(taggable_uuid, taggable_type, needs_sync) VALUES (?, ?, ?)"_sql, {},
+            {uuid, "preset", false});
     }
     sync();
     EXPECT_EQ(favoriteExchanges(), 0u);
@@ -199,7 +205,8 @@ TEST_F(FavoriteSyncJob, AStopDuringTheSamplesEndsTheRunBeforeTheOtherKinds)
     for (const auto& uuid : samples)
         stillUnsynced += needsSync(uuid, "sample").value_or(false) ? 1 : 0;
     EXPECT_EQ(stillUnsynced, 30 - static_cast<int>(sampleAdds));
-    EXPECT_EQ(needsSync(FakeContentPacks::uuid(8, 4), "preset_pack"), true) << "a user pack is not marked either";
+    EXPECT_EQ(needsSync(FakeContentPacks::uuid(8, 4), "preset_pack"), true)
+        << "a user pack is not marked either";
 }
 
 TEST_F(FavoriteSyncJob, TheRescanJobImportsTheUserPresetFolders)

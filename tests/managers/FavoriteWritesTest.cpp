@@ -152,9 +152,11 @@ TEST_F(FavoriteWrites, ARefusedOrUnreachableBackEndChangesNoRowAndAnnouncesNothi
             favorites()._writeFavoriteRecord(wavetable, marked);
             if (status == 0)
                 processor->globalInfo->setProperty(globalSettingsKeys().BACKEND_URL,
-                                                   "http://127.0.0.1:" + juce::String(FakeBackend::closedPort()));
+                                                   "http://127.0.0.1:" +
+                                                       juce::String(FakeBackend::closedPort()));
             else
-                fake.route("POST", marked ? removePath() : addPath("Wavetable"), FakeAnswer::withStatus(status));
+                fake.route("POST", marked ? removePath() : addPath("Wavetable"),
+                           FakeAnswer::withStatus(status));
             favourites.entries.clear();
             favorites().setFavorite(wavetable, !marked, true);
             ASSERT_TRUE(drained());

@@ -119,8 +119,8 @@ TEST_F(GlobalInfoTest, UnreadableFileKeepsTheDefaultsAndLogsItsPath)
         {"truncated",
          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<GLOBAL_INFO FRAME_RATE_INDEX=\"0\" TOOLTIP_ST"},
         // Cut off after a whole attribute: the parser alone would take it as whole.
-        {"truncated after an attribute",
-         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<GLOBAL_INFO FRAME_RATE_INDEX=\"0\" TOOLTIP_STATE=\"1\""},
+        {"truncated after an attribute", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<GLOBAL_INFO "
+                                         "FRAME_RATE_INDEX=\"0\" TOOLTIP_STATE=\"1\""},
         {"truncated inside a child",
          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<GLOBAL_INFO FRAME_RATE_INDEX=\"0\">\r\n"
          "  <DEV_FEATURES_VALUE_TREE A=\"1\"/>\r\n"},
@@ -178,8 +178,9 @@ TEST_F(GlobalInfoTest, ReReadOfAnUnreadableFileKeepsTheSettingsInForce)
         EXPECT_DOUBLE_EQ(instance->getFrameRate(), 15.0);
         EXPECT_TRUE(static_cast<bool>(instance->getProperty("TOOLTIP_STATE", false)));
     }
-    EXPECT_EQ(linesContaining(ScopedTestFolders::readLog(), "Failed to parse global.settings file. path=").size(),
-              1u);
+    EXPECT_EQ(
+        linesContaining(ScopedTestFolders::readLog(), "Failed to parse global.settings file. path=").size(),
+        1u);
     EXPECT_EQ(settingsFile().getSiblingFile("global.settings.bak").loadFileAsString(),
               "FRAME_RATE_INDEX=1 is no settings file");
 
@@ -316,8 +317,8 @@ TEST_F(GlobalInfoTest, WriteFailuresAreLoggedAndSurvived)
         settings.setProperty("TOOLTIP_STATE", false);
         EXPECT_EQ(settings.getWriteProblem(), "");
         EXPECT_EQ(readAttributes()["COUNT"], "39");
-        EXPECT_EQ(linesContaining(ScopedTestFolders::readLog(),
-                                  "Global settings file is written again: " + settingsFile().getFullPathName())
+        EXPECT_EQ(linesContaining(ScopedTestFolders::readLog(), "Global settings file is written again: " +
+                                                                    settingsFile().getFullPathName())
                       .size(),
                   1u);
     }
@@ -627,10 +628,18 @@ TEST_F(GlobalInfoTest, AWritePostedForAStoreThatIsGoneIsDropped)
 // written back valid; a valid value stays as it is.
 TEST_F(GlobalInfoTest, EveryNumericKeyReadsAndIsWrittenBackWithinItsRange)
 {
-    const juce::StringArray absurd{"-2147483648",          "2147483647", "-9223372036854775808",
-                                   "9223372036854775807",  "1e308",      "-1e308",
-                                   "4294967296",           "0.5",        "abc",
-                                   "nan",                  "",           "1e-320"};
+    const juce::StringArray absurd{"-2147483648",
+                                   "2147483647",
+                                   "-9223372036854775808",
+                                   "9223372036854775807",
+                                   "1e308",
+                                   "-1e308",
+                                   "4294967296",
+                                   "0.5",
+                                   "abc",
+                                   "nan",
+                                   "",
+                                   "1e-320"};
     const auto isValid = [](const QXVSettingRules::NumericSettingRule& rule, const juce::var& value)
     {
         const auto number = QXVSettingRules::numericValue(value);
@@ -714,6 +723,7 @@ TEST_F(GlobalInfoTest, AReadOnlySettingsFileIsNeitherReplacedNorMadeWritable)
     };
     ASSERT_EQ(::stat(settingsFile().getFullPathName().toRawUTF8(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0444u);
-    EXPECT_EQ(linesContaining(ScopedTestFolders::readLog(), "Failed to write global settings file").size(), 1u);
+    EXPECT_EQ(linesContaining(ScopedTestFolders::readLog(), "Failed to write global settings file").size(),
+              1u);
     ::chmod(settingsFile().getFullPathName().toRawUTF8(), 0644);
 }

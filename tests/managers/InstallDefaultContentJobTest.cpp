@@ -27,7 +27,8 @@ protected:
                 if (notice->title == "No connection")
                 {
                     EXPECT_EQ(notice->description, "You must be online to download factory packs.");
-                    EXPECT_EQ(notice->question, "Please try again by switching to Cloud Mode inside Explore.");
+                    EXPECT_EQ(notice->question,
+                              "Please try again by switching to Cloud Mode inside Explore.");
                     EXPECT_EQ(notice->icon.svg, QXVIssues::warningTriangleIcon().svg);
                     ++count;
                 }
@@ -93,7 +94,8 @@ TEST_F(InstallDefaultContentJob, OnTheFirstRunAnUnreachableBackendGivesTheNotice
         ASSERT_FALSE(processor->requests->isConnectionStateKnown());
         ASSERT_TRUE(install(std::make_shared<QXVInstallDefaultContentJob>(pi())));
         EXPECT_EQ(noConnectionNotices(), 1);
-        EXPECT_FALSE(processor->requests->isConnectionStateKnown()) << "the factory request leaves the state alone";
+        EXPECT_FALSE(processor->requests->isConnectionStateKnown())
+            << "the factory request leaves the state alone";
     }
 }
 
@@ -154,7 +156,10 @@ TEST_F(InstallDefaultContentJob, MembersOfTheWrongShapeAreSkipped)
     const std::vector<Case> cases = {
         {"an object", {{"WavetablePack", {{"x", wavetables}}}, {"SamplePack", {samples}}}, 1, 0},
         {"a string", {{"WavetablePack", wavetables}, {"SamplePack", {samples}}}, 1, 0},
-        {"an element that is no text", {{"WavetablePack", {7, wavetables}}, {"SamplePack", nlohmann::json::array()}}, 1, 1},
+        {"an element that is no text",
+         {{"WavetablePack", {7, wavetables}}, {"SamplePack", nlohmann::json::array()}},
+         1,
+         1},
         {"every list empty",
          {{"HarlunePresetPack", nlohmann::json::array()},
           {"WavetablePack", nlohmann::json::array()},
@@ -232,7 +237,8 @@ TEST_F(InstallDefaultContentJob, AStopWhileItWaitsLeavesTheDownloadsRunning)
     learnConnection(true);
     auto job = std::make_shared<QXVInstallDefaultContentJob>(pi());
     pools().addJob(job, {}, {});
-    ASSERT_TRUE(dispatchUntil([&] { return messagesNamed(Names::CONTENT_DOWNLOAD_STARTING, 0).size() == 2; }, 10000));
+    ASSERT_TRUE(
+        dispatchUntil([&] { return messagesNamed(Names::CONTENT_DOWNLOAD_STARTING, 0).size() == 2; }, 10000));
     EXPECT_LT(stopAndTime(job), 1000);
     ASSERT_TRUE(settleRequests());
     for (const auto& record : records)
@@ -242,8 +248,9 @@ TEST_F(InstallDefaultContentJob, AStopWhileItWaitsLeavesTheDownloadsRunning)
 TEST_F(InstallDefaultContentJob, ClosingThePluginWhileAllThreeJobsRunEndsInTime)
 {
     // A processor of its own: the fixture's recorder listens on the fixture's.
-    auto closing = std::make_unique<JobsProcessor>(fake.baseUrl(), folders.root().getChildFile("bundle cache 2"),
-                                                   folders.productFolder().getChildFile("closing.db"));
+    auto closing =
+        std::make_unique<JobsProcessor>(fake.baseUrl(), folders.root().getChildFile("bundle cache 2"),
+                                        folders.productFolder().getChildFile("closing.db"));
     auto* p = closing.get();
     auto& pack = packs.addPack(FakePackKind::sample, 9, 200);
     const auto records = pack.records;
@@ -257,7 +264,8 @@ TEST_F(InstallDefaultContentJob, ClosingThePluginWhileAllThreeJobsRunEndsInTime)
         sample.name = "Fav";
         ASSERT_TRUE(p->database->getRecords()->upsertRecord(sample).value_or(false));
         p->database->getAccess().storage().execute(
-            "INSERT INTO favorite(taggable_uuid, taggable_type) VALUES (?, ?)"_sql, {}, {sample.uuid, "sample"});
+            "INSERT INTO favorite(taggable_uuid, taggable_type) VALUES (?, ?)"_sql, {},
+            {sample.uuid, "sample"});
     }
     p->counter->counts = [](QXVRequestBase& request)
     {

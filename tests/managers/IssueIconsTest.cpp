@@ -27,17 +27,34 @@ struct IconCase
 const std::vector<IconCase>& iconCases()
 {
     static const std::vector<IconCase> cases{
-        {"warning triangle", QXVIssues::warningTriangleIcon, "actionable_issue_panel_urgent_icon_svg",
-         "actionable_issue_panel_urgent_icon.svg", 330, 70,
+        {"warning triangle",
+         QXVIssues::warningTriangleIcon,
+         "actionable_issue_panel_urgent_icon_svg",
+         "actionable_issue_panel_urgent_icon.svg",
+         330,
+         70,
          // bar, dot, left side, the open inside, the empty frame right of the square
          {{35, 35, 0xfff2b84b}, {35, 53, 0xfff2b84b}, {19, 34, 0xfff2b84b}, {20, 55, 0}, {200, 35, 0}}},
-        {"bell", QXVIssues::bellIcon, "actionable_issue_panel_bell_icon_svg", "actionable_issue_panel_bell_icon.svg",
-         330, 70, {{35, 59, 0xff8fd3f4}, {18, 37, 0xff8fd3f4}, {35, 30, 0}, {200, 35, 0}}},
-        {"white warning triangle", QXVIssues::whiteWarningTriangleIcon,
-         "actionable_issue_panel_urgent_icon_small_svg", "actionable_issue_panel_urgent_icon_small.svg", 48, 45,
+        {"bell",
+         QXVIssues::bellIcon,
+         "actionable_issue_panel_bell_icon_svg",
+         "actionable_issue_panel_bell_icon.svg",
+         330,
+         70,
+         {{35, 59, 0xff8fd3f4}, {18, 37, 0xff8fd3f4}, {35, 30, 0}, {200, 35, 0}}},
+        {"white warning triangle",
+         QXVIssues::whiteWarningTriangleIcon,
+         "actionable_issue_panel_urgent_icon_small_svg",
+         "actionable_issue_panel_urgent_icon_small.svg",
+         48,
+         45,
          {{24, 22, 0xffffffff}, {24, 35, 0xffffffff}, {12, 36, 0}, {45, 10, 0}}},
-        {"white bell", QXVIssues::whiteBellIcon, "actionable_issue_panel_bell_icon_small_svg",
-         "actionable_issue_panel_bell_icon_small.svg", 38, 45,
+        {"white bell",
+         QXVIssues::whiteBellIcon,
+         "actionable_issue_panel_bell_icon_small_svg",
+         "actionable_issue_panel_bell_icon_small.svg",
+         38,
+         45,
          {{19, 40, 0xffffffff}, {8, 24, 0xffffffff}, {19, 20, 0}, {36, 5, 0}}},
     };
     return cases;
@@ -90,8 +107,8 @@ TEST(IssueIcons, EachIconDrawsItsSymbolInItsFrameAndColour)
                 EXPECT_EQ(seen.getAlpha(), 0) << "at " << p.x << "," << p.y;
             }
             else
-                EXPECT_EQ(seen.getARGB(), p.argb) << "at " << p.x << "," << p.y << ": "
-                                                  << seen.toDisplayString(true);
+                EXPECT_EQ(seen.getARGB(), p.argb)
+                    << "at " << p.x << "," << p.y << ": " << seen.toDisplayString(true);
         }
     }
 }

@@ -54,7 +54,8 @@ protected:
         std::make_unique<DownloadProcessor>(fake.baseUrl(), folders.root().getChildFile("bundle cache"));
     MessageRecorder bus{processor.get(),
                         {QXVMessageNames::PACK_DOWNLOADED_COUNT_UPDATED,
-                         QXVMessageNames::CONTENT_REMOVED_FROM_LIBRARY, QXVMessageNames::PACK_REMOVED_FROM_LIBRARY}};
+                         QXVMessageNames::CONTENT_REMOVED_FROM_LIBRARY,
+                         QXVMessageNames::PACK_REMOVED_FROM_LIBRARY}};
 
     QXVProcessorInterface* pi() { return processor.get(); }
     QXVDatabaseStorage& storage() { return processor->database->getAccess().storage(); }
@@ -133,7 +134,8 @@ protected:
     }
     int taggingsOf(const std::string& uuid, const std::string& type)
     {
-        return storage().count<QXVDBTagging>("WHERE taggable_uuid = ? AND taggable_type = ?"_sql, {uuid, type});
+        return storage().count<QXVDBTagging>("WHERE taggable_uuid = ? AND taggable_type = ?"_sql,
+                                             {uuid, type});
     }
 
     template <typename T> std::unique_ptr<T> row(const std::string& uuid) { return storage().get<T>(uuid); }
@@ -179,8 +181,9 @@ protected:
     {
         std::vector<std::string> lines;
         for (const auto& entry : bus.entries)
-            lines.push_back((entry.name + " " + entry.values[0].toString() + "," + entry.values[1].toString() +
-                             "," + entry.values[2].toString() + "," + (entry.values[3] ? "true" : "false"))
+            lines.push_back((entry.name + " " + entry.values[0].toString() + "," +
+                             entry.values[1].toString() + "," + entry.values[2].toString() + "," +
+                             (entry.values[3] ? "true" : "false"))
                                 .toStdString());
         return lines;
     }
@@ -298,9 +301,9 @@ TEST_F(LibraryRemoval, AFactoryWavetableStaysKnownNotDownloadedAndItsResultEntry
         }
         else
             EXPECT_TRUE(rows.empty());
-        EXPECT_EQ(messageLines(),
-                  (std::vector<std::string>{countLine(packA, 1),
-                                            line(QXVMessageNames::CONTENT_REMOVED_FROM_LIBRARY, itemA, 1, true)}));
+        EXPECT_EQ(messageLines(), (std::vector<std::string>{
+                                      countLine(packA, 1),
+                                      line(QXVMessageNames::CONTENT_REMOVED_FROM_LIBRARY, itemA, 1, true)}));
     }
     EXPECT_EQ(logTexts("INFO", "Removed from library: kind=1 uuid=" + juce::String(itemA) +
                                    " records=1 factory=1 pack=0")
@@ -375,8 +378,7 @@ TEST_F(LibraryRemoval, AFileThatGoesToTheTrashIsInTheTrashWhetherOrNotThereWasOn
             ASSERT_TRUE(trashFolder().getParentDirectory().deleteRecursively());
         const auto name = juce::String(withTrash ? "t1" : "t2") + ".rz_table";
         const auto file = getImportedWavetablesFolder().getChildFile(name);
-        const auto record =
-            addRecord<QXVDBWavetable>(withTrash ? itemA : itemB, "USER", false, true, file);
+        const auto record = addRecord<QXVDBWavetable>(withTrash ? itemA : itemB, "USER", false, true, file);
         kind<QXVDBWavetable>().removeFromLibrary(record);
         finishJobs();
         EXPECT_FALSE(file.exists());
@@ -415,8 +417,9 @@ TEST_F(LibraryRemoval, AUserFileThatWillNotGoToTheTrashStaysWithItsRecordAndTheU
     EXPECT_TRUE(notice->getDescription().contains(file.getFullPathName())) << notice->getDescription();
 
     // A pack of two user samples, one of which will not go: that one stays with its record and the pack.
-    processor->content->setTrashMoveForTesting([&](const juce::File& item)
-                                               { return !item.getFileName().startsWith("stays") && item.moveToTrash(); });
+    processor->content->setTrashMoveForTesting(
+        [&](const juce::File& item)
+        { return !item.getFileName().startsWith("stays") && item.moveToTrash(); });
     ASSERT_TRUE(trashFolder().createDirectory());
     addPack<QXVDBSamplePack>(packA, "Mine", false);
     const auto bundled = getBundledContentFolder();
@@ -437,8 +440,10 @@ TEST_F(LibraryRemoval, AUserFileThatWillNotGoToTheTrashStaysWithItsRecordAndTheU
 TEST_F(LibraryRemoval, RemovingTheLoadedPresetResetsItsMetaAndAnotherPresetLeavesIt)
 {
     auto& meta = processor->presets->getPresetMeta();
-    const auto loaded = addRecord<QXVDBPreset>(itemA, "USER", false, true, getPresetsFolder().getChildFile("User/A.xml"));
-    const auto other = addRecord<QXVDBPreset>(itemB, "USER", false, true, getPresetsFolder().getChildFile("User/B.xml"));
+    const auto loaded =
+        addRecord<QXVDBPreset>(itemA, "USER", false, true, getPresetsFolder().getChildFile("User/A.xml"));
+    const auto other =
+        addRecord<QXVDBPreset>(itemB, "USER", false, true, getPresetsFolder().getChildFile("User/B.xml"));
     meta.uid = itemA;
     meta.name = "A";
     meta.path = juce::String(loaded.path);
@@ -459,7 +464,8 @@ TEST_F(LibraryRemoval, RemovingTheLoadedPresetResetsItsMetaAndAnotherPresetLeave
 
 TEST_F(LibraryRemoval, AUserPresetLeavesTheResultsAndLowersTheDrillDownCounts)
 {
-    const auto preset = addRecord<QXVDBPreset>(itemA, "USER", false, true, getPresetsFolder().getChildFile("User/A.xml"));
+    const auto preset =
+        addRecord<QXVDBPreset>(itemA, "USER", false, true, getPresetsFolder().getChildFile("User/A.xml"));
     auto& search = *kind<QXVDBPreset>().contentSearch;
     QXVDBTag bass, warm;
     bass.name = "Bass";
@@ -486,7 +492,8 @@ TEST_F(LibraryRemoval, AUserPresetLeavesTheResultsAndLowersTheDrillDownCounts)
 TEST_F(LibraryRemoval, ALocalUserPresetLowersTheCountsOfTheTagsTheJobDeletesWithIt)
 {
     // A local entry carries no tags: the job reads them before its database step.
-    const auto preset = addRecord<QXVDBPreset>(itemA, "USER", false, true, getPresetsFolder().getChildFile("User/A.xml"));
+    const auto preset =
+        addRecord<QXVDBPreset>(itemA, "USER", false, true, getPresetsFolder().getChildFile("User/A.xml"));
     QXVDBTag tag;
     tag.uuid = tagA;
     tag.name = "Bass";
@@ -698,7 +705,8 @@ TEST_F(LibraryRemoval, AFactoryPackOfMoreValuesThanOneStatementBindsIsMarkedWhol
     std::vector<QXVDBWavetable> tables(count);
     for (size_t i = 0; i < count; ++i)
     {
-        tables[i].uuid = juce::String::formatted("eeeeeeee-0000-4000-8000-%012d", static_cast<int>(i)).toStdString();
+        tables[i].uuid =
+            juce::String::formatted("eeeeeeee-0000-4000-8000-%012d", static_cast<int>(i)).toStdString();
         tables[i].pack_id = packA;
         tables[i].downloaded = true;
     }
@@ -706,8 +714,11 @@ TEST_F(LibraryRemoval, AFactoryPackOfMoreValuesThanOneStatementBindsIsMarkedWhol
 
     kind<QXVDBWavetable>().removePackFromLibrary(packA);
     finishJobs();
-    EXPECT_EQ(storage().count<QXVDBWavetable>("WHERE pack_id = ? AND downloaded = ?"_sql, {std::string(packA), true}), 0);
-    EXPECT_EQ(storage().count<QXVDBWavetable>("WHERE pack_id = ?"_sql, {std::string(packA)}), static_cast<int>(count));
+    EXPECT_EQ(storage().count<QXVDBWavetable>("WHERE pack_id = ? AND downloaded = ?"_sql,
+                                              {std::string(packA), true}),
+              0);
+    EXPECT_EQ(storage().count<QXVDBWavetable>("WHERE pack_id = ?"_sql, {std::string(packA)}),
+              static_cast<int>(count));
     EXPECT_EQ(messageLines(),
               (std::vector<std::string>{line(QXVMessageNames::PACK_REMOVED_FROM_LIBRARY, packA, 1, true)}));
 }
@@ -717,8 +728,8 @@ TEST_F(LibraryRemoval, AFactoryRecordComesBackOnDemandAndAForgottenUserSampleIsU
     fake.route("POST", "/api/v2/graphql", FakeAnswer::json({{"data", {{"sample", nullptr}}}}));
     addPack<QXVDBWavetablePack>(packA, "Pads", true);
     addRecord<QXVDBWavetable>(itemA, packA, true, true);
-    const auto sample =
-        addRecord<QXVDBSample>(itemB, "USER", false, true, getBundledContentFolder().getChildFile("Kick.wav"));
+    const auto sample = addRecord<QXVDBSample>(itemB, "USER", false, true,
+                                               getBundledContentFolder().getChildFile("Kick.wav"));
 
     kind<QXVDBWavetable>().removePackFromLibrary(packA);
     kind<QXVDBSample>().removeFromLibrary(sample);

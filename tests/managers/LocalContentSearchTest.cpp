@@ -31,8 +31,8 @@ template <typename T> Names uuidsOf(const std::vector<T>& records)
 }
 
 template <typename T>
-T makeRecord(const std::string& uuid, const std::string& pack, const std::string& name, const std::string& displayName,
-             bool factory, bool downloaded, bool recent)
+T makeRecord(const std::string& uuid, const std::string& pack, const std::string& name,
+             const std::string& displayName, bool factory, bool downloaded, bool recent)
 {
     T record;
     record.uuid = uuid;
@@ -162,7 +162,6 @@ protected:
     {
         return localModeQuery(text, std::move(tags));
     }
-
 };
 
 // The same on a copy of the 3,000 presets.
@@ -230,7 +229,8 @@ TEST_F(LocalContentSearchTest, PresetQueriesFollowTheWordsTagsPackAndFilters)
         EXPECT_EQ(statements.front().rfind("BEGIN", 0), 0u) << c.what;
         EXPECT_EQ(statements.back(), "COMMIT") << c.what;
         EXPECT_EQ(std::count_if(statements.begin(), statements.end(),
-                                [](const std::string& sql) { return sql.rfind("BEGIN", 0) == 0 || sql == "COMMIT"; }),
+                                [](const std::string& sql)
+                                { return sql.rfind("BEGIN", 0) == 0 || sql == "COMMIT"; }),
                   2)
             << c.what;
     }
@@ -308,10 +308,10 @@ TEST_F(LocalContentSearchTest, AQuerysSeedValuesAreClampedBeforeTheShuffle)
         const char* expected;
     };
     const Case cases[] = {
-        {0.0f, 0.0f, "CDEAB"},   {0.0f, 0.5f, "CDABE"},   {1.0f, 0.0f, "EDBAC"},   {-1.0f, 0.0f, "EDBAC"},
-        {-0.5f, 0.3f, "EABCD"},  {nan, 0.0f, "CDEAB"},    {inf, 0.0f, "CDEAB"},    {-inf, 0.0f, "CDEAB"},
-        {1e20f, 0.0f, "EDBAC"},  {-1e20f, 0.0f, "EDBAC"}, {0.0f, nan, "CDEAB"},    {0.0f, inf, "CDEAB"},
-        {0.0f, -inf, "CDEAB"},   {0.0f, 1e20f, "EDBAC"},  {nan, 0.5f, "CDABE"},    {1e20f, 0.5f, "EDBAC"},
+        {0.0f, 0.0f, "CDEAB"},  {0.0f, 0.5f, "CDABE"},   {1.0f, 0.0f, "EDBAC"}, {-1.0f, 0.0f, "EDBAC"},
+        {-0.5f, 0.3f, "EABCD"}, {nan, 0.0f, "CDEAB"},    {inf, 0.0f, "CDEAB"},  {-inf, 0.0f, "CDEAB"},
+        {1e20f, 0.0f, "EDBAC"}, {-1e20f, 0.0f, "EDBAC"}, {0.0f, nan, "CDEAB"},  {0.0f, inf, "CDEAB"},
+        {0.0f, -inf, "CDEAB"},  {0.0f, 1e20f, "EDBAC"},  {nan, 0.5f, "CDABE"},  {1e20f, 0.5f, "EDBAC"},
     };
     for (const auto& c : cases)
     {
@@ -398,7 +398,8 @@ TEST_P(SearchFailureTest, EachFailureRollsBackLogsItsBlockAndGivesAnEmptyResult)
     {
         if (line.level.trim() != "ERROR")
             continue;
-        if (line.text == "====================   BEGIN ERROR LOG   ====================" && nextBlock < order.size())
+        if (line.text == "====================   BEGIN ERROR LOG   ====================" &&
+            nextBlock < order.size())
             sequence += order[nextBlock++];
         else if (line.text == "performLocalContentSearch: database operation failed, returning empty results")
             sequence += "L";
@@ -407,7 +408,9 @@ TEST_P(SearchFailureTest, EachFailureRollsBackLogsItsBlockAndGivesAnEmptyResult)
     const auto log = readLog();
     EXPECT_EQ(countOccurrences(log, "DATABASE ERROR:"), 5);
     EXPECT_EQ(countOccurrences(log, "Exceeded maximum database error log count"), 1);
-    EXPECT_EQ(countOccurrences(log, "performLocalContentSearch: database operation failed, returning empty results"), 6);
+    EXPECT_EQ(countOccurrences(
+                  log, "performLocalContentSearch: database operation failed, returning empty results"),
+              6);
     EXPECT_GT(log.lastIndexOf("performLocalContentSearch: database operation failed"),
               log.indexOf("Exceeded maximum database error log count"));
 }
@@ -465,15 +468,18 @@ TYPED_TEST(LocalTableSearchTest, WavetablesAndSamplesAreSearchedWithTheirOwnKind
     }
     const std::string kind = "'" + T().taggable_type + "'";
     EXPECT_TRUE(std::any_of(statements.begin(), statements.end(),
-                            [&](const std::string& s) { return s.find("LIKE") != std::string::npos &&
-                                                               s.find(kind) != std::string::npos; }));
+                            [&](const std::string& s) {
+                                return s.find("LIKE") != std::string::npos &&
+                                       s.find(kind) != std::string::npos;
+                            }));
     EXPECT_TRUE(std::none_of(texts.begin(), texts.end(),
                              [&](const std::string& s) { return s.find(kind) != std::string::npos; }))
         << "the kind word is bound, never written into the statement";
 
-    const auto chips = this->search().getDrilldownTags(this->search().template performLocalSearch<T>(query = this->local()),
-                                                       {});
-    const auto dark = std::find_if(chips.begin(), chips.end(), [](const auto& c) { return c.tag.name == "Dark"; });
+    const auto chips = this->search().getDrilldownTags(
+        this->search().template performLocalSearch<T>(query = this->local()), {});
+    const auto dark =
+        std::find_if(chips.begin(), chips.end(), [](const auto& c) { return c.tag.name == "Dark"; });
     ASSERT_NE(dark, chips.end());
     EXPECT_EQ(dark->count, 1) << "the preset tagging of a5 is not counted";
 }
@@ -488,7 +494,9 @@ protected:
     {
         int index = 0;
         std::vector<QXVDBPreset> presets;
-        for (const char* name : {"100% Pad", "abc", "a_c", "O'Brien Keys", "Back\\Slash", "\xc3\x89" "clair Pad"})
+        for (const char* name : {"100% Pad", "abc", "a_c", "O'Brien Keys", "Back\\Slash",
+                                 "\xc3\x89"
+                                 "clair Pad"})
         {
             const auto uuid = "l" + std::to_string(++index);
             presets.push_back(makeRecord<QXVDBPreset>(uuid, "USER", name, name, false, true, false));
@@ -515,10 +523,16 @@ protected:
             {"\\%", {}},
             {"\"abc\"", {}},
             {"'; DROP TABLE preset; --", {}},
-            {"\xc3\x89" "CLAIR", ofNames({"\xc3\x89" "clair Pad"})},
-            {"\xc3\xa9" "clair", {}},
+            {"\xc3\x89"
+             "CLAIR",
+             ofNames({"\xc3\x89"
+                      "clair Pad"})},
+            {"\xc3\xa9"
+             "clair",
+             {}},
             {"ECLAIR", {}},
-            {"pad", ofNames({"100% Pad", "\xc3\x89" "clair Pad"})},
+            {"pad", ofNames({"100% Pad", "\xc3\x89"
+                                         "clair Pad"})},
         };
         for (const auto& [text, expected] : cases)
         {
@@ -560,9 +574,11 @@ TEST_F(LiteralTextTest, TypedTextIsMatchedLiterallyInEveryLocaleAndNeverWrittenI
     // The escape character is a bound value: the expanded statement shows it where the text holds "?".
     const auto expanded = trace().expanded();
     EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
-                            [](const std::string& sql) { return sql.find("LIKE ? ESCAPE ?") != std::string::npos; }));
+                            [](const std::string& sql)
+                            { return sql.find("LIKE ? ESCAPE ?") != std::string::npos; }));
     EXPECT_TRUE(std::any_of(expanded.begin(), expanded.end(),
-                            [](const std::string& sql) { return sql.find("ESCAPE '\\'") != std::string::npos; }));
+                            [](const std::string& sql)
+                            { return sql.find("ESCAPE '\\'") != std::string::npos; }));
 }
 
 TEST(BoundStatementRuleTest, TheRuleFindsEveryValueWrittenIntoAStatement)
@@ -672,20 +688,22 @@ TEST_F(LocalContentSearchTest, TheDrillDownCountsTheResultsTagsAndPutsTheSelecte
             chips.emplace_back(chip.tag.name, chip.count, chip.selected, chip.tag.uuid);
         return chips;
     };
-    EXPECT_EQ(chipsOf(records, {}),
-              (std::vector<Chip>{{"Bass", 2, false, "t2"}, {"Lead", 2, false, "t1"}, {"Dark", 1, false, "t4"}}));
-    EXPECT_EQ(chipsOf(records, {"Dark", "Missing"}),
-              (std::vector<Chip>{{"Dark", 1, true, "t4"},
-                                 {"Missing", 0, true, ""},
-                                 {"Bass", 2, false, "t2"},
-                                 {"Lead", 2, false, "t1"}}));
+    EXPECT_EQ(
+        chipsOf(records, {}),
+        (std::vector<Chip>{{"Bass", 2, false, "t2"}, {"Lead", 2, false, "t1"}, {"Dark", 1, false, "t4"}}));
+    EXPECT_EQ(chipsOf(records, {"Dark", "Missing"}), (std::vector<Chip>{{"Dark", 1, true, "t4"},
+                                                                        {"Missing", 0, true, ""},
+                                                                        {"Bass", 2, false, "t2"},
+                                                                        {"Lead", 2, false, "t1"}}));
     EXPECT_EQ(chipsOf(records, {"lead"}).front(), (Chip{"lead", 0, true, ""}));
-    EXPECT_EQ(chipsOf(records, {"lead"}),
-              (std::vector<Chip>{{"lead", 0, true, ""}, {"Bass", 2, false, "t2"}, {"Lead", 2, false, "t1"},
-                                 {"Dark", 1, false, "t4"}}))
+    EXPECT_EQ(chipsOf(records, {"lead"}), (std::vector<Chip>{{"lead", 0, true, ""},
+                                                             {"Bass", 2, false, "t2"},
+                                                             {"Lead", 2, false, "t1"},
+                                                             {"Dark", 1, false, "t4"}}))
         << "\"Lead\" stays unselected";
     EXPECT_EQ(chipsOf(records, {"Dark", "Dark"}).size(), 3u);
-    EXPECT_EQ(chipsOf(records, {"Dark", "Dark"}).front(), (Chip{"Dark", 1, true, "t4"})) << "listed once, selected";
+    EXPECT_EQ(chipsOf(records, {"Dark", "Dark"}).front(), (Chip{"Dark", 1, true, "t4"}))
+        << "listed once, selected";
     for (const auto& chip : search().getDrilldownTags(records, {"Dark", "Missing"}))
         if (chip.tag.name == "Missing")
         {
@@ -716,8 +734,7 @@ TEST_F(LocalContentSearchTest, ASearchAskedForItsDrillDownCountsItInTheSameRead)
     auto query = local();
     // The taggings vanish right after the search's read: chips counted in a
     // later read of their own would miss them.
-    search().setAfterQueryHookForTesting(
-        [&] { execute("DELETE FROM tagging"_sql); });
+    search().setAfterQueryHookForTesting([&] { execute("DELETE FROM tagging"_sql); });
     std::vector<QXVDrilldownTag> chips{QXVDrilldownTag()};
     const auto records = search().performLocalSearch<QXVDBPreset>(query, {}, &chips);
     search().setAfterQueryHookForTesting({});
@@ -730,7 +747,10 @@ TEST_F(LocalContentSearchTest, ASearchAskedForItsDrillDownCountsItInTheSameRead)
     EXPECT_TRUE(search().performLocalSearch<QXVDBPreset>(none, {}, &chips).empty());
     EXPECT_TRUE(chips.empty());
     auto stopped = local();
-    EXPECT_TRUE(search().performLocalSearch<QXVDBPreset>(stopped, [] { return true; }, &chips).empty());
+    EXPECT_TRUE(search()
+                    .performLocalSearch<QXVDBPreset>(
+                        stopped, [] { return true; }, &chips)
+                    .empty());
     EXPECT_TRUE(chips.empty());
 }
 
@@ -740,8 +760,12 @@ TEST_F(LocalContentSearchTest, ChipsOfEqualCountsAreOrderedByNameBytesThenUuid)
         [&]
         {
             // Two tags "Same" of different types.
-            for (const auto& [uuid, name] : std::vector<std::pair<std::string, std::string>>{
-                     {"u3", "arp"}, {"u1", "Bass"}, {"u5", "Leads"}, {"u4", "Lead"}, {"u7", "Same"}, {"u6", "Same"}})
+            for (const auto& [uuid, name] : std::vector<std::pair<std::string, std::string>>{{"u3", "arp"},
+                                                                                             {"u1", "Bass"},
+                                                                                             {"u5", "Leads"},
+                                                                                             {"u4", "Lead"},
+                                                                                             {"u7", "Same"},
+                                                                                             {"u6", "Same"}})
             {
                 put(QXVDBTag{uuid, name, uuid == "u7" ? "Mood" : "Genre"});
                 tagRecord(uuid, "r1", "preset");
@@ -752,8 +776,10 @@ TEST_F(LocalContentSearchTest, ChipsOfEqualCountsAreOrderedByNameBytesThenUuid)
     std::vector<std::pair<std::string, std::string>> order;
     for (const auto& chip : search().getDrilldownTags(search().performLocalSearch<QXVDBPreset>(query), {}))
         order.emplace_back(chip.tag.name, chip.tag.uuid);
-    EXPECT_EQ(order, (std::vector<std::pair<std::string, std::string>>{
-                         {"Bass", "u1"}, {"Lead", "u4"}, {"Leads", "u5"}, {"Same", "u6"}, {"Same", "u7"}, {"arp", "u3"}}));
+    EXPECT_EQ(
+        order,
+        (std::vector<std::pair<std::string, std::string>>{
+            {"Bass", "u1"}, {"Lead", "u4"}, {"Leads", "u5"}, {"Same", "u6"}, {"Same", "u7"}, {"arp", "u3"}}));
 
     // A higher count comes before any name, and selected chips before both.
     writeTogether(
@@ -841,7 +867,8 @@ TEST_F(LocalContentSearchTest, WithTheTaggingSelectFailingTheChipsAreTheSelected
         EXPECT_GE(QXVDatabaseTestHooks::getInjectedFailureCount(), 1) << "the select failed";
         const auto statements = trace().expanded();
         EXPECT_TRUE(std::any_of(statements.begin(), statements.end(),
-                                [](const std::string& sql) { return sql.find("tagging") != std::string::npos; }));
+                                [](const std::string& sql)
+                                { return sql.find("tagging") != std::string::npos; }));
     }
     QXVDatabaseTestHooks::setFault(std::nullopt);
     EXPECT_EQ(search().getDrilldownTags(records, {"Dark"}).size(), 3u) << "the next select counts again";
@@ -853,10 +880,7 @@ namespace
 class LocalContentJobTest : public LocalContentSearchTest
 {
 protected:
-    explicit LocalContentJobTest(Builder seed = nullptr) : LocalContentSearchTest(seed)
-    {
-        enterLocalMode();
-    }
+    explicit LocalContentJobTest(Builder seed = nullptr) : LocalContentSearchTest(seed) { enterLocalMode(); }
 
     template <typename T = QXVDBPreset> QXVBrowserSearch<T>& state()
     {
@@ -1006,13 +1030,15 @@ TEST_F(LocalContentJobTest, EveryRefusedSearchReplacesTheResultsWithAnEmptyOneAn
         state().setQuery(c.query, false);
         state().isSearching = true;
         runJob(c.query);
-        EXPECT_EQ(bus.lines(), std::vector<std::string>{"CONTENT_SEARCH_RESULTS_CHANGED|2|1|void|void"}) << c.reason;
+        EXPECT_EQ(bus.lines(), std::vector<std::string>{"CONTENT_SEARCH_RESULTS_CHANGED|2|1|void|void"})
+            << c.reason;
         EXPECT_TRUE(state().results.entries.empty()) << c.reason;
         EXPECT_TRUE(state().results.drilldownTags.empty()) << c.reason;
         EXPECT_EQ(state().getQuery().totalPages, 1) << c.reason;
         EXPECT_EQ(state().getQuery().totalCount, 0) << c.reason;
         EXPECT_FALSE(state().isSearching.load()) << c.reason;
-        EXPECT_FALSE(logTextsAt("WARN", juce::String("Local search refused: ") + c.reason).empty()) << c.reason;
+        EXPECT_FALSE(logTextsAt("WARN", juce::String("Local search refused: ") + c.reason).empty())
+            << c.reason;
     }
 }
 

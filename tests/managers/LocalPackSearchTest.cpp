@@ -70,7 +70,8 @@ protected:
         put(preset);
     }
 
-    void tag(const std::string& uuid, const std::string& name, const char* kind = QXVTaggableTypes::presetPack)
+    void tag(const std::string& uuid, const std::string& name,
+             const char* kind = QXVTaggableTypes::presetPack)
     {
         put(QXVDBTag{tagId(name), name, "Genre"});
         put(QXVDBTagging{tagId(name), uuid, kind});
@@ -138,7 +139,6 @@ protected:
         query.selectedTags = tags;
         return find(query);
     }
-
 };
 
 using Names = std::vector<std::string>;
@@ -147,8 +147,8 @@ using Names = std::vector<std::string>;
 TEST_F(LocalPackSearchTest, WordsAreMatchedLiterallyInNamesAndTagsAndEveryWordMustMatch)
 {
     addFixture();
-    const Names everything{"100% Pads",    "abc",     "Deep Blue",     "Deep Space", "Factory Empty",
-                           "O'Brien Keys", "Partial", "User Empty",    "User Pack",  "Warm Pad Pack"};
+    const Names everything{"100% Pads",    "abc",     "Deep Blue",  "Deep Space", "Factory Empty",
+                           "O'Brien Keys", "Partial", "User Empty", "User Pack",  "Warm Pad Pack"};
     struct Case
     {
         const char* text;
@@ -178,7 +178,8 @@ TEST_F(LocalPackSearchTest, SelectedTagsMustAllBeCarriedExactlyAndByThePackItsel
     EXPECT_EQ(findTags({"Warm", "Pad"}), Names{"Warm Pad Pack"});
     EXPECT_EQ(findTags({"warm"}), Names{});
     EXPECT_EQ(findTags({"Warm", "Warm"}), Names{"Warm Pad Pack"}) << "a name given twice counts once";
-    EXPECT_EQ(findTags({"Warm"}), Names{"Warm Pad Pack"}) << "the sample pack USER's tagging is not the preset pack's";
+    EXPECT_EQ(findTags({"Warm"}), Names{"Warm Pad Pack"})
+        << "the sample pack USER's tagging is not the preset pack's";
     EXPECT_EQ(findTags({"Warm", "Bass"}), Names{});
 }
 
@@ -187,8 +188,8 @@ TEST_F(LocalPackSearchTest, TheFiltersFollowTheDownloadedUserFavouriteAndPackRul
     addFixture();
     QXVBackendSearchQueryData downloaded;
     downloaded.downloadedOnly = true;
-    EXPECT_EQ(find(downloaded), (Names{"100% Pads", "abc", "Deep Blue", "Deep Space", "O'Brien Keys", "Partial",
-                                       "User Empty", "User Pack", "Warm Pad Pack"}));
+    EXPECT_EQ(find(downloaded), (Names{"100% Pads", "abc", "Deep Blue", "Deep Space", "O'Brien Keys",
+                                       "Partial", "User Empty", "User Pack", "Warm Pad Pack"}));
 
     QXVBackendSearchQueryData user;
     user.userOnly = true;
@@ -219,12 +220,15 @@ TEST_F(LocalPackSearchTest, OneTransactionHoldsALookupPerWordUntilTheFirstEmptyI
     auto packs = search().performLocalSearch<QXVDBPresetPack>(query);
     const auto statements = trace().expanded();
     EXPECT_TRUE(packs.empty());
-    ASSERT_EQ(statements.size(), 4u) << juce::StringArray([&] {
-        juce::StringArray lines;
-        for (const auto& s : statements)
-            lines.add(s);
-        return lines;
-    }()).joinIntoString("\n");
+    ASSERT_EQ(statements.size(), 4u) << juce::StringArray(
+                                            [&]
+                                            {
+                                                juce::StringArray lines;
+                                                for (const auto& s : statements)
+                                                    lines.add(s);
+                                                return lines;
+                                            }())
+                                            .joinIntoString("\n");
     EXPECT_EQ(statements.front().rfind("BEGIN", 0), 0u);
     EXPECT_NE(statements[1].find("'%deep%'"), std::string::npos);
     EXPECT_NE(statements[2].find("'%nothingmatches%'"), std::string::npos);
@@ -247,7 +251,8 @@ TEST_F(LocalPackSearchTest, TheDrillDownChipsCountResultsPutSelectedTagsFirstAnd
             tag(packId(2), "Dark");
             tag(packId(4), "Airy");
             tag(packId(4), "Zen");
-            put(QXVDBTagging{tagId("Zen"), packId(3), QXVTaggableTypes::samplePack}); // another kind's tagging
+            put(QXVDBTagging{tagId("Zen"), packId(3),
+                             QXVTaggableTypes::samplePack}); // another kind's tagging
         });
 
     const auto chips = search().getDrilldownTags(packs, {"bass", "Zen"});
@@ -354,7 +359,8 @@ TEST_F(LocalPackSearchTest, RecentSortPutsRecentlyPublishedPacksFirstKeepingTheQ
         query.sort = 2;
         auto expected = recent;
         expected.insert(expected.end(), rest.begin(), rest.end());
-        EXPECT_EQ(namesOf(search().performLocalSearch<QXVDBPresetPack>(query)), expected) << count << " packs";
+        EXPECT_EQ(namesOf(search().performLocalSearch<QXVDBPresetPack>(query)), expected)
+            << count << " packs";
         query.sort = 1;
         std::vector<std::string> byName = expected;
         std::sort(byName.begin(), byName.end());
@@ -391,10 +397,7 @@ namespace
 class LocalSearchJobTest : public LocalPackSearchTest
 {
 protected:
-    LocalSearchJobTest()
-    {
-        enterLocalMode();
-    }
+    LocalSearchJobTest() { enterLocalMode(); }
 
     QXVBrowserSearch<QXVDBPresetPack>& packSearch() { return *processor->content->presets().packSearch; }
 
@@ -471,8 +474,8 @@ TEST_F(LocalSearchJobTest, AnEmptyResultAndAFailedDatabaseStillPostTheNotice)
     EXPECT_EQ(bus.entries.size(), 3u);
     EXPECT_TRUE(packSearch().results.entries.empty());
     EXPECT_TRUE(packSearch().results.drilldownTags.empty());
-    EXPECT_TRUE(readLog().contains(
-        "performLocalPackSearch: database operation failed, returning empty results"));
+    EXPECT_TRUE(
+        readLog().contains("performLocalPackSearch: database operation failed, returning empty results"));
 }
 
 TEST_F(LocalSearchJobTest, AJobForAQueryThatChangedSinceIsDropped)
@@ -508,6 +511,7 @@ TEST_F(LocalSearchJobTest, TheSearchStartRunsOneLocalJobOnPoolZeroAndAnnouncesPa
     EXPECT_FALSE(packSearch().isSearching.load());
     EXPECT_FALSE(packSearch().isDirty.load());
     EXPECT_EQ(packSearch().results.entries.size(), 2u);
-    EXPECT_TRUE(packSearch().getQuery().downloadedOnly) << "a local search keeps its downloaded-only decision";
+    EXPECT_TRUE(packSearch().getQuery().downloadedOnly)
+        << "a local search keeps its downloaded-only decision";
     EXPECT_FALSE(packSearch().getQuery().isCloudSearch);
 }

@@ -60,8 +60,17 @@ protected:
             });
         // Names whose first eight bytes tie, differ only in case, are short
         // or hold bytes past ASCII, so the name order is tried at its edges.
-        const char* const stems[] = {"Glass Pad", "glass pad", "GLASS PAD", "Glass", "gl", "G",
-                                     "Glass Pa", "\xc3\x89" "clair", "Zebra Bass", "acid Lead"};
+        const char* const stems[] = {"Glass Pad",
+                                     "glass pad",
+                                     "GLASS PAD",
+                                     "Glass",
+                                     "gl",
+                                     "G",
+                                     "Glass Pa",
+                                     "\xc3\x89"
+                                     "clair",
+                                     "Zebra Bass",
+                                     "acid Lead"};
         for (int i = 0; i < count; ++i)
         {
             QXVDBPreset preset;
@@ -138,7 +147,8 @@ protected:
         std::vector<QXVDBPreset> kept;
         for (const auto& preset : presets)
         {
-            bool pass = (!query.downloadedOnly || preset.downloaded) && (!query.userOnly || !preset.factory) &&
+            bool pass = (!query.downloadedOnly || preset.downloaded) &&
+                        (!query.userOnly || !preset.factory) &&
                         (!query.favoritesOnly || favourites.count(preset.uuid) != 0) &&
                         (query.pack.isEmpty() || preset.pack_id == query.pack.toStdString());
             for (const auto& tag : query.selectedTags)
@@ -192,11 +202,12 @@ TEST_F(LocalSearchReadPathsTest, EveryCombinationOfWordsTagsFavouritesAndPackFin
     const std::vector<QXVBackendSearchQueryData> queries{
         local(),
         everything,
-        local("rare"),        // in names, and in the tag name "Rarely"
-        local("warm"),        // only through the tag "Warmth"
-        local("glass warm"),  // one word by name, one by tag
+        local("rare"),       // in names, and in the tag name "Rarely"
+        local("warm"),       // only through the tag "Warmth"
+        local("glass warm"), // one word by name, one by tag
         local("dark zebra rare"),
-        local(juce::String::fromUTF8("\xc3\x89" "CLAIR")),
+        local(juce::String::fromUTF8("\xc3\x89"
+                                     "CLAIR")),
         local("nothing-like-this"),
         local({}, {"Dark"}),
         local("glass", {"Dark", "Warmth"}),

@@ -9,11 +9,11 @@
 
 #include "core/QXVSupportFolders.h"
 #include "managers/backend/QXVBrowserSearch.h"
-#include "managers/jobs/QXVLocalSearchJob.h"
 #include "managers/content/ContentTestSupport.h"
 #include "managers/database_manager/DatabaseTestSupport.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
 #include "managers/database_manager/services/QXVDatabaseSearch.h"
+#include "managers/jobs/QXVLocalSearchJob.h"
 #include "support/MessageLoop.h"
 #include "support/ScopedTestFolders.h"
 
@@ -42,8 +42,10 @@ public:
 
     SearchStatementTrace()
     {
-        QXVDatabaseTestHooks::setStatementTrace([this](const std::string& sql) { seen(sql, expandedList, expandedCallback); });
-        QXVDatabaseTestHooks::setStatementTextTrace([this](const std::string& sql) { seen(sql, textList, textCallback); });
+        QXVDatabaseTestHooks::setStatementTrace([this](const std::string& sql)
+                                                { seen(sql, expandedList, expandedCallback); });
+        QXVDatabaseTestHooks::setStatementTextTrace([this](const std::string& sql)
+                                                    { seen(sql, textList, textCallback); });
     }
     ~SearchStatementTrace()
     {
@@ -211,7 +213,8 @@ public:
                         .safeOperation(
                             [&]
                             {
-                                QXVDbTransaction transaction(access().storage(), QXVTransactionMode::immediate);
+                                QXVDbTransaction transaction(access().storage(),
+                                                             QXVTransactionMode::immediate);
                                 writes();
                                 transaction.commit();
                             })
@@ -234,7 +237,8 @@ public:
     // Runs a local search job of the kind for the query, at the search's
     // present generation, on a thread of its own; then pumps the message
     // loop so that what it posted is delivered.
-    template <typename T> void runLocalJob(QXVBrowserSearch<T>& browserSearch, const QXVBackendSearchQueryData& query)
+    template <typename T>
+    void runLocalJob(QXVBrowserSearch<T>& browserSearch, const QXVBackendSearchQueryData& query)
     {
         QXVLocalSearchJob<T> job(processor.get(), query, browserSearch.getGeneration(), 0);
         std::thread worker([&] { job.runJob(); });
@@ -330,7 +334,8 @@ private:
                         .safeOperation(
                             [&]
                             {
-                                QXVDbTransaction transaction(access().storage(), QXVTransactionMode::immediate);
+                                QXVDbTransaction transaction(access().storage(),
+                                                             QXVTransactionMode::immediate);
                                 forEachContentKind(
                                     [&](const auto& kind)
                                     {

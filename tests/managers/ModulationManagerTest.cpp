@@ -10,10 +10,10 @@
 #include "graph/QXVProcessorGroup.h"
 #include "graph/QXVProcessorNodeBase.h"
 #include "managers/analytics/QXVAnalyticsManager.h"
-#include "managers/session/QXVMessageManager.h"
 #include "managers/modulation/QXVModulationManager.h"
 #include "managers/modulation/QXVParameter.h"
 #include "managers/modulation/QXVParameterManager.h"
+#include "managers/session/QXVMessageManager.h"
 #include "support/MessageLoop.h"
 #include "support/ScopedTestFolders.h"
 

@@ -9,11 +9,11 @@
 #include "managers/CloudPackTestSupport.h"
 #include "managers/LocalSearchTestSupport.h"
 #include "managers/backend/QXVBrowserSearchRequest.h"
-#include "managers/jobs/QXVLocalSearchJob.h"
 #include "managers/backend/QXVPackSearchRecords.h"
 #include "managers/content/DownloadTestSupport.h"
 #include "managers/database_manager/services/QXVDatabaseFavorites.h"
 #include "managers/database_manager/services/QXVDatabaseSearch.h"
+#include "managers/jobs/QXVLocalSearchJob.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +37,10 @@ template <> struct Kind<QXVDBWavetablePack>
     static constexpr const char* authorKey = "wavetablePackAuthor";
     static constexpr const char* analytics = "WAVETABLE_PACK";
     static constexpr int number = 1;
-    static QXVBrowserSearch<QXVDBWavetablePack>& search(QXVBackendContentManager& m) { return *m.wavetables().packSearch; }
+    static QXVBrowserSearch<QXVDBWavetablePack>& search(QXVBackendContentManager& m)
+    {
+        return *m.wavetables().packSearch;
+    }
 };
 template <> struct Kind<QXVDBSamplePack>
 {
@@ -49,7 +52,10 @@ template <> struct Kind<QXVDBSamplePack>
     static constexpr const char* authorKey = "samplePackAuthor";
     static constexpr const char* analytics = "SAMPLE_PACK";
     static constexpr int number = 0;
-    static QXVBrowserSearch<QXVDBSamplePack>& search(QXVBackendContentManager& m) { return *m.samples().packSearch; }
+    static QXVBrowserSearch<QXVDBSamplePack>& search(QXVBackendContentManager& m)
+    {
+        return *m.samples().packSearch;
+    }
 };
 
 using Names_t = std::vector<std::string>;
@@ -174,9 +180,17 @@ TYPED_TEST(LocalPackKindTest, TheQueryFollowsTheFiltersTagsAndWordsOfTheKindOnly
         {"user", [](Q& q) { q.userOnly = true; }, {"Analog Dreams", "Chaos Lab", "Dusty", "User"}},
         {"favourites", [](Q& q) { q.favoritesOnly = true; }, {"bright Keys"}},
         {"no filter", [](Q&) {}, {"Analog Dreams", "bright Keys", "Chaos Lab", "Dusty", "User"}},
-        {"Warm, Bright", [](Q& q) { q.selectedTags = {"Warm", "Bright"}; }, {"bright Keys"}},
+        {"Warm, Bright",
+         [](Q& q) {
+             q.selectedTags = {"Warm", "Bright"};
+         },
+         {"bright Keys"}},
         {"Warm", [](Q& q) { q.selectedTags = {"Warm"}; }, {"Analog Dreams", "bright Keys"}},
-        {"Warm, Warm", [](Q& q) { q.selectedTags = {"Warm", "Warm"}; }, {"Analog Dreams", "bright Keys"}},
+        {"Warm, Warm",
+         [](Q& q) {
+             q.selectedTags = {"Warm", "Warm"};
+         },
+         {"Analog Dreams", "bright Keys"}},
         {"WARM downloaded",
          [](Q& q)
          {
@@ -266,7 +280,8 @@ TYPED_TEST(LocalPackKindTest, TheJobPublishesDownloadedPacksWithAuthorsCountsAnd
     EXPECT_TRUE(this->readLog().contains("performLocalPackSearch: 2 results"));
     ASSERT_EQ(this->bus.entries.size(), 1u);
     EXPECT_EQ(static_cast<int>(this->bus.entries[0].values[0]), Kind<TypeParam>::number);
-    EXPECT_EQ(static_cast<int>(this->bus.entries[0].values[1]), 1) << "page 3 in the query still posts page 1";
+    EXPECT_EQ(static_cast<int>(this->bus.entries[0].values[1]), 1)
+        << "page 3 in the query still posts page 1";
     EXPECT_TRUE(this->bus.entries[0].values[2].isVoid());
     EXPECT_TRUE(this->bus.entries[0].values[3].isVoid());
 }
@@ -284,7 +299,8 @@ TYPED_TEST(LocalPackKindTest, TheSortsUseRecentFirstAndTheSharedShuffle)
         [&]
         {
             for (int i = 0; i < 10; ++i)
-                this->addPack("P" + std::to_string(i), std::string(1, static_cast<char>('A' + i)), false, false, "");
+                this->addPack("P" + std::to_string(i), std::string(1, static_cast<char>('A' + i)), false,
+                              false, "");
         });
     query.sort = 0;
     query.userShuffleSeed = 0.0f;
@@ -324,10 +340,11 @@ TYPED_TEST(LocalPackKindTest, ADatabaseFailureStillPublishesAnEmptyPageOne)
     EXPECT_EQ(this->packSearch().getQuery().totalPages, 1);
     EXPECT_EQ(this->packSearch().getQuery().totalCount, 0);
     EXPECT_EQ(this->bus.entries.size(), 2u);
-    EXPECT_EQ(linesContaining(this->readLog(),
-                              "[ERROR] performLocalPackSearch: database operation failed, returning empty results")
-                  .size(),
-              1u);
+    EXPECT_EQ(
+        linesContaining(this->readLog(),
+                        "[ERROR] performLocalPackSearch: database operation failed, returning empty results")
+            .size(),
+        1u);
 }
 
 TYPED_TEST(LocalPackKindTest, AJobHoldsNoSearchLockWhileItQueriesAndDropsItsAnswerForANewerQuery)
@@ -392,14 +409,16 @@ TYPED_TEST(CloudPackKindTest, EachPackOfAnAnswerIsStoredWithItsAuthorTagsAndFavo
     this->put(QXVDBTagging{"old", id, Kind<Pack>::own});
     this->put(QXVDBFavorite{this->uuidOf(2), Kind<Pack>::own, false});
 
-    this->answerWith({FakeAnswer::json(this->answer(
-        {this->pack(id, {{"contentCount", 12.7}, {"favorited", true}}),
-         this->pack(this->uuidOf(2), {{"favorited", false}}), [&] {
-             auto noTags = this->pack(this->uuidOf(3));
-             noTags.erase("tags");
-             return noTags;
-         }()},
-        1, 3))});
+    this->answerWith(
+        {FakeAnswer::json(this->answer({this->pack(id, {{"contentCount", 12.7}, {"favorited", true}}),
+                                        this->pack(this->uuidOf(2), {{"favorited", false}}),
+                                        [&]
+                                        {
+                                            auto noTags = this->pack(this->uuidOf(3));
+                                            noTags.erase("tags");
+                                            return noTags;
+                                        }()},
+                                       1, 3))});
     this->search([](auto& q) { q.textSearch = "pack"; });
 
     Pack stored;
@@ -450,12 +469,14 @@ TYPED_TEST(CloudPackKindTest, PagesAppendKeepTheChipsAndOnlyPageOneIsReported)
     // for is checked below).
     this->fake.routeGraphQLField(
         Kind<TypeParam>::root,
-        {FakeAnswer::json(this->answer({this->pack(this->uuidOf(1)), this->pack(this->uuidOf(2))}, 2, 31,
-                                       nlohmann::json::array({{{"id", "t1"}, {"name", "Lead"}, {"type", "G"},
-                                                               {"count", 3.9}, {"selected", false}}}))),
-         FakeAnswer::json(this->answer({this->pack(this->uuidOf(3))}, 2.9, 32,
-                                       nlohmann::json::array({{{"id", "t2"}, {"name", "Other"}, {"type", "G"},
-                                                               {"count", 1}, {"selected", false}}})))});
+        {FakeAnswer::json(this->answer(
+             {this->pack(this->uuidOf(1)), this->pack(this->uuidOf(2))}, 2, 31,
+             nlohmann::json::array(
+                 {{{"id", "t1"}, {"name", "Lead"}, {"type", "G"}, {"count", 3.9}, {"selected", false}}}))),
+         FakeAnswer::json(this->answer(
+             {this->pack(this->uuidOf(3))}, 2.9, 32,
+             nlohmann::json::array(
+                 {{{"id", "t2"}, {"name", "Other"}, {"type", "G"}, {"count", 1}, {"selected", false}}})))});
     this->search([](auto& q) { q.textSearch = "bass"; });
     EXPECT_EQ(this->rowUuids(), (Names_t{this->uuidOf(1), this->uuidOf(2)}));
     ASSERT_EQ(this->packSearch().results.drilldownTags.size(), 1u);
@@ -478,7 +499,8 @@ TYPED_TEST(CloudPackKindTest, PagesAppendKeepTheChipsAndOnlyPageOneIsReported)
     for (const auto& exchange : this->fake.exchanges())
         if (exchange.path == "/api/v2/graphql")
         {
-            const nlohmann::json variables = nlohmann::json::parse(exchange.queryValue("variables"), nullptr, false);
+            const nlohmann::json variables =
+                nlohmann::json::parse(exchange.queryValue("variables"), nullptr, false);
             if (variables.is_object() && variables.contains("page") && variables["page"].is_number_integer())
                 pagesAsked.push_back(variables["page"].get<int>());
         }
@@ -496,7 +518,8 @@ TYPED_TEST(CloudPackKindTest, ATextThatIsNotUtf8IsSentAndReportedWithReplacement
 {
     this->answerWith({FakeAnswer::json(this->answer({this->pack(this->uuidOf(1))}, 1, 4))});
     const char bytes[] = {'b', 'a', '\xff', 's', 's', 0};
-    EXPECT_NO_THROW(this->search([&](auto& q) { q.textSearch = juce::String(juce::CharPointer_UTF8(bytes)); }));
+    EXPECT_NO_THROW(
+        this->search([&](auto& q) { q.textSearch = juce::String(juce::CharPointer_UTF8(bytes)); }));
     EXPECT_EQ(this->rowUuids(), Names_t{this->uuidOf(1)});
     const auto sent = this->fake.exchangesTo("/api/v2/graphql");
     ASSERT_EQ(sent.size(), 1u);
@@ -530,11 +553,13 @@ TYPED_TEST(CloudPackKindTest, PicturesOfThePackAndItsAuthorAreFetchedWhenMissing
     this->answerWith({FakeAnswer::json(this->answer({object}))});
     this->search([](auto& q) { q.textSearch = "second"; });
     const auto log = ScopedTestFolders::readLog();
-    EXPECT_EQ(linesContaining(log, "Stale etag redownload issued. record_type=PACK asset_type=PACK IMAGE uuid=" + id)
+    EXPECT_EQ(linesContaining(
+                  log, "Stale etag redownload issued. record_type=PACK asset_type=PACK IMAGE uuid=" + id)
                   .size(),
               1u);
     EXPECT_EQ(
-        linesContaining(log, "Stale etag redownload issued. record_type=AUTHOR asset_type=AUTHOR IMAGE uuid=" + author)
+        linesContaining(
+            log, "Stale etag redownload issued. record_type=AUTHOR asset_type=AUTHOR IMAGE uuid=" + author)
             .size(),
         1u);
 }
@@ -552,7 +577,9 @@ TYPED_TEST(CloudPackKindTest, FailuresEndTheSearchAndOnlyRealOnesSwitchToLocalMo
     const Case cases[] = {
         {"HTTP 500", FakeAnswer::withStatus(500), true},
         {"not json", FakeAnswer::text("not json", 200), true},
-        {"errors", FakeAnswer::json(nlohmann::json::object({{"errors", nlohmann::json::array({{{"message", "bad"}}})}})),
+        {"errors",
+         FakeAnswer::json(
+             nlohmann::json::object({{"errors", nlohmann::json::array({{{"message", "bad"}}})}})),
          true},
         {"collection a number", FakeAnswer::json(badShape), true},
         {"HTTP 503", FakeAnswer::withStatus(503), false},
@@ -579,10 +606,12 @@ TYPED_TEST(CloudPackKindTest, FailuresEndTheSearchAndOnlyRealOnesSwitchToLocalMo
         if (c.local)
         {
             EXPECT_EQ(this->named(Names::NETWORK_CONNECTION_LOST).size(), 0u) << c.what;
-            EXPECT_EQ(listener.onMessageThread, std::vector<bool>({true})) << c.what << ": the wish is written there";
+            EXPECT_EQ(listener.onMessageThread, std::vector<bool>({true}))
+                << c.what << ": the wish is written there";
         }
         else
-            EXPECT_EQ(this->named(Names::NETWORK_CONNECTION_LOST).size(), 1u) << c.what << ": the connection decides";
+            EXPECT_EQ(this->named(Names::NETWORK_CONNECTION_LOST).size(), 1u)
+                << c.what << ": the connection decides";
         this->fake.setHealth(FakeBackend::Health::ok);
     }
 }
@@ -594,8 +623,11 @@ TYPED_TEST(CloudPackKindTest, AnAnswerIsBoundedInItemsAndChips)
         items.push_back(this->pack(this->uuidOf(i), {{"tags", nlohmann::json::array()}}));
     nlohmann::json chips = nlohmann::json::array();
     for (int i = 0; i < 1001; ++i)
-        chips.push_back({{"id", "t" + std::to_string(i)}, {"name", "T" + std::to_string(i)}, {"type", "G"},
-                         {"count", 1}, {"selected", false}});
+        chips.push_back({{"id", "t" + std::to_string(i)},
+                         {"name", "T" + std::to_string(i)},
+                         {"type", "G"},
+                         {"count", 1},
+                         {"selected", false}});
     this->answerWith({FakeAnswer::json(this->answer(items, 1, 501, chips))});
     this->search([](auto& q) { q.textSearch = "many"; });
     EXPECT_EQ(this->packSearch().results.entries.size(), 500u);
@@ -604,14 +636,16 @@ TYPED_TEST(CloudPackKindTest, AnAnswerIsBoundedInItemsAndChips)
     EXPECT_FALSE(this->records().getRecord(this->uuidOf(500), last)) << "the 501st item is not written";
     const auto log = ScopedTestFolders::readLog();
     EXPECT_EQ(linesContaining(log, "Search answer holds 501 items; the first 500 are used").size(), 1u);
-    EXPECT_EQ(linesContaining(log, "Search answer holds 1001 drill-down tags; the first 1000 are used").size(), 1u);
+    EXPECT_EQ(
+        linesContaining(log, "Search answer holds 1001 drill-down tags; the first 1000 are used").size(), 1u);
 }
 
 TYPED_TEST(CloudPackKindTest, AnAnswerForAChangedQueryWritesNothing)
 {
     auto slow = FakeAnswer::json(this->answer({this->pack(this->uuidOf(1))}));
     slow.delayBeforeHeadersMs = 300;
-    answerSearchesByText(this->fake, {{"a", slow}, {"b", FakeAnswer::json(this->answer({this->pack(this->uuidOf(2))}))}});
+    answerSearchesByText(this->fake,
+                         {{"a", slow}, {"b", FakeAnswer::json(this->answer({this->pack(this->uuidOf(2))}))}});
     auto query = this->packSearch().getQuery();
     query.textSearch = "a";
     this->packSearch().setQuery(query, false);
@@ -624,7 +658,8 @@ TYPED_TEST(CloudPackKindTest, AnAnswerForAChangedQueryWritesNothing)
     EXPECT_EQ(this->rowUuids(), Names_t{this->uuidOf(2)});
     EXPECT_EQ(this->named(Names::PACK_SEARCH_RESULTS_CHANGED).size(), 1u);
     TypeParam dropped;
-    EXPECT_FALSE(this->records().getRecord(this->uuidOf(1), dropped)) << "nothing of the dropped answer is written";
+    EXPECT_FALSE(this->records().getRecord(this->uuidOf(1), dropped))
+        << "nothing of the dropped answer is written";
     EXPECT_TRUE(ScopedTestFolders::readLog().contains("Search answer dropped"));
     EXPECT_FALSE(this->packSearch().isSearching.load());
 }
@@ -667,10 +702,11 @@ TEST(CloudPackKindsTogetherTest, TwoKindsFailingAtOnceBothEndWithoutADeadlock)
     samples.setQuery(q2, false);
     wavetables.searchIfDirty();
     samples.searchIfDirty();
-    EXPECT_TRUE(dispatchUntil([&] { return !processor.content->isAnySearchBusy() && !processor.content->isCloudMode(); },
-                              5000))
-        << processor.content->isAnySearchBusy() << processor.content->isCloudMode() << wavetables.isSearching.load()
-        << samples.isSearching.load();
-    EXPECT_EQ(fake.exchangesTo("/api/v2/graphql").size(), 2u) << "two kinds' searches with one ticket and text are two requests";
+    EXPECT_TRUE(dispatchUntil(
+        [&] { return !processor.content->isAnySearchBusy() && !processor.content->isCloudMode(); }, 5000))
+        << processor.content->isAnySearchBusy() << processor.content->isCloudMode()
+        << wavetables.isSearching.load() << samples.isSearching.load();
+    EXPECT_EQ(fake.exchangesTo("/api/v2/graphql").size(), 2u)
+        << "two kinds' searches with one ticket and text are two requests";
     EXPECT_TRUE(waitUntilQueueEmpty(*processor.requests, 5000));
 }

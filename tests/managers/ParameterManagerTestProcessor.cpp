@@ -1,8 +1,8 @@
 #include "TessalyAudioProcessor.h"
 #include "constants/QXVModuleIds.h"
 #include "managers/modulation/QXVParameterManager.h"
-#include "services/QXVAudioGraphManagerInterface.h"
 #include "parameters/QXVParameterTable.h"
+#include "services/QXVAudioGraphManagerInterface.h"
 #include "support/ScopedTestFolders.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "managers/backend/QXVBrowserImageDownloadRequest.h"
-#include "managers/requests/QXVHarlunePresetDownloadRequest.h"
 #include "managers/content/DownloadTestSupport.h"
 #include "managers/content/QXVContentFiles.h"
+#include "managers/requests/QXVHarlunePresetDownloadRequest.h"
 #include "support/MessageLoop.h"
 #include "support/RecordedStarts.h"
 
@@ -597,7 +597,8 @@ TEST_F(PresetContent, CountsFollowTheDatabaseIntoBothSearchesAndArePostedOncePer
     EXPECT_EQ(kind.contentSearch->results.entries[0].packDownloadedCount, 3);
     EXPECT_EQ(kind.contentSearch->results.entries[1].packDownloadedCount, 3);
     EXPECT_EQ(kind.packSearch->results.entries[0].packDownloadedCount, 3);
-    EXPECT_EQ(kind.contentSearch->results.entries[2].packDownloadedCount, 5) << "another pack keeps its count";
+    EXPECT_EQ(kind.contentSearch->results.entries[2].packDownloadedCount, 5)
+        << "another pack keeps its count";
     const auto counted = [&]
     {
         std::vector<std::string> packs;

@@ -1,5 +1,5 @@
-#include "managers/requests/QXVHarlunePresetDownloadRequest.h"
 #include "managers/content/DownloadTestSupport.h"
+#include "managers/requests/QXVHarlunePresetDownloadRequest.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
@@ -81,10 +81,7 @@ protected:
                                .toStdString());
         return list;
     }
-    static std::string presetLine(const char* name)
-    {
-        return std::string(name) + "|" + presetUuid + "|2";
-    }
+    static std::string presetLine(const char* name) { return std::string(name) + "|" + presetUuid + "|2"; }
     // Where in the trail a line is; -1 when it is not there.
     int indexOf(const std::string& wanted)
     {
@@ -94,7 +91,10 @@ protected:
                 return static_cast<int>(i);
         return -1;
     }
-    int logLines(const juce::String& text) { return (int)linesContaining(ScopedTestFolders::readLog(), text).size(); }
+    int logLines(const juce::String& text)
+    {
+        return (int)linesContaining(ScopedTestFolders::readLog(), text).size();
+    }
 
     MessageRecorder recorder{processor.get(),
                              {Names::CONTENT_DOWNLOAD_STARTING, Names::CONTENT_DOWNLOAD_SUCCESS,
@@ -126,7 +126,8 @@ TEST_F(PresetContentWait, OnlyTheMissingWavetableIsFetchedAndThePresetWaitsForIt
         {"the back-end answers 404", FakeAnswer::withStatus(404), Names::CONTENT_DOWNLOAD_FAILED},
         {"the wavetable arrives",
          FakeAnswer::json({{"data",
-                            {{"wavetable", detailObject<QXVDBWavetable>(missingWavetable, {}, fake.baseUrl().toStdString())}}}}),
+                            {{"wavetable", detailObject<QXVDBWavetable>(missingWavetable, {},
+                                                                        fake.baseUrl().toStdString())}}}}),
          Names::CONTENT_DOWNLOAD_SUCCESS},
     };
     fake.route("GET", "/w.wav", FakeAnswer::bytes(wavFixture()));
@@ -147,9 +148,11 @@ TEST_F(PresetContentWait, OnlyTheMissingWavetableIsFetchedAndThePresetWaitsForIt
         const auto& download = request->pendingContentRequests.getReference(0);
         EXPECT_EQ(download->poolType, 4);
         EXPECT_EQ(download->state.load(), static_cast<int>(QXVRequestState::Finished));
-        EXPECT_NE(download->getDataString().find(std::string("ContentUUID=") + missingWavetable), std::string::npos);
+        EXPECT_NE(download->getDataString().find(std::string("ContentUUID=") + missingWavetable),
+                  std::string::npos);
         EXPECT_EQ(request->pendingContentUuids, juce::StringArray{missingWavetable});
-        EXPECT_GE(fake.countExchanges("/api/v2/graphql"), exchangesBefore + 1) << "only the wavetable's detail";
+        EXPECT_GE(fake.countExchanges("/api/v2/graphql"), exchangesBefore + 1)
+            << "only the wavetable's detail";
 
         int unpacks = 0;
         const auto steps = probe.taken();
@@ -159,9 +162,12 @@ TEST_F(PresetContentWait, OnlyTheMissingWavetableIsFetchedAndThePresetWaitsForIt
         QXVDBSample embedded;
         EXPECT_TRUE(records().getRecord(grainUuid.toStdString(), embedded)) << "the embedded sample is in";
 
-        ASSERT_TRUE(dispatchUntil([&] { return indexOf(std::string(Names::BROWSER_DISPATCH_GLOBAL_PRESET) + "|" +
-                                                       presetUuid + "|2") >= 0; },
-                                  5000));
+        ASSERT_TRUE(dispatchUntil(
+            [&] {
+                return indexOf(std::string(Names::BROWSER_DISPATCH_GLOBAL_PRESET) + "|" + presetUuid +
+                               "|2") >= 0;
+            },
+            5000));
         settle();
         const auto wavetableEnd = indexOf(std::string(c.wavetableEnd) + "|" + missingWavetable + "|1");
         const auto presetSuccess = indexOf(presetLine(Names::CONTENT_DOWNLOAD_SUCCESS));
@@ -169,7 +175,8 @@ TEST_F(PresetContentWait, OnlyTheMissingWavetableIsFetchedAndThePresetWaitsForIt
         EXPECT_GT(presetSuccess, wavetableEnd);
         EXPECT_GT(indexOf(presetLine(Names::BROWSER_DISPATCH_GLOBAL_PRESET)), presetSuccess);
         for (const auto& line : trail())
-            EXPECT_EQ(line.find(grainUuid.toStdString()), std::string::npos) << "the granular sample is not fetched";
+            EXPECT_EQ(line.find(grainUuid.toStdString()), std::string::npos)
+                << "the granular sample is not fetched";
         ASSERT_TRUE(waitUntilQueueEmpty(*processor->requests, 5000));
         wavetableFile(missingWavetable).getParentDirectory().deleteRecursively();
     }
@@ -259,7 +266,8 @@ TEST_F(PresetContentWait, AFileOnDiskIsNotFetchedAndAnEmptyOneIsReplaced)
     ASSERT_TRUE(present.getParentDirectory().createDirectory() && present.replaceWithText("table"));
     const auto empty = sampleFile(missingSample);
     ASSERT_TRUE(empty.getParentDirectory().createDirectory() && empty.create());
-    auto request = makePresetRequest(presetXml({{"Wavetable1", missingWavetable}, {"SamplerSample", missingSample}}, {}));
+    auto request = makePresetRequest(
+        presetXml({{"Wavetable1", missingWavetable}, {"SamplerSample", missingSample}}, {}));
     EXPECT_TRUE(performOffThread(*request).isSuccessful());
     EXPECT_EQ(request->pendingContentUuids, juce::StringArray{missingSample});
     EXPECT_FALSE(empty.exists()) << "the empty file was removed before the download";
@@ -279,11 +287,13 @@ TEST_F(PresetContentWait, AStalledDownloadHoldsThePresetOnlyUntilTheWaitLimit)
     EXPECT_GE(juce::Time::getMillisecondCounterHiRes() - started, 1000.0);
     EXPECT_NE(request->pendingContentRequests.getReference(0)->state.load(),
               static_cast<int>(QXVRequestState::Finished));
-    const auto warned = linesContaining(ScopedTestFolders::readLog(), "Preset announced before its content arrived");
+    const auto warned =
+        linesContaining(ScopedTestFolders::readLog(), "Preset announced before its content arrived");
     ASSERT_EQ(warned.size(), 1u);
     EXPECT_TRUE(warned[0].contains(missingWavetable));
     EXPECT_TRUE(warned[0].contains("WARN"));
-    ASSERT_TRUE(dispatchUntil([&] { return indexOf(presetLine(Names::BROWSER_DISPATCH_GLOBAL_PRESET)) >= 0; }, 5000));
+    ASSERT_TRUE(
+        dispatchUntil([&] { return indexOf(presetLine(Names::BROWSER_DISPATCH_GLOBAL_PRESET)) >= 0; }, 5000));
 }
 
 // The same stall with the default limit: stopping the pools ends the waiting
@@ -347,6 +357,8 @@ TEST_F(PresetContentWait, ADownloadParkedForTheMissingFactoryFolderDoesNotHoldTh
     EXPECT_EQ(request->pendingContentRequests.getReference(0)->state.load(),
               static_cast<int>(QXVRequestState::NotStarted));
     EXPECT_EQ(processor->requests->getNumDelayedRequests(), 1);
-    EXPECT_TRUE(linesContaining(ScopedTestFolders::readLog(), "Preset announced before its content arrived").empty());
-    ASSERT_TRUE(dispatchUntil([&] { return indexOf(presetLine(Names::BROWSER_DISPATCH_GLOBAL_PRESET)) >= 0; }, 5000));
+    EXPECT_TRUE(
+        linesContaining(ScopedTestFolders::readLog(), "Preset announced before its content arrived").empty());
+    ASSERT_TRUE(
+        dispatchUntil([&] { return indexOf(presetLine(Names::BROWSER_DISPATCH_GLOBAL_PRESET)) >= 0; }, 5000));
 }

@@ -2,9 +2,9 @@
 
 #include "constants/QXVMessageNames.h"
 #include "core/QXVSupportFolders.h"
+#include "managers/database_manager/services/QXVDatabaseUserContent.h"
 #include "managers/presets/QXVPresetFiles.h"
 #include "managers/presets/QXVPresetFolderActions.h"
-#include "managers/database_manager/services/QXVDatabaseUserContent.h"
 #include "support/MessageLoop.h"
 
 #include <atomic>
@@ -432,8 +432,9 @@ TEST_F(PresetFolderRescanTest, FoldersDifferingOnlyInCaseShareOnePackWithTheFirs
 // its preset is recorded once, under its real path, and the scan ends.
 TEST_F(PresetFolderRescanTest, ContentReachedThroughLinksIsRecordedOnceUnderItsRealPath)
 {
-    const auto elsewhere = getProductSupportFolderPath().getParentDirectory().getParentDirectory().getChildFile(
-        "elsewhere/Linked Pack");
+    const auto elsewhere =
+        getProductSupportFolderPath().getParentDirectory().getParentDirectory().getChildFile(
+            "elsewhere/Linked Pack");
     ASSERT_TRUE(elsewhere.createDirectory());
     writePresetFile(elsewhere.getChildFile("l.xml"), "U-linked");
     ASSERT_EQ(::symlink(elsewhere.getFullPathName().toRawUTF8(),

@@ -12,17 +12,17 @@
 #include "graph/QXVAudioGraphManager.h"
 #include "graph/QXVProcessorGroup.h"
 #include "graph/QXVProcessorNodeBase.h"
-#include "managers/jobs/QXVActionableIssueManager.h"
-#include "managers/jobs/QXVThreadPoolManager.h"
 #include "managers/analytics/QXVAnalyticsManager.h"
-#include "managers/jobs/QXVContentIssues.h"
 #include "managers/content/QXVEmbeddedContent.h"
-#include "managers/session/QXVGlobalProperties.h"
-#include "managers/session/QXVMessageManager.h"
+#include "managers/database_manager/services/QXVDatabaseUserContent.h"
+#include "managers/jobs/QXVActionableIssueManager.h"
+#include "managers/jobs/QXVContentIssues.h"
+#include "managers/jobs/QXVThreadPoolManager.h"
 #include "managers/presets/QXVPresetFiles.h"
 #include "managers/presets/QXVPresetManager.h"
 #include "managers/requests/QXVSiteLinks.h"
-#include "managers/database_manager/services/QXVDatabaseUserContent.h"
+#include "managers/session/QXVGlobalProperties.h"
+#include "managers/session/QXVMessageManager.h"
 #include "support/MessageLoop.h"
 #include "support/ScopedTestFolders.h"
 
@@ -562,10 +562,13 @@ TEST_F(PresetLoad, FactoryPresetsLoadFromTheFactoryFolderByUuid)
     // A file by pack and name in the presets folder is not the factory preset's.
     getPresetsFolder().getChildFile("Crystals").createDirectory();
     auto decoy = tree.createCopy();
-    section(decoy, "Node_Properties").getChildWithName("QXVTessalyNode_Main").setProperty("Marker", "decoy", nullptr);
+    section(decoy, "Node_Properties")
+        .getChildWithName("QXVTessalyNode_Main")
+        .setProperty("Marker", "decoy", nullptr);
     getPresetsFolder().getChildFile("Crystals/Glass.xml").replaceWithText(decoy.toXmlString());
 
-    const auto factoryFile = folders.productFolder().getChildFile("Factory/Presets")
+    const auto factoryFile = folders.productFolder()
+                                 .getChildFile("Factory/Presets")
                                  .getChildFile(juce::String(record.uuid))
                                  .getChildFile("preset.xml");
     ASSERT_TRUE(factoryFile.getParentDirectory().createDirectory());

@@ -1,6 +1,6 @@
 #include "TessalyAudioProcessor.h"
-#include "managers/session/QXVGlobalProperties.h"
 #include "managers/presets/QXVPresetManager.h"
+#include "managers/session/QXVGlobalProperties.h"
 #include "support/ScopedTestFolders.h"
 
 #include <gtest/gtest.h>

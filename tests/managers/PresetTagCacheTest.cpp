@@ -1,8 +1,8 @@
 #include "core/QXVSupportFolders.h"
-#include "managers/presets/QXVPresetFiles.h"
-#include "managers/presets/QXVPresetSave.h"
 #include "managers/database_manager/DatabaseTestSupport.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
+#include "managers/presets/QXVPresetFiles.h"
+#include "managers/presets/QXVPresetSave.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +18,8 @@ void writePreset(const juce::File& file, const char* tags, bool meta = true)
 {
     juce::String text = "<Tessaly>";
     if (meta)
-        text << "<Meta UUID=\"u\"" << (tags != nullptr ? juce::String(" TAGS=\"") + tags + "\"" : juce::String())
-             << "/>";
+        text << "<Meta UUID=\"u\""
+             << (tags != nullptr ? juce::String(" TAGS=\"") + tags + "\"" : juce::String()) << "/>";
     text << "<App_State/></Tessaly>";
     ASSERT_TRUE(file.getParentDirectory().createDirectory().wasOk());
     ASSERT_TRUE(file.replaceWithText(text));
@@ -40,7 +40,8 @@ protected:
 
     juce::File presets() { return getPresetsFolder(); }
 
-    void addPresetRow(const std::string& uuid, const std::string& path, const std::vector<std::string>& tagNames)
+    void addPresetRow(const std::string& uuid, const std::string& path,
+                      const std::vector<std::string>& tagNames)
     {
         auto& storage = manager->getAccess().storage();
         QXVDBPreset row;

@@ -160,8 +160,8 @@ TEST_F(RequestManagerQueue, MessagesAreDeliveredWithoutTheQueueOrStateLockHeld)
     // kept until the delivery has ended, so a held lock costs time, not a hang.)
     fake.route("GET", "/api/test", FakeAnswer::text("ok"));
     fake.route("GET", "/image", FakeAnswer::text("png"));
-    const juce::StringArray names{started, completed, gained, lost, "SHOW_ACTIONABLE_ISSUE_POPUP",
-                                  "ACTIONABLE_ISSUE_QUEUE_CHANGED"};
+    const juce::StringArray names{
+        started, completed, gained, lost, "SHOW_ACTIONABLE_ISSUE_POPUP", "ACTIONABLE_ISSUE_QUEUE_CHANGED"};
     QXVMessageListener listener(pi());
     for (const auto& name : names)
         listener.listenForMessage(name);
@@ -191,8 +191,8 @@ TEST_F(RequestManagerQueue, MessagesAreDeliveredWithoutTheQueueOrStateLockHeld)
     for (const auto status : {Status::NetworkFailure, Status::Success})
     {
         TestRequest request(pi());
-        QXVRequestResponse response(status, status == Status::Success ? std::optional<int>(200) : std::nullopt,
-                                    std::nullopt);
+        QXVRequestResponse response(
+            status, status == Status::Success ? std::optional<int>(200) : std::nullopt, std::nullopt);
         response.status = status;
         requests().onRequestFinished(request, response);
     }

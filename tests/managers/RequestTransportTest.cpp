@@ -193,7 +193,8 @@ TEST_F(DownloadTransport, DownloadsStartedTogetherIntoOneNewFolderAllArrive)
         const auto parent = folder().getChildFile("round" + juce::String(round)).getChildFile("kind");
         std::vector<std::shared_ptr<QXVDownloadRequest>> requests;
         for (int i = 0; i < 12; ++i)
-            requests.push_back(download("/file", parent.getChildFile("item" + juce::String(i)).getChildFile("f.bin")));
+            requests.push_back(
+                download("/file", parent.getChildFile("item" + juce::String(i)).getChildFile("f.bin")));
         std::atomic<int> ready{0};
         std::vector<std::thread> workers;
         std::vector<QXVRequestResponse> responses(requests.size());

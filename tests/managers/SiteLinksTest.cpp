@@ -1,6 +1,6 @@
-#include "managers/session/QXVGlobalInfo.h"
 #include "managers/jobs/QXVIssues.h"
 #include "managers/requests/QXVSiteLinks.h"
+#include "managers/session/QXVGlobalInfo.h"
 #include "support/RecordedStarts.h"
 #include "support/ScopedTestFolders.h"
 
@@ -91,7 +91,8 @@ TEST(SiteLinks, BaseUrlsComeFromTheSettingsWhenUsable)
 TEST(SiteLinks, TheInstallerPageIsTheAccountPage)
 {
     ScopedEnvironmentVariable noOverride("TESSALY_INSTALLER_URL", std::nullopt);
-    EXPECT_EQ(QXVIssues::NoDiskAccess::installerDownloadUrl(), "https://www.brenvik.example/account/products");
+    EXPECT_EQ(QXVIssues::NoDiskAccess::installerDownloadUrl(),
+              "https://www.brenvik.example/account/products");
 }
 
 // No installer exists on Linux: the missing-folder issue reveals the nearest existing folder instead.

@@ -9,11 +9,11 @@
 #include "graph/QXVAudioGraphManager.h"
 #include "graph/QXVProcessorNodeBase.h"
 #include "managers/jobs/QXVActionableIssueManager.h"
-#include "managers/session/QXVMessageManager.h"
 #include "managers/modulation/QXVModulationManager.h"
 #include "managers/modulation/QXVParameter.h"
 #include "managers/modulation/QXVParameterManager.h"
 #include "managers/presets/QXVPresetManager.h"
+#include "managers/session/QXVMessageManager.h"
 #include "support/MessageLoop.h"
 #include "support/ScopedTestFolders.h"
 

@@ -403,6 +403,7 @@ TEST_F(ThreadPoolManagerTest, TheStartMessageComesBeforeWhatTheJobPostsFromAnyTh
         else
             pools.addJob(job, "JOB_STARTED", "A_DONE");
         ASSERT_TRUE(dispatchUntil([&] { return received.contains("A_DONE"); }, 2000)) << fromWorker;
-        EXPECT_EQ(received, juce::StringArray({"JOB_STARTED", "B_DONE", "A_DONE"})) << "from a worker: " << fromWorker;
+        EXPECT_EQ(received, juce::StringArray({"JOB_STARTED", "B_DONE", "A_DONE"}))
+            << "from a worker: " << fromWorker;
     }
 }

@@ -5,9 +5,9 @@
 #include "core/QXVSupportFolders.h"
 #include "managers/content/QXVBundledContentManager.h"
 #include "managers/content/QXVEmbeddedContent.h"
-#include "managers/presets/QXVPresetFiles.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
 #include "managers/database_manager/services/QXVDatabaseUserContent.h"
+#include "managers/presets/QXVPresetFiles.h"
 #include "support/MessageLoop.h"
 #include "support/ScopedAccessProbe.h"
 

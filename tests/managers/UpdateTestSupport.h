@@ -5,8 +5,8 @@
 // issue buttons are pressed the way the issue popup presses them.
 
 #include "core/QXVSupportFolders.h"
-#include "managers/requests/QXVUpdateCheck.h"
 #include "managers/jobs/QXVUpdateIssues.h"
+#include "managers/requests/QXVUpdateCheck.h"
 #include "support/BackendTest.h"
 
 #include <gtest/gtest.h>
@@ -111,10 +111,7 @@ protected:
     }
 
     // Waits, running the message loop, until the pools hold no job.
-    bool waitForJobs(int timeoutMs = 10000)
-    {
-        return waitUntilNoJobs(*processor->pools, timeoutMs);
-    }
+    bool waitForJobs(int timeoutMs = 10000) { return waitUntilNoJobs(*processor->pools, timeoutMs); }
 
     BusRecorder bus;
 };

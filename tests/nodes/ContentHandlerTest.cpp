@@ -6,12 +6,12 @@
 #include "managers/content/ContentTestSupport.h"
 
 #include "TessalyAudioProcessor.h"
-#include "graph/QXVAudioGraphManager.h"
 #include "constants/QXVDefaultContent.h"
 #include "constants/QXVMessageNames.h"
+#include "graph/QXVAudioGraphManager.h"
+#include "managers/content/QXVContentLoadFailures.h"
 #include "managers/jobs/QXVActionableIssueManager.h"
 #include "managers/jobs/QXVIssues.h"
-#include "managers/content/QXVContentLoadFailures.h"
 #include "nodes/QXVTessalyNode.h"
 #include "support/AllocationCounter.h"
 #include "support/MessageLoop.h"
@@ -40,8 +40,8 @@ juce::AudioBuffer<float> tableAudio(int frames)
     for (int f = 0; f < frames; ++f)
         for (int i = 0; i < 2048; ++i)
             audio.setSample(0, f * 2048 + i,
-                            static_cast<float>(0.5 * std::sin(2.0 * juce::MathConstants<double>::pi * (f + 1) *
-                                                              i / 2048.0)));
+                            static_cast<float>(0.5 * std::sin(2.0 * juce::MathConstants<double>::pi *
+                                                              (f + 1) * i / 2048.0)));
     return audio;
 }
 
@@ -82,7 +82,10 @@ struct Rig
         }
     }
 
-    juce::File userFile(const juce::String& name) const { return folders.root().getChildFile("User").getChildFile(name); }
+    juce::File userFile(const juce::String& name) const
+    {
+        return folders.root().getChildFile("User").getChildFile(name);
+    }
 
     QXVDBWavetable userTable(const juce::String& name, int frames, const std::string& uuid = userUuid)
     {
@@ -91,7 +94,8 @@ struct Rig
         return wavetableRecord(uuid, name.toStdString(), false, file.getFullPathName().toStdString());
     }
 
-    QXVDBSample userSample(const juce::String& name, int length, double rate, const std::string& uuid = userUuid)
+    QXVDBSample userSample(const juce::String& name, int length, double rate,
+                           const std::string& uuid = userUuid)
     {
         const auto file = userFile(name);
         EXPECT_TRUE(writeBytes(file, wavBytes(sineAudio(2, length, 50.0), rate), true));
@@ -113,7 +117,8 @@ struct Rig
     juce::var state(const char* key) { return synth().nodeState.getProperty(key); }
 
     ScopedTestFolders folders;
-    std::unique_ptr<TessalyAudioProcessor> processor = [] {
+    std::unique_ptr<TessalyAudioProcessor> processor = []
+    {
         QXVBackendContentManager::getDefaultFactoryFolder().createDirectory();
         return std::make_unique<TessalyAudioProcessor>();
     }();
@@ -176,7 +181,8 @@ TEST(ContentHandover, HandsWhatItFreesToItsDisposer)
     };
     EXPECT_EQ(handover.release(keep), 0);
     ASSERT_EQ(disposed.size(), 1u);
-    EXPECT_EQ(disposed.front(), first.lock()) << "the replaced value reaches the disposer, not freed by the handover";
+    EXPECT_EQ(disposed.front(), first.lock())
+        << "the replaced value reaches the disposer, not freed by the handover";
     disposed.clear();
     EXPECT_TRUE(first.expired());
 
@@ -194,7 +200,8 @@ TEST(ContentHandler, AReplacedSampleIsFreedOnAPoolThread)
     std::weak_ptr<QXVInMemorySample> old = rig.content().samplerSample;
     ASSERT_FALSE(old.expired());
 
-    ASSERT_TRUE(rig.content().setDBSamplerSample(rig.userSample("New.rz_wav", 2000, 44100.0, otherUuid), true));
+    ASSERT_TRUE(
+        rig.content().setDBSamplerSample(rig.userSample("New.rz_wav", 2000, 44100.0, otherUuid), true));
     rig.render(1); // the voices and the audio side let go of the old sample
     auto& pools = *rig.processor->getThreadPoolManager();
     ASSERT_TRUE(waitUntilNoJobs(pools, 5000));
@@ -295,13 +302,15 @@ TEST(ContentHandler, UuidsThatAreNoContentUuidsBuildNoPath)
     const auto bait = rig.userFile("bait.rz_wav");
     ASSERT_TRUE(writeBytes(bait, wavBytes(sineAudio(1, 100, 1.0), 44100.0), true));
     const juce::String longText = juce::String::repeatedString("a", 10 * 1024 * 1024);
-    for (const auto& uuid : {juce::String("../../etc"), juce::String("/abs"), juce::String("a/b"), juce::String(),
-                             longText})
+    for (const auto& uuid :
+         {juce::String("../../etc"), juce::String("/abs"), juce::String("a/b"), juce::String(), longText})
     {
         for (const bool factory : {true, false})
         {
-            auto table = wavetableRecord(uuid.toStdString(), "x", factory, bait.getFullPathName().toStdString());
-            auto sample = sampleRecord(uuid.toStdString(), "x", factory, bait.getFullPathName().toStdString());
+            auto table =
+                wavetableRecord(uuid.toStdString(), "x", factory, bait.getFullPathName().toStdString());
+            auto sample =
+                sampleRecord(uuid.toStdString(), "x", factory, bait.getFullPathName().toStdString());
             const auto before = ScopedTestFolders::readLog().length();
             EXPECT_FALSE(rig.content().setDBWavetable(table, 1, true));
             EXPECT_FALSE(rig.content().setDBSamplerSample(sample, true));
@@ -326,7 +335,8 @@ TEST(ContentHandler, ASampleReachesEverySoundingVoiceAtTheNextBlock)
     MessageRecorder posted(rig.processor.get(), {"GRANULAR_NEW_SAMPLE_LOADED", "SAMPLER_NEW_SAMPLE_LOADED"});
 
     ASSERT_TRUE(rig.content().setDBGranularSample(rig.userSample("Grain.rz_wav", 3000, 44100.0), true));
-    ASSERT_TRUE(rig.content().setDBSamplerSample(rig.userSample("Loop.rz_wav", 2000, 44100.0, otherUuid), true));
+    ASSERT_TRUE(
+        rig.content().setDBSamplerSample(rig.userSample("Loop.rz_wav", 2000, 44100.0, otherUuid), true));
     EXPECT_EQ(names(posted),
               (std::vector<juce::String>{"GRANULAR_NEW_SAMPLE_LOADED", "SAMPLER_NEW_SAMPLE_LOADED"}));
     const auto grains = rig.content().getOriginalSample(Target::granular);
@@ -445,7 +455,8 @@ TEST(ContentHandler, InstallsWhilePlayingNeitherAllocateOnTheAudioThreadNorSilen
     Rig rig;
     rig.prepare(48000.0);
     rig.synth().nodeState.setProperty("MaxNumVoices", 32, nullptr);
-    std::vector<QXVDBWavetable> tables{rig.userTable("A.rz_table", 2), rig.userTable("B.rz_table", 3, otherUuid)};
+    std::vector<QXVDBWavetable> tables{rig.userTable("A.rz_table", 2),
+                                       rig.userTable("B.rz_table", 3, otherUuid)};
     std::vector<QXVDBSample> samples{rig.userSample("C.rz_wav", 4000, 44100.0),
                                      rig.userSample("D.rz_wav", 3000, 48000.0, otherUuid)};
     for (int note = 30; note < 62; ++note)
@@ -462,14 +473,17 @@ TEST(ContentHandler, InstallsWhilePlayingNeitherAllocateOnTheAudioThreadNorSilen
         const int kind = install % 4;
         if (kind < 2)
         {
-            ASSERT_TRUE(rig.content().setDBWavetable(tables[static_cast<size_t>(install / 4 % 2)], 1 + kind, false));
+            ASSERT_TRUE(
+                rig.content().setDBWavetable(tables[static_cast<size_t>(install / 4 % 2)], 1 + kind, false));
         }
         else if (kind == 2)
         {
-            ASSERT_TRUE(rig.content().setDBGranularSample(samples[static_cast<size_t>(install / 4 % 2)], false));
+            ASSERT_TRUE(
+                rig.content().setDBGranularSample(samples[static_cast<size_t>(install / 4 % 2)], false));
         }
         else
-            ASSERT_TRUE(rig.content().setDBSamplerSample(samples[static_cast<size_t>(install / 4 % 2)], false));
+            ASSERT_TRUE(
+                rig.content().setDBSamplerSample(samples[static_cast<size_t>(install / 4 % 2)], false));
         const int n = install < 50 ? 256 : 1 + random.nextInt(512);
         buffer.setSize(buffer.getNumChannels(), n, false, false, true);
         buffer.clear();
@@ -522,6 +536,7 @@ TEST(ContentHandler, ARestoredStateInstallsTheWavetableItNames)
     frames = rig.content().getInstalledFrames(1);
     ASSERT_NE(frames, nullptr);
     EXPECT_EQ(frames->getNumFrames(), defaultFrames->getNumFrames());
-    EXPECT_EQ(rig.content().getRecords().wavetable1.uuid, QXVDefaultContent::defaultWavetableUuid().toStdString());
+    EXPECT_EQ(rig.content().getRecords().wavetable1.uuid,
+              QXVDefaultContent::defaultWavetableUuid().toStdString());
     EXPECT_EQ(rig.state("Wavetable1UUID").toString(), QXVDefaultContent::defaultWavetableUuid());
 }

@@ -141,7 +141,8 @@ TEST(DelayAndReverbInTheEngine, SwitchingADelaySlotOnWhilePlayingDoesNotClick)
     for (int i = switchAt; i < total; ++i)
     {
         loudest = std::max(loudest, std::abs(steady[static_cast<size_t>(i)]));
-        difference = std::max(difference, std::abs(steady[static_cast<size_t>(i)] - switched[static_cast<size_t>(i)]));
+        difference =
+            std::max(difference, std::abs(steady[static_cast<size_t>(i)] - switched[static_cast<size_t>(i)]));
     }
     EXPECT_GT(loudest, 0.05f);
     EXPECT_LT(20.0f * std::log10(difference + 1.0e-12f), -60.0f) << difference;

@@ -135,7 +135,8 @@ TEST(DrawnCurveNode, OutputIsTheGlobalCurveForTheWholeBlock)
     {
         rig.block(300);
         const float* out = rig.audio.getReadPointer(0);
-        const float expected = Curve::applyLevel(Curve::valueAt(rig.curve().getLiveTable(), rig.curve().phase), 1.0f);
+        const float expected =
+            Curve::applyLevel(Curve::valueAt(rig.curve().getLiveTable(), rig.curve().phase), 1.0f);
         for (int s = 0; s < 300; ++s)
             ASSERT_EQ(out[s], expected) << s;
     }

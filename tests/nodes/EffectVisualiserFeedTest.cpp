@@ -5,8 +5,11 @@
 // gain, no allocation on the audio thread, and the EQ re-prepared at changing
 // rates while a viewer draws and blocks run.
 
+#include "TessalyAudioProcessor.h"
 #include "constants/QXVEffectKeys.h"
 #include "dsp/VelkorEQCurves.h"
+#include "graph/QXVAudioGraphManager.h"
+#include "graph/QXVProcessorGroup.h"
 #include "nodes/EffectNodeTestRig.h"
 #include "nodes/QXVDorrelFilterNode.h"
 #include "nodes/QXVGraddoShifterNode.h"
@@ -16,9 +19,6 @@
 #include "nodes/QXVVelkorEQNode.h"
 #include "support/AudioMeasure.h"
 #include "support/MessageLoop.h"
-#include "TessalyAudioProcessor.h"
-#include "graph/QXVAudioGraphManager.h"
-#include "graph/QXVProcessorGroup.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -59,7 +59,8 @@ Stereo renderFed(QXVEngineNode& node, const std::vector<QXVFrequencyAnalyzer*>& 
         for (auto* a : analysers)
             EXPECT_TRUE(waitFor([a] { return a->getNumReady() + 512 <= a->getRingLength(); }));
         const auto end = std::min(signal.size(), start + 512);
-        const std::vector<float> block(signal.begin() + static_cast<long>(start), signal.begin() + static_cast<long>(end));
+        const std::vector<float> block(signal.begin() + static_cast<long>(start),
+                                       signal.begin() + static_cast<long>(end));
         const auto rendered = render(node, block);
         out.left.insert(out.left.end(), rendered.left.begin(), rendered.left.end());
         out.right.insert(out.right.end(), rendered.right.begin(), rendered.right.end());
@@ -67,7 +68,8 @@ Stereo renderFed(QXVEngineNode& node, const std::vector<QXVFrequencyAnalyzer*>& 
     for (size_t i = 0; i < analysers.size(); ++i)
     {
         auto* a = analysers[i];
-        EXPECT_TRUE(waitFor([&] { return a->getNumReady() < a->getWindowSize() && a->getNumHops() >= hopsBefore[i] + 4; }));
+        EXPECT_TRUE(waitFor(
+            [&] { return a->getNumReady() < a->getWindowSize() && a->getNumHops() >= hopsBefore[i] + 4; }));
     }
     return out;
 }
@@ -160,10 +162,12 @@ TEST(EffectVisualisers, EachOwnerFeedsOnlyWhileAViewerShowsItsAnalysers)
     checkFeedsFollowViewers<QXVVelkorEQNode>(59, pairOf<QXVVelkorEQNode>, "EQ");
     checkFeedsFollowViewers<QXVPardunePhaserNode>(61, pairOf<QXVPardunePhaserNode>, "phaser");
     checkFeedsFollowViewers<QXVMultiJorvinDistortionNode>(
-        60, [](QXVMultiJorvinDistortionNode& n) { return std::vector<QXVFrequencyAnalyzer*>{&n.getAnalyser()}; },
+        60,
+        [](QXVMultiJorvinDistortionNode& n) { return std::vector<QXVFrequencyAnalyzer*>{&n.getAnalyser()}; },
         "distortion");
     checkFeedsFollowViewers<QXVGraddoShifterNode>(
-        64, [](QXVGraddoShifterNode& n) { return std::vector<QXVFrequencyAnalyzer*>{&n.getAnalyser()}; }, "shifter");
+        64, [](QXVGraddoShifterNode& n) { return std::vector<QXVFrequencyAnalyzer*>{&n.getAnalyser()}; },
+        "shifter");
 }
 
 // A +6 dB peak band at the tone and an output gain of -12 dB: the input
@@ -207,7 +211,8 @@ TEST(EffectVisualisers, TheShiftersAnalyserCarriesItsTiltAndDisplayGain)
     auto& analyser = node.getAnalyser();
     Viewer viewer({&analyser});
     const auto out = renderFed(node, viewer.analysers, tone);
-    const double displayGainDb = 20.0 * std::log10(std::sin(juce::MathConstants<double>::halfPi * 0.75 / 1.5));
+    const double displayGainDb =
+        20.0 * std::log10(std::sin(juce::MathConstants<double>::halfPi * 0.75 / 1.5));
     const double expected = toneDb(out, bin20Hz) - 6.02 + 1.5 * std::log2(20.0) + displayGainDb;
     EXPECT_NEAR(analyser.displayGain.load(), std::pow(10.0, displayGainDb / 20.0), 1e-5);
     EXPECT_NEAR(levelAtBin(analyser, 20), expected, 0.5);
@@ -294,21 +299,23 @@ TEST(EffectVisualisers, TheEQReprepares200TimesWhileViewedAndRendering)
     std::atomic<bool> running{true};
     std::atomic<long long> renderAllocations{0};
     std::atomic<int> blocks{0};
-    std::thread audio([&] {
-        juce::AudioBuffer<float> buffer(2, 512);
-        juce::MidiBuffer midi;
-        const auto tone = sineWave(bin20Hz, rate, 512, 0.5);
-        ScopedAllocationCount count;
-        while (running.load())
+    std::thread audio(
+        [&]
         {
-            for (int c = 0; c < 2; ++c)
-                std::copy(tone.begin(), tone.end(), buffer.getWritePointer(c));
-            node.processBlock(buffer, midi);
-            blocks.fetch_add(1);
-            std::this_thread::yield();
-        }
-        renderAllocations = static_cast<long long>(count.count());
-    });
+            juce::AudioBuffer<float> buffer(2, 512);
+            juce::MidiBuffer midi;
+            const auto tone = sineWave(bin20Hz, rate, 512, 0.5);
+            ScopedAllocationCount count;
+            while (running.load())
+            {
+                for (int c = 0; c < 2; ++c)
+                    std::copy(tone.begin(), tone.end(), buffer.getWritePointer(c));
+                node.processBlock(buffer, midi);
+                blocks.fetch_add(1);
+                std::this_thread::yield();
+            }
+            renderAllocations = static_cast<long long>(count.count());
+        });
 
     juce::Image canvas(juce::Image::ARGB, testArea.getWidth(), testArea.getHeight(), true);
     const double rates[] = {44100.0, 48000.0, 96000.0};

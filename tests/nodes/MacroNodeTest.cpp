@@ -19,8 +19,11 @@ TEST(MacroNode, DisplayNameShowsTheUsersName)
     {
         const char* name;
         const char* shown;
-    } cases[] = {{"macro 1", "Macro 1"},      {"  MACRO 1 ", "Macro 1"}, {"   ", "Macro 1 - "},
-                 {"lead cutoff", "Macro 1 - Lead Cutoff"}, {"", "Macro 1 - "}};
+    } cases[] = {{"macro 1", "Macro 1"},
+                 {"  MACRO 1 ", "Macro 1"},
+                 {"   ", "Macro 1 - "},
+                 {"lead cutoff", "Macro 1 - Lead Cutoff"},
+                 {"", "Macro 1 - "}};
     for (const auto& c : cases)
     {
         rig.set("MacroName", c.name);

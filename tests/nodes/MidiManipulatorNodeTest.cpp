@@ -3,9 +3,9 @@
 // the scale read from the state, resets and all-notes-off, a stuck-note fuzz
 // of the node's output and the audio thread free of allocations.
 
-#include "nodes/EffectNodeTestRig.h"
 #include "constants/QXVMessageNames.h"
 #include "managers/session/QXVMessageManager.h"
+#include "nodes/EffectNodeTestRig.h"
 #include "nodes/QXVMidiManipulatorNode.h"
 #include "support/AllocationCounter.h"
 
@@ -181,7 +181,8 @@ TEST(MidiManipulatorNode, ChordsAloneStartOnTheBlockAndEndOnceOnChannelOne)
         if (isNoteOn(o) || isNoteOff(o))
             seen.push_back({o.sample, o.status, o.note});
     const std::vector<std::array<long, 3>> expected{
-        {512, 0x90, 64}, {513, 0x90, 67}, {514, 0x90, 71}, {5120, 0x80, 64}, {5120, 0x80, 67}, {5120, 0x80, 71},
+        {512, 0x90, 64},  {513, 0x90, 67},  {514, 0x90, 71},
+        {5120, 0x80, 64}, {5120, 0x80, 67}, {5120, 0x80, 71},
     };
     EXPECT_EQ(seen, expected);
 }
@@ -196,8 +197,9 @@ TEST(MidiManipulatorNode, ArpeggioOverChordsPlaysNoChordNoteDirectly)
     PairChecker pairs;
     for (int block = 0; block < 200; ++block)
     {
-        const auto out = e.run(node, block == 1 ? std::vector<std::array<int, 4>>{{100, 0x90, 60, 100}}
-                                                : std::vector<std::array<int, 4>>{},
+        const auto out = e.run(node,
+                               block == 1 ? std::vector<std::array<int, 4>>{{100, 0x90, 60, 100}}
+                                          : std::vector<std::array<int, 4>>{},
                                512);
         pairs.take(out);
         for (const auto& o : out)
@@ -221,10 +223,11 @@ TEST(MidiManipulatorNode, EachArpeggiatedStepSoundsItsTriadWhenRoutedIntoChords)
     PairChecker pairs;
     for (int block = 0; block < 120; ++block)
     {
-        const auto out = e.run(node,
-                               block == 1 ? std::vector<std::array<int, 4>>{{100, 0x90, 60, 100}, {100, 0x90, 64, 100}}
-                                          : std::vector<std::array<int, 4>>{},
-                               512);
+        const auto out =
+            e.run(node,
+                  block == 1 ? std::vector<std::array<int, 4>>{{100, 0x90, 60, 100}, {100, 0x90, 64, 100}}
+                             : std::vector<std::array<int, 4>>{},
+                  512);
         pairs.take(out);
         for (const auto& o : out)
             if (isNoteOn(o))
@@ -380,7 +383,8 @@ TEST(MidiManipulatorNode, NoNoteSticksWhileSettingsChangeUnderRandomMidi)
     EXPECT_EQ(pairs.faults, 0);
     EXPECT_TRUE(pairs.sounding.empty()) << pairs.sounding.size() << " notes stuck";
     for (const auto& [key, since] : pairs.sounding)
-        ADD_FAILURE() << "channel " << key.first << " note " << key.second << " since " << since << " now " << e.now;
+        ADD_FAILURE() << "channel " << key.first << " note " << key.second << " since " << since << " now "
+                      << e.now;
     EXPECT_EQ(node.soundingOutputNotes(), static_cast<int>(pairs.sounding.size()));
     EXPECT_EQ(node.notesOwedAnEnd(), 0);
     // The run bypassed the node while notes sounded.
@@ -447,7 +451,8 @@ TEST(MidiManipulatorNode, EveryInputNoteOnIsReportedWithItsDegreeInOrder)
     {
         const int note = 40 + k % 30;
         EXPECT_EQ(received[static_cast<size_t>(k)].second, note);
-        EXPECT_EQ(received[static_cast<size_t>(k)].first, QXVScale::degreeRow(1)[static_cast<size_t>(note % 12)]);
+        EXPECT_EQ(received[static_cast<size_t>(k)].first,
+                  QXVScale::degreeRow(1)[static_cast<size_t>(note % 12)]);
     }
 }
 
@@ -522,8 +527,9 @@ TEST(MidiManipulatorNode, BypassAndReleaseEndEverySoundingNoteOnce)
         pairs.take(e.run(node, {{0, 0x90, 62, 100}}, 512));
         for (int block = 0; block < 40; ++block)
         {
-            const auto events = e.run(node, block == 30 ? std::vector<std::array<int, 4>>{{0, 0x80, 62, 0}}
-                                                        : std::vector<std::array<int, 4>>{},
+            const auto events = e.run(node,
+                                      block == 30 ? std::vector<std::array<int, 4>>{{0, 0x80, 62, 0}}
+                                                  : std::vector<std::array<int, 4>>{},
                                       512);
             for (const auto& o : events)
                 ons += isNoteOn(o) ? 1 : 0;
@@ -596,8 +602,8 @@ TEST(MidiManipulatorNode, BypassInTheEngineEndsTheArpeggioOnceAndPlaysAgain)
     for (int i = 0; i < 20 && pairs.sounding.empty(); ++i)
         block({});
     EXPECT_FALSE(pairs.sounding.empty());
-    block({juce::MidiMessage::noteOff(1, 60), juce::MidiMessage::noteOff(1, 62), juce::MidiMessage::noteOff(1, 64),
-           juce::MidiMessage::noteOff(1, 67)});
+    block({juce::MidiMessage::noteOff(1, 60), juce::MidiMessage::noteOff(1, 62),
+           juce::MidiMessage::noteOff(1, 64), juce::MidiMessage::noteOff(1, 67)});
     for (int i = 0; i < 4; ++i)
         block({});
     EXPECT_TRUE(pairs.sounding.empty());

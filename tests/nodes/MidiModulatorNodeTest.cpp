@@ -146,7 +146,7 @@ TEST(MidiModulatorInputs, GlideMapsTheBendOverItsRange)
         double semitones;
         float raw;
     } cases[] = {{false, -2.0, 0.0f}, {false, 0.0, 0.5f}, {false, 2.0, 1.0f}, {false, 5.0, 1.0f},
-                 {true, -48.0, 0.0f}, {true, 48.0, 1.0f},  {true, 0.0, 0.5f}};
+                 {true, -48.0, 0.0f}, {true, 48.0, 1.0f}, {true, 0.0, 0.5f}};
     for (const auto& c : cases)
     {
         rig.noteOn(3, bentNote(c.semitones), mpeState(c.mpe));
@@ -321,8 +321,8 @@ TEST(MidiModulatorNames, FollowTheSynthsMpeMode)
     {
         QXVProcessorNodeBase* node;
         const char *off, *on;
-    } cases[] = {{&key.node, "Key Track", "Key Track"},     {&strike.node, "Velocity", "Strike"},
-                 {&glide.node, "Pitch Bend", "Glide"},     {&slide.node, "Mod Wheel", "Slide"},
+    } cases[] = {{&key.node, "Key Track", "Key Track"},      {&strike.node, "Velocity", "Strike"},
+                 {&glide.node, "Pitch Bend", "Glide"},       {&slide.node, "Mod Wheel", "Slide"},
                  {&pressure.node, "Aftertouch", "Pressure"}, {&lift.node, "Note Off", "Lift"}};
     for (const auto& c : cases)
     {

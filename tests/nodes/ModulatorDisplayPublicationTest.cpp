@@ -85,7 +85,8 @@ TEST(ModulatorDisplayPublication, EachFollowerHistoryKeepsThePeakOfItsSpan)
     int spansWithSound = 0;
     for (std::int64_t k = 0; k < written; ++k)
     {
-        const int index = static_cast<int>((first->writeIndex - written + k + first->capacity) % first->capacity);
+        const int index =
+            static_cast<int>((first->writeIndex - written + k + first->capacity) % first->capacity);
         float spanPeak = 0.0f;
         for (int b = 0; b < 10; ++b)
             spanPeak = std::max(spanPeak, outputs[static_cast<size_t>(k * 10 + b)]);

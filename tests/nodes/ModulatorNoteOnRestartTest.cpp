@@ -118,8 +118,9 @@ TYPED_TEST(NoteOnRestart, ReadingTheBlocksMidiAllocatesNothing)
     RestartRig<TypeParam> rig(1);
     juce::MidiBuffer events;
     for (int i = 0; i < 64; ++i)
-        events.addEvent(juce::MidiMessage::noteOn(1 + i % 16, 36 + i, static_cast<juce::uint8>(i % 2 == 0 ? 100 : 0)),
-                        i * 8);
+        events.addEvent(
+            juce::MidiMessage::noteOn(1 + i % 16, 36 + i, static_cast<juce::uint8>(i % 2 == 0 ? 100 : 0)),
+            i * 8);
     rig.midi.ensureSize(4096);
     int blocks = 0;
     {

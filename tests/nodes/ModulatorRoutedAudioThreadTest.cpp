@@ -58,7 +58,8 @@ TEST(ModulatorAudioThread, EveryModulatorRoutedToTheSynthInMpeAllocatesNothing)
                 frame.midi.addEvent(juce::MidiMessage::pitchWheel(channel, random.nextInt(16384)), at);
                 break;
             case 1:
-                frame.midi.addEvent(juce::MidiMessage::channelPressureChange(channel, random.nextInt(128)), at);
+                frame.midi.addEvent(juce::MidiMessage::channelPressureChange(channel, random.nextInt(128)),
+                                    at);
                 break;
             default:
                 frame.midi.addEvent(juce::MidiMessage::controllerEvent(channel, 74, random.nextInt(128)), at);

@@ -44,8 +44,9 @@ template <typename Node> struct ModulatorVoiceDriver
         }
         node.voicedModsHandler->setVoiceCount(QXVNodeHandler_VoicedMods::maxVoices);
         node.prepareToPlay(rate, blockSize);
-        audio.setSize(std::max(1, std::max(node.getTotalNumInputChannels(), node.getTotalNumOutputChannels())),
-                      blockSize);
+        audio.setSize(
+            std::max(1, std::max(node.getTotalNumInputChannels(), node.getTotalNumOutputChannels())),
+            blockSize);
     }
 
     QXVNodeHandler_VoicedMods& mods() { return *node.voicedModsHandler; }

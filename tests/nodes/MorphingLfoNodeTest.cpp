@@ -238,8 +238,8 @@ TEST(MorphingLfoNode, HostRelocationInFreeRunningSetsThePhase)
         rig.node.reset();
         // The reset applies at the block start; the block then moves on by its one sample.
         rig.block(1);
-        const double expected =
-            std::fmod(static_cast<double>(position), samplesPerCycle) / samplesPerCycle + 1.0 / samplesPerCycle;
+        const double expected = std::fmod(static_cast<double>(position), samplesPerCycle) / samplesPerCycle +
+                                1.0 / samplesPerCycle;
         EXPECT_NEAR(rig.node.globalLfo.phase, expected, 1e-9) << position;
         EXPECT_NEAR(rig.node.voiceLfo(0).phase, expected - 1.0 / samplesPerCycle, 1e-9) << position;
     }

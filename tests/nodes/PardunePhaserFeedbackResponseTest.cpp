@@ -39,7 +39,8 @@ TEST(PardunePhaserFeedbackResponse, TheCurveFollowsTheLoopStraightAndCrossed)
         for (const bool crossed : {false, true})
             for (const float feedback : {0.5f, 0.85f, -0.6f})
             {
-                SCOPED_TRACE(juce::String(mode) + (crossed ? " crossed " : " straight ") + juce::String(feedback));
+                SCOPED_TRACE(juce::String(mode) + (crossed ? " crossed " : " straight ") +
+                             juce::String(feedback));
                 PhaserEngine e;
                 auto& node = e.prepared(0, 48000.0, 512);
                 setState(node, "ModBypass", true);

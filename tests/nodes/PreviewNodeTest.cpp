@@ -45,8 +45,8 @@ juce::AudioBuffer<float> sine(int channels, double seconds, double rate, double 
     for (int c = 0; c < channels; ++c)
         for (int i = 0; i < audio.getNumSamples(); ++i)
             audio.setSample(c, i,
-                            amplitude * static_cast<float>(
-                                            std::sin(juce::MathConstants<double>::twoPi * frequency * i / rate)));
+                            amplitude * static_cast<float>(std::sin(juce::MathConstants<double>::twoPi *
+                                                                    frequency * i / rate)));
     return audio;
 }
 
@@ -175,24 +175,29 @@ TEST(PreviewNode, EachKindPlaysItsRecordsFileAtTheSessionLevelOnItsOwnMeterPairA
              const auto file = r.folders.root().getChildFile("User").getChildFile("mine.wav");
              EXPECT_TRUE(writeBytes(file, wavBytes(a, 48000.0), false));
              EXPECT_TRUE(r.records()
-                             .upsertRecord(sampleRecord(otherUuid, "Mine", false, file.getFullPathName().toStdString()))
+                             .upsertRecord(
+                                 sampleRecord(otherUuid, "Mine", false, file.getFullPathName().toStdString()))
                              .value_or(false));
              return otherUuid;
          }},
         {"factory wavetable preview", 1,
          [](Rig& r, const juce::AudioBuffer<float>& a)
          {
-             EXPECT_TRUE(writeBytes(r.content().getWavetableContentFile(wavetableUuid, 1), wavBytes(a, 48000.0), true));
-             EXPECT_TRUE(r.records().upsertRecord(wavetableRecord(wavetableUuid, "Table", true)).value_or(false));
+             EXPECT_TRUE(writeBytes(r.content().getWavetableContentFile(wavetableUuid, 1),
+                                    wavBytes(a, 48000.0), true));
+             EXPECT_TRUE(
+                 r.records().upsertRecord(wavetableRecord(wavetableUuid, "Table", true)).value_or(false));
              return wavetableUuid;
          }},
         {"factory preset preview", 2,
          [](Rig& r, const juce::AudioBuffer<float>& a)
          {
-             EXPECT_TRUE(writeBytes(r.content().getPresetAssetFile(presetUuid, 1), wavBytes(a, 48000.0), true));
-             EXPECT_TRUE(r.records()
-                             .upsertRecord(contentRecord<QXVDBPreset>(presetUuid, "Preset", true, "content_folder"))
-                             .value_or(false));
+             EXPECT_TRUE(
+                 writeBytes(r.content().getPresetAssetFile(presetUuid, 1), wavBytes(a, 48000.0), true));
+             EXPECT_TRUE(
+                 r.records()
+                     .upsertRecord(contentRecord<QXVDBPreset>(presetUuid, "Preset", true, "content_folder"))
+                     .value_or(false));
              return presetUuid;
          }},
     };
@@ -255,8 +260,7 @@ TEST(PreviewNode, TheHandlerReturnsAtOnceWhileALongFileIsReadInTheBackground)
     r.node().handleMessage(&message);
     const auto took = std::chrono::steady_clock::now() - start;
     const double tookMs = std::chrono::duration<double, std::milli>(took).count();
-    EXPECT_LT(tookMs, 20.0)
-        << "no read or conversion on the message thread";
+    EXPECT_LT(tookMs, 20.0) << "no read or conversion on the message thread";
     ASSERT_TRUE(r.playUntil([&] { return r.started(); }, 20000));
     EXPECT_EQ(r.node().getSampleLength(), 30 * 48000);
 }
@@ -273,7 +277,8 @@ TEST(PreviewNode, AnUnplayableRequestEndsWithOneWarningAndAFinishNotice)
     const Case cases[] = {
         {"record the library does not know", otherUuid, 0, {}},
         {"missing file", sampleUuid, 0,
-         [](Rig& r) { EXPECT_TRUE(r.records().upsertRecord(sampleRecord(sampleUuid, "Gone", true)).value_or(false)); }},
+         [](Rig& r)
+         { EXPECT_TRUE(r.records().upsertRecord(sampleRecord(sampleUuid, "Gone", true)).value_or(false)); }},
         {"file no format reads", sampleUuid, 0,
          [](Rig& r)
          {
@@ -319,12 +324,8 @@ TEST(PreviewNode, TheLevelIsTheSessionsWithStoredValuesCheckedAndTheSettingIgnor
         double expectedDb;
     };
     const Case cases[] = {
-        {"-12", -12.0, -12.0},
-        {"-12 as text", "-12", -12.0},
-        {"+40", 40.0, -6.0},
-        {"-90", -90.0, -6.0},
-        {"NaN", std::nan(""), -6.0},
-        {"a text", "loud", -6.0},
+        {"-12", -12.0, -12.0}, {"-12 as text", "-12", -12.0}, {"+40", 40.0, -6.0},
+        {"-90", -90.0, -6.0},  {"NaN", std::nan(""), -6.0},   {"a text", "loud", -6.0},
     };
     for (const auto& c : cases)
     {
@@ -448,14 +449,15 @@ TEST(PreviewNode, TheMessageThreadNeverWaitsOnTheNodesLock)
     EXPECT_TRUE(r.node().isPlaying());
     EXPECT_EQ(r.node().getSampleLength(), 240000);
     juce::ignoreUnused(r.node().getPlayPosition(), r.node().getContentId());
-    r.processor->getSessionInfo()->tree.setProperty(playbackSettingsKeys().BROWSER_PREVIEW_PLAYER_LEVEL_DB, -9.0,
-                                                    nullptr);
+    r.processor->getSessionInfo()->tree.setProperty(playbackSettingsKeys().BROWSER_PREVIEW_PLAYER_LEVEL_DB,
+                                                    -9.0, nullptr);
     QXVMessage play{Names::AUDIO_PREVIEW_NODE_PLAY_CONTENT, juce::String(sampleUuid), 0, {}, {}};
     r.node().handleMessage(&play);
     QXVMessage stop{Names::AUDIO_PREVIEW_NODE_STOP, {}, {}, {}, {}};
     r.node().handleMessage(&stop);
     r.node().play(sine(2, 1.0, 48000.0, 1000.0, 0.5f), "again", QXVAudioPreviewNode::ContentKind::sample);
-    const auto took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const auto took =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     done = true;
     holder.join();
     EXPECT_FALSE(timedOut);
@@ -532,9 +534,11 @@ TEST(PreviewNode, TheAudioThreadAllocatesNothingThroughLoadsSwapsSeeksStopsAndEn
         EXPECT_EQ(allocations, 0u);
         EXPECT_EQ(frees, 0u) << "replaced samples are freed on the message thread";
         EXPECT_EQ(r.node().getFailedLockTries(), failedBefore);
-        EXPECT_EQ(QXVRealtimeScope::getViolationCount(), violationsBefore) << "nothing posted or logged there";
+        EXPECT_EQ(QXVRealtimeScope::getViolationCount(), violationsBefore)
+            << "nothing posted or logged there";
 
-        ASSERT_TRUE(dispatchUntil([&] { return r.count(Names::AUDIO_PREVIEW_NODE_STARTED_PLAYBACK) == 3; }, 2000));
+        ASSERT_TRUE(
+            dispatchUntil([&] { return r.count(Names::AUDIO_PREVIEW_NODE_STARTED_PLAYBACK) == 3; }, 2000));
         const auto starts = r.bus.named(Names::AUDIO_PREVIEW_NODE_STARTED_PLAYBACK);
         EXPECT_EQ(starts[0].values[0].toString(), "a");
         EXPECT_EQ(starts[1].values[0].toString(), "b");

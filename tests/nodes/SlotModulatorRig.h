@@ -41,8 +41,8 @@ template <typename Node> struct SlotModulatorRig
     {
         for (int r = 0; r < Node::numRows; ++r)
         {
-            parameters.push_back(
-                std::make_unique<QXVParameter>(&processor, firstRow + r, getParameterDefinition(firstRow + r)));
+            parameters.push_back(std::make_unique<QXVParameter>(&processor, firstRow + r,
+                                                                getParameterDefinition(firstRow + r)));
             node.parameterHandler->registerParameter(r, parameters.back().get(), cache);
         }
         node.setPlayHead(&playHead);

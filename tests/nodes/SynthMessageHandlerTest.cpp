@@ -10,13 +10,13 @@
 #include "constants/QXVMessageNames.h"
 #include "graph/QXVAudioGraphManager.h"
 #include "graph/QXVNodeHandler_Parameters.h"
+#include "managers/content/QXVContentLoadFailures.h"
 #include "managers/jobs/QXVActionableIssueManager.h"
 #include "managers/modulation/QXVModulationManager.h"
 #include "managers/modulation/QXVParameter.h"
 #include "managers/modulation/QXVParameterManager.h"
 #include "managers/presets/QXVPresetManager.h"
 #include "managers/session/QXVSessionInfo.h"
-#include "managers/content/QXVContentLoadFailures.h"
 #include "nodes/QXVMultiJorvinDistortionNode.h"
 #include "nodes/QXVSynthEnvelopeFollowerNode.h"
 #include "nodes/QXVTessalyNode.h"
@@ -81,12 +81,12 @@ struct Rig
     }
 
     ScopedTestFolders folders;
-    std::unique_ptr<TessalyAudioProcessor> processor = [] {
+    std::unique_ptr<TessalyAudioProcessor> processor = []
+    {
         QXVBackendContentManager::getDefaultFactoryFolder().createDirectory();
         return std::make_unique<TessalyAudioProcessor>();
     }();
 };
-
 
 struct RebuildCounter : QXVAudioGraphManagerInterface::GraphListener
 {
@@ -146,8 +146,10 @@ TEST(SynthMessages, APresetDispatchInstallsWithoutWritingOrShowing)
 TEST(SynthMessages, FailedAndRemovedContentGivesWayToTheDefaults)
 {
     Rig rig;
-    rig.post(QXVMessageNames::BROWSER_DISPATCH_SAMPLE_TO_SAMPLER, juce::String(rig.userSample(sampleUuid, "S.rz_wav").uuid));
-    rig.post(QXVMessageNames::BROWSER_DISPATCH_WAVETABLE_TO_WAVETABLE_2, juce::String(rig.userTable(tableUuid, "T.rz_table").uuid));
+    rig.post(QXVMessageNames::BROWSER_DISPATCH_SAMPLE_TO_SAMPLER,
+             juce::String(rig.userSample(sampleUuid, "S.rz_wav").uuid));
+    rig.post(QXVMessageNames::BROWSER_DISPATCH_WAVETABLE_TO_WAVETABLE_2,
+             juce::String(rig.userTable(tableUuid, "T.rz_table").uuid));
     ASSERT_EQ(rig.content().getRecords().samplerSample.uuid, sampleUuid);
     ASSERT_EQ(rig.state("Wavetable2UUID").toString(), juce::String(tableUuid));
 
@@ -163,13 +165,15 @@ TEST(SynthMessages, FailedAndRemovedContentGivesWayToTheDefaults)
 
     rig.post(QXVMessageNames::CONTENT_DOWNLOAD_FAILED, juce::String(sampleUuid), 0, 0);
     EXPECT_TRUE(rig.content().getRecords().samplerSample.uuid.empty()) << "cleared";
-    EXPECT_FALSE(rig.content().getOriginalSample(QXVTessalyNode_ContentHandler::SampleTarget::sampler)->isLoaded());
+    EXPECT_FALSE(
+        rig.content().getOriginalSample(QXVTessalyNode_ContentHandler::SampleTarget::sampler)->isLoaded());
     EXPECT_EQ(rig.state("SamplerSampleUUID").toString(), juce::String(sampleUuid)) << "asked for again later";
 
     rig.post(QXVMessageNames::CONTENT_REMOVED_FROM_LIBRARY, juce::String(tableUuid), 1, 0);
     EXPECT_EQ(rig.state("Wavetable2UUID").toString(), QXVDefaultContent::defaultWavetableUuid());
     EXPECT_EQ(rig.state("Wavetable2Name").toString(), QXVDefaultContent::defaultWavetableName());
-    EXPECT_EQ(juce::String(rig.content().getRecords().wavetable2.uuid), QXVDefaultContent::defaultWavetableUuid());
+    EXPECT_EQ(juce::String(rig.content().getRecords().wavetable2.uuid),
+              QXVDefaultContent::defaultWavetableUuid());
 }
 
 TEST(SynthMessages, ARemovedPackResetsOnlyWhatIsNoLongerDownloaded)
@@ -178,7 +182,8 @@ TEST(SynthMessages, ARemovedPackResetsOnlyWhatIsNoLongerDownloaded)
     auto granular = rig.userSample(sampleUuid, "G.rz_wav");
     rig.post(QXVMessageNames::BROWSER_DISPATCH_SAMPLE_TO_GRANULAR, juce::String(sampleUuid));
     const std::string samplerUuid = "7b8c9d0e-1f2a-4b3c-8d4e-5f6a7b8c9d0e";
-    rig.post(QXVMessageNames::BROWSER_DISPATCH_SAMPLE_TO_SAMPLER, juce::String(rig.userSample(samplerUuid, "S.rz_wav").uuid));
+    rig.post(QXVMessageNames::BROWSER_DISPATCH_SAMPLE_TO_SAMPLER,
+             juce::String(rig.userSample(samplerUuid, "S.rz_wav").uuid));
     ASSERT_TRUE(rig.records().removeRecord<QXVDBSample>(samplerUuid).value_or(false));
 
     rig.post(QXVMessageNames::PACK_REMOVED_FROM_LIBRARY, juce::String(packUuid), 0, 0);
@@ -190,9 +195,8 @@ TEST(SynthMessages, ARemovedPackResetsOnlyWhatIsNoLongerDownloaded)
 TEST(SynthMessages, DatabasePresetsGoToThePresetActions)
 {
     Rig rig;
-    const auto logged = [&](const juce::String& since, const juce::String& needle) {
-        return ScopedTestFolders::readLog().substring(since.length()).contains(needle);
-    };
+    const auto logged = [&](const juce::String& since, const juce::String& needle)
+    { return ScopedTestFolders::readLog().substring(since.length()).contains(needle); };
 
     // A user preset: its file at its path, with its pack id.
     QXVDBPreset user;
@@ -239,8 +243,8 @@ TEST(SynthMessages, RepairsRunByTheAppliedVersion)
     {
         const char* version;
         bool pitch, gain;
-    } cases[] = {{"0.1.9", true, true},   {"0.2.0", false, true}, {"1.2.3", false, false},
-                 {"2.2.0", false, false}, {"10.0.0", false, false}, {"1.2", false, false},
+    } cases[] = {{"0.1.9", true, true},        {"0.2.0", false, true},   {"1.2.3", false, false},
+                 {"2.2.0", false, false},      {"10.0.0", false, false}, {"1.2", false, false},
                  {"2.0.1-beta", false, false}, {"", false, false}};
     for (const auto& c : cases)
     {

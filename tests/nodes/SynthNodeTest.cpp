@@ -8,8 +8,8 @@
 #include "engine/EngineTestSupport.h"
 
 #include "constants/QXVSynthKeys.h"
-#include "dsp/wavetables/QXVRawWavetableFrames.h"
 #include "core/LogTestSupport.h"
+#include "dsp/wavetables/QXVRawWavetableFrames.h"
 #include "graph/GraphServices.h"
 #include "managers/session/QXVMessageManager.h"
 #include "nodes/QXVMidiManipulatorNode.h"

@@ -40,9 +40,10 @@ TEST(SynthScope, AShownScopeTracesAHeldNote)
     const float peak = std::max(rig.maxAbs(0, 0, rig.out[0].size()), rig.maxAbs(1, 0, rig.out[1].size()));
     ASSERT_GT(peak, 0.01f);
     const double period = 48000.0 / 440.0;
-    const double averaging = std::sin(11.0 * juce::MathConstants<double>::pi / period) / (11.0 * std::sin(juce::MathConstants<double>::pi / period));
-    const auto [low, high] = std::minmax_element(points.begin(), points.end(),
-                                                 [](auto a, auto b) { return a.y < b.y; });
+    const double averaging = std::sin(11.0 * juce::MathConstants<double>::pi / period) /
+                             (11.0 * std::sin(juce::MathConstants<double>::pi / period));
+    const auto [low, high] =
+        std::minmax_element(points.begin(), points.end(), [](auto a, auto b) { return a.y < b.y; });
     const double swing = (high->y - low->y) / 100.0; // 50 x gain x (v_max - v_min) / 100
     EXPECT_NEAR(swing, peak * 2.1213202 * averaging, 0.05 * peak * 2.1213202);
 }

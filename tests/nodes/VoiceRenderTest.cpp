@@ -9,8 +9,8 @@
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVParameterNames.h"
 #include "constants/QXVSynthKeys.h"
-#include "managers/session/QXVGlobalInfo.h"
 #include "managers/modulation/QXVParameter.h"
+#include "managers/session/QXVGlobalInfo.h"
 #include "nodes/QXVADSRNode.h"
 #include "nodes/QXVMidiModNodes.h"
 #include "nodes/QXVSynthEnvelopeFollowerNode.h"
@@ -986,34 +986,39 @@ TEST(VoiceRender, SettledSpansMatchThePerSamplePathExactly)
         {"unison 4", [](Rig& r) { r.setParameter("Wavetable1UnisonCount", 4.0f); }, nullptr},
         // The block path steps 4, 8 or 16 phase lanes by the count.
         {"unison 2", [](Rig& r) { r.setParameter("Wavetable1UnisonCount", 2.0f); }, nullptr},
-        {"unison 7 detuned", [](Rig& r)
+        {"unison 7 detuned",
+         [](Rig& r)
          {
              r.setParameter("Wavetable1UnisonCount", 7.0f);
              r.setParameter("Wavetable1UnisonDetune", 0.6f);
          },
          nullptr},
         {"unison 9", [](Rig& r) { r.setParameter("Wavetable1UnisonCount", 9.0f); }, nullptr},
-        {"unison 16 spread", [](Rig& r)
+        {"unison 16 spread",
+         [](Rig& r)
          {
              r.setParameter("Wavetable1UnisonCount", 16.0f);
              r.setParameter("Wavetable1UnisonDetune", 0.4f);
              r.setParameter("Wavetable1UnisonSpread", 1.0f);
          },
          nullptr},
-        {"two wavetables", [](Rig& r)
+        {"two wavetables",
+         [](Rig& r)
          {
              r.set("Wavetable2Active", true);
              r.setParameter("Wavetable2PhaseRandom", 0.0f);
          },
          nullptr},
-        {"second silent", [](Rig& r)
+        {"second silent",
+         [](Rig& r)
          {
              r.set("Wavetable2Active", true);
              r.setParameter("Wavetable2PhaseRandom", 0.0f);
              r.setParameter("Wavetable2Level", -48.0f);
          },
          nullptr},
-        {"level, pan and position move", nullptr, [](Rig& r)
+        {"level, pan and position move", nullptr,
+         [](Rig& r)
          {
              r.setParameter("Wavetable1Level", -12.0f);
              r.setParameter("Wavetable1Pan", 0.5f);
@@ -1021,13 +1026,15 @@ TEST(VoiceRender, SettledSpansMatchThePerSamplePathExactly)
          }},
         {"pitch bend", nullptr, [](Rig& r) { r.pitchWheel(1, 12000); }},
         {"second note", nullptr, [](Rig& r) { r.noteOn(67); }},
-        {"filter 1 on oscillator A", [](Rig& r)
+        {"filter 1 on oscillator A",
+         [](Rig& r)
          {
              r.set("Filter1Active", true);
              r.set("Filter1_ProcessTable1", true);
          },
          nullptr},
-        {"both filters in parallel", [](Rig& r)
+        {"both filters in parallel",
+         [](Rig& r)
          {
              r.set("Filter1Active", true);
              r.set("Filter2Active", true);
@@ -1088,7 +1095,8 @@ TEST(VoiceRender, VoiceFilterLinesBecomeResidentOnlyWhenTheFilterIsOn)
         const auto page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
         size_t resident = 0, pages = 0;
         for (auto* voice : rig.handler().voices)
-            for (auto* comb : {&voice->filter1Module.filter.combBank.combA, &voice->filter1Module.filter.combBank.combB})
+            for (auto* comb :
+                 {&voice->filter1Module.filter.combBank.combA, &voice->filter1Module.filter.combBank.combB})
             {
                 const size_t count = (comb->delayLine.size() * sizeof(float) + page - 1) / page;
                 std::vector<unsigned char> flags(count);

@@ -630,7 +630,6 @@ TEST(GranularSource, GrainPoolsAreMadeOnlyWhenTheSourceIsSwitchedOn)
     EXPECT_GT(grains, 0);
 }
 
-
 // Memory follows use: the sampler's flex vocoders stay unprepared (no memory)
 // while warp is off; switched on while a note plays, the switching thread
 // prepares them and the audio thread takes them up without allocating, and

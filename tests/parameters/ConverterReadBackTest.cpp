@@ -238,7 +238,8 @@ TEST(HostTextReadBack, AHairUnderAUnitBoundaryReadsAsTheBoundary)
                 {
                     const auto normalised = static_cast<float>(mapping.range.convertTo0to1(under));
                     EXPECT_EQ(parameter.getText(normalised, 64),
-                              mapping.valueToText(static_cast<float>(mapping.range.convertFrom0to1(normalised)), true));
+                              mapping.valueToText(
+                                  static_cast<float>(mapping.range.convertFrom0to1(normalised)), true));
                     EXPECT_EQ(parameter.getText(normalised, 64), expected);
                 }
             }

@@ -83,8 +83,8 @@ TEST(NoteNames, MidiNoteToNoteNameCoversNotesBelowZero)
     {
         int note;
         const char* name;
-    } cases[] = {{61, u8"C♯3"}, {0, "C-2"}, {13, u8"C♯-1"}, {127, "G8"}, {-1, "B-3"},
-                 {-13, "B-4"}, {-12, "C-3"}, {-120, "C-12"}, {60, "C3"}, {11, "B-2"}};
+    } cases[] = {{61, u8"C♯3"}, {0, "C-2"},   {13, u8"C♯-1"}, {127, "G8"}, {-1, "B-3"},
+                 {-13, "B-4"},  {-12, "C-3"}, {-120, "C-12"}, {60, "C3"},  {11, "B-2"}};
     for (const auto& c : cases)
     {
         juce::String name = "stale";

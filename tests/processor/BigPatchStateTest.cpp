@@ -7,6 +7,7 @@
 // it lies with the filter off while the band below the cutoff stays, and a
 // reverb tail still sounds half a second after the release has ended.
 
+#include "support/BigPatchState.h"
 #include "TessalyAudioProcessor.h"
 #include "graph/QXVAudioGraphManager.h"
 #include "graph/QXVProcessorGroup.h"
@@ -15,7 +16,6 @@
 #include "managers/modulation/QXVParameterManager.h"
 #include "parameters/QXVParameterTable.h"
 #include "support/AudioMeasure.h"
-#include "support/BigPatchState.h"
 #include "support/HostSimulator.h"
 #include "support/MessageLoop.h"
 #include "support/ScopedTestFolders.h"
@@ -62,7 +62,8 @@ double levelAt(const std::vector<float>& x, size_t begin, size_t length, double 
     std::complex<double> sum;
     for (size_t i = 0; i < length; ++i)
     {
-        const double w = 0.5 - 0.5 * std::cos(2.0 * juce::MathConstants<double>::pi * double(i) / double(length));
+        const double w =
+            0.5 - 0.5 * std::cos(2.0 * juce::MathConstants<double>::pi * double(i) / double(length));
         const double phase = -2.0 * juce::MathConstants<double>::pi * hz * double(i) / rate;
         sum += w * double(x[begin + i]) * std::complex<double>(std::cos(phase), std::sin(phase));
     }
@@ -140,7 +141,8 @@ TEST(BigPatchState, TheSavedStateHoldsTheRichPatchItIsNamedFor)
     runMessageLoopFor(100);
     const auto unfiltered = render(unfilteredHost);
     const size_t begin = released - 16384;
-    const double lowDrop = bandLevel(unfiltered, begin, 16384, 500.0, 1000.0) - bandLevel(left, begin, 16384, 500.0, 1000.0);
+    const double lowDrop =
+        bandLevel(unfiltered, begin, 16384, 500.0, 1000.0) - bandLevel(left, begin, 16384, 500.0, 1000.0);
     const double highDrop =
         bandLevel(unfiltered, begin, 16384, 8000.0, 10000.0) - bandLevel(left, begin, 16384, 8000.0, 10000.0);
     EXPECT_LT(std::abs(lowDrop), 6.0) << "500 Hz to 1 kHz";

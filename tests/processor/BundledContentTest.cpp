@@ -4,12 +4,12 @@
 
 #include "TessalyAudioProcessor.h"
 #include "graph/QXVAudioGraphManager.h"
-#include "managers/jobs/QXVActionableIssueManager.h"
 #include "managers/content/QXVBundledContentManager.h"
-#include "managers/session/QXVGlobalInfo.h"
+#include "managers/jobs/QXVActionableIssueManager.h"
 #include "managers/jobs/QXVIssues.h"
 #include "managers/presets/QXVPresetFiles.h"
 #include "managers/presets/QXVPresetManager.h"
+#include "managers/session/QXVGlobalInfo.h"
 #include "nodes/QXVTessalyNode.h"
 #include "support/MessageLoop.h"
 #include "support/ScopedAccessProbe.h"
@@ -238,7 +238,7 @@ TEST(BundledContent, DataIsStandardBase64OfTheExactBytes)
             static_cast<unsigned char*>(bytes.getData())[i] = static_cast<unsigned char>(random.nextInt(256));
         const auto name = "t" + juce::String(size) + ".rz_table";
         nameWavetable(p.content(), 1,
-                                   userWavetable("u" + juce::String(size), userFile(folders, name, bytes)));
+                      userWavetable("u" + juce::String(size), userFile(folders, name, bytes)));
 
         const auto item = bundleOf(p.writeState(true)).getChild(0);
         const auto data = item.getProperty("data").toString();
@@ -444,8 +444,9 @@ TEST(BundledContent, AnUnusableCacheFolderCachesNothing)
     EXPECT_TRUE(ScopedTestFolders::readLog().contains("Bundle cache not used"));
     EXPECT_EQ(folders.bundleCacheFolder().loadFileAsString(), "in the way");
     // Embedding from the file itself still works.
-    nameWavetable(p.content(), 
-        1, userWavetable("w", folders.productFolder().getChildFile("WaveSlicer_Wavetables/w.rz_table")));
+    nameWavetable(
+        p.content(), 1,
+        userWavetable("w", folders.productFolder().getChildFile("WaveSlicer_Wavetables/w.rz_table")));
     EXPECT_EQ(bundleOf(p.writeState(true)).getNumChildren(), 1);
 }
 

@@ -2,11 +2,11 @@
 // names the cause in one notice and catches up once the cause is gone.
 
 #include "TessalyAudioProcessor.h"
-#include "managers/jobs/QXVActionableIssueManager.h"
-#include "managers/session/QXVGlobalInfo.h"
 #include "managers/database_manager/DatabaseTestSupport.h"
 #include "managers/database_manager/UserContentTestSupport.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
+#include "managers/jobs/QXVActionableIssueManager.h"
+#include "managers/session/QXVGlobalInfo.h"
 #include "support/MessageLoop.h"
 #include "support/ScopedTestFolders.h"
 
@@ -16,7 +16,8 @@ using namespace tessaly::test;
 
 namespace
 {
-int noticesTitled(TessalyAudioProcessor& processor, const juce::String& title, juce::String* description = nullptr)
+int noticesTitled(TessalyAudioProcessor& processor, const juce::String& title,
+                  juce::String* description = nullptr)
 {
     int count = 0;
     for (const auto& issue : processor.getActionableIssueManager()->getIssues())
@@ -46,7 +47,8 @@ TEST(DamagedSupportFolder, AFolderWhereTheSettingsBelongKeepsThemInMemoryWithOne
         EXPECT_EQ(static_cast<int>(processor.getGlobalInfo()->getProperty("FRAME_RATE_INDEX", -1)), 2);
     }
     EXPECT_EQ(settings.getChildFile("mine.txt").loadFileAsString(), "the user's");
-    EXPECT_EQ(linesContaining(ScopedTestFolders::readLog(), "Failed to write global settings file").size(), 1u);
+    EXPECT_EQ(linesContaining(ScopedTestFolders::readLog(), "Failed to write global settings file").size(),
+              1u);
 }
 
 TEST(DamagedSupportFolder, ADatabaseHeldByAnotherProgramIsFilledOnceItIsFree)
@@ -71,7 +73,8 @@ TEST(DamagedSupportFolder, ADatabaseHeldByAnotherProgramIsFilledOnceItIsFree)
     EXPECT_EQ(noticesTitled(processor, "Library needs repair"), 0);
     runMessageLoopFor(3 * QXVDatabaseManager::retryPeriodMs);
     QXVDBPreset record;
-    EXPECT_FALSE(database->getRecords()->getRecord("U-held", record)) << "nothing is written while it is held";
+    EXPECT_FALSE(database->getRecords()->getRecord("U-held", record))
+        << "nothing is written while it is held";
 
     holder->exec("ROLLBACK");
     holder.reset();
@@ -79,5 +82,6 @@ TEST(DamagedSupportFolder, ADatabaseHeldByAnotherProgramIsFilledOnceItIsFree)
         << "the library fills once the lock goes";
     EXPECT_FALSE(database->isWaitingForLock());
     EXPECT_EQ(noticesTitled(processor, "Database locked by another program"), 0);
-    EXPECT_EQ(linesContaining(ScopedTestFolders::readLog(), "Database is locked by another program").size(), 1u);
+    EXPECT_EQ(linesContaining(ScopedTestFolders::readLog(), "Database is locked by another program").size(),
+              1u);
 }

@@ -5,9 +5,9 @@
 
 #include "TessalyAudioProcessor.h"
 #include "graph/QXVAudioGraphManager.h"
+#include "graph/QXVProcessorNodeBase.h"
 #include "nodes/QXVSynthClickableEnvelopeNode.h"
 #include "processor/QXVStateSnapshot.h"
-#include "graph/QXVProcessorNodeBase.h"
 #include "support/AudioMeasure.h"
 #include "support/HostSimulator.h"
 #include "support/MessageLoop.h"
@@ -148,7 +148,8 @@ TEST_F(HostThreadState, TheStateHoldsWhenTheCallReturnsAndWhatTheHostSetsNextSta
     int differing = 0;
     for (size_t i = 0; i < saved.size(); ++i)
         differing += std::abs(readAtOnce[i] - saved[i]) > 1.0e-6f ? 1 : 0;
-    EXPECT_EQ(differing, 0) << "of " << saved.size() << " parameters, read on the host thread right after the call";
+    EXPECT_EQ(differing, 0) << "of " << saved.size()
+                            << " parameters, read on the host thread right after the call";
 
     // Nothing lands later to undo the host's edit, and the next save holds it.
     runMessageLoopFor(300);
@@ -156,8 +157,9 @@ TEST_F(HostThreadState, TheStateHoldsWhenTheCallReturnsAndWhatTheHostSetsNextSta
     onHostThread([&] { savedAfterwards = stateOf(second); });
     TessalyAudioProcessor third;
     restore(third, savedAfterwards);
-    EXPECT_EQ(parameterNamed(third, "Osc A Octave")->getText(parameterNamed(third, "Osc A Octave")->getValue(), 20),
-              "+1");
+    EXPECT_EQ(
+        parameterNamed(third, "Osc A Octave")->getText(parameterNamed(third, "Osc A Octave")->getValue(), 20),
+        "+1");
 }
 
 // The reset after a restore ends the notes that sounded before it, never the
@@ -193,7 +195,8 @@ TEST_F(HostThreadState, AChordRightAfterARestoreSoundsFromItsFirstBlock)
         const auto out = play(host, chord(), 24);
 
         // A fade-in over the first block would take some 17 dB.
-        EXPECT_LT(std::abs(decibelsBetween(measure::rms(out, 0, block), reference)), 1.0) << "the first block";
+        EXPECT_LT(std::abs(decibelsBetween(measure::rms(out, 0, block), reference)), 1.0)
+            << "the first block";
         for (size_t begin = 0; begin + 2048 <= out.size(); begin += 2048)
             EXPECT_LT(std::abs(decibelsBetween(measure::rms(out, begin, begin + 2048),
                                                measure::rms(expected, begin, begin + 2048))),
@@ -279,7 +282,8 @@ TEST_F(HostThreadState, ASaveWhileTheMessageThreadWaitsGetsTheLatestState)
         juce::MemoryBlock blob;
         const auto started = juce::Time::getMillisecondCounterHiRes();
         onHostThreadWhileTheMessageThreadWaits([&] { blob = stateOf(processor); });
-        EXPECT_LT(juce::Time::getMillisecondCounterHiRes() - started, 300.0) << "the bounded wait and the snapshot";
+        EXPECT_LT(juce::Time::getMillisecondCounterHiRes() - started, 300.0)
+            << "the bounded wait and the snapshot";
         return blob;
     };
 
@@ -322,7 +326,8 @@ TEST_F(HostThreadState, ASaveWhileTheMessageThreadWaitsGetsTheLatestState)
     // Nothing changes: the snapshot is not written again.
     const int writes = processor.getStateSnapshot().getNumWrites();
     runMessageLoopFor(400);
-    EXPECT_LE(processor.getStateSnapshot().getNumWrites() - writes, 1) << "an idle instance keeps its snapshot";
+    EXPECT_LE(processor.getStateSnapshot().getNumWrites() - writes, 1)
+        << "an idle instance keeps its snapshot";
 
     // A restore is the snapshot at once, before the message loop runs again.
     synth.setProperty("SnapshotTestEdit", 8, nullptr);

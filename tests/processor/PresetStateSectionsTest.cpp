@@ -109,9 +109,9 @@ TEST(PresetStateSections, GroupAndBankSectionsHoldPropertiesOnly)
     ASSERT_TRUE(buildPresetStateSection(engine.processor.get(), bank, 2));
     EXPECT_TRUE(groups.hasType("Processor_Group_States"));
     EXPECT_EQ(childNames(groups),
-              (juce::StringArray{"Mod_Slot_1", "Mod_Slot_2", "Mod_Slot_3", "Mod_Slot_4", "Mod_Slot_5", "Mod_Slot_6",
-                                 "Mod_Slot_7", "Mod_Slot_8", "Mod_Slot_9", "SlotA", "SlotB", "SlotC", "SlotD",
-                                 "SlotE", "SlotF", "SlotG", "SlotH", "SlotI"}));
+              (juce::StringArray{"Mod_Slot_1", "Mod_Slot_2", "Mod_Slot_3", "Mod_Slot_4", "Mod_Slot_5",
+                                 "Mod_Slot_6", "Mod_Slot_7", "Mod_Slot_8", "Mod_Slot_9", "SlotA", "SlotB",
+                                 "SlotC", "SlotD", "SlotE", "SlotF", "SlotG", "SlotH", "SlotI"}));
     for (const auto& child : groups)
         EXPECT_EQ(child.getNumChildren(), 0) << child.getType().toString();
     EXPECT_TRUE(bank.hasType("Processor_Group_Bank_States"));
@@ -151,7 +151,8 @@ TEST(PresetStateSections, BuiltFromAnotherThreadTheyAreCopiedUnderTheMessageLock
             for (int i = 0; i < 10; ++i)
             {
                 juce::ValueTree tree;
-                if (buildPresetStateSection(engine.processor.get(), tree, 0) && tree.getNumChildren() == expected)
+                if (buildPresetStateSection(engine.processor.get(), tree, 0) &&
+                    tree.getNumChildren() == expected)
                     ++whole;
             }
             done = true;

@@ -7,9 +7,9 @@
 #include "core/QXVRealtime.h"
 #include "core/QXVServiceTicker.h"
 #include "graph/QXVAudioGraphManager.h"
-#include "managers/session/QXVMessageManager.h"
 #include "managers/modulation/QXVModulationManager.h"
 #include "managers/modulation/QXVParameterManager.h"
+#include "managers/session/QXVMessageManager.h"
 #include "support/HostSimulator.h"
 #include "support/MessageLoop.h"
 #include "support/ScopedTestFolders.h"
@@ -94,7 +94,7 @@ protected:
     void settle()
     {
         for (int i = 0; i < 3 || (i < 60 && QXVServiceTicker::getCurrentIntervalMs() !=
-                                                   QXVServiceTicker::idleIntervalMs);
+                                                QXVServiceTicker::idleIntervalMs);
              ++i)
         {
             clockJump = clockJump.load() + QXVServiceTicker::lingerMs;
@@ -131,7 +131,15 @@ TEST_F(ProcessorIdleService, AnIdleProcessorIsPolledSlowlyAndItsWorkStillGetsDon
     };
     const Case cases[] = {
         {"a log record from the audio thread is written", false,
-         [&] { onAnAudioThread([&] { static_cast<QXVProcessorInterface&>(*processor).logRealtime(QXVLogLevel::WARN, "idle poll record", 1, 7.0); }); },
+         [&]
+         {
+             onAnAudioThread(
+                 [&]
+                 {
+                     static_cast<QXVProcessorInterface&>(*processor)
+                         .logRealtime(QXVLogLevel::WARN, "idle poll record", 1, 7.0);
+                 });
+         },
          [&]
          {
              for (const auto& line : tessaly::test::readLogLines())
@@ -140,10 +148,7 @@ TEST_F(ProcessorIdleService, AnIdleProcessorIsPolledSlowlyAndItsWorkStillGetsDon
              return false;
          }},
         {"a bus message from the audio thread is delivered", false,
-         [&]
-         {
-             onAnAudioThread([&] { realtimeBus(*processor).postMessageRealtime(idleTestMessage, 1); });
-         },
+         [&] { onAnAudioThread([&] { realtimeBus(*processor).postMessageRealtime(idleTestMessage, 1); }); },
          [&] { return received.count == 1; }},
         {"a parameter change from the audio thread reaches its listeners", false,
          [&] { onAnAudioThread([&] { parameter->setValue(parameter->getValue() > 0.5f ? 0.25f : 0.75f); }); },
@@ -257,7 +262,8 @@ TEST_F(ProcessorIdleService, OnlyWhatNeedsTheCadenceCountsAsActivity)
     ASSERT_EQ(QXVServiceTicker::getCurrentIntervalMs(), QXVServiceTicker::idleIntervalMs);
     const auto restedBefore = processor->getGraph()->restedBlocks.load();
     EXPECT_EQ(render(50), 0.0f);
-    EXPECT_EQ(processor->getGraph()->restedBlocks.load(), restedBefore) << "the routed modulators keep it awake";
+    EXPECT_EQ(processor->getGraph()->restedBlocks.load(), restedBefore)
+        << "the routed modulators keep it awake";
     EXPECT_FALSE(busyAfterTheNextTick());
 
     auto* parameter = parameters->getParameter(0);
@@ -267,9 +273,14 @@ TEST_F(ProcessorIdleService, OnlyWhatNeedsTheCadenceCountsAsActivity)
         std::function<void()> play;
     };
     const Case cases[] = {
-        {"a controller in", [&] { render(1, [](juce::MidiBuffer& m, int) { m.addEvent(juce::MidiMessage::controllerEvent(1, 7, 90), 0); }); }},
-        {"the host changes a parameter on its own thread",
-         [&] { onAWorkerThread([&] { parameter->setValue(parameter->getValue() > 0.5f ? 0.25f : 0.75f); }); }},
+        {"a controller in",
+         [&]
+         {
+             render(1, [](juce::MidiBuffer& m, int)
+                    { m.addEvent(juce::MidiMessage::controllerEvent(1, 7, 90), 0); });
+         }},
+        {"the host changes a parameter on its own thread", [&]
+         { onAWorkerThread([&] { parameter->setValue(parameter->getValue() > 0.5f ? 0.25f : 0.75f); }); }},
         {"the transport plays",
          [&]
          {
@@ -277,7 +288,11 @@ TEST_F(ProcessorIdleService, OnlyWhatNeedsTheCadenceCountsAsActivity)
              render(2);
              playHead.setPlaying(false);
          }},
-        {"a note is played", [&] { render(1, [](juce::MidiBuffer& m, int) { m.addEvent(juce::MidiMessage::noteOn(1, 60, 0.8f), 0); }); }},
+        {"a note is played",
+         [&] {
+             render(1,
+                    [](juce::MidiBuffer& m, int) { m.addEvent(juce::MidiMessage::noteOn(1, 60, 0.8f), 0); });
+         }},
         // The note above still sounds: blocks without MIDI.
         {"the output sounds", [&] { EXPECT_GT(render(3), PeakOfSound); }},
     };
@@ -310,7 +325,8 @@ TEST(ProcessorIdleServiceTeardown, WorkPendingAtDeletionIsNeverServedOnTheDelete
         onAnAudioThread(
             [&]
             {
-                static_cast<QXVProcessorInterface&>(*processor).logRealtime(QXVLogLevel::WARN, "pending at deletion");
+                static_cast<QXVProcessorInterface&>(*processor)
+                    .logRealtime(QXVLogLevel::WARN, "pending at deletion");
                 bus->postMessageRealtime(idleTestMessage, round);
             });
         onAWorkerThread([&] { processor->getGraph()->triggerRebuild(); });

@@ -1,16 +1,16 @@
 #include "TessalyAudioProcessor.h"
-#include "managers/jobs/QXVActionableIssueManager.h"
 #include "managers/content/QXVBundledContentManager.h"
-#include "managers/session/QXVGlobalInfo.h"
+#include "managers/jobs/QXVActionableIssueManager.h"
 #include "managers/jobs/QXVIssues.h"
-#include "managers/requests/QXVPingTestRequest.h"
 #include "managers/presets/QXVPresetManager.h"
+#include "managers/requests/QXVPingTestRequest.h"
 #include "managers/requests/QXVRequestManager.h"
-#include "managers/session/QXVSessionInfo.h"
 #include "managers/requests/QXVSiteLinks.h"
+#include "managers/session/QXVGlobalInfo.h"
+#include "managers/session/QXVSessionInfo.h"
 #include "support/BareProcessor.h"
-#include "support/ScopedAccessProbe.h"
 #include "support/MessageLoop.h"
+#include "support/ScopedAccessProbe.h"
 #include "support/ScopedTestFolders.h"
 
 #include <gtest/gtest.h>
@@ -283,8 +283,10 @@ TEST_F(ProcessorManagersUnreachableSupportFolder, MissingSupportDirectoryIsQueue
                 const auto folder = blocker.getChildFile("Tessaly").getFullPathName();
                 EXPECT_EQ(issue->getTitle(), "Cannot create " + folder);
                 EXPECT_EQ(issue->getDescription(), "The support folder cannot be created. " +
-                                                       blocker.getFullPathName() + " is a file, not a folder.");
-                EXPECT_TRUE(issue->getQuestion().contains("mkdir -p \"" + folder + "\"")) << issue->getQuestion();
+                                                       blocker.getFullPathName() +
+                                                       " is a file, not a folder.");
+                EXPECT_TRUE(issue->getQuestion().contains("mkdir -p \"" + folder + "\""))
+                    << issue->getQuestion();
                 EXPECT_FALSE(issue->getQuestion().containsIgnoreCase("install"));
                 const auto buttons = issue->getButtonDescriptions();
                 ASSERT_EQ(buttons.size(), 2u);
@@ -452,7 +454,8 @@ std::map<juce::String, std::pair<int, int>> permissionsBelow(const juce::File& f
         {
         };
         if (::lstat(item.getFullPathName().toRawUTF8(), &info) == 0)
-            result[item.getFullPathName()] = {static_cast<int>(info.st_mode & 07777), static_cast<int>(info.st_uid)};
+            result[item.getFullPathName()] = {static_cast<int>(info.st_mode & 07777),
+                                              static_cast<int>(info.st_uid)};
     }
     return result;
 }
@@ -482,7 +485,8 @@ TEST(ProcessorManagersSupportFolder, WithoutWriteAccessTheNoticeNamesThePathAndN
         {"read-only support folder",
          [](ScopedTestFolders& f, tessaly::test::ScopedAccessProbe& probe)
          {
-             for (const auto& item : f.productFolder().findChildFiles(juce::File::findFilesAndDirectories, true))
+             for (const auto& item :
+                  f.productFolder().findChildFiles(juce::File::findFilesAndDirectories, true))
                  ::chmod(item.getFullPathName().toRawUTF8(), item.isDirectory() ? 0555 : 0444);
              ::chmod(f.productFolder().getFullPathName().toRawUTF8(), 0555);
              probe.unwritable.insert(f.productFolder().getFullPathName());
@@ -517,9 +521,11 @@ TEST(ProcessorManagersSupportFolder, WithoutWriteAccessTheNoticeNamesThePathAndN
         {
             TessalyAudioProcessor processor;
             const auto titles = issueTitles(*processor.getActionableIssueManager());
-            EXPECT_EQ(std::count(titles.begin(), titles.end(), "No write access to " + item.getFullPathName()), 1);
+            EXPECT_EQ(
+                std::count(titles.begin(), titles.end(), "No write access to " + item.getFullPathName()), 1);
             EXPECT_EQ(std::count(titles.begin(), titles.end(), "Library needs repair"), 0);
-            EXPECT_EQ(std::count(titles.begin(), titles.end(), "Settings cannot be saved"), 0) << "one cause, one notice";
+            EXPECT_EQ(std::count(titles.begin(), titles.end(), "Settings cannot be saved"), 0)
+                << "one cause, one notice";
             for (const auto& issue : processor.getActionableIssueManager()->getIssues())
                 if (issue->getTitle().startsWith("No write access"))
                     EXPECT_EQ(issue->getDescription(), item.getFullPathName());

@@ -5,10 +5,10 @@
 #include "TessalyAudioProcessor.h"
 #include "dsp/wavetables/QXVWaveSlicer.h"
 #include "graph/QXVAudioGraphManager.h"
-#include "managers/session/QXVGlobalInfo.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
 #include "managers/database_manager/services/QXVDatabaseUserContent.h"
+#include "managers/session/QXVGlobalInfo.h"
 #include "nodes/QXVTessalyNode.h"
 #include "support/MessageLoop.h"
 #include "support/ScopedTestFolders.h"
@@ -86,7 +86,8 @@ TEST(SlicedWavetableBundle, AProjectPlayingASlicedWavetableCarriesIt)
         EXPECT_EQ(frames, 440);
         first.getStateInformation(state);
     }
-    const auto xml = juce::AudioProcessor::getXmlFromBinary(state.getData(), static_cast<int>(state.getSize()));
+    const auto xml =
+        juce::AudioProcessor::getXmlFromBinary(state.getData(), static_cast<int>(state.getSize()));
     ASSERT_NE(xml, nullptr);
     const auto tree = juce::ValueTree::fromXml(*xml);
     const auto bundle = tree.getChildWithName("BinaryContent");

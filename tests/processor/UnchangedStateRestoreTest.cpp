@@ -47,7 +47,8 @@ TEST(UnchangedStateRestore, WhatMovedSinceTheStateWasReadIsSetBack)
         std::function<void()> move;
     };
     const std::vector<Case> cases = {
-        {"one parameter", [&] { processor.getParameters()[7]->setValue(1.0f - processor.getParameters()[7]->getValue()); }},
+        {"one parameter",
+         [&] { processor.getParameters()[7]->setValue(1.0f - processor.getParameters()[7]->getValue()); }},
         {"every fifth parameter",
          [&]
          {

@@ -1,7 +1,7 @@
 #include "TessalyAudioProcessor.h"
 #include "managers/analytics/QXVAnalyticsManager.h"
-#include "managers/session/QXVGlobalInfo.h"
 #include "managers/jobs/QXVThreadPoolManager.h"
+#include "managers/session/QXVGlobalInfo.h"
 #include "support/EventRecorder.h"
 #include "support/MessageLoop.h"
 #include "support/ScopedTestFolders.h"

@@ -23,8 +23,9 @@ struct BackendAddressSetting
     {
         const auto file = getProductSupportFolderPath().getChildFile("global.settings");
         file.getParentDirectory().createDirectory();
-        const bool written = file.replaceWithText(
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<GLOBAL_INFO BACKEND_URL=\"" + address + "\"/>\r\n");
+        const bool written =
+            file.replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<GLOBAL_INFO BACKEND_URL=\"" +
+                                 address + "\"/>\r\n");
         EXPECT_TRUE(written) << file.getFullPathName();
     }
 };

@@ -6,13 +6,13 @@
 // named by "BACKEND_URL", small request classes and a recorder of bus messages.
 
 #include "constants/QXVSettingsKeys.h"
-#include "managers/jobs/QXVActionableIssueManager.h"
 #include "managers/backend/QXVBackendContentManager.h"
-#include "managers/session/QXVGlobalInfo.h"
+#include "managers/jobs/QXVActionableIssueManager.h"
 #include "managers/jobs/QXVIssues.h"
-#include "managers/session/QXVLogger.h"
-#include "managers/requests/QXVRequestManager.h"
 #include "managers/jobs/QXVThreadPoolManager.h"
+#include "managers/requests/QXVRequestManager.h"
+#include "managers/session/QXVGlobalInfo.h"
+#include "managers/session/QXVLogger.h"
 #include "services/QXVAccountServiceInterface.h"
 #include "services/QXVJsonCheck.h"
 #include "support/FakeBackend.h"

@@ -18,8 +18,8 @@ enum ButtonState
 
 inline const char* buttonStateName(int state)
 {
-    static const char* const names[numButtonStates] = {"off", "off, highlighted", "on", "on, highlighted", "pressed",
-                                                       "disabled"};
+    static const char* const names[numButtonStates] = {"off",     "off, highlighted", "on", "on, highlighted",
+                                                       "pressed", "disabled"};
     return state >= 0 && state < numButtonStates ? names[state] : "";
 }
 

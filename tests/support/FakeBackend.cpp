@@ -3,8 +3,8 @@
 #include <httplib.h>
 
 #include <algorithm>
-#include <cctype>
 #include <arpa/inet.h>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -747,8 +747,8 @@ std::optional<FakeAnswer> FakeBackend::graphQLAnswerFor(const FakeExchange& exch
 }
 
 nlohmann::json FakeBackend::searchAnswer(const nlohmann::json& collection, const nlohmann::json& totalPages,
-                                         const nlohmann::json& totalCount, const nlohmann::json& drillDownTags,
-                                         const std::string& rootField)
+                                         const nlohmann::json& totalCount,
+                                         const nlohmann::json& drillDownTags, const std::string& rootField)
 {
     return {{"data",
              {{rootField,

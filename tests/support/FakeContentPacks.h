@@ -27,8 +27,8 @@ enum class FakePackKind
 
 struct FakePackKindKeys
 {
-    const char* root;       // the batch query's root field
-    const char* detailKey;  // the detail answer's member
+    const char* root;      // the batch query's root field
+    const char* detailKey; // the detail answer's member
     const char* packKey;
     const char* authorKey;
     const char* fileKey;    // the content file's address
@@ -40,16 +40,21 @@ inline FakePackKindKeys fakePackKeys(FakePackKind kind)
 {
     switch (kind)
     {
-        case FakePackKind::preset:
-            return {"harlunePresets", "harlunePreset", "harlunePresetPack", "harlunePresetPackAuthor",
-                    "presetFileDownload", "demoDownload", "presets"};
-        case FakePackKind::wavetable:
-            return {"wavetables", "wavetable", "wavetablePack", "wavetablePackAuthor", "wavDownload",
-                    "demoDownload", "wavetables"};
-        case FakePackKind::sample:
-        default:
-            return {"samples", "sample", "samplePack", "samplePackAuthor", "downloadUrlWav", "downloadUrlMp3",
-                    "samples"};
+    case FakePackKind::preset:
+        return {"harlunePresets",
+                "harlunePreset",
+                "harlunePresetPack",
+                "harlunePresetPackAuthor",
+                "presetFileDownload",
+                "demoDownload",
+                "presets"};
+    case FakePackKind::wavetable:
+        return {"wavetables",  "wavetable",    "wavetablePack", "wavetablePackAuthor",
+                "wavDownload", "demoDownload", "wavetables"};
+    case FakePackKind::sample:
+    default:
+        return {"samples",        "sample",         "samplePack", "samplePackAuthor",
+                "downloadUrlWav", "downloadUrlMp3", "samples"};
     }
 }
 
@@ -71,16 +76,18 @@ public:
     explicit FakeContentPacks(FakeBackend& backend) : fake(backend), state(std::make_shared<State>())
     {
         state->base = backend.baseUrl().toStdString();
-        backend.addResponder([shared = state](const FakeExchange& exchange) { return shared->answer(exchange); });
+        backend.addResponder([shared = state](const FakeExchange& exchange)
+                             { return shared->answer(exchange); });
     }
 
     // A uuid of the 8-4-4-4-12 form, distinct per (group, index).
     static std::string uuid(int group, int index)
     {
         char text[40];
-        std::snprintf(text, sizeof text, "%08x-%04x-4%03x-8%03x-%012x", 0x5eed0000u + static_cast<unsigned>(group),
-                      static_cast<unsigned>(index & 0xffff), static_cast<unsigned>(group & 0xfff),
-                      static_cast<unsigned>(index & 0xfff), static_cast<unsigned>(index));
+        std::snprintf(text, sizeof text, "%08x-%04x-4%03x-8%03x-%012x",
+                      0x5eed0000u + static_cast<unsigned>(group), static_cast<unsigned>(index & 0xffff),
+                      static_cast<unsigned>(group & 0xfff), static_cast<unsigned>(index & 0xfff),
+                      static_cast<unsigned>(index));
         return text;
     }
 
@@ -252,9 +259,9 @@ private:
                     {"limitValue", limit},
                     {"totalCount", total},
                     {"totalPages", pack.totalPages.value_or(nlohmann::json((total + limit - 1) / limit))}};
-                return FakeAnswer::json(
-                    {{"data",
-                      {{fakePackKeys(pack.kind).root, {{"collection", collection}, {"metadata", metadata}}}}}});
+                return FakeAnswer::json({{"data",
+                                          {{fakePackKeys(pack.kind).root,
+                                            {{"collection", collection}, {"metadata", metadata}}}}}});
             }
             if (variables.contains("id") && variables["id"].is_string())
             {
@@ -262,13 +269,15 @@ private:
                 for (const auto& [uuid, pack] : packs)
                     for (const auto& object : pack.records)
                         if (object.value("id", nlohmann::json()) == id &&
-                            query.find(std::string(fakePackKeys(pack.kind).detailKey) + "(id:") != std::string::npos)
+                            query.find(std::string(fakePackKeys(pack.kind).detailKey) + "(id:") !=
+                                std::string::npos)
                         {
                             auto detail = object;
                             detail["credited"] = false;
                             detail[fakePackKeys(pack.kind).packKey]["credited"] = false;
                             detail[fakePackKeys(pack.kind).packKey]["favorited"] = false;
-                            return FakeAnswer::json({{"data", {{fakePackKeys(pack.kind).detailKey, detail}}}});
+                            return FakeAnswer::json(
+                                {{"data", {{fakePackKeys(pack.kind).detailKey, detail}}}});
                         }
             }
             return std::nullopt;
@@ -279,13 +288,15 @@ private:
             const std::lock_guard<std::mutex> guard(lock);
             for (int kind = 0; kind < 3; ++kind)
             {
-                const std::string prefix = std::string("/files/") + fakePackKeys(FakePackKind(kind)).folder + "/";
+                const std::string prefix =
+                    std::string("/files/") + fakePackKeys(FakePackKind(kind)).folder + "/";
                 if (path.rfind(prefix, 0) != 0)
                     continue;
                 if (path.size() > 8 && path.compare(path.size() - 8, 8, "/preview") == 0)
                     return FakeAnswer::bytes("ID3 preview");
                 const auto found = files.find(kind);
-                auto answer = FakeAnswer::bytes(found != files.end() ? found->second : std::string("content"));
+                auto answer =
+                    FakeAnswer::bytes(found != files.end() ? found->second : std::string("content"));
                 answer.delayBeforeHeadersMs = fileLatencyMs;
                 return answer;
             }

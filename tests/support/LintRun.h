@@ -20,8 +20,9 @@ inline LintRun runLintScript(const char* script, const juce::File& tree)
 {
     juce::ChildProcess cmake;
     LintRun run;
-    if (!cmake.start(juce::StringArray{"cmake", "-DSOURCE_DIR=" + tree.getFullPathName(), "-P",
-                                       repositoryRoot().getChildFile("cmake").getChildFile(script).getFullPathName()}))
+    if (!cmake.start(
+            juce::StringArray{"cmake", "-DSOURCE_DIR=" + tree.getFullPathName(), "-P",
+                              repositoryRoot().getChildFile("cmake").getChildFile(script).getFullPathName()}))
     {
         ADD_FAILURE() << "cmake is not on the PATH";
         return run;

@@ -12,8 +12,8 @@ struct ParameterShapes
     // A two-state one, 0 or 1. The written rows have none yet: until one
     // comes, a 0..1 row of another module, which a button writes with 0 and 1.
     int twoStates = -1;
-    int another = -1; // a second modulatable 0..1 parameter of module 52
-    int steppedChoice = -1; // a choice from 0 in steps of 1, at least six values
+    int another = -1;                  // a second modulatable 0..1 parameter of module 52
+    int steppedChoice = -1;            // a choice from 0 in steps of 1, at least six values
     int shifterFeedbackFrequency = -1; // the first shifter's feedback band-pass frequency, in Hz
 };
 
@@ -36,7 +36,8 @@ inline const ParameterShapes& parameterShapes()
                 if (d.moduleNumber == 52 && d.isModulatable && r.start == 0.0f && r.end == 1.0f &&
                     r.interval == 0.0f && kind == "Percent")
                     (found.modulatable < 0 ? found.modulatable : found.another) = i;
-            if (found.steppedChoice < 0 && r.start == 0.0f && r.end >= 5.0f && r.end <= 8.0f && r.interval == 1.0f)
+            if (found.steppedChoice < 0 && r.start == 0.0f && r.end >= 5.0f && r.end <= 8.0f &&
+                r.interval == 1.0f)
                 found.steppedChoice = i;
             if (found.shifterFeedbackFrequency < 0 && d.displayName.contains("Shifter") &&
                 d.displayName.endsWith("Feedback Frequency"))

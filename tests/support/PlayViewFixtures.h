@@ -3,10 +3,10 @@
 #include "constants/QXVMessageNames.h"
 #include "core/QXVSupportFolders.h"
 #include "managers/backend/QXVBackendContentManager.h"
-#include "managers/session/QXVMessageManager.h"
-#include "managers/presets/QXVPresetManager.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
+#include "managers/presets/QXVPresetManager.h"
+#include "managers/session/QXVMessageManager.h"
 #include "services/QXVProcessorInterface.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -40,8 +40,8 @@ inline bool writePng(const juce::File& file, const juce::Image& image)
 
 // A pack record in the database, with its cover written where the play view
 // looks for it (a factory pack's asset file, or the user pack's folder).
-inline QXVDBPresetPack addPack(QXVProcessorInterface* processor, const std::string& uuid, const std::string& name,
-                               bool factory, const juce::Image& cover = {})
+inline QXVDBPresetPack addPack(QXVProcessorInterface* processor, const std::string& uuid,
+                               const std::string& name, bool factory, const juce::Image& cover = {})
 {
     QXVDBPresetPack pack;
     pack.uuid = uuid;
@@ -50,16 +50,16 @@ inline QXVDBPresetPack addPack(QXVProcessorInterface* processor, const std::stri
     processor->getDatabaseManager()->getRecords()->upsertRecord(pack);
     if (cover.isValid())
     {
-        const auto file = factory
-                              ? processor->getBackendContentManager()->getPresetAssetFile(juce::String(uuid), 2)
-                              : getPresetsFolder().getChildFile(juce::String(name)).getChildFile("primary_image.png");
+        const auto file =
+            factory ? processor->getBackendContentManager()->getPresetAssetFile(juce::String(uuid), 2)
+                    : getPresetsFolder().getChildFile(juce::String(name)).getChildFile("primary_image.png");
         writePng(file, cover);
     }
     return pack;
 }
 
-inline QXVDBPreset addPreset(QXVProcessorInterface* processor, const std::string& uuid, const std::string& name,
-                             const std::string& packId, bool factory)
+inline QXVDBPreset addPreset(QXVProcessorInterface* processor, const std::string& uuid,
+                             const std::string& name, const std::string& packId, bool factory)
 {
     QXVDBPreset preset;
     preset.uuid = uuid;
@@ -72,8 +72,9 @@ inline QXVDBPreset addPreset(QXVProcessorInterface* processor, const std::string
 }
 
 // The loaded preset's record, as loading a preset writes it.
-inline void setLoadedPreset(QXVProcessorInterface* processor, const juce::String& uid, const juce::String& name,
-                            const juce::String& path = {}, const juce::String& pack = {})
+inline void setLoadedPreset(QXVProcessorInterface* processor, const juce::String& uid,
+                            const juce::String& name, const juce::String& path = {},
+                            const juce::String& pack = {})
 {
     auto& meta = processor->getPresetManager()->getPresetMeta();
     meta.uid = uid;

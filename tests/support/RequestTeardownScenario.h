@@ -8,10 +8,10 @@
 
 #include "TessalyAudioProcessor.h"
 #include "constants/QXVSettingsKeys.h"
-#include "managers/requests/QXVDownloadRequest.h"
-#include "managers/session/QXVGlobalInfo.h"
-#include "managers/requests/QXVRequestManager.h"
 #include "managers/jobs/QXVThreadPoolManager.h"
+#include "managers/requests/QXVDownloadRequest.h"
+#include "managers/requests/QXVRequestManager.h"
+#include "managers/session/QXVGlobalInfo.h"
 #include "support/FakeBackend.h"
 
 #include <atomic>

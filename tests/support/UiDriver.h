@@ -33,11 +33,10 @@ private:
 class UiDriver
 {
 public:
-    static constexpr int eventStepMs = 10;       // between the events of one gesture
+    static constexpr int eventStepMs = 10;        // between the events of one gesture
     static constexpr int separateClicksMs = 1000; // between gestures: never a double click
 
-    explicit UiDriver(juce::Component& window, juce::Point<int> topLeft = {60, 60})
-        : window(window)
+    explicit UiDriver(juce::Component& window, juce::Point<int> topLeft = {60, 60}) : window(window)
     {
         window.setTopLeftPosition(topLeft);
         window.addToDesktop(0);
@@ -89,7 +88,8 @@ public:
         heldButton = juce::ModifierKeys(button);
         send(inWindow(component, local), heldButton);
     }
-    void press(juce::Component& component, juce::ModifierKeys::Flags button = juce::ModifierKeys::leftButtonModifier,
+    void press(juce::Component& component,
+               juce::ModifierKeys::Flags button = juce::ModifierKeys::leftButtonModifier,
                juce::ModifierKeys keys = {})
     {
         press(component, centreOf(component), button, keys);
@@ -121,7 +121,8 @@ public:
         heldKeys = {};
         juce::ModifierKeys::currentModifiers = {};
     }
-    void click(juce::Component& component, juce::ModifierKeys::Flags button = juce::ModifierKeys::leftButtonModifier,
+    void click(juce::Component& component,
+               juce::ModifierKeys::Flags button = juce::ModifierKeys::leftButtonModifier,
                juce::ModifierKeys keys = {})
     {
         click(component, centreOf(component), button, keys);
@@ -157,7 +158,8 @@ public:
         details.isSmooth = false;
         details.isInertial = false;
         clock += eventStepMs;
-        peer().handleMouseWheel(juce::MouseInputSource::InputSourceType::mouse, positionInWindow, clock, details);
+        peer().handleMouseWheel(juce::MouseInputSource::InputSourceType::mouse, positionInWindow, clock,
+                                details);
     }
 
     // A key press to the component that holds the keyboard focus.
@@ -195,7 +197,8 @@ private:
         clock += eventStepMs;
         juce::ModifierKeys::currentModifiers = heldKeys.withFlags(buttons.getRawFlags());
         peer().handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, positionInWindow,
-                                heldKeys.withFlags(buttons.getRawFlags()), juce::MouseInputSource::defaultPressure,
+                                heldKeys.withFlags(buttons.getRawFlags()),
+                                juce::MouseInputSource::defaultPressure,
                                 juce::MouseInputSource::defaultOrientation, clock);
     }
 

@@ -2,11 +2,11 @@
 
 #include "TessalyAudioProcessor.h"
 #include "constants/QXVMessageNames.h"
-#include "managers/session/QXVMessageManager.h"
 #include "managers/modulation/QXVModulationManager.h"
 #include "managers/modulation/QXVModulationStates.h"
 #include "managers/modulation/QXVParameter.h"
 #include "managers/modulation/QXVParameterManager.h"
+#include "managers/session/QXVMessageManager.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "ui/toolkit/QXVComponent.h"
 #include "ui/toolkit/QXVTimer.h"

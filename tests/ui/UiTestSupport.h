@@ -111,7 +111,8 @@ public:
 // "begin i", "value i v" and "end i" (v with three decimals).
 struct RecordingProcessorListener : juce::AudioProcessorListener
 {
-    explicit RecordingProcessorListener(juce::AudioProcessor& p, Journal* j = nullptr) : processor(p), journal(j)
+    explicit RecordingProcessorListener(juce::AudioProcessor& p, Journal* j = nullptr)
+        : processor(p), journal(j)
     {
         processor.addListener(this);
     }
@@ -167,7 +168,8 @@ struct RecordingBusListener : QXVMessageListener
 inline bool coloursMatch(juce::uint32 a, juce::uint32 b, int tolerance = 2)
 {
     for (int shift = 0; shift < 32; shift += 8)
-        if (std::abs(static_cast<int>((a >> shift) & 0xffu) - static_cast<int>((b >> shift) & 0xffu)) > tolerance)
+        if (std::abs(static_cast<int>((a >> shift) & 0xffu) - static_cast<int>((b >> shift) & 0xffu)) >
+            tolerance)
             return false;
     return true;
 }
@@ -176,8 +178,9 @@ inline bool coloursMatch(juce::uint32 a, juce::uint32 b, int tolerance = 2)
 // tolerance per channel; the message shows both as 0xAARRGGBB.
 inline ::testing::AssertionResult colourIs(juce::uint32 actual, juce::uint32 expected, int tolerance = 2)
 {
-    const auto hex = [](juce::uint32 c)
-    { return "0x" + juce::String::toHexString(static_cast<juce::int64>(c)).paddedLeft('0', 8).toUpperCase(); };
+    const auto hex = [](juce::uint32 c) {
+        return "0x" + juce::String::toHexString(static_cast<juce::int64>(c)).paddedLeft('0', 8).toUpperCase();
+    };
     if (coloursMatch(actual, expected, tolerance))
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << hex(actual) << ", expected " << hex(expected);

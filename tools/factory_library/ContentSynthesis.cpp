@@ -110,7 +110,8 @@ std::vector<double> bandLimited(const std::vector<double>& wave, int keep)
         re *= 2.0 / N;
         im *= 2.0 / N;
         for (int s = 0, k = 0; s < N; ++s, k = (k + h) % N)
-            out[static_cast<size_t>(s)] += re * cosine[static_cast<size_t>(k)] + im * sine[static_cast<size_t>(k)];
+            out[static_cast<size_t>(s)] +=
+                re * cosine[static_cast<size_t>(k)] + im * sine[static_cast<size_t>(k)];
     }
     return out;
 }
@@ -139,11 +140,13 @@ std::vector<double> formantSpectrum(const double (&formants)[3], int harmonics)
 
 using FrameMaker = std::function<std::vector<double>(double position)>; // position 0..1
 
-GeneratedWavetable table(const std::string& name, const std::string& family, int frames, const FrameMaker& make)
+GeneratedWavetable table(const std::string& name, const std::string& family, int frames,
+                         const FrameMaker& make)
 {
     GeneratedWavetable t{name, family, {}};
     for (int f = 0; f < frames; ++f)
-        t.frames.push_back(normalised(make(frames > 1 ? static_cast<double>(f) / (frames - 1) : 0.0), 0.98, true));
+        t.frames.push_back(
+            normalised(make(frames > 1 ? static_cast<double>(f) / (frames - 1) : 0.0), 0.98, true));
     return t;
 }
 } // namespace
@@ -153,96 +156,128 @@ std::vector<GeneratedWavetable> makeWavetables()
     std::vector<GeneratedWavetable> tables;
 
     // Additive series.
-    tables.push_back(table("Harmonic Climb", "Additive", 16, [](double p) {
-        const int count = 1 + static_cast<int>(std::lround(p * 63.0));
-        std::vector<double> a(static_cast<size_t>(count));
-        for (int h = 1; h <= count; ++h)
-            a[static_cast<size_t>(h - 1)] = 1.0 / h;
-        return additive(a);
-    }));
-    tables.push_back(table("Odd Glass", "Additive", 12, [](double p) {
-        std::vector<double> a(48, 0.0);
-        for (int h = 1; h <= 48; h += 2)
-            a[static_cast<size_t>(h - 1)] = std::pow(1.0 / h, 1.6 - 1.1 * p);
-        return additive(a);
-    }));
-    tables.push_back(table("Drawbar Organ", "Additive", 8, [](double p) {
-        // Harmonics 1, 2, 3, 4, 6, 8 with the upper bars drawn out over the table.
-        std::vector<double> a(8, 0.0);
-        a[0] = 1.0;
-        a[1] = 0.7;
-        a[2] = 0.2 + 0.5 * p;
-        a[3] = 0.5 * p;
-        a[5] = 0.35 * p;
-        a[7] = 0.25 * p * p;
-        return additive(a);
-    }));
-    tables.push_back(table("Bright Comb", "Additive", 16, [](double p) {
-        std::vector<double> a(64, 0.0);
-        for (int h = 1; h <= 64; ++h)
-            a[static_cast<size_t>(h - 1)] =
-                (0.55 + 0.45 * std::cos(twoPi * (h / 9.0 + p))) / std::sqrt(static_cast<double>(h));
-        a[0] = 1.0;
-        return additive(a);
-    }));
+    tables.push_back(table("Harmonic Climb", "Additive", 16,
+                           [](double p)
+                           {
+                               const int count = 1 + static_cast<int>(std::lround(p * 63.0));
+                               std::vector<double> a(static_cast<size_t>(count));
+                               for (int h = 1; h <= count; ++h)
+                                   a[static_cast<size_t>(h - 1)] = 1.0 / h;
+                               return additive(a);
+                           }));
+    tables.push_back(table("Odd Glass", "Additive", 12,
+                           [](double p)
+                           {
+                               std::vector<double> a(48, 0.0);
+                               for (int h = 1; h <= 48; h += 2)
+                                   a[static_cast<size_t>(h - 1)] = std::pow(1.0 / h, 1.6 - 1.1 * p);
+                               return additive(a);
+                           }));
+    tables.push_back(table("Drawbar Organ", "Additive", 8,
+                           [](double p)
+                           {
+                               // Harmonics 1, 2, 3, 4, 6, 8 with the upper bars drawn out over the table.
+                               std::vector<double> a(8, 0.0);
+                               a[0] = 1.0;
+                               a[1] = 0.7;
+                               a[2] = 0.2 + 0.5 * p;
+                               a[3] = 0.5 * p;
+                               a[5] = 0.35 * p;
+                               a[7] = 0.25 * p * p;
+                               return additive(a);
+                           }));
+    tables.push_back(table("Bright Comb", "Additive", 16,
+                           [](double p)
+                           {
+                               std::vector<double> a(64, 0.0);
+                               for (int h = 1; h <= 64; ++h)
+                                   a[static_cast<size_t>(h - 1)] =
+                                       (0.55 + 0.45 * std::cos(twoPi * (h / 9.0 + p))) /
+                                       std::sqrt(static_cast<double>(h));
+                               a[0] = 1.0;
+                               return additive(a);
+                           }));
 
     // Formant sweeps (vowel to vowel).
     const double vowelA[3] = {730.0, 1090.0, 2440.0}, vowelE[3] = {530.0, 1840.0, 2480.0},
                  vowelI[3] = {270.0, 2290.0, 3010.0}, vowelO[3] = {570.0, 840.0, 2410.0},
                  vowelU[3] = {300.0, 870.0, 2240.0};
-    const auto vowelSweep = [](const double (&from)[3], const double (&to)[3])
+    const auto vowelSweep = [](const double(&from)[3], const double(&to)[3])
     {
         return [from0 = from[0], from1 = from[1], from2 = from[2], to0 = to[0], to1 = to[1],
                 to2 = to[2]](double p)
         {
-            const double f[3] = {from0 + (to0 - from0) * p, from1 + (to1 - from1) * p, from2 + (to2 - from2) * p};
+            const double f[3] = {from0 + (to0 - from0) * p, from1 + (to1 - from1) * p,
+                                 from2 + (to2 - from2) * p};
             return additive(formantSpectrum(f, 40));
         };
     };
     tables.push_back(table("Vowel A to E", "Formant", 16, vowelSweep(vowelA, vowelE)));
     tables.push_back(table("Vowel E to I", "Formant", 16, vowelSweep(vowelE, vowelI)));
     tables.push_back(table("Vowel O to U", "Formant", 16, vowelSweep(vowelO, vowelU)));
-    tables.push_back(table("Choir Drift", "Formant", 12, [vowelA, vowelO](double p) {
-        const double w = 0.5 - 0.5 * std::cos(twoPi * p);
-        const double f[3] = {vowelA[0] + (vowelO[0] - vowelA[0]) * w, vowelA[1] + (vowelO[1] - vowelA[1]) * w,
-                             2600.0 + 500.0 * p};
-        return additive(formantSpectrum(f, 48));
-    }));
+    tables.push_back(table("Choir Drift", "Formant", 12,
+                           [vowelA, vowelO](double p)
+                           {
+                               const double w = 0.5 - 0.5 * std::cos(twoPi * p);
+                               const double f[3] = {vowelA[0] + (vowelO[0] - vowelA[0]) * w,
+                                                    vowelA[1] + (vowelO[1] - vowelA[1]) * w,
+                                                    2600.0 + 500.0 * p};
+                               return additive(formantSpectrum(f, 48));
+                           }));
 
     // Pulse-width sweeps.
-    tables.push_back(table("Pulse Sweep", "Pulse", 16, [](double p) {
-        const double width = 0.5 - 0.45 * p;
-        return bandLimited(shaped([width](double x) { return x < width ? 1.0 : -1.0; }), 96);
-    }));
-    tables.push_back(table("Narrow Pulse", "Pulse", 12, [](double p) {
-        const double width = 0.2 - 0.17 * p;
-        return bandLimited(shaped([width](double x) { return x < width ? 1.0 : -width / (1.0 - width); }), 128);
-    }));
-    tables.push_back(table("Double Pulse", "Pulse", 12, [](double p) {
-        const double width = 0.1 + 0.3 * p;
-        return bandLimited(shaped([width](double x) {
-                               const double y = x < 0.5 ? x : x - 0.5;
-                               return (y < width * 0.5 ? 1.0 : -1.0) * (x < 0.5 ? 1.0 : 0.6);
-                           }),
-                           96);
-    }));
+    tables.push_back(table("Pulse Sweep", "Pulse", 16,
+                           [](double p)
+                           {
+                               const double width = 0.5 - 0.45 * p;
+                               return bandLimited(
+                                   shaped([width](double x) { return x < width ? 1.0 : -1.0; }), 96);
+                           }));
+    tables.push_back(
+        table("Narrow Pulse", "Pulse", 12,
+              [](double p)
+              {
+                  const double width = 0.2 - 0.17 * p;
+                  return bandLimited(
+                      shaped([width](double x) { return x < width ? 1.0 : -width / (1.0 - width); }), 128);
+              }));
+    tables.push_back(table("Double Pulse", "Pulse", 12,
+                           [](double p)
+                           {
+                               const double width = 0.1 + 0.3 * p;
+                               return bandLimited(shaped(
+                                                      [width](double x)
+                                                      {
+                                                          const double y = x < 0.5 ? x : x - 0.5;
+                                                          return (y < width * 0.5 ? 1.0 : -1.0) *
+                                                                 (x < 0.5 ? 1.0 : 0.6);
+                                                      }),
+                                                  96);
+                           }));
 
     // Hard sync: a slave saw restarted by the master cycle, its ratio rising.
-    tables.push_back(table("Sync Saw", "Sync", 16, [](double p) {
-        const double ratio = 1.0 + 7.0 * p;
-        return bandLimited(shaped([ratio](double x) {
-                               const double y = std::fmod(x * ratio, 1.0);
-                               return 2.0 * y - 1.0 + 0.6 * std::sin(twoPi * x);
-                           }),
-                           128);
-    }));
-    tables.push_back(table("Sync Sine", "Sync", 16, [](double p) {
-        const double ratio = 1.0 + 5.0 * p;
-        return bandLimited(shaped([ratio](double x) {
-                               return std::sin(twoPi * x * ratio) * (1.0 - x) + 0.5 * std::sin(twoPi * x);
-                           }),
-                           128);
-    }));
+    tables.push_back(table("Sync Saw", "Sync", 16,
+                           [](double p)
+                           {
+                               const double ratio = 1.0 + 7.0 * p;
+                               return bandLimited(shaped(
+                                                      [ratio](double x)
+                                                      {
+                                                          const double y = std::fmod(x * ratio, 1.0);
+                                                          return 2.0 * y - 1.0 + 0.6 * std::sin(twoPi * x);
+                                                      }),
+                                                  128);
+                           }));
+    tables.push_back(
+        table("Sync Sine", "Sync", 16,
+              [](double p)
+              {
+                  const double ratio = 1.0 + 5.0 * p;
+                  return bandLimited(
+                      shaped([ratio](double x)
+                             { return std::sin(twoPi * x * ratio) * (1.0 - x) + 0.5 * std::sin(twoPi * x); }),
+                      128);
+              }));
 
     // Folded shapes: the gain into a sine folder rising.
     const auto fold = [](double v)
@@ -253,25 +288,40 @@ std::vector<GeneratedWavetable> makeWavetables()
             y += 4.0;
         return y < 2.0 ? y - 1.0 : 3.0 - y;
     };
-    tables.push_back(table("Sine Fold", "Folded", 16, [fold](double p) {
-        const double drive = 1.0 + 5.0 * p;
-        return bandLimited(shaped([fold, drive](double x) { return fold(drive * std::sin(twoPi * x)); }), 128);
-    }));
-    tables.push_back(table("Triangle Fold", "Folded", 12, [fold](double p) {
-        const double drive = 1.0 + 4.0 * p;
-        return bandLimited(shaped([fold, drive](double x) {
-                               const double tri = x < 0.25 ? 4.0 * x : x < 0.75 ? 2.0 - 4.0 * x : 4.0 * x - 4.0;
-                               return fold(drive * tri) + 0.3 * std::sin(twoPi * x);
-                           }),
-                           128);
-    }));
-    tables.push_back(table("Warm Drive", "Folded", 12, [](double p) {
-        const double drive = 1.0 + 9.0 * p;
-        return bandLimited(shaped([drive](double x) {
-                               return std::tanh(drive * (std::sin(twoPi * x) + 0.3 * std::sin(2.0 * twoPi * x)));
-                           }),
-                           96);
-    }));
+    tables.push_back(table("Sine Fold", "Folded", 16,
+                           [fold](double p)
+                           {
+                               const double drive = 1.0 + 5.0 * p;
+                               return bandLimited(shaped([fold, drive](double x)
+                                                         { return fold(drive * std::sin(twoPi * x)); }),
+                                                  128);
+                           }));
+    tables.push_back(table("Triangle Fold", "Folded", 12,
+                           [fold](double p)
+                           {
+                               const double drive = 1.0 + 4.0 * p;
+                               return bandLimited(shaped(
+                                                      [fold, drive](double x)
+                                                      {
+                                                          const double tri = x < 0.25   ? 4.0 * x
+                                                                             : x < 0.75 ? 2.0 - 4.0 * x
+                                                                                        : 4.0 * x - 4.0;
+                                                          return fold(drive * tri) +
+                                                                 0.3 * std::sin(twoPi * x);
+                                                      }),
+                                                  128);
+                           }));
+    tables.push_back(table(
+        "Warm Drive", "Folded", 12,
+        [](double p)
+        {
+            const double drive = 1.0 + 9.0 * p;
+            return bandLimited(
+                shaped(
+                    [drive](double x)
+                    { return std::tanh(drive * (std::sin(twoPi * x) + 0.3 * std::sin(2.0 * twoPi * x))); }),
+                96);
+        }));
     return tables;
 }
 
@@ -369,12 +419,14 @@ std::vector<double> kick(double seconds, double startHz, double endHz, double de
         const double t = i / R;
         const double hz = endHz + (startHz - endHz) * std::exp(-t * 30.0);
         phase += hz / R;
-        out[i] = std::sin(twoPi * phase) * std::exp(-t / decay) + 0.3 * std::exp(-t * 400.0) * std::sin(twoPi * 1800.0 * t);
+        out[i] = std::sin(twoPi * phase) * std::exp(-t / decay) +
+                 0.3 * std::exp(-t * 400.0) * std::sin(twoPi * 1800.0 * t);
     }
     return out;
 }
 
-std::vector<double> noiseHit(uint64_t seed, double seconds, double cutoff, double decay, double tone, double toneHz)
+std::vector<double> noiseHit(uint64_t seed, double seconds, double cutoff, double decay, double tone,
+                             double toneHz)
 {
     Noise noise(seed);
     Svf band(cutoff, 0.7);
@@ -406,8 +458,9 @@ GeneratedSample mono(const std::string& name, const std::string& category, const
     return finish(std::move(s));
 }
 
-GeneratedSample stereo(const std::string& name, const std::string& category, const std::string& sub, bool loop,
-                       int root, int bpm, const std::vector<double>& left, const std::vector<double>& right)
+GeneratedSample stereo(const std::string& name, const std::string& category, const std::string& sub,
+                       bool loop, int root, int bpm, const std::vector<double>& left,
+                       const std::vector<double>& right)
 {
     GeneratedSample s{name, category, sub, loop, root, bpm, {}};
     for (const auto* wave : {&left, &right})
@@ -502,9 +555,10 @@ std::vector<GeneratedSample> makeSamples()
     // One-shots.
     samples.push_back(mono("Round Kick", "Drum", "Kick", false, -1, -1, kick(0.6, 160.0, 48.0, 0.22)));
     samples.push_back(mono("Deep Kick", "Drum", "Kick", false, -1, -1, kick(0.9, 110.0, 38.0, 0.35)));
-    samples.push_back(mono("Crisp Snare", "Drum", "Snare", false, -1, -1,
-                           noiseHit(11, 0.35, 3500.0, 0.09, 0.8, 190.0)));
-    samples.push_back(mono("Tight Hat", "Drum", "Hi Hat", false, -1, -1, noiseHit(12, 0.12, 9000.0, 0.03, 0.0, 0.0)));
+    samples.push_back(
+        mono("Crisp Snare", "Drum", "Snare", false, -1, -1, noiseHit(11, 0.35, 3500.0, 0.09, 0.8, 190.0)));
+    samples.push_back(
+        mono("Tight Hat", "Drum", "Hi Hat", false, -1, -1, noiseHit(12, 0.12, 9000.0, 0.03, 0.0, 0.0)));
     {
         std::vector<double> clap(static_cast<size_t>(samplesOf(0.4)), 0.0);
         for (int k = 0; k < 3; ++k)
@@ -512,10 +566,14 @@ std::vector<GeneratedSample> makeSamples()
         mixInto(clap, noiseHit(23, 0.35, 1400.0, 0.08, 0.0, 0.0), samplesOf(0.036), 1.0);
         samples.push_back(mono("Room Clap", "Drum", "Clap", false, -1, -1, clap));
     }
-    samples.push_back(mono("Nylon Pluck", "Instrument", "Pluck", false, 60, -1, pluck(60, 1.6, 0.4, 31), 2048));
-    samples.push_back(mono("Glass Bell", "Instrument", "Bell", false, 72, -1, fmBell(72, 2.5, 3.5, 2.5, 0.8), 2048));
-    samples.push_back(mono("Soft Keys", "Instrument", "Keys", false, 60, -1, additiveNote(60, 2.0, 24, 1.3, 0.9), 2048));
-    samples.push_back(mono("Sub Pluck", "Bass", "Pluck Bass", false, 36, -1, additiveNote(36, 1.2, 12, 1.8, 0.35), 2048));
+    samples.push_back(
+        mono("Nylon Pluck", "Instrument", "Pluck", false, 60, -1, pluck(60, 1.6, 0.4, 31), 2048));
+    samples.push_back(
+        mono("Glass Bell", "Instrument", "Bell", false, 72, -1, fmBell(72, 2.5, 3.5, 2.5, 0.8), 2048));
+    samples.push_back(
+        mono("Soft Keys", "Instrument", "Keys", false, 60, -1, additiveNote(60, 2.0, 24, 1.3, 0.9), 2048));
+    samples.push_back(
+        mono("Sub Pluck", "Bass", "Pluck Bass", false, 36, -1, additiveNote(36, 1.2, 12, 1.8, 0.35), 2048));
     {
         auto stab = sawChord({60, 63, 67}, 0.8, 12.0, 0.7);
         for (size_t i = 0; i < stab.size(); ++i)
@@ -546,8 +604,9 @@ std::vector<GeneratedSample> makeSamples()
         {
             const int at = samplesOf(step * beat / 4.0);
             const double accent = step % 4 == 0 ? 0.9 : step % 2 == 0 ? 0.5 : 0.3;
-            mixInto(loop, noiseHit(60 + static_cast<uint64_t>(step), 0.1, step % 3 == 0 ? 5000.0 : 2500.0, 0.03,
-                                   0.5, 300.0 + 40.0 * (step % 5)),
+            mixInto(loop,
+                    noiseHit(60 + static_cast<uint64_t>(step), 0.1, step % 3 == 0 ? 5000.0 : 2500.0, 0.03,
+                             0.5, 300.0 + 40.0 * (step % 5)),
                     at, accent);
         }
         samples.push_back(mono("Shaker Groove", "Drum", "Percussion", true, -1, 120, loop));
@@ -600,7 +659,8 @@ std::vector<GeneratedSample> makeSamples()
             const double w = 0.5 - 0.5 * std::cos(twoPi * t / (2 * beat));
             f1.set(730.0 - 160.0 * w);
             f2.set(1090.0 - 250.0 * w);
-            out[static_cast<size_t>(i)] = f1.process(source) + 0.6 * f2.process(source) + 0.3 * f3.process(source);
+            out[static_cast<size_t>(i)] =
+                f1.process(source) + 0.6 * f2.process(source) + 0.3 * f3.process(source);
         }
         samples.push_back(mono("Choir Phrase", "Vocal", "Vocal Chop", true, 57, 120, out));
     }

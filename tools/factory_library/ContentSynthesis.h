@@ -16,7 +16,7 @@ inline constexpr double contentSampleRate = 44100.0;
 struct GeneratedWavetable
 {
     std::string name;
-    std::string family;   // "Additive", "Formant", "Pulse", "Sync", "Folded"
+    std::string family;                     // "Additive", "Formant", "Pulse", "Sync", "Folded"
     std::vector<std::vector<float>> frames; // each wavetableFrameLength samples, peak 0.98
 };
 
@@ -26,8 +26,8 @@ struct GeneratedSample
     std::string category;    // a factory tag name: "Drum", "Instrument", "Bass", "Atmosphere", ...
     std::string subcategory; // a factory tag name: "Kick", "Pluck", ...
     bool loop = false;
-    int rootNote = -1;       // MIDI note of a pitched sample, -1 for none
-    int bpm = -1;            // tempo of a loop, -1 for none
+    int rootNote = -1;                        // MIDI note of a pitched sample, -1 for none
+    int bpm = -1;                             // tempo of a loop, -1 for none
     std::vector<std::vector<float>> channels; // one or two, at contentSampleRate, peak about -1 dBFS
 };
 

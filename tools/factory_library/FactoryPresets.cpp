@@ -4,11 +4,11 @@
 #include "graph/QXVAudioGraphManager.h"
 #include "graph/QXVProcessorGroup.h"
 #include "graph/QXVProcessorNodeBase.h"
+#include "managers/database_manager/QXVDatabaseManager.h"
+#include "managers/database_manager/services/QXVDatabaseRecords.h"
 #include "managers/modulation/QXVModulationManager.h"
 #include "managers/modulation/QXVParameter.h"
 #include "managers/modulation/QXVParameterManager.h"
-#include "managers/database_manager/QXVDatabaseManager.h"
-#include "managers/database_manager/services/QXVDatabaseRecords.h"
 #include "nodes/QXVTessalyNode.h"
 
 #include <iostream>
@@ -17,16 +17,26 @@ namespace tessaly::factory
 {
 namespace
 {
-const char* const effectNodeNames[10] = {"QXVTarvoChorusNode",    "QXVNimbrelDelayNode",        "QXVDorrelFilterNode",
-                                         "QXVVelkorEQNode",       "QXVMultiJorvinDistortionNode", "QXVPardunePhaserNode",
-                                         "QXVPlenthReverbNode",   "QXVQuillaneCompressorNode",  "QXVGraddoShifterNode",
-                                         "QXVSarnetFlangerNode"};
+const char* const effectNodeNames[10] = {"QXVTarvoChorusNode",           "QXVNimbrelDelayNode",
+                                         "QXVDorrelFilterNode",          "QXVVelkorEQNode",
+                                         "QXVMultiJorvinDistortionNode", "QXVPardunePhaserNode",
+                                         "QXVPlenthReverbNode",          "QXVQuillaneCompressorNode",
+                                         "QXVGraddoShifterNode",         "QXVSarnetFlangerNode"};
 constexpr int synthModule = 52;
 
 // Modulation sources by slot (slot 1-9).
-constexpr int macro(int index) { return index - 1; }
-constexpr int envelope(int slot) { return 4 * slot + 1; }
-constexpr int lfo(int slot) { return 4 * slot + 2; }
+constexpr int macro(int index)
+{
+    return index - 1;
+}
+constexpr int envelope(int slot)
+{
+    return 4 * slot + 1;
+}
+constexpr int lfo(int slot)
+{
+    return 4 * slot + 2;
+}
 constexpr int ampEnvelope = 4;
 } // namespace
 
@@ -100,7 +110,8 @@ std::string PresetBuilder::effectParameter(int slot, int kind, const std::string
 PresetBuilder& PresetBuilder::effect(int slot, int kind, const std::map<std::string, float>& values)
 {
     auto* graph = processor.getAudioGraphManager();
-    auto* group = graph != nullptr ? graph->getProcessorGroup(QXVProcessorGroupIds::firstEffectSlot + slot) : nullptr;
+    auto* group =
+        graph != nullptr ? graph->getProcessorGroup(QXVProcessorGroupIds::firstEffectSlot + slot) : nullptr;
     if (group == nullptr)
     {
         fail("no effect slot " + std::to_string(slot));
@@ -172,9 +183,10 @@ bool installContent(TessalyAudioProcessor& processor, const std::map<std::string
 
 PresetBuilder& PresetBuilder::wavetable(int oscillator, const std::string& name)
 {
-    if (!installContent<QXVDBWavetable>(processor, uuids, name, usedWavetables,
-                                        [oscillator](QXVTessalyNode_ContentHandler& handler, const QXVDBWavetable& record)
-                                        { return handler.setDBWavetable(record, oscillator, true); }))
+    if (!installContent<QXVDBWavetable>(
+            processor, uuids, name, usedWavetables,
+            [oscillator](QXVTessalyNode_ContentHandler& handler, const QXVDBWavetable& record)
+            { return handler.setDBWavetable(record, oscillator, true); }))
         fail("wavetable " + name);
     return *this;
 }
@@ -202,19 +214,23 @@ std::vector<PresetPackInfo> presetPacks()
 {
     return {
         {"Tessaly Tables", "Wavetable Voices",
-         "Thirty-two tables in motion: two wavetable oscillators with warps, unison and both filters, for pads, leads, "
+         "Thirty-two tables in motion: two wavetable oscillators with warps, unison and both filters, for "
+         "pads, leads, "
          "basses and keys. Each macro is wired to the sound's main gesture.",
          juce::Colour(0xff1f3b73), juce::Colour(0xff47c1bf)},
         {"Grain Fields", "Granular Textures",
-         "Clouds, drones and shimmering beds from the granular oscillator over the factory samples, moved by LFOs and "
+         "Clouds, drones and shimmering beds from the granular oscillator over the factory samples, moved by "
+         "LFOs and "
          "envelopes, with spaces and echoes behind them.",
          juce::Colour(0xff3d1f5c), juce::Colour(0xffd9788c)},
         {"Sampled Keys", "Sampler Instruments",
-         "Keys, plucks, loops and phrases from the sampler, pitched across the keyboard, shaped by its filter and the "
+         "Keys, plucks, loops and phrases from the sampler, pitched across the keyboard, shaped by its "
+         "filter and the "
          "effect rack.",
          juce::Colour(0xff5c3b1f), juce::Colour(0xffe8c25a)},
         {"Sub Foundations", "Smart Sub Basses",
-         "Deep and punchy low ends from the smart sub-oscillator: knock, drive and spectra under your fingers, ready "
+         "Deep and punchy low ends from the smart sub-oscillator: knock, drive and spectra under your "
+         "fingers, ready "
          "for any mix.",
          juce::Colour(0xff10261c), juce::Colour(0xff6fd66b)},
     };
@@ -318,7 +334,9 @@ void wavetablePreset(PresetBuilder& b, TessalyAudioProcessor& p, const Wt& w)
     tune(b, p, "Wavetable1", w.octave1);
     if (two)
     {
-        b.synth("Wavetable2Pos", w.pos2).synth("Wavetable2SpectralWarp", w.warp2).synth("Wavetable2Level", 0.7f);
+        b.synth("Wavetable2Pos", w.pos2)
+            .synth("Wavetable2SpectralWarp", w.warp2)
+            .synth("Wavetable2Level", 0.7f);
         tune(b, p, "Wavetable2", w.octave2);
     }
     if (w.unison > 1)
@@ -395,7 +413,8 @@ void effects(PresetBuilder& b, int fx1, int fx2)
         else if (kind == 7)
             values = {{"DryWet", 1.0f}};
         b.effect(slot, kind, values);
-        b.route(PresetBuilder::effectParameter(slot, kind, kind == 3 ? "WetDry" : "DryWet"), macro(4), kind == 3 || kind == 7 ? -0.5f : 0.5f);
+        b.route(PresetBuilder::effectParameter(slot, kind, kind == 3 ? "WetDry" : "DryWet"), macro(4),
+                kind == 3 || kind == 7 ? -0.5f : 0.5f);
         ++slot;
     }
 }
@@ -415,8 +434,12 @@ void granularPreset(PresetBuilder& b, TessalyAudioProcessor& p, const Grain& g)
     modEnv(b, p, 2, {0.8f, 1.5f, 0.6f, 1.0f});
     b.routeSynth("GranularSize", envelope(2), 0.2f);
     b.macro(1, "Tone", 0.5f).routeSynth("Filter1Cutoff", macro(1), 0.5f, true);
-    b.macro(2, "Density", 0.4f).routeSynth("GranularRate", macro(2), 0.35f).routeSynth("GranularSize", macro(2), 0.25f);
-    b.macro(3, "Scatter", 0.2f).routeSynth("GranularSpray", macro(3), 0.8f).routeSynth("GranularPitchRandom", macro(3), 0.5f);
+    b.macro(2, "Density", 0.4f)
+        .routeSynth("GranularRate", macro(2), 0.35f)
+        .routeSynth("GranularSize", macro(2), 0.25f);
+    b.macro(3, "Scatter", 0.2f)
+        .routeSynth("GranularSpray", macro(3), 0.8f)
+        .routeSynth("GranularPitchRandom", macro(3), 0.5f);
     b.macro(4, "Space", 0.3f);
     effects(b, g.fx1, g.fx2);
 }
@@ -436,7 +459,8 @@ void samplerPreset(PresetBuilder& b, TessalyAudioProcessor& p, const Sampler& s)
     sources(b, false, false, false, true, false);
     b.samplerSample(s.sample);
     // Loops play on as long as the key is held.
-    for (const char* loop : {"Warm Pad Loop", "Choir Phrase", "Steady Beat", "Pluck Arp Loop", "Wind Texture", "Shaker Groove"})
+    for (const char* loop :
+         {"Warm Pad Loop", "Choir Phrase", "Steady Beat", "Pluck Arp Loop", "Wind Texture", "Shaker Groove"})
         if (std::string(s.sample) == loop)
             b.setting("SamplerPlaybackMode", 1);
     tune(b, p, "Sampler", s.octave);
@@ -453,8 +477,12 @@ void samplerPreset(PresetBuilder& b, TessalyAudioProcessor& p, const Sampler& s)
     lfoRate(b, 3, 0.3f, 0.0f);
     b.routeSynth("SamplerPan", lfo(3), 0.2f, true);
     b.macro(1, "Tone", 0.5f).routeSynth("Filter1Cutoff", macro(1), 0.5f, true);
-    b.macro(2, "Body", 0.3f).routeSynth("Filter1NormResonance", macro(2), 0.5f).routeSynth("SamplerLevel", macro(2), -0.2f);
-    b.macro(3, "Detune", 0.2f).routeSynth("SamplerFineTune", macro(3), 0.3f).routeSynth("SamplerCutoff", macro(3), -0.4f)
+    b.macro(2, "Body", 0.3f)
+        .routeSynth("Filter1NormResonance", macro(2), 0.5f)
+        .routeSynth("SamplerLevel", macro(2), -0.2f);
+    b.macro(3, "Detune", 0.2f)
+        .routeSynth("SamplerFineTune", macro(3), 0.3f)
+        .routeSynth("SamplerCutoff", macro(3), -0.4f)
         .routeSynth("SamplerLevel", macro(3), -0.15f);
     b.macro(4, "Space", 0.3f);
     effects(b, s.fx1, s.fx2);
@@ -481,7 +509,9 @@ void subPreset(PresetBuilder& b, TessalyAudioProcessor& p, const Sub& s)
         tune(b, p, "Wavetable1", s.octave + 1);
     }
     tune(b, p, "SmartOsc", s.octave);
-    b.synth("SmartOscNumPartials", s.partials).synth("SmartOscSpectrum", s.spectrum).synth("SmartOscDrive", s.drive);
+    b.synth("SmartOscNumPartials", s.partials)
+        .synth("SmartOscSpectrum", s.spectrum)
+        .synth("SmartOscDrive", s.drive);
     b.synth("SmartOscPunchAmount", s.knock).synth("SmartOscPunchDecay", s.knockDecay);
     b.synth("SmartOscWidth", s.width).synth("SmartOscDetuneAmount", s.detune);
     filter(b, 1, s.cutoff, 0.3f, 0.0f, layered, false, false, false, true);
@@ -492,7 +522,9 @@ void subPreset(PresetBuilder& b, TessalyAudioProcessor& p, const Sub& s)
     b.routeSynth("SmartOscSpectrum", lfo(3), 0.1f, true);
     b.macro(1, "Tone", 0.5f).routeSynth("Filter1Cutoff", macro(1), 0.5f, true);
     b.macro(2, "Drive", 0.2f).routeSynth("SmartOscDrive", macro(2), 0.6f);
-    b.macro(3, "Spectra", 0.3f).routeSynth("SmartOscSpectrum", macro(3), 0.5f, true).routeSynth("SmartOscGain", macro(3), -0.2f);
+    b.macro(3, "Spectra", 0.3f)
+        .routeSynth("SmartOscSpectrum", macro(3), 0.5f, true)
+        .routeSynth("SmartOscGain", macro(3), -0.2f);
     b.macro(4, "Knock", 0.3f).routeSynth("SmartOscPunchAmount", macro(4), 0.5f);
     effects(b, s.fx1, s.fx2);
 }
@@ -506,31 +538,153 @@ std::vector<PresetRecipe> presetRecipes()
 {
     std::vector<PresetRecipe> r;
     const auto wt = [&r](const std::string& name, std::vector<std::string> tags, Wt w)
-    { r.push_back({name, 0, std::move(tags), [w](PresetBuilder& b) { wavetablePreset(b, b.processorRef(), w); }}); };
+    {
+        r.push_back(
+            {name, 0, std::move(tags), [w](PresetBuilder& b) { wavetablePreset(b, b.processorRef(), w); }});
+    };
     const auto gr = [&r](const std::string& name, std::vector<std::string> tags, Grain g)
-    { r.push_back({name, 1, std::move(tags), [g](PresetBuilder& b) { granularPreset(b, b.processorRef(), g); }}); };
+    {
+        r.push_back(
+            {name, 1, std::move(tags), [g](PresetBuilder& b) { granularPreset(b, b.processorRef(), g); }});
+    };
     const auto sa = [&r](const std::string& name, std::vector<std::string> tags, Sampler s)
-    { r.push_back({name, 2, std::move(tags), [s](PresetBuilder& b) { samplerPreset(b, b.processorRef(), s); }}); };
-    const auto sb = [&r](const std::string& name, std::vector<std::string> tags, Sub s)
-    { r.push_back({name, 3, std::move(tags), [s](PresetBuilder& b) { subPreset(b, b.processorRef(), s); }}); };
+    {
+        r.push_back(
+            {name, 2, std::move(tags), [s](PresetBuilder& b) { samplerPreset(b, b.processorRef(), s); }});
+    };
+    const auto sb = [&r](const std::string& name, std::vector<std::string> tags, Sub s) {
+        r.push_back({name, 3, std::move(tags), [s](PresetBuilder& b) { subPreset(b, b.processorRef(), s); }});
+    };
 
     // Wavetable voices.
     wt("Glass Horizon", {"Pad", "Ambient Pad", "Lush", "Evolving"},
-       {"Odd Glass", "Vowel A to E", 0.3f, 0.5f, 0.5f, 0.5f, 0, 1, 4, 0.75f, 0.2f, {0.6f, 1.0f, 0.8f, 1.5f}, reverb, chorus, 0.4f});
+       {"Odd Glass",
+        "Vowel A to E",
+        0.3f,
+        0.5f,
+        0.5f,
+        0.5f,
+        0,
+        1,
+        4,
+        0.75f,
+        0.2f,
+        {0.6f, 1.0f, 0.8f, 1.5f},
+        reverb,
+        chorus,
+        0.4f});
     wt("Sync Cutter", {"Lead", "Analog Lead", "Bright", "Melodic"},
-       {"Sync Saw", nullptr, 0.5f, 0.0f, 0.5f, 0.5f, 0, 0, 1, 0.85f, 0.4f, {0.005f, 0.3f, 0.9f, 0.2f}, distortion, delay, 0.35f});
+       {"Sync Saw",
+        nullptr,
+        0.5f,
+        0.0f,
+        0.5f,
+        0.5f,
+        0,
+        0,
+        1,
+        0.85f,
+        0.4f,
+        {0.005f, 0.3f, 0.9f, 0.2f},
+        distortion,
+        delay,
+        0.35f});
     wt("Folded Floor", {"Bass", "Gritty Bass", "Heavy", "Growl"},
-       {"Sine Fold", "Warm Drive", 0.4f, 0.6f, 0.5f, 0.6f, -1, -1, 1, 0.55f, 0.3f, {0.002f, 0.4f, 0.7f, 0.1f}, distortion, compressor, 0.45f});
+       {"Sine Fold",
+        "Warm Drive",
+        0.4f,
+        0.6f,
+        0.5f,
+        0.6f,
+        -1,
+        -1,
+        1,
+        0.55f,
+        0.3f,
+        {0.002f, 0.4f, 0.7f, 0.1f},
+        distortion,
+        compressor,
+        0.45f});
     wt("Vowel Choir", {"Pad", "Vocal Pad", "Ethereal", "Formant"},
-       {"Choir Drift", "Vowel O to U", 0.2f, 0.4f, 0.5f, 0.5f, 0, 0, 3, 0.7f, 0.15f, {0.4f, 1.0f, 0.9f, 1.2f}, chorus, reverb, 0.4f});
+       {"Choir Drift",
+        "Vowel O to U",
+        0.2f,
+        0.4f,
+        0.5f,
+        0.5f,
+        0,
+        0,
+        3,
+        0.7f,
+        0.15f,
+        {0.4f, 1.0f, 0.9f, 1.2f},
+        chorus,
+        reverb,
+        0.4f});
     wt("Pulse Keys", {"Instrument", "Keys", "Warm", "Retro"},
-       {"Pulse Sweep", "Drawbar Organ", 0.3f, 0.5f, 0.5f, 0.5f, 0, 1, 1, 0.65f, 0.2f, {0.003f, 0.8f, 0.4f, 0.5f}, phaser, delay, 0.4f});
+       {"Pulse Sweep",
+        "Drawbar Organ",
+        0.3f,
+        0.5f,
+        0.5f,
+        0.5f,
+        0,
+        1,
+        1,
+        0.65f,
+        0.2f,
+        {0.003f, 0.8f, 0.4f, 0.5f},
+        phaser,
+        delay,
+        0.4f});
     wt("Harmonic Drift", {"Pad", "Evolving Pad", "Hypnotic", "Wide"},
-       {"Harmonic Climb", "Bright Comb", 0.5f, 0.3f, 0.5f, 0.5f, -1, 0, 2, 0.8f, 0.1f, {1.0f, 1.5f, 0.8f, 2.0f}, flanger, reverb, 0.35f});
+       {"Harmonic Climb",
+        "Bright Comb",
+        0.5f,
+        0.3f,
+        0.5f,
+        0.5f,
+        -1,
+        0,
+        2,
+        0.8f,
+        0.1f,
+        {1.0f, 1.5f, 0.8f, 2.0f},
+        flanger,
+        reverb,
+        0.35f});
     wt("Narrow Stab", {"Instrument", "Stab", "Intense", "Punchy"},
-       {"Narrow Pulse", "Double Pulse", 0.4f, 0.5f, 0.5f, 0.5f, 0, 1, 1, 0.6f, 0.5f, {0.001f, 0.25f, 0.2f, 0.3f}, delay, reverb, 0.45f});
+       {"Narrow Pulse",
+        "Double Pulse",
+        0.4f,
+        0.5f,
+        0.5f,
+        0.5f,
+        0,
+        1,
+        1,
+        0.6f,
+        0.5f,
+        {0.001f, 0.25f, 0.2f, 0.3f},
+        delay,
+        reverb,
+        0.45f});
     wt("Folded Pluck", {"Instrument", "Pluck", "Lively", "Snappy"},
-       {"Triangle Fold", "Sync Sine", 0.5f, 0.3f, 0.5f, 0.5f, 1, 1, 1, 0.6f, 0.3f, {0.001f, 0.5f, 0.0f, 0.4f}, chorus, delay, 0.45f});
+       {"Triangle Fold",
+        "Sync Sine",
+        0.5f,
+        0.3f,
+        0.5f,
+        0.5f,
+        1,
+        1,
+        1,
+        0.6f,
+        0.3f,
+        {0.001f, 0.5f, 0.0f, 0.4f},
+        chorus,
+        delay,
+        0.45f});
 
     // Granular textures.
     gr("Cloud Choir", {"Atmosphere", "Granular Pad", "Ethereal", "Granular"},
@@ -546,7 +700,17 @@ std::vector<PresetRecipe> presetRecipes()
     gr("Arp Grains", {"Atmosphere", "Granular Lead", "Hypnotic", "Rhythmic"},
        {"Pluck Arp Loop", 0.5f, 0.35f, 0.1f, 0.3f, 0.6f, 1, 0.8f, {0.01f, 1.0f, 0.8f, 0.8f}, flanger, none});
     gr("Stab Swarm", {"Atmosphere", "Hybrid Pad", "Dark", "Dissonant"},
-       {"Minor Stab", 0.7f, 0.5f, 0.35f, 0.05f, 0.3f, -1, 0.5f, {0.3f, 1.0f, 0.9f, 1.5f}, distortion, reverb});
+       {"Minor Stab",
+        0.7f,
+        0.5f,
+        0.35f,
+        0.05f,
+        0.3f,
+        -1,
+        0.5f,
+        {0.3f, 1.0f, 0.9f, 1.5f},
+        distortion,
+        reverb});
     gr("Shaker Rain", {"Atmosphere", "Percussion", "Lively", "Glitch"},
        {"Shaker Groove", 0.6f, 0.3f, 0.5f, 0.5f, 0.5f, 0, 0.9f, {0.01f, 1.0f, 0.9f, 0.6f}, shifter, reverb});
 
@@ -570,25 +734,121 @@ std::vector<PresetRecipe> presetRecipes()
 
     // Smart sub basses.
     sb("Classic Sub", {"Bass", "Classic Sub", "Deep", "Low Freq"},
-       {-2, 0.2f, 0.5f, 0.0f, 0.0f, 0.3f, 0.0f, 0.0f, 0.5f, {0.002f, 0.5f, 0.9f, 0.1f}, compressor, none, nullptr});
+       {-2,
+        0.2f,
+        0.5f,
+        0.0f,
+        0.0f,
+        0.3f,
+        0.0f,
+        0.0f,
+        0.5f,
+        {0.002f, 0.5f, 0.9f, 0.1f},
+        compressor,
+        none,
+        nullptr});
     sb("Knock Sub", {"Bass", "Punchy Sub", "Punchy", "Snappy"},
-       {-2, 0.3f, 0.5f, 0.1f, 0.8f, 0.4f, 0.0f, 0.0f, 0.6f, {0.001f, 0.4f, 0.6f, 0.1f}, compressor, eq, nullptr});
+       {-2,
+        0.3f,
+        0.5f,
+        0.1f,
+        0.8f,
+        0.4f,
+        0.0f,
+        0.0f,
+        0.6f,
+        {0.001f, 0.4f, 0.6f, 0.1f},
+        compressor,
+        eq,
+        nullptr});
     sb("Gritty Sub", {"Bass", "Gritty Sub", "Gritty", "Distorted"},
-       {-1, 0.5f, 0.6f, 0.6f, 0.3f, 0.3f, 0.2f, 0.1f, 0.65f, {0.002f, 0.5f, 0.8f, 0.15f}, distortion, compressor, nullptr});
+       {-1,
+        0.5f,
+        0.6f,
+        0.6f,
+        0.3f,
+        0.3f,
+        0.2f,
+        0.1f,
+        0.65f,
+        {0.002f, 0.5f, 0.8f, 0.15f},
+        distortion,
+        compressor,
+        nullptr});
     sb("Wide Sub", {"Bass", "Future Sub", "Wide", "Detuned"},
-       {-1, 0.4f, 0.4f, 0.1f, 0.2f, 0.3f, 0.9f, 0.5f, 0.6f, {0.005f, 0.6f, 0.8f, 0.3f}, chorus, none, nullptr});
+       {-1,
+        0.4f,
+        0.4f,
+        0.1f,
+        0.2f,
+        0.3f,
+        0.9f,
+        0.5f,
+        0.6f,
+        {0.005f, 0.6f, 0.8f, 0.3f},
+        chorus,
+        none,
+        nullptr});
     sb("Harmonic Sub", {"Bass", "Harmonic Bass", "Warm", "Harmonic Major"},
-       {-1, 0.9f, 0.7f, 0.2f, 0.1f, 0.3f, 0.3f, 0.1f, 0.75f, {0.002f, 0.7f, 0.7f, 0.2f}, phaser, none, nullptr});
+       {-1,
+        0.9f,
+        0.7f,
+        0.2f,
+        0.1f,
+        0.3f,
+        0.3f,
+        0.1f,
+        0.75f,
+        {0.002f, 0.7f, 0.7f, 0.2f},
+        phaser,
+        none,
+        nullptr});
     sb("Layered Reese", {"Bass", "Reese Bass", "Heavy", "Growl"},
-       {-1, 0.3f, 0.5f, 0.3f, 0.2f, 0.3f, 0.4f, 0.6f, 0.55f, {0.003f, 0.6f, 0.8f, 0.2f}, flanger, distortion, "Sync Saw"});
+       {-1,
+        0.3f,
+        0.5f,
+        0.3f,
+        0.2f,
+        0.3f,
+        0.4f,
+        0.6f,
+        0.55f,
+        {0.003f, 0.6f, 0.8f, 0.2f},
+        flanger,
+        distortion,
+        "Sync Saw"});
     sb("Folded Sub", {"Bass", "Pitched Sub", "Intense", "Metal"},
-       {-2, 0.6f, 0.3f, 0.4f, 0.5f, 0.5f, 0.1f, 0.0f, 0.7f, {0.001f, 0.3f, 0.5f, 0.1f}, shifter, compressor, "Sine Fold"});
+       {-2,
+        0.6f,
+        0.3f,
+        0.4f,
+        0.5f,
+        0.5f,
+        0.1f,
+        0.0f,
+        0.7f,
+        {0.001f, 0.3f, 0.5f, 0.1f},
+        shifter,
+        compressor,
+        "Sine Fold"});
     sb("Vowel Sub", {"Bass", "Filtered Sub", "Eerie", "Formant"},
-       {-1, 0.5f, 0.5f, 0.2f, 0.3f, 0.4f, 0.2f, 0.2f, 0.5f, {0.002f, 0.5f, 0.8f, 0.2f}, reverb, none, "Vowel E to I"});
+       {-1,
+        0.5f,
+        0.5f,
+        0.2f,
+        0.3f,
+        0.4f,
+        0.2f,
+        0.2f,
+        0.5f,
+        {0.002f, 0.5f, 0.8f, 0.2f},
+        reverb,
+        none,
+        "Vowel E to I"});
 
     // Output gains, in recipe order (measured with the generator's --measure).
-    const float gains[] = {-4, -1, 4, 2, 2, 2, 5, 2, -26, -22, -17, -26, -22, -20, -5, -14,
-                           -2, 1, -1, -2, 3, 7, 1, 7, -2, -1, -1, -10, -4, -5, -4, -2};
+    const float gains[] = {-4, -1, 4,  2,  2, 2, 5, 2, -26, -22, -17, -26, -22, -20, -5, -14,
+                           -2, 1,  -1, -2, 3, 7, 1, 7, -2,  -1,  -1,  -10, -4,  -5,  -4, -2};
     for (size_t i = 0; i < r.size() && i < std::size(gains); ++i)
         r[i].gainDb = gains[i];
     return r;

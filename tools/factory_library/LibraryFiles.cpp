@@ -75,12 +75,13 @@ juce::MemoryBlock packArt(juce::Colour a, juce::Colour b, int seed, int size)
             for (int x = 0; x <= size; x += 4)
             {
                 const float u = static_cast<float>(x) / s;
-                path.lineTo(static_cast<float>(x),
-                            base + depth * (std::sin(6.283f * f1 * u + p1) + 0.4f * std::sin(6.283f * f2 * u + p2)));
+                path.lineTo(static_cast<float>(x), base + depth * (std::sin(6.283f * f1 * u + p1) +
+                                                                   0.4f * std::sin(6.283f * f2 * u + p2)));
             }
             path.lineTo(s, s);
             path.closeSubPath();
-            const auto colour = a.interpolatedWith(b, static_cast<float>(band) / 8.0f).brighter(0.15f * (band % 3));
+            const auto colour =
+                a.interpolatedWith(b, static_cast<float>(band) / 8.0f).brighter(0.15f * (band % 3));
             g.setColour(colour.withAlpha(0.22f));
             g.fillPath(path);
             g.setColour(juce::Colours::white.withAlpha(0.10f));
@@ -89,7 +90,8 @@ juce::MemoryBlock packArt(juce::Colour a, juce::Colour b, int seed, int size)
         // A bright sun-like disc whose place follows the seed.
         const float cx = s * (0.2f + 0.6f * random.nextFloat()), cy = s * (0.15f + 0.2f * random.nextFloat());
         g.setGradientFill(juce::ColourGradient(juce::Colours::white.withAlpha(0.55f), cx, cy,
-                                               juce::Colours::white.withAlpha(0.0f), cx + s * 0.22f, cy, true));
+                                               juce::Colours::white.withAlpha(0.0f), cx + s * 0.22f, cy,
+                                               true));
         g.fillEllipse(cx - s * 0.22f, cy - s * 0.22f, s * 0.44f, s * 0.44f);
     }
     juce::MemoryBlock bytes;
@@ -107,7 +109,8 @@ std::vector<float> peakLevels(const std::vector<std::vector<float>>& channels, i
     for (int i = 0; i < count && length > 0; ++i)
     {
         const size_t from = length * static_cast<size_t>(i) / static_cast<size_t>(count);
-        const size_t to = std::max(from + 1, length * static_cast<size_t>(i + 1) / static_cast<size_t>(count));
+        const size_t to =
+            std::max(from + 1, length * static_cast<size_t>(i + 1) / static_cast<size_t>(count));
         float peak = 0.0f;
         for (const auto& c : channels)
             for (size_t s = from; s < to && s < length; ++s)
@@ -123,7 +126,8 @@ std::vector<float> wavetableLevels(const std::vector<std::vector<float>>& frames
     const int outlines = 6, points = 80;
     for (int o = 0; o < outlines; ++o)
     {
-        const size_t frame = frames.size() > 1 ? (frames.size() - 1) * static_cast<size_t>(o) / (outlines - 1) : 0;
+        const size_t frame =
+            frames.size() > 1 ? (frames.size() - 1) * static_cast<size_t>(o) / (outlines - 1) : 0;
         const auto& wave = frames[frame];
         for (int p = 0; p < points; ++p)
             levels.push_back(wave[wave.size() * static_cast<size_t>(p) / points]);

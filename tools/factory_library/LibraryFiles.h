@@ -18,7 +18,8 @@ std::string uuidFor(const std::string& text);
 
 // A WAV file (32-bit float samples, or 24- or 16-bit integers) as bytes,
 // scrambled as content files are.
-juce::MemoryBlock scrambledWav(const std::vector<std::vector<float>>& channels, double sampleRate, int bits = 32);
+juce::MemoryBlock scrambledWav(const std::vector<std::vector<float>>& channels, double sampleRate,
+                               int bits = 32);
 
 // The entity tag of a file's bytes, in quotes as the back-end gives them.
 std::string etagOf(const juce::MemoryBlock& bytes);

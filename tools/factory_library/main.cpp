@@ -28,13 +28,13 @@
 #include "constants/QXVDefaultContent.h"
 #include "graph/QXVAudioGraphManager.h"
 #include "managers/content/QXVFactoryLibrary.h"
+#include "managers/database_manager/services/QXVDatabaseAdminTexts.h"
+#include "managers/jobs/QXVThreadPoolManager.h"
 #include "managers/modulation/QXVParameter.h"
 #include "managers/modulation/QXVParameterManager.h"
 #include "managers/presets/QXVPresetActions.h"
 #include "managers/presets/QXVPresetManager.h"
 #include "managers/presets/QXVPresetSave.h"
-#include "managers/jobs/QXVThreadPoolManager.h"
-#include "managers/database_manager/services/QXVDatabaseAdminTexts.h"
 #include "nodes/QXVSarnetFlangerNode.h"
 #include "parameters/QXVParameterTable.h"
 
@@ -95,18 +95,22 @@ struct Pack
 };
 
 // Writes the pack's and its author's pictures and returns the pack object.
-Pack makePack(const juce::File& factory, const char* packFolder, const char* authorFolder, const char* authorKey,
-              const std::string& name, const std::string& tagline, const std::string& description,
-              juce::Colour from, juce::Colour to, int seed, int count, bool& ok)
+Pack makePack(const juce::File& factory, const char* packFolder, const char* authorFolder,
+              const char* authorKey, const std::string& name, const std::string& tagline,
+              const std::string& description, juce::Colour from, juce::Colour to, int seed, int count,
+              bool& ok)
 {
     const auto packId = uuidFor(std::string(packFolder) + "/" + name);
     const auto authorId = uuidFor(std::string(authorFolder) + "/" + authorName);
     const auto art = packArt(from, to, seed);
     const auto authorArt = packArt(juce::Colour(0xff202a3a), juce::Colour(0xff8090b0), 7, 256);
-    ok = writeFile(factory.getChildFile(packFolder).getChildFile(packId).getChildFile(packImageFileName()), art) && ok;
-    ok = writeFile(factory.getChildFile(authorFolder).getChildFile(authorId).getChildFile(packImageFileName()),
-                   authorArt) &&
+    ok = writeFile(factory.getChildFile(packFolder).getChildFile(packId).getChildFile(packImageFileName()),
+                   art) &&
          ok;
+    ok =
+        writeFile(factory.getChildFile(authorFolder).getChildFile(authorId).getChildFile(packImageFileName()),
+                  authorArt) &&
+        ok;
     json author{{"id", authorId}, {"name", authorName}, {"primaryImageEtag", etagOf(authorArt)}};
     json pack{{"id", packId},
               {"name", name},
@@ -131,7 +135,8 @@ std::vector<std::vector<float>> wavetablePreview(const GeneratedWavetable& table
     const double step = 220.0 * wavetableFrameLength / contentSampleRate;
     for (int i = 0; i < length; ++i)
     {
-        const double position = static_cast<double>(i) / length * static_cast<double>(table.frames.size() - 1);
+        const double position =
+            static_cast<double>(i) / length * static_cast<double>(table.frames.size() - 1);
         const auto frame = static_cast<size_t>(position);
         const double mix = position - static_cast<double>(frame);
         const auto& a = table.frames[frame];
@@ -161,7 +166,8 @@ std::vector<std::vector<float>> playChord(TessalyAudioProcessor& processor, cons
     const int total = static_cast<int>(totalSeconds * renderRate);
     const int release = static_cast<int>(holdSeconds * renderRate);
     std::vector<std::vector<float>> out(2, std::vector<float>(static_cast<size_t>(total)));
-    const int channels = std::max(processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels());
+    const int channels =
+        std::max(processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels());
     juce::AudioBuffer<float> buffer(std::max(2, channels), renderBlock);
     for (int at = 0; at < total; at += renderBlock)
     {
@@ -214,8 +220,10 @@ void silence(TessalyAudioProcessor& processor, double seconds)
 // the gain that would put it at -4 dBFS (the recipes' gains come from here).
 void reportLevels(TessalyAudioProcessor& processor, const std::string& name, float gainDb)
 {
-    const auto macroParameter = [&processor](int m)
-    { return processor.getParameterManager()->getParameter("QXVMacroNode_Macro_" + juce::String(m) + "_Macro"); };
+    const auto macroParameter = [&processor](int m) {
+        return processor.getParameterManager()->getParameter("QXVMacroNode_Macro_" + juce::String(m) +
+                                                             "_Macro");
+    };
     std::vector<float> values;
     for (int m = 1; m <= 4; ++m)
         values.push_back(macroParameter(m)->getValue());
@@ -224,14 +232,16 @@ void reportLevels(TessalyAudioProcessor& processor, const std::string& name, flo
     for (int mode : {0, 1, -1})
     {
         for (int m = 1; m <= 4; ++m)
-            macroParameter(m)->setValue(mode < 0 ? values[static_cast<size_t>(m - 1)] : static_cast<float>(mode));
+            macroParameter(m)->setValue(mode < 0 ? values[static_cast<size_t>(m - 1)]
+                                                 : static_cast<float>(mode));
         silence(processor, 0.3);
         const auto take = playChord(processor, {60, 64, 67}, 1.2, 1.2);
         double sum = 0.0;
         for (float v : take[0])
             sum += static_cast<double>(v) * v;
-        peaks += " " + std::to_string(static_cast<int>(juce::Decibels::gainToDecibels(peakOf(take)))) + "/" +
-                 std::to_string(static_cast<int>(juce::Decibels::gainToDecibels(std::sqrt(sum / take[0].size()))));
+        peaks +=
+            " " + std::to_string(static_cast<int>(juce::Decibels::gainToDecibels(peakOf(take)))) + "/" +
+            std::to_string(static_cast<int>(juce::Decibels::gainToDecibels(std::sqrt(sum / take[0].size()))));
         loudest = std::max(loudest, peakOf(take));
     }
     silence(processor, 0.5);
@@ -268,27 +278,26 @@ int run(const juce::File& out, bool measure)
 
     // Wavetables.
     const auto tables = makeWavetables();
-    const auto tablePack = makePack(factory, QXVContentFolderNames::wavetablePacks,
-                                    QXVContentFolderNames::wavetablePackAuthors, "wavetablePackAuthor",
-                                    "Tessaly Spectra", "Sixteen Wavetables",
-                                    "Additive series, formant sweeps, pulse-width sweeps, hard sync and folded shapes, "
-                                    "each moving through its frames: made for the two wavetable oscillators.",
-                                    juce::Colour(0xff14324a), juce::Colour(0xff9ad0ec), 11,
-                                    static_cast<int>(tables.size()), ok);
+    const auto tablePack =
+        makePack(factory, QXVContentFolderNames::wavetablePacks, QXVContentFolderNames::wavetablePackAuthors,
+                 "wavetablePackAuthor", "Tessaly Spectra", "Sixteen Wavetables",
+                 "Additive series, formant sweeps, pulse-width sweeps, hard sync and folded shapes, "
+                 "each moving through its frames: made for the two wavetable oscillators.",
+                 juce::Colour(0xff14324a), juce::Colour(0xff9ad0ec), 11, static_cast<int>(tables.size()), ok);
     std::map<std::string, std::string> uuids;
     json wavetableObjects = json::array();
     for (const auto& table : tables)
     {
         const auto id = uuidFor("wavetable/" + table.name);
         uuids[table.name] = id;
-        const auto content = scrambledWav(
-            {[&table] {
-                std::vector<float> all;
-                for (const auto& frame : table.frames)
-                    all.insert(all.end(), frame.begin(), frame.end());
-                return all;
-            }()},
-            contentSampleRate);
+        const auto content = scrambledWav({[&table]
+                                           {
+                                               std::vector<float> all;
+                                               for (const auto& frame : table.frames)
+                                                   all.insert(all.end(), frame.begin(), frame.end());
+                                               return all;
+                                           }()},
+                                          contentSampleRate);
         const auto preview = scrambledWav(wavetablePreview(table), contentSampleRate, 16);
         const auto folder = factory.getChildFile(QXVContentFolderNames::wavetables).getChildFile(id);
         ok = writeFile(folder.getChildFile(wavetableContentFileName()), content) && ok;
@@ -307,13 +316,12 @@ int run(const juce::File& out, bool measure)
 
     // Samples.
     const auto samples = makeSamples();
-    const auto samplePack = makePack(factory, QXVContentFolderNames::samplePacks,
-                                     QXVContentFolderNames::samplePackAuthors, "samplePackAuthor", "Tessaly Sources",
-                                     "Sixteen Samples",
-                                     "Drums, keys, plucks, bells, pads, textures and a sung phrase, one-shots and "
-                                     "loops at 120 BPM, all synthesised: for the sampler and the granular oscillator.",
-                                     juce::Colour(0xff4a2614), juce::Colour(0xffecb89a), 12,
-                                     static_cast<int>(samples.size()), ok);
+    const auto samplePack = makePack(
+        factory, QXVContentFolderNames::samplePacks, QXVContentFolderNames::samplePackAuthors,
+        "samplePackAuthor", "Tessaly Sources", "Sixteen Samples",
+        "Drums, keys, plucks, bells, pads, textures and a sung phrase, one-shots and "
+        "loops at 120 BPM, all synthesised: for the sampler and the granular oscillator.",
+        juce::Colour(0xff4a2614), juce::Colour(0xffecb89a), 12, static_cast<int>(samples.size()), ok);
     json sampleObjects = json::array();
     for (const auto& sample : samples)
     {
@@ -344,7 +352,10 @@ int run(const juce::File& out, bool measure)
     const auto recordFile = factory.getChildFile(QXVFactoryLibrary::recordFileName);
     const auto writeRecords = [&](const json& presets)
     {
-        json document{{"version", 1}, {"presets", presets}, {"wavetables", wavetableObjects}, {"samples", sampleObjects}};
+        json document{{"version", 1},
+                      {"presets", presets},
+                      {"wavetables", wavetableObjects},
+                      {"samples", sampleObjects}};
         const auto text = document.dump(1);
         return writeFile(recordFile, juce::MemoryBlock(text.data(), text.size()));
     };
@@ -360,8 +371,8 @@ int run(const juce::File& out, bool measure)
         const auto indexed = QXVFactoryLibrary::indexFactoryLibrary(&processor);
         if (indexed.stored + indexed.unchanged != static_cast<int>(tables.size() + samples.size()))
         {
-            std::cerr << "the library's content was not indexed (" << indexed.stored << " stored, " << indexed.refused
-                      << " refused)\n";
+            std::cerr << "the library's content was not indexed (" << indexed.stored << " stored, "
+                      << indexed.refused << " refused)\n";
             return 1;
         }
         processor.setRateAndBufferSizeDetails(renderRate, renderBlock);
@@ -373,10 +384,10 @@ int run(const juce::File& out, bool measure)
         const auto packs = presetPacks();
         std::vector<Pack> packObjects;
         for (size_t p = 0; p < packs.size(); ++p)
-            packObjects.push_back(makePack(factory, QXVContentFolderNames::presetPacks,
-                                           QXVContentFolderNames::presetPackAuthors, "harlunePresetPackAuthor",
-                                           packs[p].name, packs[p].tagline, packs[p].description, packs[p].from,
-                                           packs[p].to, 21 + static_cast<int>(p), 8, ok));
+            packObjects.push_back(makePack(
+                factory, QXVContentFolderNames::presetPacks, QXVContentFolderNames::presetPackAuthors,
+                "harlunePresetPackAuthor", packs[p].name, packs[p].tagline, packs[p].description,
+                packs[p].from, packs[p].to, 21 + static_cast<int>(p), 8, ok));
 
         for (const auto& recipe : presetRecipes())
         {
@@ -392,7 +403,8 @@ int run(const juce::File& out, bool measure)
             }
             juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
 
-            auto* gain = processor.getParameterManager()->getParameter("QXVTessalyNode_Main_EngineOutputGain");
+            auto* gain =
+                processor.getParameterManager()->getParameter("QXVTessalyNode_Main_EngineOutputGain");
             if (gain == nullptr)
                 return 1;
             gain->setPlainValue(recipe.gainDb);
@@ -428,7 +440,9 @@ int run(const juce::File& out, bool measure)
             json levels;
             std::string demoEtag;
             const auto kept = earlier.find(id);
-            const auto keptPreview = out.getChildFile(QXVContentFolderNames::presets).getChildFile(id).getChildFile(previewFileName());
+            const auto keptPreview = out.getChildFile(QXVContentFolderNames::presets)
+                                         .getChildFile(id)
+                                         .getChildFile(previewFileName());
             if (kept != earlier.end() && kept->second.value("fileEtag", std::string()) == fileEtag &&
                 keptPreview.existsAsFile())
             {
@@ -457,21 +471,22 @@ int run(const juce::File& out, bool measure)
                 wavetables.push_back({{"id", used}});
             for (const auto& used : builder.usedSamples)
                 sampleList.push_back({{"id", used}});
-            presetObjects.push_back({{"id", id},
-                                     {"name", recipe.name},
-                                     {"displayName", recipe.name},
-                                     {"harlunePresetPack", packObjects[static_cast<size_t>(recipe.pack)].object},
-                                     {"keyRoot", 0},
-                                     {"keyMode", 0},
-                                     {"bpm", -1},
-                                     {"thumbnailLevels", levels},
-                                     {"fileEtag", fileEtag},
-                                     {"demoEtag", demoEtag},
-                                     {"recentlyPublished", false},
-                                     {"favorited", false},
-                                     {"tags", tagList(vocabulary, tags, ok)},
-                                     {"samples", sampleList},
-                                     {"wavetables", wavetables}});
+            presetObjects.push_back(
+                {{"id", id},
+                 {"name", recipe.name},
+                 {"displayName", recipe.name},
+                 {"harlunePresetPack", packObjects[static_cast<size_t>(recipe.pack)].object},
+                 {"keyRoot", 0},
+                 {"keyMode", 0},
+                 {"bpm", -1},
+                 {"thumbnailLevels", levels},
+                 {"fileEtag", fileEtag},
+                 {"demoEtag", demoEtag},
+                 {"recentlyPublished", false},
+                 {"favorited", false},
+                 {"tags", tagList(vocabulary, tags, ok)},
+                 {"samples", sampleList},
+                 {"wavetables", wavetables}});
         }
         processor.releaseResources();
     }
@@ -491,14 +506,15 @@ int run(const juce::File& out, bool measure)
     const auto staging = out.getSiblingFile(out.getFileName() + ".new");
     staging.deleteRecursively();
     out.getParentDirectory().createDirectory();
-    if (!factory.copyDirectoryTo(staging) || (out.exists() && !out.deleteRecursively()) || !staging.moveFileTo(out))
+    if (!factory.copyDirectoryTo(staging) || (out.exists() && !out.deleteRecursively()) ||
+        !staging.moveFileTo(out))
     {
         std::cerr << "could not place the library at " << out.getFullPathName() << "\n";
         return 1;
     }
     root.deleteRecursively();
-    std::cout << "factory library: " << presetObjects.size() << " presets, " << tables.size() << " wavetables, "
-              << samples.size() << " samples in " << out.getFullPathName() << "\n";
+    std::cout << "factory library: " << presetObjects.size() << " presets, " << tables.size()
+              << " wavetables, " << samples.size() << " samples in " << out.getFullPathName() << "\n";
     return 0;
 }
 } // namespace

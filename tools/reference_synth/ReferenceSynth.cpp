@@ -17,7 +17,10 @@ public:
 class SawVoice final : public juce::SynthesiserVoice
 {
 public:
-    bool canPlaySound(juce::SynthesiserSound* sound) override { return dynamic_cast<SawSound*>(sound) != nullptr; }
+    bool canPlaySound(juce::SynthesiserSound* sound) override
+    {
+        return dynamic_cast<SawSound*>(sound) != nullptr;
+    }
 
     void startNote(int note, float velocity, juce::SynthesiserSound*, int) override
     {

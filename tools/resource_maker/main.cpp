@@ -28,9 +28,8 @@ struct Recipe
 
 [[noreturn]] void fail(const Recipe& recipe, const juce::String& message)
 {
-    throw std::runtime_error(("line " + juce::String(recipe.lineNumber) + " (" + recipe.fileName +
-                              "): " + message)
-                                 .toStdString());
+    throw std::runtime_error(
+        ("line " + juce::String(recipe.lineNumber) + " (" + recipe.fileName + "): " + message).toStdString());
 }
 
 // Reads a value and checks it, or gives the default when the recipe has none.
@@ -95,7 +94,8 @@ Recipe parseLine(const juce::String& line, int lineNumber)
         !recipe.fileName.containsOnly("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_.-"))
         fail(recipe, "the file name must end in .png and hold only letters, digits, '_', '.' and '-'");
     for (int i : {2, 3})
-        if (!tokens[i].containsOnly("0123456789") || tokens[i].getIntValue() < 1 || tokens[i].getIntValue() > 4096)
+        if (!tokens[i].containsOnly("0123456789") || tokens[i].getIntValue() < 1 ||
+            tokens[i].getIntValue() > 4096)
             fail(recipe, "width and height are whole numbers from 1 to 4096");
     recipe.width = tokens[2].getIntValue();
     recipe.height = tokens[3].getIntValue();
@@ -177,7 +177,8 @@ juce::Image drawBackplate(const Recipe& recipe)
     if (wellW > 0.0f && wellH > 0.0f)
     {
         const juce::Rectangle<float> well(static_cast<float>(values.number("wellx", 0.0, 0.0, 8192.0)),
-                                          static_cast<float>(values.number("welly", 0.0, 0.0, 8192.0)), wellW, wellH);
+                                          static_cast<float>(values.number("welly", 0.0, 0.0, 8192.0)), wellW,
+                                          wellH);
         g.setColour(values.colour("well", 0xff121418u));
         g.fillRoundedRectangle(well, wellH * 0.5f);
         g.setColour(values.colour("wellrim", 0xff434c5au));
@@ -196,7 +197,8 @@ juce::Image drawFrameStrip(const Recipe& recipe)
     if (static_cast<juce::int64>(recipe.height) * frames > 19200)
         fail(recipe, "a strip may be at most 19200 pixels high");
 
-    juce::Image image(juce::Image::ARGB, recipe.width, recipe.height * frames, true, juce::SoftwareImageType());
+    juce::Image image(juce::Image::ARGB, recipe.width, recipe.height * frames, true,
+                      juce::SoftwareImageType());
     juce::Graphics g(image);
     const float w = static_cast<float>(recipe.width), h = static_cast<float>(recipe.height);
     const float radius = juce::jmax(0.5f, juce::jmin(w, h) * 0.5f - thickness);
@@ -205,12 +207,14 @@ juce::Image drawFrameStrip(const Recipe& recipe)
         const float top = h * static_cast<float>(frame);
         g.setColour(background);
         g.fillRect(0.0f, top, w, h);
-        const float start = juce::MathConstants<float>::twoPi * static_cast<float>(frame) / static_cast<float>(frames);
+        const float start =
+            juce::MathConstants<float>::twoPi * static_cast<float>(frame) / static_cast<float>(frames);
         juce::Path arc;
         arc.addCentredArc(w * 0.5f, top + h * 0.5f, radius, radius, 0.0f, start,
                           start + juce::MathConstants<float>::pi * 1.5f, true);
         g.setColour(colour);
-        g.strokePath(arc, juce::PathStrokeType(thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        g.strokePath(arc, juce::PathStrokeType(thickness, juce::PathStrokeType::curved,
+                                               juce::PathStrokeType::rounded));
     }
     return image;
 }
@@ -241,9 +245,11 @@ juce::Image drawPlaceholder(const Recipe& recipe)
         if (kind == 0)
             shape.addEllipse(x - size * 0.5f, y - size * 0.5f, size, size);
         else if (kind == 1)
-            shape.addTriangle(x, y - size * 0.6f, x - size * 0.52f, y + size * 0.3f, x + size * 0.52f, y + size * 0.3f);
+            shape.addTriangle(x, y - size * 0.6f, x - size * 0.52f, y + size * 0.3f, x + size * 0.52f,
+                              y + size * 0.3f);
         else
-            shape.addRoundedRectangle(x - size * 0.6f, y - size * 0.08f, size * 1.2f, size * 0.16f, size * 0.08f);
+            shape.addRoundedRectangle(x - size * 0.6f, y - size * 0.08f, size * 1.2f, size * 0.16f,
+                                      size * 0.08f);
         g.fillPath(shape, juce::AffineTransform::rotation(angle, x, y));
     }
     return image;
@@ -266,7 +272,8 @@ juce::Image drawMark(const Recipe& recipe)
     juce::Path ring;
     ring.addCentredArc(cx, cy, radius, radius, 0.0f, juce::MathConstants<float>::pi * 1.2f,
                        juce::MathConstants<float>::pi * 2.8f, true);
-    g.strokePath(ring, juce::PathStrokeType(thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    g.strokePath(
+        ring, juce::PathStrokeType(thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     const float bar = thickness, gap = thickness * 0.8f;
     for (int i = 0; i < 3; ++i)
     {
@@ -306,7 +313,8 @@ juce::Image drawSpeaker(const Recipe& recipe)
         juce::Path arc;
         arc.addCentredArc(w * 0.45f, mid, radius, juce::jmin(radius * 1.1f, mid - thickness * 0.5f), 0.0f,
                           juce::MathConstants<float>::pi * 0.2f, juce::MathConstants<float>::pi * 0.8f, true);
-        g.strokePath(arc, juce::PathStrokeType(thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        g.strokePath(arc, juce::PathStrokeType(thickness, juce::PathStrokeType::curved,
+                                               juce::PathStrokeType::rounded));
     }
     return image;
 }

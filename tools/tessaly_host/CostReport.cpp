@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <map>
-#include <thread>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <memory>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -56,7 +56,8 @@ struct Figures
 class Loader
 {
 public:
-    explicit Loader(const juce::File& file) : path(file.getFullPathName()), vst3(file.hasFileExtension("vst3"))
+    explicit Loader(const juce::File& file)
+        : path(file.getFullPathName()), vst3(file.hasFileExtension("vst3"))
     {
         if (vst3)
             formats.addFormat(new juce::VST3PluginFormat());
@@ -87,8 +88,9 @@ public:
         {
             // The plug-in's own blob goes in as its chunk (the hosting classes' state wraps it).
             if (vst3 || !juce::VSTPluginFormat::setChunkData(plugin.get(), state.getData(),
-                                                              static_cast<int>(state.getSize()), false))
-                std::fprintf(stderr, "tessaly_host cost: the state was not taken (VST2-compatible plug-ins only)\n");
+                                                             static_cast<int>(state.getSize()), false))
+                std::fprintf(stderr,
+                             "tessaly_host cost: the state was not taken (VST2-compatible plug-ins only)\n");
             // A graph rebuild the state asked for finishes on the plug-in's message thread.
             juce::Thread::sleep(500);
         }
@@ -208,13 +210,14 @@ void print(const Figures& f, const Figures* reference)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: tessaly_host cost <plug-in> [<plug-in to compare>] [--seconds=N] [--notes=A,B,..]\n"
-                         "                         [--state=FILE]\n"
-                         "  the render-thread CPU per second of audio of 0, 1, 8 and 16 held notes\n"
-                         "  (or the counts given, at most 16; 0 alone profiles the idle block)\n"
-                         "  (median of 5 runs of N seconds, default 10) and the resident memory of\n"
-                         "  1 and 4 instances, at 48 kHz in 512-sample blocks; --state gives each instance\n"
-                         "  of the first plug-in a saved state (a host blob or its XML)\n");
+    std::fprintf(stderr,
+                 "usage: tessaly_host cost <plug-in> [<plug-in to compare>] [--seconds=N] [--notes=A,B,..]\n"
+                 "                         [--state=FILE]\n"
+                 "  the render-thread CPU per second of audio of 0, 1, 8 and 16 held notes\n"
+                 "  (or the counts given, at most 16; 0 alone profiles the idle block)\n"
+                 "  (median of 5 runs of N seconds, default 10) and the resident memory of\n"
+                 "  1 and 4 instances, at 48 kHz in 512-sample blocks; --state gives each instance\n"
+                 "  of the first plug-in a saved state (a host blob or its XML)\n");
     return 2;
 }
 } // namespace
@@ -241,12 +244,13 @@ int runCostReport(int argc, char** argv)
         }
         else if (arg.startsWith("--state="))
         {
-            const auto file =
-                juce::File::getCurrentWorkingDirectory().getChildFile(arg.fromFirstOccurrenceOf("=", false, false));
+            const auto file = juce::File::getCurrentWorkingDirectory().getChildFile(
+                arg.fromFirstOccurrenceOf("=", false, false));
             firstPluginState = readStateFile(file);
             if (firstPluginState.getSize() == 0)
             {
-                std::fprintf(stderr, "tessaly_host cost: %s holds no state\n", file.getFullPathName().toRawUTF8());
+                std::fprintf(stderr, "tessaly_host cost: %s holds no state\n",
+                             file.getFullPathName().toRawUTF8());
                 return 2;
             }
         }
@@ -314,7 +318,8 @@ double processCpuSeconds(int pid)
     fields.addTokens(rest, " ", "");
     if (fields.size() <= 12)
         return -1.0;
-    return (fields[11].getDoubleValue() + fields[12].getDoubleValue()) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    return (fields[11].getDoubleValue() + fields[12].getDoubleValue()) /
+           static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
 // The Xvfb (or other X server) process serving $DISPLAY on this machine, or 0.
@@ -323,7 +328,9 @@ int findXServer()
     const char* display = std::getenv("DISPLAY");
     if (display == nullptr || *display == 0)
         return 0;
-    const auto number = juce::String(display).fromFirstOccurrenceOf(":", false, false).upToFirstOccurrenceOf(".", false, false);
+    const auto number = juce::String(display)
+                            .fromFirstOccurrenceOf(":", false, false)
+                            .upToFirstOccurrenceOf(".", false, false);
     for (const auto& entry : juce::File("/proc").findChildFiles(juce::File::findDirectories, false))
     {
         const int pid = entry.getFileName().getIntValue();
@@ -347,13 +354,14 @@ int findXServer()
 
 int liveUsage()
 {
-    std::fprintf(stderr,
-                 "usage: tessaly_host live-cost <plug-in> [--seconds=N] [--notes=N] [--editor=none|shown|hidden]\n"
-                 "                              [--page=engine|effects|browser|play] [--state=FILE]\n"
-                 "  renders in real time (48 kHz, 512-sample blocks) on a thread of its own with N notes\n"
-                 "  held while the message loop runs, the editor closed, shown in a window or shown and\n"
-                 "  then hidden (unmapped); after 3 s of warm-up, the CPU per second of each thread\n"
-                 "  group over N seconds (default 20), and of the X server of $DISPLAY\n");
+    std::fprintf(
+        stderr,
+        "usage: tessaly_host live-cost <plug-in> [--seconds=N] [--notes=N] [--editor=none|shown|hidden]\n"
+        "                              [--page=engine|effects|browser|play] [--state=FILE]\n"
+        "  renders in real time (48 kHz, 512-sample blocks) on a thread of its own with N notes\n"
+        "  held while the message loop runs, the editor closed, shown in a window or shown and\n"
+        "  then hidden (unmapped); after 3 s of warm-up, the CPU per second of each thread\n"
+        "  group over N seconds (default 20), and of the X server of $DISPLAY\n");
     return 2;
 }
 } // namespace
@@ -401,8 +409,9 @@ int runLiveCost(int argc, char** argv)
         // The page the editor opens on is the stored default page.
         const auto settings = root.getChildFile("support/Brenvik/Tessaly/global.settings");
         settings.getParentDirectory().createDirectory();
-        settings.replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<GLOBAL_INFO DEFAULT_VIEW=\"" +
-                                 juce::String(page) + "\"/>\r\n");
+        settings.replaceWithText(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<GLOBAL_INFO DEFAULT_VIEW=\"" +
+            juce::String(page) + "\"/>\r\n");
     }
     int result = 0;
     {
@@ -486,9 +495,10 @@ int runLiveCost(int argc, char** argv)
                     otherMs += ms;
                     others += ms > 0.0 ? 1 : 0;
                     if (ms > 0.0)
-                        otherNames << " " << juce::File("/proc/self/task/" + juce::String(tid) + "/comm")
-                                                 .loadFileAsString()
-                                                 .trim()
+                        otherNames << " "
+                                   << juce::File("/proc/self/task/" + juce::String(tid) + "/comm")
+                                          .loadFileAsString()
+                                          .trim()
                                    << " " << juce::String(ms, 1);
                 }
             }
@@ -496,8 +506,9 @@ int runLiveCost(int argc, char** argv)
                         "editor %s%s, %.0f s (CPU ms per second)\n",
                         loader.description.pluginFormatName.toRawUTF8(), block, notes, editorMode.toRawUTF8(),
                         page >= 0 ? (" on page " + juce::String(page)).toRawUTF8() : "", seconds);
-            std::printf("  render thread   %7.2f\n  message thread  %7.2f\n  other threads   %7.2f (%d used CPU)\n",
-                        renderMs, messageMs, otherMs, others);
+            std::printf(
+                "  render thread   %7.2f\n  message thread  %7.2f\n  other threads   %7.2f (%d used CPU)\n",
+                renderMs, messageMs, otherMs, others);
             std::printf("    by thread:%s\n", otherNames.toRawUTF8());
             std::printf("  off the render thread %7.2f\n", messageMs + otherMs);
             if (xServer > 0 && xBefore >= 0.0 && xAfter >= 0.0)

@@ -250,8 +250,6 @@ private:
     std::thread thread;
 };
 
-
-
 // A picture shows the editor when it has many colours and no colour covers nearly all of it.
 bool showsSomething(const x11::Picture& picture)
 {
@@ -623,13 +621,13 @@ private:
             if (line.contains("][WARN ]") && line.contains("event post failure (no back-end reached): name="))
                 ++offlineRuns;
         }
-        report.expect(found.isEmpty(), "editor-walk.log",
-                      (found.isEmpty()
-                           ? juce::String(lines.size()) + " lines written during the walk, no ERROR"
-                           : juce::String(found.size()) +
-                                 " ERROR lines: " + found.joinIntoString(" | ").substring(0, 2000)) +
-                          " (" + juce::String(offlineRuns) +
-                          " WARN lines of analytics posts that reached no back-end: none is reachable from this host)");
+        report.expect(
+            found.isEmpty(), "editor-walk.log",
+            (found.isEmpty() ? juce::String(lines.size()) + " lines written during the walk, no ERROR"
+                             : juce::String(found.size()) +
+                                   " ERROR lines: " + found.joinIntoString(" | ").substring(0, 2000)) +
+                " (" + juce::String(offlineRuns) +
+                " WARN lines of analytics posts that reached no back-end: none is reachable from this host)");
     }
 
     juce::AudioPluginInstance& plugin;

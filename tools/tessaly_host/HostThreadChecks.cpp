@@ -16,16 +16,16 @@
 #include <pluginterfaces/vst/ivstcomponent.h>
 
 #include <atomic>
-#include <fcntl.h>
-#include <unistd.h>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <mutex>
 #include <thread>
 #include <tuple>
+#include <unistd.h>
 #include <vector>
 
 namespace tessaly::host
@@ -54,8 +54,9 @@ struct TimedEvent
 // sample positions. Paced renders deliver blocks at the audio rate, as a host's
 // audio callback does, so that work the plug-in defers in wall time lands
 // inside the render. `finite` turns false on a non-finite or huge sample.
-std::vector<float> render(juce::AudioPluginInstance& plugin, int blocks, const std::vector<TimedEvent>& events,
-                          bool paced, bool* finite = nullptr, int samplesPerBlock = blockSize)
+std::vector<float> render(juce::AudioPluginInstance& plugin, int blocks,
+                          const std::vector<TimedEvent>& events, bool paced, bool* finite = nullptr,
+                          int samplesPerBlock = blockSize)
 {
     const int channels = juce::jmax(2, plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels());
     juce::AudioBuffer<float> buffer(channels, samplesPerBlock);
@@ -163,7 +164,8 @@ public:
     Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
     Steinberg::uint32 PLUGIN_API release() override { return 1; }
 
-    Steinberg::tresult PLUGIN_API read(void* buffer, Steinberg::int32 numBytes, Steinberg::int32* numBytesRead) override
+    Steinberg::tresult PLUGIN_API read(void* buffer, Steinberg::int32 numBytes,
+                                       Steinberg::int32* numBytesRead) override
     {
         const auto available = static_cast<Steinberg::int64>(data.getSize()) - position;
         const auto n = static_cast<Steinberg::int32>(juce::jlimit<Steinberg::int64>(0, available, numBytes));
@@ -188,7 +190,8 @@ public:
             *numBytesWritten = numBytes;
         return Steinberg::kResultTrue;
     }
-    Steinberg::tresult PLUGIN_API seek(Steinberg::int64 pos, Steinberg::int32 mode, Steinberg::int64* result) override
+    Steinberg::tresult PLUGIN_API seek(Steinberg::int64 pos, Steinberg::int32 mode,
+                                       Steinberg::int64* result) override
     {
         const auto size = static_cast<Steinberg::int64>(data.getSize());
         const Steinberg::int64 base = mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? position : size;
@@ -350,8 +353,8 @@ private:
 
     // How many own parameters a state gives otherwise than `expected`, read
     // back through a second instance (made while no editor is open).
-    int mismatchesOfState(const juce::MemoryBlock& blob, const std::vector<float>& expected, const juce::String& stage,
-                          juce::String& detail)
+    int mismatchesOfState(const juce::MemoryBlock& blob, const std::vector<float>& expected,
+                          const juce::String& stage, juce::String& detail)
     {
         auto reader = make(stage + ".reader");
         if (reader == nullptr)
@@ -371,7 +374,8 @@ private:
     // present state: its values and what the restore put in.
     void checkStateWhileTheMessageThreadWaits(const juce::MemoryBlock& defaults, bool withEditor)
     {
-        const juce::String name = juce::String("blocked-host.") + (withEditor ? "editor-open" : "editor-closed");
+        const juce::String name =
+            juce::String("blocked-host.") + (withEditor ? "editor-open" : "editor-closed");
         auto plugin = make(name);
         if (plugin == nullptr)
             return;
@@ -483,7 +487,8 @@ private:
         const int mismatches = mismatchesOfState(blob, set, name, detail);
         report.expect(mismatches == 0, name + ".values",
                       juce::String(mismatches) + " of " + juce::String(set.size()) +
-                          " parameters read otherwise than set" + (detail.isEmpty() ? juce::String() : ": " + detail));
+                          " parameters read otherwise than set" +
+                          (detail.isEmpty() ? juce::String() : ": " + detail));
         timedDelete(plugin, name + ".delete");
     }
 
@@ -577,7 +582,8 @@ private:
         return values;
     }
 
-    static juce::AudioProcessorParameter* parameterNamed(juce::AudioPluginInstance& plugin, const juce::String& name)
+    static juce::AudioProcessorParameter* parameterNamed(juce::AudioPluginInstance& plugin,
+                                                         const juce::String& name)
     {
         for (auto* p : ownParameters(plugin))
             if (p->getName(100) == name)
@@ -623,7 +629,8 @@ private:
                       juce::String(plugin->getParameters().size()) + " host parameters, the first " +
                           juce::String(numOwnParameters) + " the plug-in's own");
         auto blob = stateOf(*plugin);
-        report.expect(blob.getSize() > 0, "host-thread.default-state", juce::String(blob.getSize()) + " bytes");
+        report.expect(blob.getSize() > 0, "host-thread.default-state",
+                      juce::String(blob.getSize()) + " bytes");
         timedDelete(plugin, "host-thread.delete-fresh");
         return blob;
     }
@@ -639,11 +646,12 @@ private:
         // Groups in turn, each up to its share, the last one filling up to 57 rows;
         // levels and gains stay, so that both instances are heard.
         const std::vector<std::pair<juce::String, int>> groups = {
-            {"Amp Env ", 10},   {"Global Glide", 1},    {"Filter 1 ", 6},       {"Filter 2 ", 6},
-            {"Tarvo Chorus A ", 10}, {"Nimbrel Delay B ", 10}, {"Osc A ", 57}, {"Osc B ", 57}};
+            {"Amp Env ", 10},        {"Global Glide", 1},      {"Filter 1 ", 6}, {"Filter 2 ", 6},
+            {"Tarvo Chorus A ", 10}, {"Nimbrel Delay B ", 10}, {"Osc A ", 57},   {"Osc B ", 57}};
         const auto audible = [](const juce::String& name)
         {
-            for (const char* word : {"Level", "Sustain", "Gain", "Volume", "Input", "Output", "Mix", "Cutoff"})
+            for (const char* word :
+                 {"Level", "Sustain", "Gain", "Volume", "Input", "Output", "Mix", "Cutoff"})
                 if (name.contains(word))
                     return false;
             return true;
@@ -695,7 +703,8 @@ private:
                           (detail.isEmpty() ? juce::String() : ": " + detail));
 
         // Both instances play the same note alike.
-        const std::vector<TimedEvent> note = {{0, juce::MidiMessage::noteOn(1, 60, static_cast<juce::uint8>(100))}};
+        const std::vector<TimedEvent> note = {
+            {0, juce::MidiMessage::noteOn(1, 60, static_cast<juce::uint8>(100))}};
         const auto a = render(*first, 48, note, false);
         const auto b = render(*second, 48, note, false);
         const double levelA = rmsOf(a, 2048, a.size()), levelB = rmsOf(b, 2048, b.size());
@@ -722,8 +731,8 @@ private:
         octave->setValue(5.0f / 8.0f); // -4 ... 4 in steps of 1: +1
         const juce::String text = octave->getCurrentValueAsText();
         // Half a second paced as a host's audio callback, the note held throughout.
-        const auto out = render(*plugin, 48, {{0, juce::MidiMessage::noteOn(1, 69, static_cast<juce::uint8>(100))}},
-                                true);
+        const auto out =
+            render(*plugin, 48, {{0, juce::MidiMessage::noteOn(1, 69, static_cast<juce::uint8>(100))}}, true);
         const double pitch = pitchOf(out, out.size() - 9600, out.size());
         report.expect(std::abs(pitch - 880.0) < 880.0 * 0.01, "restore.then-octave",
                       "Osc A Octave reads \"" + text + "\"; note 69 plays " + hz(pitch) +
@@ -826,9 +835,10 @@ private:
             compare(begin, begin + 2400, "at " + juce::String(static_cast<int>(begin / 48)) + " ms");
         report.expect(rmsOf(expected, 0, static_cast<size_t>(blockSize)) > 1.0e-3 && detail.isEmpty(),
                       "restore.then-chord",
-                      detail.isEmpty() ? "8 notes at the level of a fresh instance from the first block (worst " +
-                                             juce::String(worst, 2) + " dB)"
-                                       : detail);
+                      detail.isEmpty()
+                          ? "8 notes at the level of a fresh instance from the first block (worst " +
+                                juce::String(worst, 2) + " dB)"
+                          : detail);
         timedDelete(plugin, "restore.then-chord.delete");
     }
 
@@ -911,8 +921,9 @@ private:
         if (plugin == nullptr)
             return;
         bool finite = true;
-        const auto out = render(*plugin, 1, {{0, juce::MidiMessage::noteOn(1, 60, static_cast<juce::uint8>(100))}},
-                                false, &finite, blockSize * 2);
+        const auto out =
+            render(*plugin, 1, {{0, juce::MidiMessage::noteOn(1, 60, static_cast<juce::uint8>(100))}}, false,
+                   &finite, blockSize * 2);
         report.expect(finite && rmsOf(out, 0, out.size()) > 1.0e-4, "teardown.large-block.audio",
                       "a block of " + juce::String(blockSize * 2) + " samples rendered, level " +
                           juce::String(decibels(rmsOf(out, 0, out.size())), 1) + " dBFS");
@@ -951,9 +962,10 @@ private:
         }
         report.expect(lines.size() > 0 && bad.isEmpty(), "host-thread.log",
                       lines.isEmpty() ? "no log at " + logFile.getFullPathName()
-                      : bad.isEmpty() ? juce::String(lines.size()) + " lines, no ERROR (" +
-                                            juce::String(unreachable) + " lines of unreachable back-end requests)"
-                                      : juce::String(bad.size()) + " lines, the first: " + bad[0]);
+                      : bad.isEmpty()
+                          ? juce::String(lines.size()) + " lines, no ERROR (" + juce::String(unreachable) +
+                                " lines of unreachable back-end requests)"
+                          : juce::String(bad.size()) + " lines, the first: " + bad[0]);
     }
 
     void captureStandardError()
@@ -996,13 +1008,14 @@ private:
             if (line.contains("juce_VST3PluginFormat.cpp") || line.contains("juce_VSTPluginFormat.cpp"))
                 ++hostSide;
             else
-                plugin.addIfNotAlreadyThere(line.fromFirstOccurrenceOf("failure in ", false, false) + " (in " +
-                                            stage + ")");
+                plugin.addIfNotAlreadyThere(line.fromFirstOccurrenceOf("failure in ", false, false) +
+                                            " (in " + stage + ")");
         }
         report.expect(plugin.isEmpty(), "host-thread.assertions",
-                      plugin.isEmpty() ? "none of the plug-in's (" + juce::String(hostSide) +
-                                             " of the host's hosting layer, called off its message thread)"
-                                       : "the plug-in's framework asserted at " + plugin.joinIntoString(", "));
+                      plugin.isEmpty()
+                          ? "none of the plug-in's (" + juce::String(hostSide) +
+                                " of the host's hosting layer, called off its message thread)"
+                          : "the plug-in's framework asserted at " + plugin.joinIntoString(", "));
     }
 
     static constexpr int numOwnParameters = 1533;
@@ -1068,12 +1081,13 @@ int runExitWithLiveInstances(const juce::StringArray& plugins)
     // The host's audio thread goes on rendering (as a host's engine does when
     // its process is told to end), and background work of the instances
     // (content jobs, timers, their message thread) still runs.
-    std::thread([live]
-                {
-                    for (;;)
-                        for (auto& plugin : *live)
-                            render(*plugin, 1, {}, true);
-                })
+    std::thread(
+        [live]
+        {
+            for (;;)
+                for (auto& plugin : *live)
+                    render(*plugin, 1, {}, true);
+        })
         .detach();
     // The host's own thread moves a control and saves the project, then the
     // host exits (its audio thread still running).

@@ -47,7 +47,8 @@ juce::XmlElement* elementWithAttribute(juce::XmlElement& root, const juce::Strin
 }
 } // namespace
 
-double peakFrequency(const std::vector<float>& x, size_t begin, size_t end, double rate, double low, double high)
+double peakFrequency(const std::vector<float>& x, size_t begin, size_t end, double rate, double low,
+                     double high)
 {
     if (end <= begin + 16 || end > x.size() || !(high > low))
         return 0.0;
@@ -57,7 +58,8 @@ double peakFrequency(const std::vector<float>& x, size_t begin, size_t end, doub
     for (size_t n = 0; n < length; ++n)
     {
         const double t = 2.0 * pi * static_cast<double>(n) / static_cast<double>(length - 1);
-        window[n] = 0.35875 - 0.48829 * std::cos(t) + 0.14128 * std::cos(2.0 * t) - 0.01168 * std::cos(3.0 * t);
+        window[n] =
+            0.35875 - 0.48829 * std::cos(t) + 0.14128 * std::cos(2.0 * t) - 0.01168 * std::cos(3.0 * t);
     }
     // Coarse: a quarter of a bin apart.
     const double bin = rate / static_cast<double>(length);
@@ -136,7 +138,8 @@ void checkSmartSubPitchAfterRestore(juce::AudioPluginInstance& plugin, const Sta
         return;
     }
 
-    const auto out = host.render(rate, 5.0, {{0, juce::MidiMessage::noteOn(1, 45, static_cast<juce::uint8>(100))}});
+    const auto out =
+        host.render(rate, 5.0, {{0, juce::MidiMessage::noteOn(1, 45, static_cast<juce::uint8>(100))}});
     host.render(rate, 0.5, {{0, juce::MidiMessage::noteOff(1, 45)}});
     const double expected = 440.0 * std::pow(2.0, (45 - 69) / 12.0);
     const auto begin = static_cast<size_t>(0.5 * rate), end = static_cast<size_t>(4.5 * rate);

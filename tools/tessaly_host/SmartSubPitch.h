@@ -19,8 +19,8 @@ struct StateAndRender
     std::function<juce::MemoryBlock(const juce::MemoryBlock& blob)> pluginStateOf;
     std::function<juce::MemoryBlock(const juce::MemoryBlock& blob, const juce::MemoryBlock& state)>
         withPluginState;
-    std::function<std::array<std::vector<float>, 2>(double rate, double seconds,
-                                                    const std::vector<std::pair<int, juce::MidiMessage>>& events)>
+    std::function<std::array<std::vector<float>, 2>(
+        double rate, double seconds, const std::vector<std::pair<int, juce::MidiMessage>>& events)>
         render;
 };
 

@@ -49,9 +49,9 @@
 
 namespace
 {
+using tessaly::host::onFatalSignal;
 using tessaly::host::Report;
 using tessaly::host::Watchdog;
-using tessaly::host::onFatalSignal;
 // X protocol errors seen while the editor was open (counted, not fatal).
 std::atomic<int> xErrorCount{0};
 
@@ -624,7 +624,8 @@ private:
         return {[this](const juce::MemoryBlock& blob) { return pluginStateOf(blob); },
                 [this](const juce::MemoryBlock& blob, const juce::MemoryBlock& state)
                 { return withPluginState(blob, state); },
-                [&plugin](double rate, double seconds, const std::vector<std::pair<int, juce::MidiMessage>>& events)
+                [&plugin](double rate, double seconds,
+                          const std::vector<std::pair<int, juce::MidiMessage>>& events)
                 { return renderNotes(plugin, rate, seconds, events); }};
     }
 
@@ -2557,8 +2558,9 @@ private:
                 plugin.addIfNotAlreadyThere(line.fromFirstOccurrenceOf("failure in ", false, false).trim());
         }
         report.expect(plugin.isEmpty(), name,
-                      plugin.isEmpty() ? "none of the plug-in's (" + juce::String(hostSide) + " of the host's)"
-                                       : "the plug-in's framework asserted at " + plugin.joinIntoString(", "));
+                      plugin.isEmpty()
+                          ? "none of the plug-in's (" + juce::String(hostSide) + " of the host's)"
+                          : "the plug-in's framework asserted at " + plugin.joinIntoString(", "));
     }
 
     juce::File errorCapture;
@@ -2593,8 +2595,9 @@ private:
         session.pressKey(0x20);
         // The key travels through the X server to the host's window: on a busy machine that
         // takes a while, so wait up to 2 s for it.
-        for (int step = 0; step < 40 && std::none_of(recorder.keys.begin(), recorder.keys.end(),
-                                                      [](const juce::KeyPress& k) { return k.getKeyCode() == ' '; });
+        for (int step = 0;
+             step < 40 && std::none_of(recorder.keys.begin(), recorder.keys.end(),
+                                       [](const juce::KeyPress& k) { return k.getKeyCode() == ' '; });
              ++step)
             pumpMessages(50);
         window.removeKeyListener(&recorder);
@@ -2646,7 +2649,8 @@ private:
                 if (round == 1)
                 {
                     report.expect(w > 10 && h > 10, name + ".size",
-                                  juce::String(w) + " x " + juce::String(h) + " reported by the plug-in's view");
+                                  juce::String(w) + " x " + juce::String(h) +
+                                      " reported by the plug-in's view");
                     checkSpaceBarReachesHost(window, *editor);
                 }
                 window.setVisible(false);
@@ -2876,9 +2880,11 @@ int usage()
         stderr,
         "usage: tessaly_host check <path/to/Tessaly.vst3 | path/to/Tessaly.so> [options]\n"
         "       tessaly_host check-vst2 <path/to/Tessaly.so> [options]\n"
-        "       tessaly_host cost <plug-in> [<plug-in to compare>] [--seconds=N] [--notes=A,B,..] [--state=FILE]\n"
+        "       tessaly_host cost <plug-in> [<plug-in to compare>] [--seconds=N] [--notes=A,B,..] "
+        "[--state=FILE]\n"
         "       tessaly_host live-cost <plug-in> [--seconds=N] [--notes=N] [--editor=none|shown|hidden]\n"
-        "                    [--page=engine|effects|browser|play]: CPU per thread group while rendering in real time\n"
+        "                    [--page=engine|effects|browser|play]: CPU per thread group while rendering in "
+        "real time\n"
         "  check             a .vst3 bundle through VST3 hosting, anything else through VST2 hosting\n"
         "  check-vst2        the VST2-compatible shared object through VST2 hosting\n"
         "  --quick           fewer rates, block sizes and seconds (for slow runs, e.g. valgrind)\n"
@@ -2958,7 +2964,8 @@ int runOtherModes(int argc, char** argv)
                     editorCases = true;
             }
             const auto plugin = fileOf(argv[2]);
-            result = tessaly::host::runHostThreadChecks(plugin, plugin.hasFileExtension("vst3"), timeout, editorCases);
+            result = tessaly::host::runHostThreadChecks(plugin, plugin.hasFileExtension("vst3"), timeout,
+                                                        editorCases);
         }
         else
         {

@@ -52,11 +52,20 @@ QXVFrequencyAnalyzer::ScopedLock::ScopedLock(juce::CriticalSection& l) : lock(l)
     ++locksTakenOnThisThread;
 }
 
-QXVFrequencyAnalyzer::ScopedLock::~ScopedLock() { lock.exit(); }
+QXVFrequencyAnalyzer::ScopedLock::~ScopedLock()
+{
+    lock.exit();
+}
 
-long long QXVFrequencyAnalyzer::getLocksTakenOnThisThread() noexcept { return locksTakenOnThisThread; }
+long long QXVFrequencyAnalyzer::getLocksTakenOnThisThread() noexcept
+{
+    return locksTakenOnThisThread;
+}
 
-QXVFrequencyAnalyzer::QXVFrequencyAnalyzer() : juce::Thread("Analyzer") { prepareAnalysis(); }
+QXVFrequencyAnalyzer::QXVFrequencyAnalyzer() : juce::Thread("Analyzer")
+{
+    prepareAnalysis();
+}
 
 QXVFrequencyAnalyzer::~QXVFrequencyAnalyzer()
 {
@@ -97,8 +106,8 @@ void QXVFrequencyAnalyzer::prepareAnalysis()
     spectralSlope.setNumBins(fftSize / 2 + 1);
     spectralSlope.setSlope(slopeDbPerOctave, slopeReference, spectralSlope.sampleRate);
 
-    numAnalysedBins = std::min(fftSize / 2,
-                               static_cast<int>(std::ceil(maxFrequency / (sampleRate / fftSize))));
+    numAnalysedBins =
+        std::min(fftSize / 2, static_cast<int>(std::ceil(maxFrequency / (sampleRate / fftSize))));
     const ScopedLock bins(binLock);
     updateBinMapping();
     heldMagnitude.assign(static_cast<size_t>(numAnalysedBins), 0.0f);
@@ -186,8 +195,8 @@ void QXVFrequencyAnalyzer::setRange(float newMinFrequency, float newMaxFrequency
         minFrequency = newMinFrequency;
         maxFrequency = newMaxFrequency;
         curve = 3.0f;
-        const int count = std::min(fftSize / 2,
-                                   static_cast<int>(std::ceil(maxFrequency / (sampleRate / fftSize))));
+        const int count =
+            std::min(fftSize / 2, static_cast<int>(std::ceil(maxFrequency / (sampleRate / fftSize))));
         if (count != numAnalysedBins)
         {
             numAnalysedBins = count;
@@ -232,7 +241,10 @@ void QXVFrequencyAnalyzer::setDisplayArea(juce::Component* viewer, juce::Rectang
         stopAnalysis();
 }
 
-void QXVFrequencyAnalyzer::removeViewer(juce::Component* viewer) { setDisplayArea(viewer, {}, false); }
+void QXVFrequencyAnalyzer::removeViewer(juce::Component* viewer)
+{
+    setDisplayArea(viewer, {}, false);
+}
 
 void QXVFrequencyAnalyzer::startAnalysis()
 {
@@ -384,9 +396,9 @@ void QXVFrequencyAnalyzer::drawSpectrum(juce::Graphics& g, juce::Colour colour)
         return;
     g.setColour(colour);
     g.strokePath(path, juce::PathStrokeType(1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
-    g.setGradientFill(juce::ColourGradient(colour.withAlpha(static_cast<juce::uint8>(0x80)), 0.0f, area.getY(),
-                                           colour.withAlpha(static_cast<juce::uint8>(0)), 0.0f, area.getBottom(),
-                                           false));
+    g.setGradientFill(juce::ColourGradient(colour.withAlpha(static_cast<juce::uint8>(0x80)), 0.0f,
+                                           area.getY(), colour.withAlpha(static_cast<juce::uint8>(0)), 0.0f,
+                                           area.getBottom(), false));
     g.fillPath(path);
 }
 
@@ -395,9 +407,9 @@ void QXVFrequencyAnalyzer::fillSpectrum(juce::Graphics& g, juce::Colour colour)
     const ScopedLock outline(pathLock);
     if (path.isEmpty() || g.getClipBounds().isEmpty())
         return;
-    g.setGradientFill(juce::ColourGradient(colour.withAlpha(static_cast<juce::uint8>(0x80)), 0.0f, area.getY(),
-                                           colour.withAlpha(static_cast<juce::uint8>(0)), 0.0f, area.getBottom(),
-                                           false));
+    g.setGradientFill(juce::ColourGradient(colour.withAlpha(static_cast<juce::uint8>(0x80)), 0.0f,
+                                           area.getY(), colour.withAlpha(static_cast<juce::uint8>(0)), 0.0f,
+                                           area.getBottom(), false));
     g.fillPath(path);
 }
 

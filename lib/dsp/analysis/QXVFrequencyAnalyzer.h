@@ -127,7 +127,8 @@ public:
     int getNumViewers() const noexcept { return static_cast<int>(viewers.size()); }
 
     // x of frequency f for an area width (the mapping's formula).
-    static float frequencyToX(float f, float minFrequency, float maxFrequency, float width, float curve = 3.0f) noexcept;
+    static float frequencyToX(float f, float minFrequency, float maxFrequency, float width,
+                              float curve = 3.0f) noexcept;
 
     // Test and benchmark hooks.
     struct Points

@@ -175,7 +175,8 @@ void QXVOscilloscope::readSamples(juce::Rectangle<int> area)
             for (int c = 0; c < perSegment; ++c)
                 sum += frame[static_cast<size_t>(index + c)];
             const float v = sum / static_cast<float>(perSegment);
-            const juce::Point<float> point(static_cast<float>(i) + static_cast<float>(j) / static_cast<float>(steps),
+            const juce::Point<float> point(static_cast<float>(i) +
+                                               static_cast<float>(j) / static_cast<float>(steps),
                                            top + height * (1.0f - v * gain) * 0.5f);
             if (point.x != 0.0f)
                 path.addLineSegment({previous, point}, 1.0f);

@@ -27,8 +27,8 @@ class Component;
 class QXVOscilloscope
 {
 public:
-    static constexpr int baseFrameLength = 2048;   // points per frame at 44.1 kHz
-    static constexpr int maxFrameLength = 8916;    // at 192 kHz; higher rates keep it
+    static constexpr int baseFrameLength = 2048; // points per frame at 44.1 kHz
+    static constexpr int maxFrameLength = 8916;  // at 192 kHz; higher rates keep it
     static constexpr int framesInRing = 4;
     static constexpr int samplesPerPoint = 1;
 

@@ -22,4 +22,3 @@ void QXVPan::updateGains(float pan) noexcept
     leftGain = std::cos(angle);
     rightGain = std::sin(angle);
 }
-

@@ -105,7 +105,8 @@ void QXVArpRhythm::build(float stepSeconds, double sampleRate, float noteLength,
         const float s = swing / 3.0f;
         const auto d = static_cast<std::int32_t>(std::trunc(static_cast<float>(L) * s));
         const auto e = static_cast<std::int32_t>(std::trunc(static_cast<float>(g) * s));
-        const std::int32_t lengths[2] = {stepSamples(static_cast<double>(L) + d), stepSamples(static_cast<double>(L) - d)};
+        const std::int32_t lengths[2] = {stepSamples(static_cast<double>(L) + d),
+                                         stepSamples(static_cast<double>(L) - d)};
         const std::int32_t gates[2] = {g + e, g - e};
         for (size_t i = 0; i < 2; ++i)
         {
@@ -134,8 +135,8 @@ void QXVArpRhythm::build(float stepSeconds, double sampleRate, float noteLength,
     for (int i = 0; i < n; ++i)
     {
         const auto k = static_cast<int>(((std::int64_t{i} + start) % n + n) % n);
-        const std::int32_t step = stepSamples(
-            std::round(static_cast<double>(stepSeconds) * factors[k] * sampleRate));
+        const std::int32_t step =
+            stepSamples(std::round(static_cast<double>(stepSeconds) * factors[k] * sampleRate));
         stepLengths[static_cast<size_t>(i)] = step;
         gateLengths[static_cast<size_t>(i)] = gateSamples(std::trunc(static_cast<float>(step) * noteLength));
     }

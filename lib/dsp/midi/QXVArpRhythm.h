@@ -19,8 +19,8 @@ public:
     // Rebuilds both lists. patternMode is limited to 0..28; swing (pattern 0)
     // is used limited to -1..1 and curve (25..28) to -10..10, non-finite
     // values read as 0 and 1; start rotates the factor list of patterns 1..28.
-    void build(float stepSeconds, double sampleRate, float noteLength, int patternMode, float swing, float curve,
-               int start) noexcept;
+    void build(float stepSeconds, double sampleRate, float noteLength, int patternMode, float swing,
+               float curve, int start) noexcept;
 
     int size() const noexcept { return count; }
     std::int32_t stepLength(int i) const noexcept { return stepLengths[static_cast<std::size_t>(i)]; }

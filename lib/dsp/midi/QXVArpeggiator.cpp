@@ -14,7 +14,6 @@ std::uint8_t velocityByte(float velocity) noexcept
     return static_cast<std::uint8_t>(std::clamp(scaled, 0.0f, 127.0f));
 }
 
-
 // Half away from zero, single precision, limited to 0..highest.
 int roundedIndex(float value, int highest) noexcept
 {
@@ -45,9 +44,9 @@ int QXVArpeggiator::foldIntoRange(int note) noexcept
 
 void QXVArpeggiator::setSettings(const Settings& newSettings) noexcept
 {
-    if (newSettings.noteOrder != settings.noteOrder || newSettings.shift != settings.shift
-        || newSettings.extraRepeats != settings.extraRepeats || newSettings.stepOffset != settings.stepOffset
-        || newSettings.alternateShift != settings.alternateShift)
+    if (newSettings.noteOrder != settings.noteOrder || newSettings.shift != settings.shift ||
+        newSettings.extraRepeats != settings.extraRepeats || newSettings.stepOffset != settings.stepOffset ||
+        newSettings.alternateShift != settings.alternateShift)
         regenerate = true;
     turnedOn = newSettings.active && !previousActive;
     turnedOff = previousActive && !newSettings.active;
@@ -88,7 +87,8 @@ void QXVArpeggiator::appendHeld(int index) noexcept
     if (patternCount >= maxPatternSteps || index < 0 || index >= heldListCount)
         return;
     const int note = heldList[static_cast<size_t>(index)];
-    pattern[static_cast<size_t>(patternCount++)] = {scale->snapNoteToScale(note), velocities[static_cast<size_t>(note)]};
+    pattern[static_cast<size_t>(patternCount++)] = {scale->snapNoteToScale(note),
+                                                    velocities[static_cast<size_t>(note)]};
 }
 
 void QXVArpeggiator::generatePattern(const QXVNoteBits& heldNotes) noexcept
@@ -307,7 +307,8 @@ void QXVArpeggiator::generatePattern(const QXVNoteBits& heldNotes) noexcept
 
     if (settings.stepOffset != 0 && patternCount >= 2)
     {
-        const auto first = static_cast<int>((settings.stepOffset % patternCount + patternCount) % patternCount);
+        const auto first =
+            static_cast<int>((settings.stepOffset % patternCount + patternCount) % patternCount);
         std::rotate(pattern.begin(), pattern.begin() + first, pattern.begin() + patternCount);
     }
     regenerate = false;
@@ -323,7 +324,8 @@ void QXVArpeggiator::addSounding(int note, std::int64_t samples, juce::MidiBuffe
             if (sounding[static_cast<size_t>(i)].remaining < sounding[static_cast<size_t>(nearest)].remaining)
                 nearest = i;
         const int ended = sounding[static_cast<size_t>(nearest)].note;
-        std::copy(sounding.begin() + nearest + 1, sounding.begin() + soundingCountTotal, sounding.begin() + nearest);
+        std::copy(sounding.begin() + nearest + 1, sounding.begin() + soundingCountTotal,
+                  sounding.begin() + nearest);
         --soundingCountTotal;
         if (--soundingPerNote[static_cast<size_t>(ended)] == 0)
             addNoteOffsOnAllChannels(midi, ended, sample);
@@ -339,7 +341,6 @@ void QXVArpeggiator::addSounding(int note, std::int64_t samples, juce::MidiBuffe
     ++soundingCountTotal;
     ++soundingPerNote[static_cast<size_t>(note)];
 }
-
 
 void QXVArpeggiator::process(juce::MidiBuffer& midi, int numSamples, const QXVNoteBits& heldNotes,
                              const int* released, int numReleased) noexcept
@@ -376,8 +377,10 @@ void QXVArpeggiator::process(juce::MidiBuffer& midi, int numSamples, const QXVNo
 
     const auto& rhythm = settings.rhythm;
     const int rhythmCount = std::max(rhythm.size(), 1);
-    const auto rhythmStep = [&](int r) -> std::int64_t { return r < rhythm.size() ? rhythm.stepLength(r) : 1; };
-    const auto rhythmGate = [&](int r) -> std::int64_t { return r < rhythm.size() ? rhythm.gateLength(r) : 0; };
+    const auto rhythmStep = [&](int r) -> std::int64_t
+    { return r < rhythm.size() ? rhythm.stepLength(r) : 1; };
+    const auto rhythmGate = [&](int r) -> std::int64_t
+    { return r < rhythm.size() ? rhythm.gateLength(r) : 0; };
 
     if (settings.active)
     {
@@ -398,7 +401,7 @@ void QXVArpeggiator::process(juce::MidiBuffer& midi, int numSamples, const QXVNo
                     if (count == 0)
                     {
                         oneShotPlayed = 0;
-        oneShotLength = 1;
+                        oneShotLength = 1;
                         stepIndex = rhythmIndex = 0;
                         skipRest = true;
                     }
@@ -431,7 +434,7 @@ void QXVArpeggiator::process(juce::MidiBuffer& midi, int numSamples, const QXVNo
             else if (!skipRest)
             {
                 oneShotPlayed = 0;
-        oneShotLength = 1;
+                oneShotLength = 1;
                 stepIndex = rhythmIndex = 0;
                 if (oldHeldCount != 0)
                     for (int i = 0; i < soundingCountTotal; ++i)
@@ -457,7 +460,8 @@ void QXVArpeggiator::process(juce::MidiBuffer& midi, int numSamples, const QXVNo
 
         for (int i = 0; i < numSamples; ++i)
         {
-            if (sampleCounter == 0 && patternCount > 0 && (!settings.oneShot || oneShotPlayed < oneShotLength))
+            if (sampleCounter == 0 && patternCount > 0 &&
+                (!settings.oneShot || oneShotPlayed < oneShotLength))
             {
                 if (rhythmRestart.exchange(false, std::memory_order_acq_rel))
                     rhythmIndex = 0;
@@ -469,7 +473,8 @@ void QXVArpeggiator::process(juce::MidiBuffer& midi, int numSamples, const QXVNo
                 if (settings.skipProbability <= x)
                 {
                     const auto& step = pattern[static_cast<size_t>(stepIndex)];
-                    const std::int64_t length = std::max<std::int64_t>({gateLength, settings.shortestNote, 1});
+                    const std::int64_t length =
+                        std::max<std::int64_t>({gateLength, settings.shortestNote, 1});
                     addSounding(step.note, length, midi, i);
                     const std::uint8_t bytes[3] = {0x90, static_cast<std::uint8_t>(step.note & 0x7f),
                                                    velocityByte(step.velocity)};
@@ -521,7 +526,8 @@ void QXVArpeggiator::process(juce::MidiBuffer& midi, int numSamples, const QXVNo
                 for (int k = 0; k < noteChannels[bit][static_cast<size_t>(channel)]; ++k)
                 {
                     const std::uint8_t bytes[3] = {static_cast<std::uint8_t>(0x90 + channel),
-                                                   static_cast<std::uint8_t>(note), velocityByte(velocities[bit])};
+                                                   static_cast<std::uint8_t>(note),
+                                                   velocityByte(velocities[bit])};
                     midi.addEvent(bytes, 3, 1);
                 }
         }

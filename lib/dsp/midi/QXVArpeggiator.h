@@ -86,7 +86,10 @@ private:
     void restartSequence() noexcept;
     void appendHeld(int index) noexcept;
     void addSounding(int note, std::int64_t samples, juce::MidiBuffer& midi, int sample) noexcept;
-    bool heldNotePresent(int note) const noexcept { return held != nullptr && held->test(static_cast<size_t>(note)); }
+    bool heldNotePresent(int note) const noexcept
+    {
+        return held != nullptr && held->test(static_cast<size_t>(note));
+    }
 
     const QXVScale* scale;
     Settings settings;

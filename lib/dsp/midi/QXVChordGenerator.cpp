@@ -27,7 +27,6 @@ std::uint8_t velocityByte(float velocity) noexcept
     return static_cast<std::uint8_t>(juce::jlimit(0.0f, 127.0f, scaled));
 }
 
-
 // An int property of a settings child, limited to lowest..highest; missing,
 // non-numeric or non-finite values read as 0.
 int readLimitedInt(const juce::ValueTree& tree, const juce::Identifier& key, int lowest, int highest)
@@ -177,7 +176,8 @@ int QXVChordGenerator::soundingCount(int note) const noexcept
 
 bool QXVChordGenerator::anySounding() const noexcept
 {
-    return std::any_of(soundingChordNotes.begin(), soundingChordNotes.end(), [](auto count) { return count > 0; });
+    return std::any_of(soundingChordNotes.begin(), soundingChordNotes.end(),
+                       [](auto count) { return count > 0; });
 }
 
 void QXVChordGenerator::addChordTones(NoteList& notes, int root, int chordType) const noexcept
@@ -305,9 +305,9 @@ QXVNoteBits QXVChordGenerator::voiceChord(int a) const noexcept
         drop(t5);
 
     const std::pair<bool, int> adds[] = {
-        {c.addRootAbove, a + 12},    {c.addThirdAbove, t3 + 12}, {c.addFifthAbove, t5 + 12},
+        {c.addRootAbove, a + 12},     {c.addThirdAbove, t3 + 12}, {c.addFifthAbove, t5 + 12},
         {c.addSeventhAbove, s7 + 12}, {c.addNinthAbove, s9 + 12}, {c.addRootBelow, a - 12},
-        {c.addThirdBelow, t3 - 12},  {c.addFifthBelow, t5 - 12}, {c.addSeventhBelow, s7 - 12},
+        {c.addThirdBelow, t3 - 12},   {c.addFifthBelow, t5 - 12}, {c.addSeventhBelow, s7 - 12},
         {c.addNinthBelow, s9 - 12},
     };
     for (const auto& [set, note] : adds)
@@ -391,7 +391,6 @@ void QXVChordGenerator::forgetInput() noexcept
     for (auto& channels : noteChannels)
         channels.fill(0);
 }
-
 
 void QXVChordGenerator::process(juce::MidiBuffer& midi, int numSamples, const QXVNoteBits& held,
                                 const int* released, int numReleased) noexcept
@@ -546,7 +545,8 @@ void QXVChordGenerator::process(juce::MidiBuffer& midi, int numSamples, const QX
                 for (int k = 0; k < noteChannels[bit][static_cast<size_t>(channel)]; ++k)
                 {
                     const std::uint8_t bytes[3] = {static_cast<std::uint8_t>(0x90 + channel),
-                                                   static_cast<std::uint8_t>(g), velocityByte(velocities[bit])};
+                                                   static_cast<std::uint8_t>(g),
+                                                   velocityByte(velocities[bit])};
                     midi.addEvent(bytes, 3, 1);
                 }
         }

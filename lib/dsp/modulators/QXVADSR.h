@@ -87,7 +87,8 @@ public:
     // envelope as n steps of one do.
     bool holdsSustain() const noexcept
     {
-        return segment == sustain && lastSegment == sustain && settings.mode == 0 && !ramping && !settingsChanged;
+        return segment == sustain && lastSegment == sustain && settings.mode == 0 && !ramping &&
+               !settingsChanged;
     }
 
     // The curve: maps 0..1 onto 0..1, straight for c = 0, (e^(kx) - 1)/(e^k - 1)

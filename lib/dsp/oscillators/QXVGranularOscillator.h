@@ -1,13 +1,13 @@
 #pragma once
 
 #include "dsp/base/QXVDSPBase.h"
-#include "dsp/oscillators/QXVFMAMBase.h"
 #include "dsp/base/QXVGain.h"
 #include "dsp/filters/QXVIIRFilter.h"
 #include "dsp/filters/QXVMultiFilter.h"
+#include "dsp/modulators/QXVVoiceNoteOnState.h"
+#include "dsp/oscillators/QXVFMAMBase.h"
 #include "dsp/samples/QXVSamplePlayhead.h"
 #include "dsp/voice/QXVVoiceModuleSettings.h"
-#include "dsp/modulators/QXVVoiceNoteOnState.h"
 
 #include <juce_core/juce_core.h>
 
@@ -135,7 +135,10 @@ public:
     // A grain of the pool (an unused grain while there is no pool yet).
     const QXVGranularGrain& grain(int index) const noexcept;
     // Grain a of the active list, a below activeGrainCount(), in list order.
-    const QXVGranularGrain& activeGrain(int a) const noexcept { return grain(active[static_cast<size_t>(a)]); }
+    const QXVGranularGrain& activeGrain(int a) const noexcept
+    {
+        return grain(active[static_cast<size_t>(a)]);
+    }
 
     using GrainPool = std::array<QXVGranularGrain, numGrains>;
     // Off the audio thread: makes the grain pool when there is none yet (the

@@ -380,8 +380,8 @@ void QXVWavetableOscillator::renderSettledBlock(float* left, float* right, int n
     if (c == 0 || n > interval - c)
         core.rebuildPermitted = true;
     updateCounter = static_cast<int>((static_cast<long long>(c) + n) % interval);
-    core.samplesSinceRebuild = static_cast<int>(
-        std::min<long long>(static_cast<long long>(core.samplesSinceRebuild) + n, std::numeric_limits<int>::max()));
+    core.samplesSinceRebuild = static_cast<int>(std::min<long long>(
+        static_cast<long long>(core.samplesSinceRebuild) + n, std::numeric_limits<int>::max()));
 }
 
 void QXVWavetableOscillator::noteStart(bool startsFresh) noexcept

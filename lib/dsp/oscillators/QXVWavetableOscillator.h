@@ -2,8 +2,8 @@
 
 #include "dsp/base/QXVDSPBase.h"
 #include "dsp/oscillators/QXVUnison.h"
-#include "dsp/wavetables/QXVWavetable.h"
 #include "dsp/oscillators/QXVWavetableModuleSettings.h"
+#include "dsp/wavetables/QXVWavetable.h"
 
 #include <juce_core/juce_core.h>
 

@@ -23,7 +23,8 @@ void QXVAudioPlayer::setSample(std::unique_ptr<QXVInMemorySample> newSample)
     sample = newSample != nullptr ? std::move(newSample) : std::make_unique<QXVInMemorySample>(nullptr);
 }
 
-std::unique_ptr<QXVInMemorySample> QXVAudioPlayer::swapSample(std::unique_ptr<QXVInMemorySample> newSample) noexcept
+std::unique_ptr<QXVInMemorySample>
+QXVAudioPlayer::swapSample(std::unique_ptr<QXVInMemorySample> newSample) noexcept
 {
     if (newSample != nullptr)
         sample.swap(newSample);

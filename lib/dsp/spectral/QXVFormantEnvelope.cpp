@@ -90,7 +90,7 @@ bool QXVFormantEnvelope::selectConfiguration(int newWindowLength, int newFftOrde
     {
         const double f = k * sampleRate / fftSize;
         frequencyWeight[static_cast<size_t>(k)] =
-            f <= 20.0 ? 0.0f
+            f <= 20.0      ? 0.0f
             : f >= 22050.0 ? 1.0f
                            : static_cast<float>(std::log10((f - 20.0) / 22030.0 * 9.0 + 1.0));
     }

@@ -2,8 +2,8 @@
 
 #include "dsp/base/QXVAlignedAllocator.h"
 #include "dsp/base/QXVFFT.h"
-#include "dsp/spectral/QXVSpectrumSmoother.h"
 #include "dsp/filters/QXVTPTFilter.h"
+#include "dsp/spectral/QXVSpectrumSmoother.h"
 
 #include <array>
 #include <memory>

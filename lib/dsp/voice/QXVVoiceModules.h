@@ -1,13 +1,13 @@
 #pragma once
 
-#include "dsp/filters/QXVDorrelFilter.h"
-#include "dsp/effects/common/QXVDryWet.h"
 #include "dsp/base/QXVGain.h"
-#include "dsp/oscillators/QXVGranularOscillator.h"
-#include "dsp/modulators/QXVNoteLevelModulationInfo.h"
 #include "dsp/base/QXVPan.h"
-#include "dsp/samples/QXVSampleOscillator.h"
+#include "dsp/effects/common/QXVDryWet.h"
+#include "dsp/filters/QXVDorrelFilter.h"
+#include "dsp/modulators/QXVNoteLevelModulationInfo.h"
+#include "dsp/oscillators/QXVGranularOscillator.h"
 #include "dsp/oscillators/QXVSmartSubOsc.h"
+#include "dsp/samples/QXVSampleOscillator.h"
 #include "dsp/voice/QXVVoiceModuleBase.h"
 #include "dsp/voice/QXVVoiceModuleSettings.h"
 

@@ -2,9 +2,9 @@
 
 #include "dsp/base/QXVGain.h"
 #include "dsp/base/QXVPan.h"
-#include "dsp/voice/QXVVoiceModuleBase.h"
 #include "dsp/oscillators/QXVWavetableModuleSettings.h"
 #include "dsp/oscillators/QXVWavetableOscillator.h"
+#include "dsp/voice/QXVVoiceModuleBase.h"
 
 // A wavetable source of a voice around its oscillator, with its level and pan
 // stages. Pitch: Hz.

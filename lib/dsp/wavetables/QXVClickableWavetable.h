@@ -128,7 +128,10 @@ public:
     bool isDirty() const noexcept { return getPublishedSequence() != adopted; }
 
     // Moves the phase by numSamples and returns the value there (0..1).
-    float advance(int numSamples) noexcept { return advancePhase(liveTable, phase, settings, sampleRate, numSamples); }
+    float advance(int numSamples) noexcept
+    {
+        return advancePhase(liveTable, phase, settings, sampleRate, numSamples);
+    }
 
     // The same for any phase and settings over a table (the voices' curves).
     static float advancePhase(const Table& table, double& phase, const PlaybackSettings& playback,

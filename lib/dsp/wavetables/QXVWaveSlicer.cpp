@@ -3,11 +3,11 @@
 #include "core/QXVFileAccess.h"
 #include "core/QXVLog.h"
 #include "dsp/base/QXVFFT.h"
-#include "managers/requests/QXVContentDownloadRequest.h"
-#include "managers/content/QXVDiskPermissions.h"
 #include "managers/content/QXVBrenvikAudioFormats.h"
 #include "managers/content/QXVCipherStream.h"
 #include "managers/content/QXVContentFiles.h"
+#include "managers/content/QXVDiskPermissions.h"
+#include "managers/requests/QXVContentDownloadRequest.h"
 #include "parameters/QXVNoteNames.h"
 #include "parameters/QXVValueConversions.h"
 
@@ -114,7 +114,8 @@ bool QXVWaveSlicer_Tessaly::loadAudioFile(const juce::File& file)
 
     const auto refuse = [this, &file](const juce::String& why)
     {
-        writeLogLineDirect("Wave slicer cannot use " + file.getFullPathName() + ": " + why, QXVLogLevel::WARN);
+        writeLogLineDirect("Wave slicer cannot use " + file.getFullPathName() + ": " + why,
+                           QXVLogLevel::WARN);
         setErrorTexts(processTitle, typeMessage);
         return false;
     };
@@ -172,7 +173,8 @@ void QXVWaveSlicer_Tessaly::_analyseLevels(const LevelAnalysisSettings& settings
     const int n = workingAudio.getNumChannels() > 0 ? workingAudio.getNumSamples() : 0;
     const int window = roundHalfAway(static_cast<double>(settings.windowLength) * sr);
     const int hop = roundHalfAway(static_cast<double>(settings.hop) * sr);
-    const float startGain = settings.startLevel > -180.0f ? std::pow(10.0f, settings.startLevel / 20.0f) : 0.0f;
+    const float startGain =
+        settings.startLevel > -180.0f ? std::pow(10.0f, settings.startLevel / 20.0f) : 0.0f;
     const float endGain = settings.endLevel > -180.0f ? std::pow(10.0f, settings.endLevel / 20.0f) : 0.0f;
 
     int count = 0;
@@ -218,7 +220,8 @@ void QXVWaveSlicer_Tessaly::_analyseLevels(const LevelAnalysisSettings& settings
         }
 
     const std::int64_t start = std::max<std::int64_t>(0, static_cast<std::int64_t>(first - 1) * hop);
-    const std::int64_t length = last == count - 1 ? n - start : static_cast<std::int64_t>(last) * hop + window - start;
+    const std::int64_t length =
+        last == count - 1 ? n - start : static_cast<std::int64_t>(last) * hop + window - start;
     if (length < 5 || start + length > n)
         throw QXVWaveSlicerSilenceException();
 
@@ -489,7 +492,8 @@ bool QXVWaveSlicer_Tessaly::slice(int mode, juce::String& outputPath, float pitc
 {
     const double sr = reader != nullptr ? reader->sampleRate : 0.0;
     // A pitch that gives no usable period is refused before any work.
-    if (mode == WithPitch && !(std::isfinite(pitchHz) && pitchHz > 0.0f && (sr <= 0.0 || sr / pitchHz >= 2.0)))
+    if (mode == WithPitch &&
+        !(std::isfinite(pitchHz) && pitchHz > 0.0f && (sr <= 0.0 || sr / pitchHz >= 2.0)))
         throw QXVWaveSlicerNoPitchFoundException();
 
     report = {};
@@ -499,11 +503,21 @@ bool QXVWaveSlicer_Tessaly::slice(int mode, juce::String& outputPath, float pitc
     float fraction = 0.5f, flatten = 0.0f;
     switch (mode)
     {
-        case Instrument: flatten = 0.25f; break;
-        case Synth: fraction = 0.125f; flatten = 1.0f; break;
-        case ExistingWavetable: method = 2; break;
-        case WithPitch: flatten = 0.25f; break;
-        default: break;
+    case Instrument:
+        flatten = 0.25f;
+        break;
+    case Synth:
+        fraction = 0.125f;
+        flatten = 1.0f;
+        break;
+    case ExistingWavetable:
+        method = 2;
+        break;
+    case WithPitch:
+        flatten = 0.25f;
+        break;
+    default:
+        break;
     }
     if (mode == Instrument || mode == Synth)
     {
@@ -723,7 +737,8 @@ bool QXVWaveSlicer_Tessaly::processFrames(float fraction, float flattenAmount)
         for (auto& frame : frames)
         {
             const float framePeak = peakOf(frame.getReadPointer(0), frame.getNumSamples());
-            const float peakDb = framePeak > 0.0f ? std::max(-1000.0f, 20.0f * std::log10(framePeak)) : -1000.0f;
+            const float peakDb =
+                framePeak > 0.0f ? std::max(-1000.0f, 20.0f * std::log10(framePeak)) : -1000.0f;
             const float target = peakDb + (0.0f - peakDb) * flattenAmount;
             const float gain = target > -1000.0f ? std::pow(10.0f, target / 20.0f) : 0.0f;
             if (framePeak > 0.0f && gain / framePeak != 1.0f)
@@ -749,7 +764,8 @@ bool QXVWaveSlicer_Tessaly::resampleFrames()
             onResamplerBufferForTesting(produced * sizeof(float));
         output.resize(produced);
         resampler.reset();
-        resampler.process(ratio, frame.getReadPointer(0), output.data(), static_cast<int>(produced), length, length);
+        resampler.process(ratio, frame.getReadPointer(0), output.data(), static_cast<int>(produced), length,
+                          length);
         juce::AudioBuffer<float> resampled(1, frameSize);
         resampled.copyFrom(0, 0, output.data() + lead + frameSize, frameSize);
         frame = std::move(resampled);

@@ -140,7 +140,7 @@ public:
         int start = 0;        // the first sample of the first cycle
         bool refined = false; // the period came from crossing chains
         int cutCycles = 0;
-        int frames = 0;        // frames written
+        int frames = 0; // frames written
         bool resampled = false;
     };
     const SliceReport& getSliceReport() const noexcept { return report; }

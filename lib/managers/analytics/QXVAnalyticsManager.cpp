@@ -5,10 +5,10 @@
 #include "constants/QXVVersion.h"
 #include "core/QXVRealtime.h"
 #include "managers/analytics/QXVEventRequest.h"
-#include "managers/session/QXVLogger.h"
-#include "managers/session/QXVMachineInfo.h"
 #include "managers/presets/QXVPresetManager.h"
 #include "managers/requests/QXVRequestManager.h"
+#include "managers/session/QXVLogger.h"
+#include "managers/session/QXVMachineInfo.h"
 #include "managers/session/QXVSessionInfo.h"
 #include "services/QXVProcessorInterface.h"
 

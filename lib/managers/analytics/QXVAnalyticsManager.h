@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/QXVServiceTicker.h"
-#include "managers/session/QXVMessageManager.h"
 #include "managers/analytics/QXVSessionFunnel.h"
+#include "managers/session/QXVMessageManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <nlohmann/json.hpp>

@@ -2,16 +2,16 @@
 
 #include "constants/QXVContentFileNames.h"
 #include "constants/QXVMessageNames.h"
-#include "managers/jobs/QXVActionableIssueManager.h"
 #include "managers/backend/QXVBackendContentManager.h"
-#include "managers/requests/QXVContentDownloadRequest.h"
-#include "managers/requests/QXVHarlunePresetDownloadRequest.h"
-#include "managers/jobs/QXVIssues.h"
-#include "managers/session/QXVMessageManager.h"
-#include "managers/requests/QXVRequestManager.h"
 #include "managers/content/QXVContentFiles.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
+#include "managers/jobs/QXVActionableIssueManager.h"
+#include "managers/jobs/QXVIssues.h"
+#include "managers/requests/QXVContentDownloadRequest.h"
+#include "managers/requests/QXVHarlunePresetDownloadRequest.h"
+#include "managers/requests/QXVRequestManager.h"
+#include "managers/session/QXVMessageManager.h"
 #include "services/QXVProcessorInterface.h"
 
 #include <algorithm>

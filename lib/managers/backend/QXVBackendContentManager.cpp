@@ -6,15 +6,15 @@
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVSettingsKeys.h"
 #include "core/QXVSupportFolders.h"
-#include "managers/jobs/QXVActionableIssueManager.h"
-#include "managers/session/QXVGlobalInfo.h"
-#include "managers/jobs/QXVIssues.h"
-#include "managers/requests/QXVPingTestRequest.h"
-#include "managers/requests/QXVRequestManager.h"
-#include "managers/session/QXVSessionInfo.h"
 #include "managers/content/QXVContentFiles.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
+#include "managers/jobs/QXVActionableIssueManager.h"
+#include "managers/jobs/QXVIssues.h"
+#include "managers/requests/QXVPingTestRequest.h"
+#include "managers/requests/QXVRequestManager.h"
+#include "managers/session/QXVGlobalInfo.h"
+#include "managers/session/QXVSessionInfo.h"
 #include "services/QXVProcessorInterface.h"
 
 #include <mutex>
@@ -76,7 +76,8 @@ bool QXVBackendContentManager::_cloudWish()
     if (session == nullptr || !session->tree.isValid())
         return true;
     const auto value = session->tree.getProperty(graphStateKeys().CLOUD_SEARCH_MODE_ACTIVE, true);
-    return value.isBool() || value.isInt() || value.isInt64() || value.isDouble() ? static_cast<bool>(value) : true;
+    return value.isBool() || value.isInt() || value.isInt64() || value.isDouble() ? static_cast<bool>(value)
+                                                                                  : true;
 }
 
 void QXVBackendContentManager::enterCloudMode()

@@ -6,18 +6,18 @@
 
 #include "constants/QXVContentFileNames.h"
 #include "constants/QXVMessageNames.h"
-#include "core/QXVSupportFolders.h"
 #include "core/QXVFileAccess.h"
-#include "managers/jobs/QXVActionableIssueManager.h"
+#include "core/QXVSupportFolders.h"
 #include "managers/backend/QXVBackendContentManager.h"
-#include "managers/requests/QXVContentDownloadRequest.h"
-#include "managers/session/QXVMessageManager.h"
-#include "managers/presets/QXVPresetManager.h"
-#include "managers/jobs/QXVThreadPoolManager.h"
 #include "managers/content/QXVContentFiles.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
 #include "managers/database_manager/services/QXVDatabaseTags.h"
+#include "managers/jobs/QXVActionableIssueManager.h"
+#include "managers/jobs/QXVThreadPoolManager.h"
+#include "managers/presets/QXVPresetManager.h"
+#include "managers/requests/QXVContentDownloadRequest.h"
+#include "managers/session/QXVMessageManager.h"
 #include "services/QXVProcessorInterface.h"
 
 #include <algorithm>
@@ -60,7 +60,8 @@ bool resolvesInside(const juce::File& target, const juce::File& folder)
     const auto realTarget = std::filesystem::canonical(target.getFullPathName().toStdString(), error);
     if (error)
         return false;
-    return juce::File(juce::String(realTarget.string())).isAChildOf(juce::File(juce::String(realFolder.string())));
+    return juce::File(juce::String(realTarget.string()))
+        .isAChildOf(juce::File(juce::String(realFolder.string())));
 }
 
 // Tells the user, through the issue queue, of the files a removal left in place.
@@ -76,15 +77,16 @@ void reportKeptFiles(QXVProcessorInterface* processor, const juce::StringArray& 
     if (files.size() > listed)
         lines.add("and " + juce::String(files.size() - listed) + " more");
     const bool one = files.size() == 1;
-    issues->addIssue(std::make_shared<QXVIssues::Notification>(
-                         processor, one ? "File kept" : "Files kept",
-                         juce::String(one ? "This file could not be moved to the trash, so it stays where it is "
-                                            "and in your library:\n"
-                                          : "These files could not be moved to the trash, so they stay where "
-                                            "they are and in your library:\n") +
-                             lines.joinIntoString("\n"),
-                         "Remove it yourself if you no longer need it.", QXVIssues::warningTriangleIcon()),
-                     true, true);
+    issues->addIssue(
+        std::make_shared<QXVIssues::Notification>(
+            processor, one ? "File kept" : "Files kept",
+            juce::String(one ? "This file could not be moved to the trash, so it stays where it is "
+                               "and in your library:\n"
+                             : "These files could not be moved to the trash, so they stay where "
+                               "they are and in your library:\n") +
+                lines.joinIntoString("\n"),
+            "Remove it yourself if you no longer need it.", QXVIssues::warningTriangleIcon()),
+        true, true);
 }
 
 template <typename T> constexpr const char* kindFolderName()
@@ -134,11 +136,13 @@ template <typename T> void QXVBackendContent<T>::removePackFromLibrary(const std
 
 template <typename T> void QXVBackendContent<T>::_queueRemovalJob(std::function<void()> work)
 {
-    auto* pools = this->processorInterface != nullptr ? this->processorInterface->getThreadPoolManager() : nullptr;
+    auto* pools =
+        this->processorInterface != nullptr ? this->processorInterface->getThreadPoolManager() : nullptr;
     if (pools == nullptr)
         return;
-    pools->addJob(std::make_shared<QXVThreadPoolJobLambda>("LibraryRemovalJob", std::move(work), removalPoolType),
-                  {}, {});
+    pools->addJob(
+        std::make_shared<QXVThreadPoolJobLambda>("LibraryRemovalJob", std::move(work), removalPoolType), {},
+        {});
 }
 
 template <typename T>
@@ -207,10 +211,12 @@ void QXVBackendContent<T>::_removeRecordsFromLibrary(std::vector<T>& records, bo
             const auto name = juce::String::fromUTF8(pack.name.c_str());
             const auto folder = getUserPresetPackFolder(name);
             if (folder == juce::File())
-                processor->log() << QXVLogLevel::WARN
-                                 << "Library removal: the user pack's name is no folder name; its folder stays ("
-                                 << name.length() << " characters)";
-            else if (!performFileDeletion(processor, {folder, FileDeletionType::MoveToTrash, getPresetsFolder()}))
+                processor->log()
+                    << QXVLogLevel::WARN
+                    << "Library removal: the user pack's name is no folder name; its folder stays ("
+                    << name.length() << " characters)";
+            else if (!performFileDeletion(processor,
+                                          {folder, FileDeletionType::MoveToTrash, getPresetsFolder()}))
                 keptFiles.add(folder.getFullPathName());
             if (!keptFiles.isEmpty())
             {
@@ -224,7 +230,8 @@ void QXVBackendContent<T>::_removeRecordsFromLibrary(std::vector<T>& records, bo
                                          [&](const T& record)
                                          {
                                              const auto deletion = _userFileDeletion(record);
-                                             if (!deletion.has_value() || performFileDeletion(processor, *deletion))
+                                             if (!deletion.has_value() ||
+                                                 performFileDeletion(processor, *deletion))
                                                  return false;
                                              keptFiles.add(deletion->file.getFullPathName());
                                              return true;
@@ -285,7 +292,7 @@ void QXVBackendContent<T>::_removeRecordsFromLibrary(std::vector<T>& records, bo
     {
         const auto found = listedTags.find(record.uuid);
         this->contentSearch->removeRecordFromResults(record.uuid, factory,
-                                                     factory ? nullptr
+                                                     factory                     ? nullptr
                                                      : found != listedTags.end() ? &found->second
                                                                                  : &noTags);
     }
@@ -314,8 +321,9 @@ void QXVBackendContent<T>::_removeRecordsFromLibrary(std::vector<T>& records, bo
 
     const auto uuid = isPackRemoval ? pack.uuid : records.front().uuid;
     processor->log() << QXVLogLevel::INFO << "Removed from library: kind=" << QXVDownloadKind<T>::number
-                     << " uuid=" << juce::String::fromUTF8(uuid.c_str()) << " records=" << static_cast<int>(records.size())
-                     << " factory=" << (factory ? 1 : 0) << " pack=" << (isPackRemoval ? 1 : 0);
+                     << " uuid=" << juce::String::fromUTF8(uuid.c_str())
+                     << " records=" << static_cast<int>(records.size()) << " factory=" << (factory ? 1 : 0)
+                     << " pack=" << (isPackRemoval ? 1 : 0);
 
     // 9. Counts, then the removal's message.
     auto* bus = processor->getMessageManager();
@@ -325,15 +333,15 @@ void QXVBackendContent<T>::_removeRecordsFromLibrary(std::vector<T>& records, bo
         if (someKept || pack.factory)
             this->refreshPackDownloadedCounts({pack.uuid});
         if (!someKept && bus != nullptr)
-            bus->postMessage(QXVMessageNames::PACK_REMOVED_FROM_LIBRARY, juce::String::fromUTF8(pack.uuid.c_str()),
-                             kind, 0, pack.factory);
+            bus->postMessage(QXVMessageNames::PACK_REMOVED_FROM_LIBRARY,
+                             juce::String::fromUTF8(pack.uuid.c_str()), kind, 0, pack.factory);
         return;
     }
     const auto& record = records.front();
     this->refreshPackDownloadedCounts({record.pack_id});
     if (bus != nullptr)
-        bus->postMessage(QXVMessageNames::CONTENT_REMOVED_FROM_LIBRARY, juce::String::fromUTF8(record.uuid.c_str()),
-                         kind, 0, record.factory);
+        bus->postMessage(QXVMessageNames::CONTENT_REMOVED_FROM_LIBRARY,
+                         juce::String::fromUTF8(record.uuid.c_str()), kind, 0, record.factory);
 }
 
 template <typename T>
@@ -358,9 +366,10 @@ void QXVBackendContent<T>::_collectFactoryFileDeletions(const std::vector<T>& re
         const auto uuid = juce::String::fromUTF8(record.uuid.c_str());
         if (!isContentUuid(record.uuid))
         {
-            processor->log() << QXVLogLevel::WARN
-                             << "Library removal: a factory record's uuid is no content uuid; no file is removed ("
-                             << uuid.length() << " characters)";
+            processor->log()
+                << QXVLogLevel::WARN
+                << "Library removal: a factory record's uuid is no content uuid; no file is removed ("
+                << uuid.length() << " characters)";
             continue;
         }
         // The folder is looked up once for the whole list.
@@ -451,7 +460,8 @@ bool QXVBackendContent<T>::performFileDeletion(QXVProcessorInterface* processor,
     {
         // A user's file is never deleted: one that will not go to the trash stays.
         auto* content = processor != nullptr ? processor->getBackendContentManager() : nullptr;
-        const bool moved = content != nullptr ? content->moveUserFileToTrash(target) : moveToDesktopTrash(target);
+        const bool moved =
+            content != nullptr ? content->moveUserFileToTrash(target) : moveToDesktopTrash(target);
         if (!moved && processor != nullptr)
             processor->log() << QXVLogLevel::WARN << "Library removal: " << target.getFullPathName()
                              << " could not be moved to the trash; it stays, and so does its record";
@@ -466,15 +476,16 @@ bool QXVBackendContent<T>::performFileDeletion(QXVProcessorInterface* processor,
     template void QXVBackendContent<T>::removeFromLibrary(T);                                                \
     template void QXVBackendContent<T>::removePackFromLibrary(const std::string&);                           \
     template bool QXVBackendContent<T>::performFileDeletion(QXVProcessorInterface*, const FileDeletion&);    \
-    template void QXVBackendContent<T>::_removeRecordsFromLibrary(std::vector<T>&, bool, Pack,               \
-                                                                  juce::WeakReference<QXVBackendContent<T>>); \
-    template void QXVBackendContent<T>::_runPackRemoval(const std::string&,                                   \
-                                                        juce::WeakReference<QXVBackendContent<T>>);           \
+    template void QXVBackendContent<T>::_removeRecordsFromLibrary(                                           \
+        std::vector<T>&, bool, Pack, juce::WeakReference<QXVBackendContent<T>>);                             \
+    template void QXVBackendContent<T>::_runPackRemoval(const std::string&,                                  \
+                                                        juce::WeakReference<QXVBackendContent<T>>);          \
     template void QXVBackendContent<T>::_queueRemovalJob(std::function<void()>);                             \
     template void QXVBackendContent<T>::_deleteFileAsync(std::vector<FileDeletion>);                         \
     template void QXVBackendContent<T>::_collectFactoryFileDeletions(const std::vector<T>&,                  \
                                                                      std::vector<FileDeletion>&);            \
-    template std::optional<QXVBackendContent<T>::FileDeletion> QXVBackendContent<T>::_userFileDeletion(const T&);
+    template std::optional<QXVBackendContent<T>::FileDeletion> QXVBackendContent<T>::_userFileDeletion(      \
+        const T&);
 QXV_REMOVAL_INSTANCE(QXVDBWavetable)
 QXV_REMOVAL_INSTANCE(QXVDBSample)
 QXV_REMOVAL_INSTANCE(QXVDBPreset)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "managers/requests/QXVRequestBase.h"
 #include "managers/database_manager/QXVContentRecords.h"
+#include "managers/requests/QXVRequestBase.h"
 
 #include <type_traits>
 

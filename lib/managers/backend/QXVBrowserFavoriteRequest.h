@@ -1,8 +1,8 @@
 #pragma once
 
 #include "constants/QXVContentFileNames.h"
-#include "managers/requests/QXVRequestManager.h"
 #include "managers/database_manager/QXVContentRecords.h"
+#include "managers/requests/QXVRequestManager.h"
 
 // The back-end's word for a content kind in the favourite's add path.
 template <typename T> struct QXVFavoriteContentType;

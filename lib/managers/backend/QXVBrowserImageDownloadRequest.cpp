@@ -5,8 +5,8 @@
 #include "managers/backend/QXVBackendContentManager.h"
 #include "managers/backend/QXVBrowserDetailRequest.h"
 #include "managers/requests/QXVDownloadRequest.h"
-#include "managers/session/QXVMessageManager.h"
 #include "managers/requests/QXVRequestManager.h"
+#include "managers/session/QXVMessageManager.h"
 #include "services/QXVJsonCheck.h"
 #include "services/QXVProcessorInterface.h"
 
@@ -170,7 +170,8 @@ template <typename T> QXVRequestResponse QXVBrowserImageDownloadRequest<T>::proc
 
     const ScopedPictureClaim claim(target, [this] { return _shouldStop(); });
     if (!claim.isOwned())
-        return outcome(QXVRequestStatus::EarlyTermination, "stopped while another download of the picture ran");
+        return outcome(QXVRequestStatus::EarlyTermination,
+                       "stopped while another download of the picture ran");
     processorInterface->log() << QXVLogLevel::DEBUG
                               << "Downloading file: " << qxv::net::withoutQuery(imageUrl);
     QXVDownloadRequest download(processorInterface);

@@ -2,15 +2,15 @@
 
 #include "constants/QXVSettingsKeys.h"
 #include "managers/analytics/QXVAnalyticsManager.h"
+#include "managers/analytics/QXVSessionFunnel.h"
 #include "managers/backend/QXVBackendContentManager.h"
 #include "managers/backend/QXVBrowserSearchRequest.h"
-#include "managers/session/QXVGlobalInfo.h"
-#include "managers/jobs/QXVLocalSearchJob.h"
-#include "managers/requests/QXVRequestManager.h"
 #include "managers/backend/QXVSearchDocuments.h"
-#include "managers/analytics/QXVSessionFunnel.h"
-#include "managers/jobs/QXVThreadPoolManager.h"
 #include "managers/database_manager/services/QXVDatabaseTags.h"
+#include "managers/jobs/QXVLocalSearchJob.h"
+#include "managers/jobs/QXVThreadPoolManager.h"
+#include "managers/requests/QXVRequestManager.h"
+#include "managers/session/QXVGlobalInfo.h"
 
 #include <nlohmann/json.hpp>
 
@@ -190,7 +190,8 @@ template <typename T> void QXVBrowserSearch<T>::setQuery(QXVBackendSearchQueryDa
     _mirror(copy);
     if (postMessage && processorInterface != nullptr)
         if (auto* bus = processorInterface->getMessageManager())
-            bus->postMessage(isPackKind ? QXVMessageNames::PACK_QUERY_CHANGED : QXVMessageNames::CONTENT_QUERY_CHANGED,
+            bus->postMessage(isPackKind ? QXVMessageNames::PACK_QUERY_CHANGED
+                                        : QXVMessageNames::CONTENT_QUERY_CHANGED,
                              kindNumber(), {}, {}, {});
 }
 
@@ -247,7 +248,7 @@ template <typename T> void QXVBrowserSearch<T>::_writeChild(const QXVBackendSear
 
 template <typename T>
 juce::ValueTree QXVBrowserSearch<T>::_writeQueryToState(const QXVBackendSearchQueryData& source,
-                                                       const juce::String& treeName)
+                                                        const juce::String& treeName)
 {
     const auto& keys = queryKeys();
     juce::ValueTree tree{juce::Identifier(treeName)};
@@ -266,7 +267,8 @@ juce::ValueTree QXVBrowserSearch<T>::_writeQueryToState(const QXVBackendSearchQu
 }
 
 template <typename T>
-void QXVBrowserSearch<T>::_readQueryFromState(QXVBackendSearchQueryData& target, const juce::ValueTree& source) const
+void QXVBrowserSearch<T>::_readQueryFromState(QXVBackendSearchQueryData& target,
+                                              const juce::ValueTree& source) const
 {
     // The child came with a project: every value is checked.
     const auto& keys = queryKeys();
@@ -309,7 +311,8 @@ void QXVBrowserSearch<T>::_readQueryFromState(QXVBackendSearchQueryData& target,
     if (source.hasProperty(keys.pack))
         target.pack = source.getProperty(keys.pack).toString().substring(0, maxQueryTextLength);
     readInt(keys.page, target.page);
-    if (const auto seed = numberFrom(source.getProperty(keys.userShuffleSeed)); seed && std::abs(*seed) <= 1.0)
+    if (const auto seed = numberFrom(source.getProperty(keys.userShuffleSeed));
+        seed && std::abs(*seed) <= 1.0)
         target.userShuffleSeed = static_cast<float>(*seed);
     readBool(keys.favoritesOnly, target.favoritesOnly);
     readBool(keys.downloadedOnly, target.downloadedOnly);
@@ -318,7 +321,8 @@ void QXVBrowserSearch<T>::_readQueryFromState(QXVBackendSearchQueryData& target,
 }
 
 template <typename T>
-void QXVBrowserSearch<T>::_refreshExploreShuffle(QXVProcessorInterface* processor, QXVBackendSearchQueryData& target)
+void QXVBrowserSearch<T>::_refreshExploreShuffle(QXVProcessorInterface* processor,
+                                                 QXVBackendSearchQueryData& target)
 {
     auto* settings = processor != nullptr ? processor->getGlobalInfo() : nullptr;
     if (settings == nullptr)
@@ -462,7 +466,8 @@ template <typename T> void QXVBrowserSearch<T>::performSearch()
         isSearching = false;
         return;
     }
-    pools->addJob(std::make_shared<QXVLocalSearchJob<T>>(processorInterface, query, generation, ticket), {}, {});
+    pools->addJob(std::make_shared<QXVLocalSearchJob<T>>(processorInterface, query, generation, ticket), {},
+                  {});
 }
 
 template <typename T> void QXVBrowserSearch<T>::onBrowserTabClicked()
@@ -474,8 +479,8 @@ template <typename T> void QXVBrowserSearch<T>::onBrowserTabClicked()
         setQuery(copy, true);
         if (processorInterface != nullptr)
             if (auto* bus = processorInterface->getMessageManager())
-                bus->postMessage(QXVMessageNames::BROWSER_VIEW_TAB_CLICKED, kindNumber(), copy.openedFromPackList,
-                                 {}, {});
+                bus->postMessage(QXVMessageNames::BROWSER_VIEW_TAB_CLICKED, kindNumber(),
+                                 copy.openedFromPackList, {}, {});
     }
 }
 
@@ -491,16 +496,17 @@ template <typename T> int QXVBrowserSearch<T>::getPackDownloadedCount(const std:
     {
         // Lock order: this content search's results, then its pack search's.
         auto* manager = processorInterface->getBackendContentManager();
-        auto* packs = manager != nullptr ? manager->template getBrowserSearch<typename QXVContentKind<T>::Pack>()
-                                         : nullptr;
+        auto* packs = manager != nullptr
+                          ? manager->template getBrowserSearch<typename QXVContentKind<T>::Pack>()
+                          : nullptr;
         return packs != nullptr ? packs->getPackDownloadedCount(packUuid) : -1;
     }
     else
     {
         const auto uuid = juce::String::fromUTF8(packUuid.c_str());
         processorInterface->log() << QXVLogLevel::WARN
-                                  << "Failed to retrieve pack downloaded count from search results. UUID: " << uuid
-                                  << "\nRetrieving pack count from database.";
+                                  << "Failed to retrieve pack downloaded count from search results. UUID: "
+                                  << uuid << "\nRetrieving pack count from database.";
         auto* database = processorInterface->getDatabaseManager();
         auto* records = database != nullptr ? database->getRecords() : nullptr;
         std::map<std::string, int> counts;
@@ -514,7 +520,8 @@ template <typename T> int QXVBrowserSearch<T>::getPackDownloadedCount(const std:
     }
 }
 
-template <typename T> std::optional<int> QXVBrowserSearch<T>::findPackDownloadedCount(const std::string& packUuid)
+template <typename T>
+std::optional<int> QXVBrowserSearch<T>::findPackDownloadedCount(const std::string& packUuid)
 {
     {
         const std::lock_guard<std::recursive_mutex> guard(results.resultsLock);
@@ -524,9 +531,11 @@ template <typename T> std::optional<int> QXVBrowserSearch<T>::findPackDownloaded
     }
     if constexpr (!isPackKind)
     {
-        auto* manager = processorInterface != nullptr ? processorInterface->getBackendContentManager() : nullptr;
-        auto* packs = manager != nullptr ? manager->template getBrowserSearch<typename QXVContentKind<T>::Pack>()
-                                         : nullptr;
+        auto* manager =
+            processorInterface != nullptr ? processorInterface->getBackendContentManager() : nullptr;
+        auto* packs = manager != nullptr
+                          ? manager->template getBrowserSearch<typename QXVContentKind<T>::Pack>()
+                          : nullptr;
         if (packs != nullptr)
             return packs->findPackDownloadedCount(packUuid);
     }
@@ -605,7 +614,8 @@ void QXVBrowserSearch<T>::removeRecordFromResults(const std::string& uuid, bool 
             if (chip.tag.name == tag.name && chip.count > 0 && --chip.count == 0)
                 emptied.insert(chip.tag.name);
     drilldown.erase(std::remove_if(drilldown.begin(), drilldown.end(),
-                                   [&](const QXVDrilldownTag& chip) { return emptied.count(chip.tag.name) > 0; }),
+                                   [&](const QXVDrilldownTag& chip)
+                                   { return emptied.count(chip.tag.name) > 0; }),
                     drilldown.end());
 }
 
@@ -640,10 +650,12 @@ template <typename T> void QXVBrowserSearch<T>::applyAnswer(QXVSearchAnswer<Row>
         if (processorInterface != nullptr)
         {
             if (answer.local)
-                processorInterface->log() << QXVLogLevel::DEBUG << "Local search result dropped: query changed";
+                processorInterface->log()
+                    << QXVLogLevel::DEBUG << "Local search result dropped: query changed";
             else
-                processorInterface->log() << QXVLogLevel::DEBUG << "Search answer dropped: kind=" << kindNumber()
-                                          << " page=" << answer.page << " (the query changed since it was asked)";
+                processorInterface->log()
+                    << QXVLogLevel::DEBUG << "Search answer dropped: kind=" << kindNumber()
+                    << " page=" << answer.page << " (the query changed since it was asked)";
         }
         return;
     }
@@ -663,7 +675,8 @@ template <typename T> void QXVBrowserSearch<T>::applyAnswer(QXVSearchAnswer<Row>
             // The page's counts hold for the earlier pages' entries of its packs too.
             if (!answer.packCounts.empty())
                 for (auto& entry : results.entries)
-                    if (const auto found = answer.packCounts.find(entry.pack.uuid); found != answer.packCounts.end())
+                    if (const auto found = answer.packCounts.find(entry.pack.uuid);
+                        found != answer.packCounts.end())
                         entry.packDownloadedCount = found->second;
             std::move(answer.rows.begin(), answer.rows.end(), std::back_inserter(results.entries));
         }
@@ -708,13 +721,13 @@ template <typename T> void QXVBrowserSearch<T>::_postResultsChanged(int page)
     if (processorInterface != nullptr)
         if (auto* bus = processorInterface->getMessageManager())
             bus->postMessage(isPackKind ? QXVMessageNames::PACK_SEARCH_RESULTS_CHANGED
-                                          : QXVMessageNames::CONTENT_SEARCH_RESULTS_CHANGED,
+                                        : QXVMessageNames::CONTENT_SEARCH_RESULTS_CHANGED,
                              kindNumber(), page, {}, {});
 }
 
 template <typename T>
 std::map<std::string, int> QXVBrowserSearch<T>::_fillDownloadedCounts(QXVProcessorInterface* processor,
-                                                                     std::vector<Row>& rows)
+                                                                      std::vector<Row>& rows)
 {
     auto* database = processor != nullptr ? processor->getDatabaseManager() : nullptr;
     auto* records = database != nullptr ? database->getRecords() : nullptr;
@@ -725,8 +738,8 @@ std::map<std::string, int> QXVBrowserSearch<T>::_fillDownloadedCounts(QXVProcess
     if (records == nullptr || packs.empty())
         return {};
     using Content = typename QXVPackContent<T>::type;
-    auto counts =
-        records->template getPackDownloadedCounts<Content>(std::vector<std::string>(packs.begin(), packs.end()));
+    auto counts = records->template getPackDownloadedCounts<Content>(
+        std::vector<std::string>(packs.begin(), packs.end()));
     for (auto& row : rows)
     {
         const auto found = counts.find(row.pack.uuid);
@@ -801,11 +814,11 @@ template <typename T> QXVSearchAnswer<typename QXVBrowserSearch<T>::Row> QXVLoca
             auto known = authors.find(entry.pack.author_id);
             if (known == authors.end())
             {
-                known = authors
-                            .emplace(entry.pack.author_id,
-                                     readSharedRecord<typename QXVContentKind<T>::Author>(*records,
-                                                                                          entry.pack.author_id))
-                            .first;
+                known =
+                    authors
+                        .emplace(entry.pack.author_id, readSharedRecord<typename QXVContentKind<T>::Author>(
+                                                           *records, entry.pack.author_id))
+                        .first;
             }
             entry.author = known->second;
         }
@@ -826,8 +839,10 @@ template <typename T> QXVSearchAnswer<typename QXVBrowserSearch<T>::Row> QXVLoca
             auto pack = packs.find(entry.record.pack_id);
             if (pack == packs.end())
             {
-                pack = packs.emplace(entry.record.pack_id, readSharedRecord<Pack>(*records, entry.record.pack_id))
-                           .first;
+                pack =
+                    packs
+                        .emplace(entry.record.pack_id, readSharedRecord<Pack>(*records, entry.record.pack_id))
+                        .first;
             }
             entry.pack = pack->second;
             if (entry.pack.author_id.empty())
@@ -835,9 +850,10 @@ template <typename T> QXVSearchAnswer<typename QXVBrowserSearch<T>::Row> QXVLoca
             auto author = authors.find(entry.pack.author_id);
             if (author == authors.end())
             {
-                author =
-                    authors.emplace(entry.pack.author_id, readSharedRecord<Author>(*records, entry.pack.author_id))
-                        .first;
+                author = authors
+                             .emplace(entry.pack.author_id,
+                                      readSharedRecord<Author>(*records, entry.pack.author_id))
+                             .first;
             }
             entry.author = author->second;
         }

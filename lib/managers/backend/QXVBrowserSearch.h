@@ -2,12 +2,12 @@
 
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVSettingsKeys.h"
-#include "managers/session/QXVMessageManager.h"
-#include "managers/session/QXVSessionInfo.h"
 #include "managers/database_manager/QXVContentRecords.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
 #include "managers/database_manager/services/QXVDatabaseSearch.h"
+#include "managers/session/QXVMessageManager.h"
+#include "managers/session/QXVSessionInfo.h"
 #include "services/QXVProcessorAccess.h"
 #include "services/QXVProcessorInterface.h"
 
@@ -61,7 +61,8 @@ struct QXVBackendSearchQueryData
                totalPages == other.totalPages && totalCount == other.totalCount &&
                isCloudSearch == other.isCloudSearch && userShuffleSeed == other.userShuffleSeed &&
                exploreShuffleValue == other.exploreShuffleValue &&
-               exploreLastShuffleRefresh == other.exploreLastShuffleRefresh && creditedOnly == other.creditedOnly;
+               exploreLastShuffleRefresh == other.exploreLastShuffleRefresh &&
+               creditedOnly == other.creditedOnly;
     }
     bool operator!=(const QXVBackendSearchQueryData& other) const { return !(*this == other); }
 
@@ -327,7 +328,8 @@ public:
     std::set<std::string> _refreshDownloadedCounts(const std::vector<std::string>& packUuids);
 
     // The session child of a query: the eleven saved members, in their order.
-    static juce::ValueTree _writeQueryToState(const QXVBackendSearchQueryData& source, const juce::String& treeName);
+    static juce::ValueTree _writeQueryToState(const QXVBackendSearchQueryData& source,
+                                              const juce::String& treeName);
     // Reads the saved members of a child into the query; an absent or unusable
     // value leaves the member as it was, an absent "selected_tags" gives no
     // tags. A text over 1,024 characters or more than 64 tags are cut, each

@@ -1,9 +1,9 @@
 #include "QXVBrowserSearchRequest.h"
 
 #include "managers/backend/QXVBackendContentManager.h"
-#include "managers/requests/QXVContentDownloadRequest.h"
 #include "managers/backend/QXVPackSearchRecords.h"
 #include "managers/backend/QXVSearchDocuments.h"
+#include "managers/requests/QXVContentDownloadRequest.h"
 #include "services/QXVJsonCheck.h"
 #include "services/QXVProcessorInterface.h"
 
@@ -49,13 +49,14 @@ template <typename T> QXVBrowserSearch<T>* QXVBrowserSearchRequest<T>::_search()
 template <typename T> void QXVBrowserSearchRequest<T>::_giveUp(const juce::String& reason)
 {
     if (processorInterface != nullptr)
-        processorInterface->log() << QXVLogLevel::WARN << getLogPrefix() << "search answer unusable: " << reason
-                                  << "; searching the local library";
+        processorInterface->log() << QXVLogLevel::WARN << getLogPrefix()
+                                  << "search answer unusable: " << reason << "; searching the local library";
     if (auto* search = _search())
         search->endSearch(ticket);
     // Posted: this runs on a pool thread, and the switch writes the session
     // tree and takes every search's lock.
-    if (auto* manager = processorInterface != nullptr ? processorInterface->getBackendContentManager() : nullptr)
+    if (auto* manager =
+            processorInterface != nullptr ? processorInterface->getBackendContentManager() : nullptr)
         manager->postEnterLocalMode();
 }
 
@@ -129,17 +130,17 @@ std::vector<const nlohmann::json*> elementsOf(const nlohmann::json& list)
 
 // The back-end's chips; empty when one is malformed, with the key that is
 // missing or of another type in `badKey`.
-std::optional<std::vector<QXVDrilldownTag>> readChips(const nlohmann::json& list, QXVProcessorInterface* processor,
-                                                      juce::String& badKey)
+std::optional<std::vector<QXVDrilldownTag>> readChips(const nlohmann::json& list,
+                                                      QXVProcessorInterface* processor, juce::String& badKey)
 {
     std::vector<QXVDrilldownTag> chips;
     auto elements = elementsOf(list);
     if (elements.size() > maxSearchAnswerTags)
     {
         if (processor != nullptr)
-            processor->log() << QXVLogLevel::WARN << "Search answer holds " << static_cast<int>(elements.size())
-                             << " drill-down tags; the first " << static_cast<int>(maxSearchAnswerTags)
-                             << " are used";
+            processor->log() << QXVLogLevel::WARN << "Search answer holds "
+                             << static_cast<int>(elements.size()) << " drill-down tags; the first "
+                             << static_cast<int>(maxSearchAnswerTags) << " are used";
         elements.resize(maxSearchAnswerTags);
     }
     for (const auto* element : elements)
@@ -184,8 +185,8 @@ QXVBrowserSearchRequest<T>::readAnswer(const nlohmann::json& document, juce::Str
     const auto count = totalCount != nullptr ? jsonToInt32(*totalCount) : std::nullopt;
     if (top == nullptr || metadata == nullptr || collection == nullptr || chipList == nullptr)
     {
-        reason = juce::String("no ") + (top == nullptr ? juce::String("data.") + root
-                                        : metadata == nullptr ? juce::String("metadata")
+        reason = juce::String("no ") + (top == nullptr          ? juce::String("data.") + root
+                                        : metadata == nullptr   ? juce::String("metadata")
                                         : collection == nullptr ? juce::String("collection")
                                                                 : juce::String("drillDownTags"));
         return std::nullopt;
@@ -230,9 +231,9 @@ QXVBrowserSearchRequest<T>::readAnswer(const nlohmann::json& document, juce::Str
     if (items.size() > maxSearchAnswerItems)
     {
         if (processorInterface != nullptr)
-            processorInterface->log() << QXVLogLevel::WARN << "Search answer holds "
-                                      << static_cast<int>(items.size()) << " items; the first "
-                                      << static_cast<int>(maxSearchAnswerItems) << " are used";
+            processorInterface->log()
+                << QXVLogLevel::WARN << "Search answer holds " << static_cast<int>(items.size())
+                << " items; the first " << static_cast<int>(maxSearchAnswerItems) << " are used";
         items.resize(maxSearchAnswerItems);
     }
     if constexpr (QXVBrowserSearch<T>::isPackKind)

@@ -3,17 +3,18 @@
 #include "constants/QXVContentFileNames.h"
 #include "managers/backend/QXVBackendContentManager.h"
 #include "managers/backend/QXVBrowserImageDownloadRequest.h"
-#include "managers/requests/QXVContentDownloadRequest.h"
-#include "managers/requests/QXVRequestManager.h"
 #include "managers/backend/QXVSearchDocuments.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseFavorites.h"
 #include "managers/database_manager/services/QXVDatabaseSearch.h"
+#include "managers/requests/QXVContentDownloadRequest.h"
+#include "managers/requests/QXVRequestManager.h"
 #include "services/QXVProcessorInterface.h"
 
 #include <nlohmann/json.hpp>
 
-std::vector<const nlohmann::json*> jsonListMembers(const nlohmann::json& object, const char* key, bool& shaped)
+std::vector<const nlohmann::json*> jsonListMembers(const nlohmann::json& object, const char* key,
+                                                   bool& shaped)
 {
     std::vector<const nlohmann::json*> members;
     if (!object.is_object())
@@ -72,7 +73,7 @@ juce::String imageUrlFromJson(const nlohmann::json& object)
 
 template <typename Pack>
 std::optional<QXVDBPackEntry<Pack>> processPackJson(QXVProcessorInterface* processor,
-                                                     const nlohmann::json& packObject)
+                                                    const nlohmann::json& packObject)
 {
     if (processor == nullptr)
         return std::nullopt;
@@ -81,8 +82,9 @@ std::optional<QXVDBPackEntry<Pack>> processPackJson(QXVProcessorInterface* proce
         const auto id = packObject.is_object() ? packObject.find("id") : packObject.end();
         const bool named = packObject.is_object() && id != packObject.end() && id->is_string();
         processor->log() << QXVLogLevel::WARN << "Search pack skipped: uuid="
-                         << (named ? juce::String::fromUTF8(id->template get_ref<const std::string&>().c_str())
-                                   : juce::String("(unknown)"))
+                         << (named
+                                 ? juce::String::fromUTF8(id->template get_ref<const std::string&>().c_str())
+                                 : juce::String("(unknown)"))
                          << " key=" << (*key == 0 ? "(not an object)" : key);
         return std::nullopt;
     }
@@ -131,9 +133,9 @@ std::optional<QXVDBPackEntry<Pack>> processPackJson(QXVProcessorInterface* proce
     return entry;
 }
 
-template std::optional<QXVDBPackEntry<QXVDBPresetPack>> processPackJson<QXVDBPresetPack>(QXVProcessorInterface*,
-                                                                                         const nlohmann::json&);
-template std::optional<QXVDBPackEntry<QXVDBSamplePack>> processPackJson<QXVDBSamplePack>(QXVProcessorInterface*,
-                                                                                         const nlohmann::json&);
+template std::optional<QXVDBPackEntry<QXVDBPresetPack>>
+processPackJson<QXVDBPresetPack>(QXVProcessorInterface*, const nlohmann::json&);
+template std::optional<QXVDBPackEntry<QXVDBSamplePack>>
+processPackJson<QXVDBSamplePack>(QXVProcessorInterface*, const nlohmann::json&);
 template std::optional<QXVDBPackEntry<QXVDBWavetablePack>>
 processPackJson<QXVDBWavetablePack>(QXVProcessorInterface*, const nlohmann::json&);

@@ -18,9 +18,10 @@
 // threads; never the audio thread.
 template <typename Pack>
 std::optional<QXVDBPackEntry<Pack>> processPackJson(QXVProcessorInterface* processor,
-                                                     const nlohmann::json& packObject);
+                                                    const nlohmann::json& packObject);
 
 // The elements of an optional list member of a back-end object: absent or
 // null give none, an array its elements, an object its member values; any
 // other value gives none and clears `shaped`.
-std::vector<const nlohmann::json*> jsonListMembers(const nlohmann::json& object, const char* key, bool& shaped);
+std::vector<const nlohmann::json*> jsonListMembers(const nlohmann::json& object, const char* key,
+                                                   bool& shaped);

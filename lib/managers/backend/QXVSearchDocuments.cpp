@@ -89,7 +89,10 @@ template <typename T> QXVSelection contentCollection()
         assets = wavetableAssets;
     for (int i = 0; i < 4; ++i)
         fields.push_back({assets[i]});
-    fields.insert(fields.end(), {{"credited"}, {"favorited"}, {"recentlyPublished"}, tagSelection(),
+    fields.insert(fields.end(), {{"credited"},
+                                 {"favorited"},
+                                 {"recentlyPublished"},
+                                 tagSelection(),
                                  packSelection(Names::packField, Names::authorField)});
     return {"collection", std::move(fields)};
 }
@@ -145,7 +148,8 @@ std::string variables(const QXVBackendSearchQueryData& query, bool contentSearch
         tags.push_back(tag.toStdString());
     double shuffle = 0.0;
     if (query.sort == 0)
-        shuffle = static_cast<double>(query.userShuffleSeed != 0.0f ? query.userShuffleSeed : query.exploreShuffleValue);
+        shuffle = static_cast<double>(query.userShuffleSeed != 0.0f ? query.userShuffleSeed
+                                                                    : query.exploreShuffleValue);
     nlohmann::json object = {{"text", query.textSearch.toStdString()},
                              {"sort", sortWord(query.sort)},
                              {"tags", std::move(tags)},

@@ -7,16 +7,16 @@
 #include "core/QXVFileAccess.h"
 #include "core/QXVLog.h"
 #include "core/QXVSupportFolders.h"
-#include "managers/requests/QXVContentDownloadRequest.h"
+#include "managers/content/QXVContentFiles.h"
 #include "managers/content/QXVDiskPermissions.h"
 #include "managers/content/QXVEmbeddedContent.h"
-#include "managers/session/QXVGlobalInfo.h"
-#include "managers/session/QXVMessageManager.h"
-#include "managers/presets/QXVPresetFiles.h"
-#include "managers/content/QXVContentFiles.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
 #include "managers/database_manager/services/QXVDatabaseUserContent.h"
+#include "managers/presets/QXVPresetFiles.h"
+#include "managers/requests/QXVContentDownloadRequest.h"
+#include "managers/session/QXVGlobalInfo.h"
+#include "managers/session/QXVMessageManager.h"
 #include "services/QXVProcessorInterface.h"
 
 #include <cerrno>
@@ -140,7 +140,8 @@ std::vector<juce::File> QXVBundledContentManager::getContentFolders() const
 {
     const auto product = getProductSupportFolderPath();
     std::vector<juce::File> folders{product.getChildFile("Factory"), product.getChildFile("Bundled Content"),
-                                    product.getChildFile("WaveSlicer_Wavetables"), getImportedWavetablesFolder()};
+                                    product.getChildFile("WaveSlicer_Wavetables"),
+                                    getImportedWavetablesFolder()};
     if (auto* settings = processorInterface != nullptr ? processorInterface->getGlobalInfo() : nullptr)
     {
         const auto factory = settings->getProperty(globalSettingsKeys().FACTORY_FOLDER_PATH, {}).toString();
@@ -234,9 +235,11 @@ void QXVBundledContentManager::_appendItem(juce::ValueTree& bundle, const char* 
 
     // The state must stay loadable: its readers refuse a document past their cap.
     const auto textBefore = QXVEmbeddedContent::bundleTextSize(bundle);
-    if (textBefore + QXVEmbeddedContent::encodedSize(static_cast<size_t>(source.getSize())) > bundleTextBudget)
+    if (textBefore + QXVEmbeddedContent::encodedSize(static_cast<size_t>(source.getSize())) >
+        bundleTextBudget)
     {
-        warn("Not embedding " + source.getFullPathName() + ": the embedded content would pass its size limit");
+        warn("Not embedding " + source.getFullPathName() +
+             ": the embedded content would pass its size limit");
         return;
     }
 
@@ -249,7 +252,8 @@ void QXVBundledContentManager::_appendItem(juce::ValueTree& bundle, const char* 
     }
     if (textBefore + QXVEmbeddedContent::encodedSize(data.getSize()) > bundleTextBudget)
     {
-        warn("Not embedding " + source.getFullPathName() + ": the embedded content would pass its size limit");
+        warn("Not embedding " + source.getFullPathName() +
+             ": the embedded content would pass its size limit");
         return;
     }
 

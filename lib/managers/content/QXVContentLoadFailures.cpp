@@ -1,8 +1,8 @@
 #include "QXVContentLoadFailures.h"
 
 #include "constants/QXVContentFileNames.h"
-#include "managers/jobs/QXVActionableIssueManager.h"
 #include "managers/backend/QXVBackendContentManager.h"
+#include "managers/jobs/QXVActionableIssueManager.h"
 #include "managers/jobs/QXVIssues.h"
 #include "managers/requests/QXVSiteLinks.h"
 #include "services/QXVProcessorInterface.h"

@@ -76,7 +76,9 @@ bool writeInfoExclusively(const juce::File& info, const juce::String& text)
 bool moveIntoTrashFolder(const juce::File& item, const juce::File& trashFolder)
 {
 #if JUCE_LINUX || JUCE_BSD
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::lstat(item.getFullPathName().toRawUTF8(), &st) != 0)
         return false;
     if (trashFolder.getFullPathName().isEmpty())
@@ -89,7 +91,8 @@ bool moveIntoTrashFolder(const juce::File& item, const juce::File& trashFolder)
         return false;
     }
     const auto date = juce::Time::getCurrentTime().formatted("%Y-%m-%dT%H:%M:%S");
-    const auto text = "[Trash Info]\nPath=" + encodePath(item.getFullPathName()) + "\nDeletionDate=" + date + "\n";
+    const auto text =
+        "[Trash Info]\nPath=" + encodePath(item.getFullPathName()) + "\nDeletionDate=" + date + "\n";
     const auto base = item.getFileName();
     for (int attempt = 1; attempt < 10000; ++attempt)
     {

@@ -2,9 +2,9 @@
 
 #include "constants/QXVContentFileNames.h"
 #include "managers/backend/QXVBackendContentManager.h"
-#include "managers/requests/QXVContentDownloadRequest.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
+#include "managers/requests/QXVContentDownloadRequest.h"
 #include "services/QXVProcessorInterface.h"
 
 #include <nlohmann/json.hpp>
@@ -30,7 +30,8 @@ template <> struct Kind<QXVDBSample>
     static constexpr const char* etag = "wavEtag";
 };
 
-template <typename T> juce::File contentFileOf(QXVBackendContentManagerInterface& content, const juce::String& uuid)
+template <typename T>
+juce::File contentFileOf(QXVBackendContentManagerInterface& content, const juce::String& uuid)
 {
     if constexpr (std::is_same_v<T, QXVDBPreset>)
         return content.getPresetAssetFile(uuid, QXVContentAssetType::content);
@@ -42,7 +43,8 @@ template <typename T> juce::File contentFileOf(QXVBackendContentManagerInterface
 
 // Whether the stored record already says what the object and the disk say.
 template <typename T>
-bool isInLine(QXVDatabaseRecords& records, QXVBackendContentManagerInterface& content, const nlohmann::json& object)
+bool isInLine(QXVDatabaseRecords& records, QXVBackendContentManagerInterface& content,
+              const nlohmann::json& object)
 {
     const auto id = object.find("id");
     const auto etag = object.find(Kind<T>::etag);
@@ -56,7 +58,8 @@ bool isInLine(QXVDatabaseRecords& records, QXVBackendContentManagerInterface& co
         return false;
     const auto file = contentFileOf<T>(content, juce::String::fromUTF8(uuid.c_str()));
     const bool present = file != juce::File() && file.existsAsFile() && file.getSize() > 0;
-    return stored.primary_asset_etag == etag->template get_ref<const std::string&>() && stored.downloaded == present;
+    return stored.primary_asset_etag == etag->template get_ref<const std::string&>() &&
+           stored.downloaded == present;
 }
 
 template <typename T>
@@ -98,14 +101,16 @@ IndexResult indexFactoryLibrary(QXVProcessorInterface* processor)
         return result;
     if (file.getSize() > maxRecordFileBytes)
     {
-        processor->log() << QXVLogLevel::WARN << "Factory library records too large, not read: " << file.getFullPathName();
+        processor->log() << QXVLogLevel::WARN
+                         << "Factory library records too large, not read: " << file.getFullPathName();
         return result;
     }
     const auto text = file.loadFileAsString();
     const auto document = nlohmann::json::parse(text.toStdString(), nullptr, false);
     if (!document.is_object())
     {
-        processor->log() << QXVLogLevel::WARN << "Factory library records unreadable: " << file.getFullPathName();
+        processor->log() << QXVLogLevel::WARN
+                         << "Factory library records unreadable: " << file.getFullPathName();
         return result;
     }
     result.found = true;

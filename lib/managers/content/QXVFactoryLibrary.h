@@ -20,10 +20,10 @@ inline constexpr juce::int64 maxRecordFileBytes = 16 * 1024 * 1024;
 
 struct IndexResult
 {
-    bool found = false;   // a record file was there and parsed
-    int stored = 0;       // records written
-    int unchanged = 0;    // records already in line with the file
-    int refused = 0;      // objects the detail road refused (each logged)
+    bool found = false; // a record file was there and parsed
+    int stored = 0;     // records written
+    int unchanged = 0;  // records already in line with the file
+    int refused = 0;    // objects the detail road refused (each logged)
 };
 
 // Reads the record file of the processor's factory folder and stores what

@@ -197,7 +197,7 @@ enum class QXVJsonKeyType
 {
     text,
     flag,
-    number,       // number or flag
+    number, // number or flag
     numberArray,
     object
 };

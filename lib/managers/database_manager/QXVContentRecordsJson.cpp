@@ -102,20 +102,24 @@ const char* firstMalformedKey(const nlohmann::json& object, const std::vector<QX
 const std::vector<QXVJsonKeyRule>& authorJsonRules()
 {
     using K = QXVJsonKeyType;
-    static const std::vector<QXVJsonKeyRule> rules{{"id", K::text}, {"name", K::text},
-                                                   {"primaryImageEtag", K::text}};
+    static const std::vector<QXVJsonKeyRule> rules{
+        {"id", K::text}, {"name", K::text}, {"primaryImageEtag", K::text}};
     return rules;
 }
 
 const std::vector<QXVJsonKeyRule>& packJsonRules()
 {
     using K = QXVJsonKeyType;
-    static const std::vector<QXVJsonKeyRule> rules{
-        {"id", K::text},          {"name", K::text},
-        {"tagline", K::text},     {"description", K::text},
-        {"defaultContent", K::flag}, {"primaryImageEtag", K::text},
-        {"recentlyPublished", K::flag}, {"recentlyUpdated", K::flag},
-        {"credited", K::flag, true}, {"contentCount", K::number}};
+    static const std::vector<QXVJsonKeyRule> rules{{"id", K::text},
+                                                   {"name", K::text},
+                                                   {"tagline", K::text},
+                                                   {"description", K::text},
+                                                   {"defaultContent", K::flag},
+                                                   {"primaryImageEtag", K::text},
+                                                   {"recentlyPublished", K::flag},
+                                                   {"recentlyUpdated", K::flag},
+                                                   {"credited", K::flag, true},
+                                                   {"contentCount", K::number}};
     return rules;
 }
 

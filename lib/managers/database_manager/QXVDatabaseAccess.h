@@ -194,7 +194,8 @@ safe_operation_return_t<F> QXVDatabaseAccess::safeOperation(F&& operation, QXVSo
     {
         int& d;
         QXVDatabaseTurnstile& turns;
-        Depth(int& depthRef, QXVDatabaseTurnstile& turnstileRef, bool takeTurns) : d(depthRef), turns(turnstileRef)
+        Depth(int& depthRef, QXVDatabaseTurnstile& turnstileRef, bool takeTurns)
+            : d(depthRef), turns(turnstileRef)
         {
             if (++d == 1 && takeTurns)
                 turns.pass();

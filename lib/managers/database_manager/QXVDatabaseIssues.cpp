@@ -1,7 +1,7 @@
 #include "QXVDatabaseIssues.h"
 
-#include "managers/jobs/QXVThreadPoolManager.h"
 #include "managers/database_manager/QXVRebuildDatabaseJob.h"
+#include "managers/jobs/QXVThreadPoolManager.h"
 #include "services/QXVProcessorInterface.h"
 
 namespace QXVIssues

@@ -1,7 +1,6 @@
 #include "QXVDatabaseManager.h"
 
 #include "core/QXVSupportFolders.h"
-#include "managers/jobs/QXVActionableIssueManager.h"
 #include "managers/database_manager/QXVDatabaseIssues.h"
 #include "managers/database_manager/services/QXVDatabaseAdmin.h"
 #include "managers/database_manager/services/QXVDatabaseFavorites.h"
@@ -9,6 +8,7 @@
 #include "managers/database_manager/services/QXVDatabaseSearch.h"
 #include "managers/database_manager/services/QXVDatabaseTags.h"
 #include "managers/database_manager/services/QXVDatabaseUserContent.h"
+#include "managers/jobs/QXVActionableIssueManager.h"
 #include "services/QXVProcessorInterface.h"
 
 #include <sqlite3.h>
@@ -102,8 +102,9 @@ QXVDatabaseManager::QXVDatabaseManager(QXVProcessorInterface* processorInterface
                     "No write access to " + unwritableItem + "; the library cannot be saved");
             if (processorInterface != nullptr)
                 if (auto* issues = processorInterface->getActionableIssueManager())
-                    issues->addIssue(QXVIssues::noWriteAccessNotice(processorInterface, juce::File(unwritableItem)),
-                                     true, true);
+                    issues->addIssue(
+                        QXVIssues::noWriteAccessNotice(processorInterface, juce::File(unwritableItem)), true,
+                        true);
         }
     }
 
@@ -144,8 +145,8 @@ void QXVDatabaseManager::_startWaitingForLock()
                 "; the library opens in the background once it is free");
     if (processorInterface != nullptr)
         if (auto* issues = processorInterface->getActionableIssueManager())
-            issues->addIssue(QXVIssues::databaseLockedNotice(processorInterface, juce::File(databasePath)), true,
-                             true);
+            issues->addIssue(QXVIssues::databaseLockedNotice(processorInterface, juce::File(databasePath)),
+                             true, true);
     lockWaiter = std::thread([this] { _waitForLock(); });
 }
 
@@ -156,7 +157,8 @@ void QXVDatabaseManager::_waitForLock()
     {
         {
             std::unique_lock<std::mutex> guard(waitMutex);
-            if (waitWake.wait_for(guard, std::chrono::milliseconds(retryPeriodMs), [this] { return stopWaiting; }))
+            if (waitWake.wait_for(guard, std::chrono::milliseconds(retryPeriodMs),
+                                  [this] { return stopWaiting; }))
                 return;
         }
         {
@@ -178,7 +180,8 @@ void QXVDatabaseManager::_finishOpening()
     _checkDatabaseIntegrity();
     adminService->ensureStartupRecords();
     adminService->sanitizePresetTaggings();
-    logLine(processorInterface, QXVLogLevel::INFO, "Database is free again; the library is open: " + databasePath);
+    logLine(processorInterface, QXVLogLevel::INFO,
+            "Database is free again; the library is open: " + databasePath);
     if (processorInterface != nullptr)
         if (auto* issues = processorInterface->getActionableIssueManager())
             for (const auto& issue : issues->getIssues())
@@ -269,7 +272,8 @@ void QXVDatabaseManager::_followReplacedFile()
         return;
     }
     const bool passed = _reopen();
-    logLine(processorInterface, QXVLogLevel::INFO, "Database file was replaced by another instance; reopened.");
+    logLine(processorInterface, QXVLogLevel::INFO,
+            "Database file was replaced by another instance; reopened.");
     if (!passed)
         return;
     reopenedSinceDamage = true;
@@ -415,7 +419,8 @@ template <typename F> bool QXVDatabaseManager::runPhase(const char* prefix, cons
             // The first retry comes after the turnstile is held, so a connection
             // writing without pause lets this one through within its budget.
             const bool shortBudget = phaseBudgetMs < QXVDatabaseRetryRule::maxElapsedMs;
-            if (transient && (!shortBudget || retries == 0) && retryRule.retryAfter(error, retries, firstRunMs))
+            if (transient && (!shortBudget || retries == 0) &&
+                retryRule.retryAfter(error, retries, firstRunMs))
                 continue;
             // Another connection's lock outlasted a short budget: the caller waits in the background.
             if (transient && shortBudget)
@@ -452,16 +457,17 @@ void QXVDatabaseManager::_constructDatabase()
 bool QXVDatabaseManager::_setUpSchema(const char* caller)
 {
     lockedOut = false;
-    const bool pragmas = runPhase("DATABASE CONSTRUCTION ERROR (pragma setup): ", caller,
-             [&]
-             {
-                 if (storage->getBusyTimeout() != 100)
-                     storage->setBusyTimeout(100);
-                 if (storage->getJournalMode() != journalMode)
-                     storage->setJournalMode(journalMode);
-                 if (journalMode != QXVJournalMode::Memory && storage->getMmapSize() != mappedFileBytes)
-                     storage->setMmapSize(mappedFileBytes);
-             });
+    const bool pragmas =
+        runPhase("DATABASE CONSTRUCTION ERROR (pragma setup): ", caller,
+                 [&]
+                 {
+                     if (storage->getBusyTimeout() != 100)
+                         storage->setBusyTimeout(100);
+                     if (storage->getJournalMode() != journalMode)
+                         storage->setJournalMode(journalMode);
+                     if (journalMode != QXVJournalMode::Memory && storage->getMmapSize() != mappedFileBytes)
+                         storage->setMmapSize(mappedFileBytes);
+                 });
     if (!pragmas && lockedOut)
         return false;
 
@@ -496,54 +502,55 @@ bool QXVDatabaseManager::_setUpSchema(const char* caller)
         }
 
     // A foreign or older database is kept as it is before anything converts it.
-    const bool keptFirst = journalMode == QXVJournalMode::Memory ||
-                           runPhase("DATABASE CONSTRUCTION ERROR (backup before conversion): ", caller,
-                                    [&]
-                                    {
-                                        // A file that cannot be read is not converted either.
-                                        try
-                                        {
-                                            if (!storage->wouldConvertExistingTables())
-                                                return;
-                                        }
-                                        catch (const std::system_error& error)
-                                        {
-                                            if (QXVDatabaseRetryRule::isTransient(error))
-                                                throw;
-                                            return;
-                                        }
-                                        const auto backup = juce::File(databasePath)
-                                                                .getParentDirectory()
-                                                                .getChildFile(_freeBackupName() + ".db");
-                                        storage->copyInto(backup.getFullPathName().toStdString());
-                                        logLine(processorInterface, QXVLogLevel::WARN,
-                                                "Database " + databasePath +
-                                                    " is of another or older layout; kept as " +
-                                                    backup.getFullPathName() + " before it is converted");
-                                    });
+    const bool keptFirst =
+        journalMode == QXVJournalMode::Memory ||
+        runPhase(
+            "DATABASE CONSTRUCTION ERROR (backup before conversion): ", caller,
+            [&]
+            {
+                // A file that cannot be read is not converted either.
+                try
+                {
+                    if (!storage->wouldConvertExistingTables())
+                        return;
+                }
+                catch (const std::system_error& error)
+                {
+                    if (QXVDatabaseRetryRule::isTransient(error))
+                        throw;
+                    return;
+                }
+                const auto backup =
+                    juce::File(databasePath).getParentDirectory().getChildFile(_freeBackupName() + ".db");
+                storage->copyInto(backup.getFullPathName().toStdString());
+                logLine(processorInterface, QXVLogLevel::WARN,
+                        "Database " + databasePath + " is of another or older layout; kept as " +
+                            backup.getFullPathName() + " before it is converted");
+            });
     if (!keptFirst)
         return false;
 
     const bool migrated = runPhase("DATABASE MIGRATION ERROR: ", caller,
-             [&]
-             {
-                 if (storage->getUserVersion() > 1)
-                     return;
-                 QXVDbTransaction transaction(*storage, QXVTransactionMode::exclusive);
-                 // Another connection may have migrated while this one waited for the lock.
-                 if (storage->getUserVersion() > 1)
-                     return;
-                 try
-                 {
-                     storage->dropIndex("favorites");
-                 }
-                 catch (const std::system_error&)
-                 {
-                     // No such index (a new file): nothing to drop.
-                 }
-                 storage->setUserVersion(currentDatabaseUserVersion);
-                 transaction.commit();
-             });
+                                   [&]
+                                   {
+                                       if (storage->getUserVersion() > 1)
+                                           return;
+                                       QXVDbTransaction transaction(*storage, QXVTransactionMode::exclusive);
+                                       // Another connection may have migrated while this one waited for the
+                                       // lock.
+                                       if (storage->getUserVersion() > 1)
+                                           return;
+                                       try
+                                       {
+                                           storage->dropIndex("favorites");
+                                       }
+                                       catch (const std::system_error&)
+                                       {
+                                           // No such index (a new file): nothing to drop.
+                                       }
+                                       storage->setUserVersion(currentDatabaseUserVersion);
+                                       transaction.commit();
+                                   });
     if (!migrated && lockedOut)
         return false;
 

@@ -151,7 +151,7 @@ private:
     std::unique_ptr<QXVDatabaseFavorites> favoritesService;
     std::unique_ptr<QXVDatabaseUserContent> userContentService;
     QXVDatabaseRetryRule retryRule;
-    FileIdentity openedIdentity;    // under the lock
+    FileIdentity openedIdentity;      // under the lock
     bool reopenedSinceDamage = false; // under the lock: a reopen onto a file that passed
     // A phase's retry budget for a busy or locked database (the constructor's
     // is short; later openings keep the retry rule's).
@@ -160,8 +160,8 @@ private:
     std::atomic<bool> waitingForLock{false};
     std::mutex waitMutex;
     std::condition_variable waitWake;
-    bool stopWaiting = false;              // under waitMutex
-    std::function<void()> openedCallback;  // under waitMutex
+    bool stopWaiting = false;             // under waitMutex
+    std::function<void()> openedCallback; // under waitMutex
     std::thread lockWaiter;
     // The folder or file of the database without write access at start, if any.
     juce::String unwritableItem;

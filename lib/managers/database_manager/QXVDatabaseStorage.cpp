@@ -39,7 +39,8 @@ std::atomic<bool> hooksActive{false};
 
 void updateHooksActive(const HookState& state)
 {
-    hooksActive = state.trace != nullptr || state.textTrace != nullptr || state.fault.has_value() || state.quickCheckRows.has_value();
+    hooksActive = state.trace != nullptr || state.textTrace != nullptr || state.fault.has_value() ||
+                  state.quickCheckRows.has_value();
 }
 
 std::string quoted(const std::string& identifier)
@@ -516,7 +517,8 @@ std::string_view QXVDatabaseStorage::Row::text(int index) const
     const auto column = statement.getColumn(index);
     const char* bytes = column.getText();
     const int size = column.getBytes();
-    return bytes != nullptr && size > 0 ? std::string_view(bytes, static_cast<size_t>(size)) : std::string_view();
+    return bytes != nullptr && size > 0 ? std::string_view(bytes, static_cast<size_t>(size))
+                                        : std::string_view();
 }
 
 void QXVDatabaseStorage::selectEach(const QXVSqlText& sql, std::initializer_list<const QXVTableInfo*> tables,
@@ -751,7 +753,8 @@ bool QXVDatabaseStorage::wouldConvertExistingTables()
 
 void QXVDatabaseStorage::copyInto(const std::string& targetPath)
 {
-    runText("VACUUM INTO ?", [&](SQLite::Statement& s) { bindMember(s, 1, targetPath); }, nullptr);
+    runText(
+        "VACUUM INTO ?", [&](SQLite::Statement& s) { bindMember(s, 1, targetPath); }, nullptr);
 }
 
 QXVSchemaSyncReport QXVDatabaseStorage::syncSchema(bool planOnly)

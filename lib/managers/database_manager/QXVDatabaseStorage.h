@@ -299,8 +299,9 @@ public:
     }
     template <typename T, typename... Extra>
     std::vector<std::pair<T, std::tuple<Extra...>>>
-    selectAllWith(QXVSql extraColumns, const QXVSqlText& tail, std::initializer_list<const QXVTableInfo*> tables,
-                  const QXVDbParams& params = {}, QXVChunking chunking = QXVChunking::never)
+    selectAllWith(QXVSql extraColumns, const QXVSqlText& tail,
+                  std::initializer_list<const QXVTableInfo*> tables, const QXVDbParams& params = {},
+                  QXVChunking chunking = QXVChunking::never)
     {
         return selectAllWithText<T, Extra...>(extraColumns, tail.text(), tables, params, chunking);
     }
@@ -314,10 +315,9 @@ public:
         return selectText<Columns...>(sql.text(), tables, params, chunking);
     }
     template <typename... Columns>
-    std::vector<std::tuple<Columns...>> select(const QXVSqlText& sql,
-                                               std::initializer_list<const QXVTableInfo*> tables,
-                                               const QXVDbParams& params = {},
-                                               QXVChunking chunking = QXVChunking::never)
+    std::vector<std::tuple<Columns...>>
+    select(const QXVSqlText& sql, std::initializer_list<const QXVTableInfo*> tables,
+           const QXVDbParams& params = {}, QXVChunking chunking = QXVChunking::never)
     {
         return selectText<Columns...>(sql.text(), tables, params, chunking);
     }
@@ -387,10 +387,12 @@ private:
     std::vector<T> selectAllText(const char* tail, const QXVDbParams& params, QXVChunking chunking);
     template <typename T, typename... Extra>
     std::vector<std::pair<T, std::tuple<Extra...>>>
-    selectAllWithText(QXVSql extraColumns, const char* tail, std::initializer_list<const QXVTableInfo*> tables,
-                      const QXVDbParams& params, QXVChunking chunking);
+    selectAllWithText(QXVSql extraColumns, const char* tail,
+                      std::initializer_list<const QXVTableInfo*> tables, const QXVDbParams& params,
+                      QXVChunking chunking);
     template <typename... Columns>
-    std::vector<std::tuple<Columns...>> selectText(const char* sql, std::initializer_list<const QXVTableInfo*> tables,
+    std::vector<std::tuple<Columns...>> selectText(const char* sql,
+                                                   std::initializer_list<const QXVTableInfo*> tables,
                                                    const QXVDbParams& params, QXVChunking chunking);
 
     using RowReader = std::function<void(SQLite::Statement&)>;
@@ -553,7 +555,8 @@ template <typename T> void QXVDatabaseStorage::remove(const std::string& primary
 }
 
 template <typename T>
-std::vector<T> QXVDatabaseStorage::selectAllText(const char* tail, const QXVDbParams& params, QXVChunking chunking)
+std::vector<T> QXVDatabaseStorage::selectAllText(const char* tail, const QXVDbParams& params,
+                                                 QXVChunking chunking)
 {
     const auto& table = tableOf<T>();
     std::vector<T> rows;
@@ -621,9 +624,11 @@ QXVDatabaseStorage::selectText(const char* sql, std::initializer_list<const QXVT
 }
 
 template <typename T>
-void QXVDatabaseStorage::selectEachRecord(const QXVSqlText& from, std::initializer_list<const QXVTableInfo*> tables,
+void QXVDatabaseStorage::selectEachRecord(const QXVSqlText& from,
+                                          std::initializer_list<const QXVTableInfo*> tables,
                                           const QXVDbParams& params,
-                                          const std::function<void(const RecordRow<T>&)>& onRow, QXVChunking chunking)
+                                          const std::function<void(const RecordRow<T>&)>& onRow,
+                                          QXVChunking chunking)
 {
     const auto& table = tableOf<T>();
     if (tables.size() == 0 || *tables.begin() != &table)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "managers/requests/QXVRequestBase.h"
 #include "managers/jobs/QXVThreadPoolManager.h"
+#include "managers/requests/QXVRequestBase.h"
 
 #include <functional>
 #include <memory>

@@ -47,5 +47,6 @@ public:
 
     template <typename T> void syncFavorites();
     // Clears the record's unsynced mark (the favourites service logs it).
-    template <typename T> static void _onFavoriteSynced(QXVProcessorInterface* processorInterface, const T& record);
+    template <typename T>
+    static void _onFavoriteSynced(QXVProcessorInterface* processorInterface, const T& record);
 };

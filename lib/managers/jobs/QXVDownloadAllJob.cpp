@@ -3,12 +3,12 @@
 #include "constants/QXVContentFileNames.h"
 #include "constants/QXVMessageNames.h"
 #include "managers/backend/QXVBackendContentManager.h"
-#include "managers/requests/QXVContentDownloadRequest.h"
-#include "managers/requests/QXVHarlunePresetDownloadRequest.h"
-#include "managers/session/QXVMessageManager.h"
-#include "managers/requests/QXVRequestManager.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
+#include "managers/requests/QXVContentDownloadRequest.h"
+#include "managers/requests/QXVHarlunePresetDownloadRequest.h"
+#include "managers/requests/QXVRequestManager.h"
+#include "managers/session/QXVMessageManager.h"
 #include "services/QXVJsonCheck.h"
 #include "services/QXVProcessorInterface.h"
 
@@ -63,7 +63,8 @@ Field authorField(const char* key)
 // A pack's selections; the preset pack's go without "favorited".
 Field packField(const char* key, const char* authorKey, bool withFavorited)
 {
-    Field pack{key, {{"id"}, {"name"}, {"tagline"}, {"description"}, {"primaryImageUrl"}, {"primaryImageEtag"}}};
+    Field pack{key,
+               {{"id"}, {"name"}, {"tagline"}, {"description"}, {"primaryImageUrl"}, {"primaryImageEtag"}}};
     if (withFavorited)
         pack.children.push_back({"favorited"});
     for (const char* name : {"contentCount", "recentlyPublished", "recentlyUpdated", "defaultContent"})
@@ -129,32 +130,30 @@ namespace QXVBatchDownloadQueries
 const juce::String& presetQuery()
 {
     static const juce::String text = batchQuery(
-        "harlunePresets",
-        withTagsAndPack(fields({"id", "name", "displayName", "bpm", "keyRoot", "keyMode", "thumbnailLevels",
-                                "presetFileDownload", "demoDownload", "fileEtag", "demoEtag", "favorited",
-                                "recentlyPublished"}),
-                        packField("harlunePresetPack", "harlunePresetPackAuthor", false)));
+        "harlunePresets", withTagsAndPack(fields({"id", "name", "displayName", "bpm", "keyRoot", "keyMode",
+                                                  "thumbnailLevels", "presetFileDownload", "demoDownload",
+                                                  "fileEtag", "demoEtag", "favorited", "recentlyPublished"}),
+                                          packField("harlunePresetPack", "harlunePresetPackAuthor", false)));
     return text;
 }
 
 const juce::String& wavetableQuery()
 {
-    static const juce::String text =
-        batchQuery("wavetables", withTagsAndPack(fields({"id", "name", "displayName", "thumbnailLevels",
-                                                         "wavDownload", "demoDownload", "wavEtag", "demoEtag",
-                                                         "favorited", "recentlyPublished"}),
-                                                 packField("wavetablePack", "wavetablePackAuthor", true)));
+    static const juce::String text = batchQuery(
+        "wavetables",
+        withTagsAndPack(fields({"id", "name", "displayName", "thumbnailLevels", "wavDownload", "demoDownload",
+                                "wavEtag", "demoEtag", "favorited", "recentlyPublished"}),
+                        packField("wavetablePack", "wavetablePackAuthor", true)));
     return text;
 }
 
 const juce::String& sampleQuery()
 {
     static const juce::String text = batchQuery(
-        "samples",
-        withTagsAndPack(fields({"id", "name", "displayName", "bpm", "keyRoot", "keyMode", "thumbnailLevels",
-                                "downloadUrlWav", "downloadUrlMp3", "wavEtag", "mp3Etag", "favorited",
-                                "recentlyPublished"}),
-                        packField("samplePack", "samplePackAuthor", true)));
+        "samples", withTagsAndPack(fields({"id", "name", "displayName", "bpm", "keyRoot", "keyMode",
+                                           "thumbnailLevels", "downloadUrlWav", "downloadUrlMp3", "wavEtag",
+                                           "mp3Etag", "favorited", "recentlyPublished"}),
+                                   packField("samplePack", "samplePackAuthor", true)));
     return text;
 }
 
@@ -227,9 +226,9 @@ template <typename T> juce::ThreadPoolJob::JobStatus QXVDownloadAllJob<T>::runJo
                 found != root->end() && (found->is_array() || found->is_object()))
                 collection = &*found;
         }
-        const auto totalPages =
-            metadata != nullptr && metadata->contains("totalPages") ? jsonCount((*metadata)["totalPages"])
-                                                                     : std::nullopt;
+        const auto totalPages = metadata != nullptr && metadata->contains("totalPages")
+                                    ? jsonCount((*metadata)["totalPages"])
+                                    : std::nullopt;
         if (collection == nullptr || !totalPages.has_value())
         {
             processorInterface->log() << QXVLogLevel::WARN << "Batch answer is not usable";
@@ -239,8 +238,8 @@ template <typename T> juce::ThreadPoolJob::JobStatus QXVDownloadAllJob<T>::runJo
         const auto totalCount =
             metadata->contains("totalCount") ? jsonCount((*metadata)["totalCount"]).value_or(0) : 0;
         processorInterface->log() << QXVLogLevel::DEBUG << "Batch download: pack_id=" << packUuid
-                                  << "\nTotal records: " << totalCount << "\nDownloading page " << page << " of "
-                                  << pageLimit;
+                                  << "\nTotal records: " << totalCount << "\nDownloading page " << page
+                                  << " of " << pageLimit;
 
         const auto stored = _storePage(*collection);
         processorInterface->log() << QXVLogLevel::DEBUG
@@ -286,8 +285,8 @@ template <typename T> void QXVDownloadAllJob<T>::_announcePresent(const std::vec
             kind->onContentDownloaded(present);
     if (auto* bus = processorInterface->getMessageManager())
         for (const auto& record : present)
-            bus->postMessage(QXVMessageNames::CONTENT_DOWNLOAD_SUCCESS, juce::String::fromUTF8(record.uuid.c_str()),
-                             QXVDownloadKind<T>::number, 0, {});
+            bus->postMessage(QXVMessageNames::CONTENT_DOWNLOAD_SUCCESS,
+                             juce::String::fromUTF8(record.uuid.c_str()), QXVDownloadKind<T>::number, 0, {});
 }
 
 template <typename T>
@@ -341,8 +340,8 @@ bool QXVDownloadAllJob<T>::_handleRecord(const nlohmann::json& object, const std
         request = std::make_shared<QXVHarlunePresetDownloadRequest>(processorInterface);
     else
         request = std::make_shared<QXVContentDownloadRequest<T>>(processorInterface);
-    request->initialize(QXVContentAssetType::content, juce::String::fromUTF8(name->get_ref<const std::string&>().c_str()),
-                        uuid, {});
+    request->initialize(QXVContentAssetType::content,
+                        juce::String::fromUTF8(name->get_ref<const std::string&>().c_str()), uuid, {});
     request->poolType = 2;
     if (shouldExit())
         return false;
@@ -353,7 +352,8 @@ bool QXVDownloadAllJob<T>::_handleRecord(const nlohmann::json& object, const std
         _logUnprocessed(object);
         return true;
     }
-    request->downloadUrl = juce::String::fromUTF8(object.at(pointer).template get_ref<const std::string&>().c_str());
+    request->downloadUrl =
+        juce::String::fromUTF8(object.at(pointer).template get_ref<const std::string&>().c_str());
     try
     {
         auto queued = requests->addRequest(request);
@@ -368,9 +368,10 @@ bool QXVDownloadAllJob<T>::_handleRecord(const nlohmann::json& object, const std
 
 template <typename T> void QXVDownloadAllJob<T>::_logUnprocessed(const nlohmann::json& object)
 {
-    processorInterface->log() << QXVLogLevel::WARN << "Failed to process download request. object="
-                              << juce::String::fromUTF8(
-                                     object.dump(4, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+    processorInterface->log()
+        << QXVLogLevel::WARN << "Failed to process download request. object="
+        << juce::String::fromUTF8(
+               object.dump(4, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
 }
 
 template <typename T> void QXVDownloadAllJob<T>::_waitForDownloads()

@@ -92,13 +92,15 @@ void QXVInstallDefaultContentJob::_notifyOffline()
 {
     if (auto* issues = processorInterface->getActionableIssueManager())
         issues->addIssue(std::make_shared<QXVIssues::Notification>(
-                             processorInterface, "No connection", "You must be online to download factory packs.",
+                             processorInterface, "No connection",
+                             "You must be online to download factory packs.",
                              "Please try again by switching to Cloud Mode inside Explore.",
                              QXVIssues::warningTriangleIcon()),
                          true, true);
 }
 
-template <typename T> void QXVInstallDefaultContentJob::_startJobs(const nlohmann::json& answer, const char* member)
+template <typename T>
+void QXVInstallDefaultContentJob::_startJobs(const nlohmann::json& answer, const char* member)
 {
     if (!answer.is_object())
         return;

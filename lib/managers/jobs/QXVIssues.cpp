@@ -143,7 +143,8 @@ bool revealNearest(const juce::String& target)
 std::vector<IssueBase::ButtonDescription> DiskPermissionsFailed::getButtonDescriptions()
 {
     const auto target = path;
-    return {{"Dismiss", [] { return true; }}, {"Reveal " + kindWord, [target] { return revealNearest(target); }}};
+    return {{"Dismiss", [] { return true; }},
+            {"Reveal " + kindWord, [target] { return revealNearest(target); }}};
 }
 
 SupportFileNotice::SupportFileNotice(QXVProcessorInterface* processorInterface, juce::String titleText,
@@ -189,7 +190,6 @@ std::shared_ptr<SupportFileNotice> databaseLockedNotice(QXVProcessorInterface* p
         "Sounds play meanwhile; the library fills once the other program lets the database go.");
 }
 
-
 juce::String NoDiskAccess::installerDownloadUrl()
 {
     if (const char* value = std::getenv("TESSALY_INSTALLER_URL"); value != nullptr && *value != 0)
@@ -199,7 +199,8 @@ juce::String NoDiskAccess::installerDownloadUrl()
 
 NoDiskAccess::NoDiskAccess(QXVProcessorInterface* processorInterface, juce::String folderPath)
     : IssueBase(processorInterface),
-      folder(folderPath.isNotEmpty() ? std::move(folderPath) : getProductSupportFolderPath().getFullPathName())
+      folder(folderPath.isNotEmpty() ? std::move(folderPath)
+                                     : getProductSupportFolderPath().getFullPathName())
 {
 }
 
@@ -209,8 +210,9 @@ juce::String NoDiskAccess::getDescription()
     juce::File present(folder);
     for (int level = 0; !present.exists() && level < 64; ++level)
         present = present.getParentDirectory();
-    const auto reason = present.existsAsFile() ? present.getFullPathName() + " is a file, not a folder."
-                                               : "There is no write access to " + present.getFullPathName() + ".";
+    const auto reason = present.existsAsFile()
+                            ? present.getFullPathName() + " is a file, not a folder."
+                            : "There is no write access to " + present.getFullPathName() + ".";
     return "The support folder cannot be created. " + reason;
 }
 

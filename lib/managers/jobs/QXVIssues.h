@@ -185,7 +185,8 @@ public:
     // What happened, and what each answer does.
     juce::String getDescription() override
     {
-        return "Tessaly's factory sounds live in the folder \"Factory\", which is missing. Recreate makes a new, "
+        return "Tessaly's factory sounds live in the folder \"Factory\", which is missing. Recreate makes a "
+               "new, "
                "empty one (reinstall to fill it); Locate lets you choose the folder.";
     }
     // One such notice however often the folder is found missing.

@@ -71,7 +71,8 @@ public:
         // machine) would then never be met, so its pool could never be known to
         // have ended. Every thread of the pool does start; a thread told to end
         // leaves at once.
-        while (threads->started.load() < expected && !shouldExit() && !juce::Thread::currentThreadShouldExit())
+        while (threads->started.load() < expected && !shouldExit() &&
+               !juce::Thread::currentThreadShouldExit())
             juce::Thread::sleep(1);
         return jobHasFinished;
     }
@@ -167,7 +168,8 @@ bool QXVThreadPoolManager::stopPoolThreads(juce::uint32 deadline)
     // Threads that are still ending (a slow machine, a memory checker) extend
     // the wait, by the bound from the last one that ended, up to a cap; threads
     // that make no progress for the bound are left.
-    const auto cap = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(underMemoryChecker(threadExitCapMs));
+    const auto cap =
+        juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(underMemoryChecker(threadExitCapMs));
     int lastRunning = -1;
     const auto stillWaiting = [&]
     {
@@ -184,7 +186,8 @@ bool QXVThreadPoolManager::stopPoolThreads(juce::uint32 deadline)
         const auto now = juce::Time::getMillisecondCounter();
         if (lastRunning >= 0 && running < lastRunning)
             deadline = juce::jmin(
-                cap, juce::jmax(deadline, now + static_cast<juce::uint32>(underMemoryChecker(threadExitTimeoutMs))));
+                cap, juce::jmax(deadline,
+                                now + static_cast<juce::uint32>(underMemoryChecker(threadExitTimeoutMs))));
         lastRunning = running;
         return now < deadline;
     };
@@ -207,8 +210,9 @@ bool QXVThreadPoolManager::stopPoolThreads(juce::uint32 deadline)
             continue;
         }
         allDeleted = false;
-        writeLogLineDirect("A thread pool's threads did not end in time; the pool was left running at shutdown",
-                           QXVLogLevel::WARN);
+        writeLogLineDirect(
+            "A thread pool's threads did not end in time; the pool was left running at shutdown",
+            QXVLogLevel::WARN);
         const juce::ScopedLock sl(lock);
         abandonPool(pool);
     }

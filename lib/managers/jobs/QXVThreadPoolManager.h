@@ -57,7 +57,8 @@ public:
     template <typename J> std::vector<std::shared_ptr<J>> getJobsOfType()
     {
         std::vector<std::shared_ptr<J>> found;
-        for (auto& job : getLiveJobs([](const QXVThreadPoolJobBase& j) { return dynamic_cast<const J*>(&j) != nullptr; }))
+        for (auto& job :
+             getLiveJobs([](const QXVThreadPoolJobBase& j) { return dynamic_cast<const J*>(&j) != nullptr; }))
             if (auto typed = std::dynamic_pointer_cast<J>(job))
                 found.push_back(std::move(typed));
         return found;

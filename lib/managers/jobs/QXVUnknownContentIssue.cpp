@@ -2,12 +2,12 @@
 
 #include "constants/QXVDefaultContent.h"
 #include "core/QXVThreadProbe.h"
-#include "managers/jobs/QXVActionableIssueManager.h"
-#include "managers/session/QXVMessageManager.h"
-#include "managers/presets/QXVPresetManager.h"
-#include "managers/jobs/QXVThreadPoolManager.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseUserContent.h"
+#include "managers/jobs/QXVActionableIssueManager.h"
+#include "managers/jobs/QXVThreadPoolManager.h"
+#include "managers/presets/QXVPresetManager.h"
+#include "managers/session/QXVMessageManager.h"
 #include "services/QXVProcessorInterface.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -3,11 +3,11 @@
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVVersion.h"
 #include "managers/jobs/QXVActionableIssueManager.h"
-#include "managers/requests/QXVDownloadRequest.h"
-#include "managers/session/QXVMessageManager.h"
-#include "managers/requests/QXVSiteLinks.h"
 #include "managers/jobs/QXVThreadPoolManager.h"
+#include "managers/requests/QXVDownloadRequest.h"
+#include "managers/requests/QXVSiteLinks.h"
 #include "managers/requests/QXVUpdateCheck.h"
+#include "managers/session/QXVMessageManager.h"
 #include "services/QXVProcessorInterface.h"
 
 #include <algorithm>

@@ -2,8 +2,8 @@
 
 #include "constants/QXVMessageNames.h"
 #include "core/QXVSafeListenerList.h"
-#include "managers/session/QXVMessageManager.h"
 #include "managers/modulation/QXVModulationStates.h"
+#include "managers/session/QXVMessageManager.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_graphics/juce_graphics.h>

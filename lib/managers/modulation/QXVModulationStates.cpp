@@ -1,10 +1,10 @@
 #include "QXVModulationStates.h"
 
 #include "constants/QXVMessageNames.h"
-#include "managers/session/QXVMessageManager.h"
 #include "managers/modulation/QXVModulationManager.h"
 #include "managers/modulation/QXVParameter.h"
 #include "managers/modulation/QXVParameterManager.h"
+#include "managers/session/QXVMessageManager.h"
 #include "parameters/QXVParameterLayout.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
@@ -305,7 +305,8 @@ void QXVModulationMatrixState::clearSelection()
     if (postToMessageThread<QXVModulationMatrixState>(this, [](auto& self) { self.clearSelection(); }))
         return;
     const bool wasSet = globalMatrixSelected || selectedModulator != -1 || selectedParameter != -1 ||
-                        !selectedArea.isEmpty() || !selectedOutline.isEmpty() || !selectedSecondaryArea.isEmpty();
+                        !selectedArea.isEmpty() || !selectedOutline.isEmpty() ||
+                        !selectedSecondaryArea.isEmpty();
     globalMatrixSelected = false;
     selectedModulator = -1;
     selectedParameter = -1;

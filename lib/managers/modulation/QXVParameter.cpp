@@ -62,11 +62,12 @@ QXVParameterDefinition withAtLeastOneMapping(QXVParameterDefinition definition)
 }
 
 // A shared definition that needs the fix-up above is copied first; a missing one is the empty record.
-std::shared_ptr<const QXVParameterDefinition> withAtLeastOneMapping(
-    std::shared_ptr<const QXVParameterDefinition> definition)
+std::shared_ptr<const QXVParameterDefinition>
+withAtLeastOneMapping(std::shared_ptr<const QXVParameterDefinition> definition)
 {
     if (definition == nullptr)
-        return std::make_shared<const QXVParameterDefinition>(withAtLeastOneMapping(QXVParameterDefinition{}));
+        return std::make_shared<const QXVParameterDefinition>(
+            withAtLeastOneMapping(QXVParameterDefinition{}));
     if (!definition->mappings.isEmpty() && definition->defaultMappingIndex >= 0 &&
         definition->defaultMappingIndex < definition->mappings.size())
         return definition;
@@ -132,8 +133,9 @@ double noteOfFrequency(double hertz)
 
 QXVParameter::QXVParameter(QXVProcessorInterface* processorInterface, int index,
                            QXVParameterDefinition definitionToUse)
-    : QXVParameter(processorInterface, index,
-                   std::make_shared<const QXVParameterDefinition>(withAtLeastOneMapping(std::move(definitionToUse))))
+    : QXVParameter(
+          processorInterface, index,
+          std::make_shared<const QXVParameterDefinition>(withAtLeastOneMapping(std::move(definitionToUse))))
 {
 }
 
@@ -344,10 +346,11 @@ void QXVParameter::publishTarget(float normalised, bool jump) noexcept
     // A jump that the audio thread has not seen yet survives later targets.
     // The range is read again on every try: a switch published meanwhile
     // stored its index first.
-    while (!publishedTarget.compare_exchange_weak(
-        previous,
-        packTarget(normalised, jump || (previous & jumpBit), activeRangeIndex.load(std::memory_order_acquire)),
-        std::memory_order_acq_rel, std::memory_order_acquire))
+    while (
+        !publishedTarget.compare_exchange_weak(previous,
+                                               packTarget(normalised, jump || (previous & jumpBit),
+                                                          activeRangeIndex.load(std::memory_order_acquire)),
+                                               std::memory_order_acq_rel, std::memory_order_acquire))
     {
     }
     countChange();

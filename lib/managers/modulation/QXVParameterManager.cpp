@@ -3,7 +3,6 @@
 #include "constants/QXVModuleIds.h"
 #include "core/QXVJuceCompat.h"
 #include "managers/session/QXVSessionInfo.h"
-#include "services/QXVAudioGraphManagerInterface.h"
 #include "parameters/QXVParameterTable.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
@@ -291,4 +290,3 @@ void QXVParameterManager::deliverPendingChanges()
         if (parameter != nullptr)
             parameter->deliverPendingValueChange();
 }
-

@@ -49,8 +49,7 @@ public:
 // Value changes made off the message thread are delivered to the parameters'
 // listeners by this manager's service duty, every 20 ms (at the service
 // ticker's idle poll when nothing has played or changed for a second).
-class QXVParameterManager : public QXVParameterManagerInterface,
-                            public QXVProcessorAccess
+class QXVParameterManager : public QXVParameterManagerInterface, public QXVProcessorAccess
 {
 public:
     static constexpr int numParameters = 1533;

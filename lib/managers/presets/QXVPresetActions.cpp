@@ -11,18 +11,18 @@
 #include "constants/QXVVersion.h"
 #include "core/QXVFileAccess.h"
 #include "core/QXVSupportFolders.h"
-#include "managers/jobs/QXVActionableIssueManager.h"
 #include "managers/analytics/QXVAnalyticsManager.h"
 #include "managers/backend/QXVBackendContentManager.h"
 #include "managers/content/QXVBundledContentManager.h"
+#include "managers/jobs/QXVActionableIssueManager.h"
 #include "managers/jobs/QXVContentIssues.h"
-#include "managers/session/QXVGlobalProperties.h"
-#include "managers/session/QXVMessageManager.h"
 #include "managers/modulation/QXVParameterManager.h"
 #include "managers/presets/QXVPresetFiles.h"
-#include "managers/presets/QXVPresetStateSections.h"
 #include "managers/presets/QXVPresetManager.h"
+#include "managers/presets/QXVPresetStateSections.h"
 #include "managers/requests/QXVSiteLinks.h"
+#include "managers/session/QXVGlobalProperties.h"
+#include "managers/session/QXVMessageManager.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
 
@@ -352,7 +352,8 @@ void QXVPresetActions::createPresetState(juce::ValueTree& tree, bool bundleConte
 
     tree = juce::ValueTree("Tessaly");
     juce::ValueTree meta(metaKey);
-    meta.setProperty(uuidKey, presets != nullptr ? presets->getPresetMeta().uid : juce::String("NA"), nullptr);
+    meta.setProperty(uuidKey, presets != nullptr ? presets->getPresetMeta().uid : juce::String("NA"),
+                     nullptr);
     meta.setProperty(productKey, "tessaly", nullptr);
     meta.setProperty(versionKey, versionNumberText, nullptr);
     tree.appendChild(meta, nullptr);

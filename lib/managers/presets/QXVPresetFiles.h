@@ -1,7 +1,7 @@
 #pragma once
 
-#include "managers/jobs/QXVIssues.h"
 #include "managers/database_manager/QXVContentRecords.h"
+#include "managers/jobs/QXVIssues.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 

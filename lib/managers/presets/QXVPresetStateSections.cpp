@@ -23,7 +23,8 @@ void buildSection(QXVProcessorInterface* processor, juce::ValueTree& tree, int s
     auto* graph = processor != nullptr ? processor->getAudioGraphManager() : nullptr;
     if (section == processorGroupStates)
     {
-        tree = graph != nullptr ? graph->getProcessorGroupStates() : juce::ValueTree(names[processorGroupStates]);
+        tree = graph != nullptr ? graph->getProcessorGroupStates()
+                                : juce::ValueTree(names[processorGroupStates]);
         return;
     }
     if (section == processorGroupBankStates)

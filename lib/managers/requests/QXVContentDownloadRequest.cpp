@@ -4,18 +4,11 @@
 #include "constants/QXVMessageNames.h"
 #include "core/QXVNetAddress.h"
 #include "core/QXVSupportFolders.h"
-#include "managers/jobs/QXVActionableIssueManager.h"
 #include "managers/backend/QXVBackendContentManager.h"
 #include "managers/backend/QXVBrowserDetailRequest.h"
 #include "managers/backend/QXVBrowserImageDownloadRequest.h"
-#include "managers/content/QXVBundledContentManager.h"
-#include "managers/jobs/QXVContentIssues.h"
-#include "managers/requests/QXVDownloadRequest.h"
-#include "managers/jobs/QXVIssues.h"
-#include "managers/session/QXVMessageManager.h"
 #include "managers/backend/QXVPackSearchRecords.h"
-#include "managers/presets/QXVPresetManager.h"
-#include "managers/requests/QXVRequestManager.h"
+#include "managers/content/QXVBundledContentManager.h"
 #include "managers/content/QXVCipherStream.h"
 #include "managers/content/QXVContentFiles.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
@@ -23,6 +16,13 @@
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
 #include "managers/database_manager/services/QXVDatabaseSearch.h"
 #include "managers/database_manager/services/QXVDatabaseUserContent.h"
+#include "managers/jobs/QXVActionableIssueManager.h"
+#include "managers/jobs/QXVContentIssues.h"
+#include "managers/jobs/QXVIssues.h"
+#include "managers/presets/QXVPresetManager.h"
+#include "managers/requests/QXVDownloadRequest.h"
+#include "managers/requests/QXVRequestManager.h"
+#include "managers/session/QXVMessageManager.h"
 #include "services/QXVJsonCheck.h"
 #include "services/QXVProcessorInterface.h"
 
@@ -171,9 +171,12 @@ template <typename T> struct QXVDetailKeys
 {
     static constexpr bool preset = QXVDownloadKind<T>::preset;
     static constexpr bool wavetable = QXVDownloadKind<T>::wavetable;
-    static constexpr const char* pack = preset ? "harlunePresetPack" : wavetable ? "wavetablePack" : "samplePack";
-    static constexpr const char* author =
-        preset ? "harlunePresetPackAuthor" : wavetable ? "wavetablePackAuthor" : "samplePackAuthor";
+    static constexpr const char* pack = preset      ? "harlunePresetPack"
+                                        : wavetable ? "wavetablePack"
+                                                    : "samplePack";
+    static constexpr const char* author = preset      ? "harlunePresetPackAuthor"
+                                          : wavetable ? "wavetablePackAuthor"
+                                                      : "samplePackAuthor";
     static constexpr const char* primaryEtag = preset ? "fileEtag" : "wavEtag";
     static constexpr const char* previewEtag = preset ? "demoEtag" : wavetable ? "demoEtag" : "mp3Etag";
     static constexpr size_t levels = wavetable ? QXVDBWavetable::thumbnailLevelCount : 200;
@@ -185,8 +188,8 @@ template <typename T> const std::vector<QXVJsonKeyRule>& contentJsonRules()
     using Keys = QXVDetailKeys<T>;
     static const std::vector<QXVJsonKeyRule> rules = []
     {
-        std::vector<QXVJsonKeyRule> list{{Keys::pack, K::object}, {"id", K::text}, {"name", K::text},
-                                         {"displayName", K::text}};
+        std::vector<QXVJsonKeyRule> list{
+            {Keys::pack, K::object}, {"id", K::text}, {"name", K::text}, {"displayName", K::text}};
         if constexpr (!Keys::wavetable)
             list.insert(list.end(), {{"keyRoot", K::number}, {"keyMode", K::number}, {"bpm", K::number}});
         list.insert(list.end(), {{"thumbnailLevels", K::numberArray},
@@ -243,8 +246,8 @@ bool hasNonEmptyFile(const juce::File& file)
 }
 
 template <typename T>
-std::shared_ptr<QXVContentDownloadRequest<T>> makePoolTwoDownload(QXVProcessorInterface* processor, const T& record,
-                                                                  int asset, const juce::String& address)
+std::shared_ptr<QXVContentDownloadRequest<T>>
+makePoolTwoDownload(QXVProcessorInterface* processor, const T& record, int asset, const juce::String& address)
 {
     auto request = std::make_shared<QXVContentDownloadRequest<T>>(processor);
     request->initialize(asset, juce::String::fromUTF8(record.name.c_str()),
@@ -258,7 +261,8 @@ std::shared_ptr<QXVContentDownloadRequest<T>> makePoolTwoDownload(QXVProcessorIn
 // that a later session sees it as stale again (the old file stays). It is
 // remembered first: an answer written meanwhile empties the tag again after
 // its own write (see processContentDetailJson), so either order ends empty.
-template <typename T> void forgetAssetEtag(QXVProcessorInterface* processor, const std::string& uuid, int asset)
+template <typename T>
+void forgetAssetEtag(QXVProcessorInterface* processor, const std::string& uuid, int asset)
 {
     auto* manager = processor->getBackendContentManager();
     auto* database = processor->getDatabaseManager();
@@ -371,8 +375,9 @@ std::optional<QXVDetailWork<T>> readDetail(QXVProcessorInterface* processor, con
                            isContentUuid(id->template get_ref<const std::string&>());
         processor->log() << QXVLogLevel::WARN << "Content detail refused: kind=" << QXVDownloadKind<T>::word
                          << " uuid="
-                         << (named ? juce::String::fromUTF8(id->template get_ref<const std::string&>().c_str())
-                                   : juce::String("(unknown)"))
+                         << (named
+                                 ? juce::String::fromUTF8(id->template get_ref<const std::string&>().c_str())
+                                 : juce::String("(unknown)"))
                          << " key=" << (*key == 0 ? "(not an object)" : key);
         return std::nullopt;
     }
@@ -446,7 +451,8 @@ void storeDetail(QXVProcessorInterface* processor, QXVDatabaseRecords& records, 
     if (manager != nullptr)
         for (const int asset : {QXVContentAssetType::content, QXVContentAssetType::preview})
             if (manager->hasFailedStaleRedownload(QXVDownloadKind<T>::number, record.uuid, asset))
-                juce::ignoreUnused(records.clearAssetEtag<T>(record.uuid, asset == QXVContentAssetType::preview));
+                juce::ignoreUnused(
+                    records.clearAssetEtag<T>(record.uuid, asset == QXVContentAssetType::preview));
     juce::ignoreUnused(records.upsertRecord(entry.pack));
     juce::ignoreUnused(records.upsertRecord(entry.author));
     // So does a picture.
@@ -470,8 +476,8 @@ void storeDetail(QXVProcessorInterface* processor, QXVDatabaseRecords& records, 
 // After the rows are written, with no database lock held: the favourite mark
 // (it takes locks of its own before the database's) and the requests.
 template <typename T>
-void finishDetail(QXVProcessorInterface* processor, QXVDatabaseManager& database, const QXVDetailWork<T>& work,
-                  QXVDetailOptions options)
+void finishDetail(QXVProcessorInterface* processor, QXVDatabaseManager& database,
+                  const QXVDetailWork<T>& work, QXVDetailOptions options)
 {
     const auto& object = *work.object;
     const auto& entry = work.entry;
@@ -494,9 +500,11 @@ void finishDetail(QXVProcessorInterface* processor, QXVDatabaseManager& database
     for (const auto& stale : work.staleAuthors)
         redownloadStalePicture(processor, stale);
     const auto& packObject = object[QXVDetailKeys<T>::pack];
-    requestBrowserImage(processor, entry.pack, assetUrlFromJson<T>(packObject, QXVContentAssetType::packImage));
-    requestBrowserImage(processor, entry.author,
-                        assetUrlFromJson<T>(packObject[QXVDetailKeys<T>::author], QXVContentAssetType::authorImage));
+    requestBrowserImage(processor, entry.pack,
+                        assetUrlFromJson<T>(packObject, QXVContentAssetType::packImage));
+    requestBrowserImage(
+        processor, entry.author,
+        assetUrlFromJson<T>(packObject[QXVDetailKeys<T>::author], QXVContentAssetType::authorImage));
 
     const auto uuid = juce::String::fromUTF8(record.uuid.c_str());
     if (options.queueMissingPreview &&
@@ -532,7 +540,8 @@ std::optional<QXVDBContentEntry<T>> processContentDetailJson(QXVProcessorInterfa
 
 template <typename T>
 std::vector<QXVDBContentEntry<T>> processContentCollectionJson(QXVProcessorInterface* processor,
-                                                               const nlohmann::json& collection, size_t maxItems)
+                                                               const nlohmann::json& collection,
+                                                               size_t maxItems)
 {
     std::vector<QXVDBContentEntry<T>> entries;
     if (processor == nullptr || collection.is_null() || maxItems == 0)
@@ -930,11 +939,10 @@ template <typename T> void QXVContentDownloadRequest<T>::_queuePreviewIfMissing(
     template void dismissMissingFactoryContentIssue<T>(QXVProcessorInterface*, const T&);                    \
     template juce::String assetUrlFromJson<T>(const nlohmann::json&, int);                                   \
     template void issueStaleEtagRedownload<T>(QXVProcessorInterface*, const T&, int);                        \
-    template std::optional<QXVDBContentEntry<T>> processContentDetailJson<T>(QXVProcessorInterface*,         \
-                                                                             const nlohmann::json&,           \
-                                                                             QXVDetailOptions);              \
-    template std::vector<QXVDBContentEntry<T>> processContentCollectionJson<T>(QXVProcessorInterface*,       \
-                                                                               const nlohmann::json&, size_t); \
+    template std::optional<QXVDBContentEntry<T>> processContentDetailJson<T>(                                \
+        QXVProcessorInterface*, const nlohmann::json&, QXVDetailOptions);                                    \
+    template std::vector<QXVDBContentEntry<T>> processContentCollectionJson<T>(                              \
+        QXVProcessorInterface*, const nlohmann::json&, size_t);                                              \
     template bool tryBundledContentFallback<T>(QXVProcessorInterface*, const juce::String&,                  \
                                                const juce::String&, const juce::String&, int);               \
     template bool recoverUnknownContent<T>(QXVProcessorInterface*, const juce::String&, const juce::String&, \

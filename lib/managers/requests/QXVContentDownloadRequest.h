@@ -1,8 +1,8 @@
 #pragma once
 
 #include "constants/QXVContentFileNames.h"
-#include "managers/requests/QXVRequestBase.h"
 #include "managers/database_manager/QXVContentRecords.h"
+#include "managers/requests/QXVRequestBase.h"
 
 #include <nlohmann/json_fwd.hpp>
 

@@ -7,9 +7,9 @@
 #include "managers/backend/QXVBackendContentManager.h"
 #include "managers/content/QXVBundledContentManager.h"
 #include "managers/content/QXVEmbeddedContent.h"
-#include "managers/session/QXVGlobalInfo.h"
 #include "managers/presets/QXVPresetFiles.h"
 #include "managers/requests/QXVRequestManager.h"
+#include "managers/session/QXVGlobalInfo.h"
 #include "services/QXVProcessorInterface.h"
 
 #include <algorithm>
@@ -83,8 +83,9 @@ void QXVHarlunePresetDownloadRequest::_bringContentIn()
         return;
     }
 
-    auto* bundled =
-        processorInterface->hasBundledContentManager() ? processorInterface->getBundledContentManager() : nullptr;
+    auto* bundled = processorInterface->hasBundledContentManager()
+                        ? processorInterface->getBundledContentManager()
+                        : nullptr;
     juce::StringArray embedded;
     if (bundled != nullptr)
         for (const auto& item : root.getChildWithName(QXVEmbeddedContent::binaryContentType))
@@ -92,7 +93,8 @@ void QXVHarlunePresetDownloadRequest::_bringContentIn()
 
     markThreadStep("queue preset content");
     const auto synth = synthNodeState(root);
-    const auto wanted = [&](const juce::String& uuid) { return uuid.isNotEmpty() && !embedded.contains(uuid); };
+    const auto wanted = [&](const juce::String& uuid)
+    { return uuid.isNotEmpty() && !embedded.contains(uuid); };
     for (const char* slot : {"Wavetable1", "Wavetable2"})
     {
         const auto uuid = textProperty(synth, (juce::String(slot) + "UUID").toRawUTF8());
@@ -111,12 +113,13 @@ void QXVHarlunePresetDownloadRequest::_bringContentIn()
     {
         markThreadStep("unpack downloaded preset");
         if (!bundled->unbundleContent(root.createCopy()))
-            processorInterface->log() << QXVLogLevel::ERROR
-                                      << "Failed to unbundle embedded content for preset: " << contentName;
+            processorInterface->log()
+                << QXVLogLevel::ERROR << "Failed to unbundle embedded content for preset: " << contentName;
     }
 }
 
-void QXVHarlunePresetDownloadRequest::_queueWavetableDownload(const juce::String& name, const juce::String& uuid)
+void QXVHarlunePresetDownloadRequest::_queueWavetableDownload(const juce::String& name,
+                                                              const juce::String& uuid)
 {
     _queueContentDownload<QXVDBWavetable>(name, uuid);
 }
@@ -127,7 +130,8 @@ void QXVHarlunePresetDownloadRequest::_queueSampleDownload(const juce::String& n
 }
 
 template <typename T>
-void QXVHarlunePresetDownloadRequest::_queueContentDownload(const juce::String& name, const juce::String& uuid)
+void QXVHarlunePresetDownloadRequest::_queueContentDownload(const juce::String& name,
+                                                            const juce::String& uuid)
 {
     auto* manager = processorInterface->getBackendContentManager();
     auto* requests = processorInterface->getRequestManager();
@@ -188,8 +192,9 @@ bool QXVHarlunePresetDownloadRequest::_waitForContent()
             return true;
         if (juce::Time::getMillisecondCounterHiRes() - started >= limitMs)
         {
-            processorInterface->log() << QXVLogLevel::WARN << "Preset announced before its content arrived: "
-                                      << contentUuid << " still waits for " << open.joinIntoString(", ");
+            processorInterface->log()
+                << QXVLogLevel::WARN << "Preset announced before its content arrived: " << contentUuid
+                << " still waits for " << open.joinIntoString(", ");
             return true;
         }
         juce::Thread::sleep(100);

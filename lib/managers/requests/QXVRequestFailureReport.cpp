@@ -2,8 +2,8 @@
 
 #include "core/QXVJson.h"
 #include "core/QXVNetAddress.h"
-#include "managers/session/QXVLogger.h"
 #include "managers/requests/QXVRequestManager.h"
+#include "managers/session/QXVLogger.h"
 #include "services/QXVProcessorInterface.h"
 
 #include <nlohmann/json.hpp>

@@ -3,8 +3,8 @@
 #include "constants/QXVMessageNames.h"
 #include "core/QXVNetAddress.h"
 #include "core/QXVStringHash.h"
-#include "managers/jobs/QXVActionableIssueManager.h"
 #include "managers/backend/QXVBackendContentManager.h"
+#include "managers/jobs/QXVActionableIssueManager.h"
 #include "managers/jobs/QXVIssues.h"
 #include "managers/session/QXVMessageManager.h"
 #include "services/QXVProcessorInterface.h"
@@ -100,14 +100,14 @@ std::shared_ptr<QXVRequestBase> QXVRequestManager::addRequest(std::shared_ptr<QX
         auto& entry = queue[dataString];
         entry = Entry{request, nextOrder++, false};
         if (processorInterface != nullptr)
-            processorInterface->log() << QXVLogLevel::TRACE << request->getLogPrefix()
-                                      << "added to request manager queue";
+            processorInterface->log()
+                << QXVLogLevel::TRACE << request->getLogPrefix() << "added to request manager queue";
 
         if (parks)
         {
             if (processorInterface != nullptr)
-                processorInterface->log()
-                    << QXVLogLevel::DEBUG << request->getLogPrefix() << "delayed due to missing content folder";
+                processorInterface->log() << QXVLogLevel::DEBUG << request->getLogPrefix()
+                                          << "delayed due to missing content folder";
             delayed[dataString] = request;
             _logQueueSize();
             return request;
@@ -133,12 +133,14 @@ void QXVRequestManager::_startRequest(const juce::String& dataString,
 
     {
         const juce::ScopedLock sl(queueLock);
-        if (auto* pools = processorInterface != nullptr ? processorInterface->getThreadPoolManager() : nullptr)
+        if (auto* pools =
+                processorInterface != nullptr ? processorInterface->getThreadPoolManager() : nullptr)
             pools->addJob(request, {}, {});
         else if (processorInterface != nullptr)
-            processorInterface->log() << QXVLogLevel::WARN << request->getLogPrefix()
-                                      << "not started: no thread pools";
-        if (const auto found = queue.find(dataString); found != queue.end() && found->second.request == request)
+            processorInterface->log()
+                << QXVLogLevel::WARN << request->getLogPrefix() << "not started: no thread pools";
+        if (const auto found = queue.find(dataString);
+            found != queue.end() && found->second.request == request)
             found->second.starting = false;
     }
     _startTimer();
@@ -187,7 +189,8 @@ void QXVRequestManager::startDelayedRequests()
         delayed.clear();
         ++delayedStarts;
     }
-    std::sort(waiting.begin(), waiting.end(), [](const Start& a, const Start& b) { return a.order < b.order; });
+    std::sort(waiting.begin(), waiting.end(),
+              [](const Start& a, const Start& b) { return a.order < b.order; });
     for (const auto& start : waiting)
         _startRequest(start.dataString, start.request, start.announce);
 }
@@ -284,8 +287,8 @@ void QXVRequestManager::onRequestFinished(QXVRequestBase& request, const QXVRequ
     // (a picture, a file) says nothing about the back-end, and a refusal
     // never overrides an answer that showed the back-end online: the address
     // in force may have changed since the refused request was made.
-    const bool backendRefused = response.status == QXVRequestStatus::Refused && response.hostUnreachable &&
-                                _isOnBackendHost(request);
+    const bool backendRefused =
+        response.status == QXVRequestStatus::Refused && response.hostUnreachable && _isOnBackendHost(request);
     bool reachable = false;
     switch (response.status)
     {

@@ -139,8 +139,8 @@ public:
             const auto text = file.loadFileAsString().trimEnd();
             const auto xml = juce::parseXML(text);
             const bool closedAsEnd = text.endsWith("</" + keys.GLOBAL_INFO.toString() + ">");
-            const bool whole = xml != nullptr && (closedAsEnd || (xml->getNumChildElements() == 0 &&
-                                                                   text.endsWith("/>")));
+            const bool whole =
+                xml != nullptr && (closedAsEnd || (xml->getNumChildElements() == 0 && text.endsWith("/>")));
             if (whole && xml->hasTagName(keys.GLOBAL_INFO.toString()))
                 loaded = juce::ValueTree::fromXml(*xml);
 
@@ -181,7 +181,8 @@ public:
 
         const auto file = settingsFileInForce();
         // While the known cause lasts (a folder in the way, no write access) nothing is tried.
-        if (writeProblem.isNotEmpty() && writeProblem != "the write failed" && writeFailureReason(file) == writeProblem)
+        if (writeProblem.isNotEmpty() && writeProblem != "the write failed" &&
+            writeFailureReason(file) == writeProblem)
             return;
         if (writeTo(file))
         {
@@ -199,8 +200,8 @@ public:
             if (!checkDirectoryAccess(file))
                 writeLogLineDirect("Global settings file is not accessible: " + file.getFullPathName(),
                                    QXVLogLevel::WARN);
-            writeLogLineDirect("Failed to write global settings file: " + file.getFullPathName() + " (" + reason +
-                                   "); the settings are kept in memory",
+            writeLogLineDirect("Failed to write global settings file: " + file.getFullPathName() + " (" +
+                                   reason + "); the settings are kept in memory",
                                QXVLogLevel::WARN);
         }
         const std::lock_guard<std::mutex> guard(problemLock);

@@ -73,7 +73,8 @@ void QXVMessageManager::postMessageQueued(juce::String name, juce::var value1, j
 {
     if (QXVRealtimeScope::isActive())
         QXVRealtimeScope::noteViolation("postMessage");
-    queue(QXVMessage{std::move(name), std::move(value1), std::move(value2), std::move(value3), std::move(value4)},
+    queue(QXVMessage{std::move(name), std::move(value1), std::move(value2), std::move(value3),
+                     std::move(value4)},
           nullptr);
 }
 

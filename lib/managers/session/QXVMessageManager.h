@@ -34,7 +34,8 @@ public:
     virtual void postMessageQueued(juce::String name, juce::var value1, juce::var value2, juce::var value3,
                                    juce::var value4)
     {
-        postMessage(std::move(name), std::move(value1), std::move(value2), std::move(value3), std::move(value4));
+        postMessage(std::move(name), std::move(value1), std::move(value2), std::move(value3),
+                    std::move(value4));
     }
 };
 

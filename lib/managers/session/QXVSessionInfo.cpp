@@ -209,6 +209,7 @@ void restoreSession(QXVSessionInfo& session, const juce::ValueTree& stored)
             ++skipped;
     }
     if (skipped > 0)
-        warn(session, "Session record: skipped " + juce::String(skipped) + " children that hold no locks or saved searches");
+        warn(session, "Session record: skipped " + juce::String(skipped) +
+                          " children that hold no locks or saved searches");
     setSessionDefaults(session);
 }

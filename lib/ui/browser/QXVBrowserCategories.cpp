@@ -51,8 +51,8 @@ const std::vector<CategoryArt>& categoryArt()
 
 QXVBrowserCategoryButton::QXVBrowserCategoryButton(QXVProcessorInterface* processorInterface,
                                                    const juce::String& name, bool isPackMode)
-    : juce::Button("Browser Category Button"), QXVProcessorAccess(processorInterface), shadow(processorInterface),
-      packMode(isPackMode), categoryName(name)
+    : juce::Button("Browser Category Button"), QXVProcessorAccess(processorInterface),
+      shadow(processorInterface), packMode(isPackMode), categoryName(name)
 {
     setClickingTogglesState(true);
     shadow.attachTo(*this);
@@ -84,8 +84,7 @@ void QXVBrowserCategoryButton::paintButton(juce::Graphics& g, bool hovered, bool
     if (on || hovered)
         g.setColour(accent);
     else
-        g.setGradientFill(juce::ColourGradient::vertical(QXVPalette::grey7, 0.0f,
-                                                         QXVPalette::grey5, h));
+        g.setGradientFill(juce::ColourGradient::vertical(QXVPalette::grey7, 0.0f, QXVPalette::grey5, h));
     g.strokePath(path, juce::PathStrokeType(1.0f));
 
     icon.setColour(accent);
@@ -96,7 +95,8 @@ void QXVBrowserCategoryButton::paintButton(juce::Graphics& g, bool hovered, bool
     const float textY = static_cast<float>(half + (packMode ? 2 : 4));
     g.setColour(accent);
     g.setFont(QXVFonts::inter10());
-    g.drawText(displayText, juce::Rectangle<float>(0.0f, textY, w, 18.0f), juce::Justification::centred, true);
+    g.drawText(displayText, juce::Rectangle<float>(0.0f, textY, w, 18.0f), juce::Justification::centred,
+               true);
 }
 
 QXVBrowserCategories::QXVBrowserCategories(QXVProcessorInterface* processorInterface, juce::StringArray names,

@@ -15,7 +15,8 @@
 class QXVBrowserCategoryButton : public juce::Button, public QXVProcessorAccess
 {
 public:
-    QXVBrowserCategoryButton(QXVProcessorInterface* processorInterface, const juce::String& name, bool packMode);
+    QXVBrowserCategoryButton(QXVProcessorInterface* processorInterface, const juce::String& name,
+                             bool packMode);
     ~QXVBrowserCategoryButton() override;
 
     // The accent colour of a state.
@@ -44,7 +45,8 @@ public:
     static constexpr float contentMargin = 3.5f;
     static constexpr float packMargin = 4.0f;
 
-    QXVBrowserCategories(QXVProcessorInterface* processorInterface, juce::StringArray categoryNames, bool packMode);
+    QXVBrowserCategories(QXVProcessorInterface* processorInterface, juce::StringArray categoryNames,
+                         bool packMode);
     ~QXVBrowserCategories() override;
 
     void resized() override;

@@ -102,5 +102,6 @@ void QXVBrowserClearShuffle::resized()
 {
     const int half = getWidth() / 2;
     resetButton->setBounds(0, 1, half, juce::jmax(0, getHeight() - 1));
-    shuffleButton->setBounds(half + 1, 1, juce::jmax(0, getWidth() - half - 1), juce::jmax(0, getHeight() - 1));
+    shuffleButton->setBounds(half + 1, 1, juce::jmax(0, getWidth() - half - 1),
+                             juce::jmax(0, getHeight() - 1));
 }

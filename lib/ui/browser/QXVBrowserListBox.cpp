@@ -35,7 +35,8 @@ void postAudioPreviewStop(QXVProcessorInterface* processorInterface)
 bool isAudioPreviewPlaying(QXVProcessorInterface* processorInterface)
 {
     auto* graph = processorInterface != nullptr ? processorInterface->getAudioGraphManager() : nullptr;
-    auto* node = graph != nullptr ? dynamic_cast<QXVAudioPreviewNode*>(graph->getNode(previewNodeModule)) : nullptr;
+    auto* node =
+        graph != nullptr ? dynamic_cast<QXVAudioPreviewNode*>(graph->getNode(previewNodeModule)) : nullptr;
     return node != nullptr && node->isPlaying();
 }
 
@@ -49,7 +50,7 @@ void drawPackImage(juce::Graphics& g, const juce::Image& image, juce::Rectangle<
         return;
     }
     static const juce::Image cover = QXVEmbeddedImages::get(QXVBinaryData::default_pack_cover_png,
-                                                                     QXVBinaryData::default_pack_cover_pngSize);
+                                                            QXVBinaryData::default_pack_cover_pngSize);
     const float inset = 0.14f * juce::jmin(area.getWidth(), area.getHeight());
     g.drawImage(cover, area.reduced(inset), juce::RectanglePlacement::centred);
 }
@@ -77,8 +78,8 @@ QXVBrowserTextRow::QXVBrowserTextRow()
     setOpaque(false);
 }
 
-void QXVBrowserTextRow::setTexts(const juce::String& newTitle, const juce::String& newDetail, bool nowSelected,
-                                 bool nowHeader)
+void QXVBrowserTextRow::setTexts(const juce::String& newTitle, const juce::String& newDetail,
+                                 bool nowSelected, bool nowHeader)
 {
     if (newTitle == title && newDetail == detail && nowSelected == selected && nowHeader == header)
         return;
@@ -99,7 +100,8 @@ void QXVBrowserTextRow::paint(juce::Graphics& g)
         g.fillRoundedRectangle(top, 6.0f);
         g.setColour(QXVPalette::grey2);
         g.setFont(QXVFonts::inter14());
-        g.drawText("Pack", top.reduced(16.0f, 12.0f).removeFromTop(20.0f), juce::Justification::centredLeft, false);
+        g.drawText("Pack", top.reduced(16.0f, 12.0f).removeFromTop(20.0f), juce::Justification::centredLeft,
+                   false);
     }
     const auto card = area.reduced(4.0f, 3.0f);
     g.setColour(selected ? juce::Colour(0xff3d3280) : juce::Colour(0xff22262c));
@@ -119,7 +121,8 @@ void QXVBrowserTextRow::paint(juce::Graphics& g)
 }
 
 //==============================================================================
-QXVBrowserListBox::QXVBrowserListBox(QXVProcessorInterface* processorInterface) : QXVComponent(processorInterface)
+QXVBrowserListBox::QXVBrowserListBox(QXVProcessorInterface* processorInterface)
+    : QXVComponent(processorInterface)
 {
     listBox = std::make_unique<QXVListBox>(*this);
     listBox->getSelectionHandler().wrapMode = 0;
@@ -185,7 +188,8 @@ bool QXVBrowserListBox::restoreScrollPosition()
     scrollRestored = true;
     const auto stored = browserSessionTree(getProcessorInterface()).getProperty(getScrollPositionStateKey());
     // A stored value from a project is outside input: numbers only, kept in 0 .. 1.
-    pendingFraction = stored.isDouble() || stored.isInt() || stored.isInt64() ? static_cast<double>(stored) : 0.0;
+    pendingFraction =
+        stored.isDouble() || stored.isInt() || stored.isInt64() ? static_cast<double>(stored) : 0.0;
     if (!std::isfinite(pendingFraction))
         pendingFraction = 0.0;
     pendingFraction = juce::jlimit(0.0, 1.0, pendingFraction);

@@ -2,10 +2,10 @@
 
 #include "managers/backend/QXVBackendContentManager.h"
 #include "managers/backend/QXVBrowserSearch.h"
-#include "managers/jobs/QXVThreadPoolManager.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseFavorites.h"
 #include "managers/database_manager/services/QXVDatabaseTags.h"
+#include "managers/jobs/QXVThreadPoolManager.h"
 #include "ui/browser/QXVBrowserListBox.h"
 #include "ui/browser/QXVBrowserRows.h"
 #include "ui/toolkit/QXVShadowRenderer.h"
@@ -31,7 +31,9 @@ template <typename T> struct QXVBrowserListKind
             return "Tessaly Preset";
     }
     // The number the lists give their final row.
-    static constexpr int finalRowNumber = std::is_same_v<T, QXVDBSample> ? 20 : std::is_same_v<T, QXVDBWavetable> ? 19 : 18;
+    static constexpr int finalRowNumber = std::is_same_v<T, QXVDBSample>      ? 20
+                                          : std::is_same_v<T, QXVDBWavetable> ? 19
+                                                                              : 18;
 
     // "<WORD>" upper-cased with blanks as "_", then the suffix.
     static juce::Identifier scrollKey(const char* suffix)
@@ -77,7 +79,8 @@ public:
             if (auto* finalRow = dynamic_cast<QXVFinalRowComponent*>(existing))
                 return finalRow;
             delete existing;
-            return new QXVFinalRowComponent(getProcessorInterface(), QXVBrowserListKind<Content>::finalRowNumber);
+            return new QXVFinalRowComponent(getProcessorInterface(),
+                                            QXVBrowserListKind<Content>::finalRowNumber);
         }
         auto* container = dynamic_cast<QXVPackRowContainer<P>*>(existing);
         if (container == nullptr)
@@ -109,7 +112,8 @@ public:
 
     const juce::Identifier& getScrollPositionStateKey() override
     {
-        static const juce::Identifier key = QXVBrowserListKind<Content>::scrollKey("_PACK_LIST_BOX_SCROLL_POSITION");
+        static const juce::Identifier key =
+            QXVBrowserListKind<Content>::scrollKey("_PACK_LIST_BOX_SCROLL_POSITION");
         return key;
     }
 
@@ -129,7 +133,8 @@ public:
     using Entry = QXVDBContentEntry<T>;
     static constexpr std::array<int, 4> stateHeights{61, 183, 244, 366};
 
-    explicit QXVContentListBox(QXVProcessorInterface* processorInterface) : QXVBrowserListBox(processorInterface)
+    explicit QXVContentListBox(QXVProcessorInterface* processorInterface)
+        : QXVBrowserListBox(processorInterface)
     {
         setRowHeight(stateHeights[0]);
         listenForMessage(QXVMessageNames::PACK_IMAGE_CLICKED);
@@ -216,7 +221,8 @@ public:
         if (auto* packRow = container->getPackRow())
             packRow->getStaticLayer().getShadow().useSharedRenderer(&shadowRenderers[1]);
         if (auto* header = container->getHeader())
-            header->getStaticLayer().getShadow().useSharedRenderer(&shadowRenderers[static_cast<size_t>(state)]);
+            header->getStaticLayer().getShadow().useSharedRenderer(
+                &shadowRenderers[static_cast<size_t>(state)]);
         container->setEmptyState(records.empty(), shownQuery);
         if (records.empty())
             return container;
@@ -241,8 +247,9 @@ public:
     QXVPrimaryRecordRow<T>* shownRecordRow(int row)
     {
         auto* shown = getListBox().getComponentForRowIfOnscreen(row);
-        auto* container = shown != nullptr ? dynamic_cast<QXVBrowserRowContainer<T>*>(shown->getCustomComponent())
-                                           : nullptr;
+        auto* container = shown != nullptr
+                              ? dynamic_cast<QXVBrowserRowContainer<T>*>(shown->getCustomComponent())
+                              : nullptr;
         return container != nullptr && !records.empty() ? &container->getRecordRow() : nullptr;
     }
 
@@ -352,14 +359,16 @@ public:
         for (int row = 0; row < static_cast<int>(records.size()); ++row)
             if (auto* recordRow = shownRecordRow(row))
                 if (recordRow->getRowIndex() == row)
-                    recordRow->setDetails(records[static_cast<size_t>(row)].tags,
-                                          favoriteUuids.count(records[static_cast<size_t>(row)].record.uuid) != 0);
+                    recordRow->setDetails(
+                        records[static_cast<size_t>(row)].tags,
+                        favoriteUuids.count(records[static_cast<size_t>(row)].record.uuid) != 0);
     }
     int getDetailsAppliedCount() const noexcept { return detailsApplied; }
 
     void listWasScrolled() override
     {
-        requestNextPageWhenShown(static_cast<int>(records.size()) - 15, browserSearchOf<T>(getProcessorInterface()));
+        requestNextPageWhenShown(static_cast<int>(records.size()) - 15,
+                                 browserSearchOf<T>(getProcessorInterface()));
     }
 
     // Escape inside a pack leaves the pack.
@@ -372,7 +381,8 @@ public:
 
     const juce::Identifier& getScrollPositionStateKey() override
     {
-        static const juce::Identifier key = QXVBrowserListKind<T>::scrollKey("_CONTENT_LIST_BOX_SCROLL_POSITION");
+        static const juce::Identifier key =
+            QXVBrowserListKind<T>::scrollKey("_CONTENT_LIST_BOX_SCROLL_POSITION");
         return key;
     }
 

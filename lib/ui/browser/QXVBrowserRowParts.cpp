@@ -5,13 +5,13 @@
 #include "constants/QXVOptionLists.h"
 #include "constants/QXVPalette.h"
 #include "managers/analytics/QXVAnalyticsManager.h"
+#include "managers/database_manager/QXVDatabaseManager.h"
+#include "managers/database_manager/services/QXVDatabaseFavorites.h"
 #include "managers/jobs/QXVDownloadAllJob.h"
+#include "managers/jobs/QXVThreadPoolManager.h"
 #include "managers/presets/QXVPresetActions.h"
 #include "managers/presets/QXVPresetManager.h"
 #include "managers/requests/QXVRequestManager.h"
-#include "managers/jobs/QXVThreadPoolManager.h"
-#include "managers/database_manager/QXVDatabaseManager.h"
-#include "managers/database_manager/services/QXVDatabaseFavorites.h"
 #include "nodes/QXVAudioPreviewNode.h"
 #include "nodes/QXVTessalyNode.h"
 #include "services/QXVAudioGraphManagerInterface.h"
@@ -94,7 +94,8 @@ juce::String keyText(int keyRoot, bool factory, const std::vector<QXVDBTag>& tag
     if (keyRoot == 0 || !factory)
         note = "-";
     else if (keyRoot >= 1 && keyRoot <= 12)
-        note = QXVOptionLists::noteNamesSharp()[keyRoot - 1].replace(juce::CharPointer_UTF8("\xe2\x99\xaf"), "#");
+        note = QXVOptionLists::noteNamesSharp()[keyRoot - 1].replace(juce::CharPointer_UTF8("\xe2\x99\xaf"),
+                                                                     "#");
     juce::String suffix;
     if (hasTagNamed(tags, "Minor"))
         suffix = " Minor";
@@ -144,7 +145,8 @@ juce::String heldUuidFor(QXVProcessorInterface* processorInterface, int target)
     if (target == 17)
     {
         auto* presets = processorInterface->getPresetManager();
-        return presets != nullptr && presets->getPresetMeta().loaded ? presets->getPresetMeta().uid : juce::String();
+        return presets != nullptr && presets->getPresetMeta().loaded ? presets->getPresetMeta().uid
+                                                                     : juce::String();
     }
     auto* graph = processorInterface->getAudioGraphManager();
     auto* synth = graph != nullptr ? dynamic_cast<QXVTessalyNode*>(graph->getNode(52)) : nullptr;
@@ -256,7 +258,8 @@ void decodeInto(QXVProcessorInterface* processorInterface, juce::File file, bool
 } // namespace
 
 juce::Image ImageCache::lookUp(QXVProcessorInterface* processorInterface, const juce::File& file,
-                               bool deleteEmptyFactoryFile, juce::Component* owner, std::function<void()> ready)
+                               bool deleteEmptyFactoryFile, juce::Component* owner,
+                               std::function<void()> ready)
 {
     if (file == juce::File() || !file.existsAsFile())
         return {};
@@ -375,8 +378,7 @@ template <typename P> void QXVPackNewUpdatedBadge<P>::paint(juce::Graphics& g)
 
 template <typename R>
 QXVBrowserFavorite<R>::QXVBrowserFavorite(QXVProcessorInterface* processorInterface)
-    : QXVComponent(processorInterface),
-      addButton(std::make_unique<QXVButton>(processorInterface)),
+    : QXVComponent(processorInterface), addButton(std::make_unique<QXVButton>(processorInterface)),
       removeButton(std::make_unique<QXVButton>(processorInterface))
 {
     getShadow().setDrawingEnabled(false, false);
@@ -390,8 +392,10 @@ QXVBrowserFavorite<R>::QXVBrowserFavorite(QXVProcessorInterface* processorInterf
         button.style->colourOn = QXVPalette::grey4;
         button.style->colourOnOver = QXVPalette::grey2;
     };
-    setUp(*addButton, QXVBinaryData::Favorite_Off_Icon_24x24_svg, QXVBinaryData::Favorite_Off_Icon_24x24_svgSize);
-    setUp(*removeButton, QXVBinaryData::Favorite_On_Icon_24x24_svg, QXVBinaryData::Favorite_On_Icon_24x24_svgSize);
+    setUp(*addButton, QXVBinaryData::Favorite_Off_Icon_24x24_svg,
+          QXVBinaryData::Favorite_Off_Icon_24x24_svgSize);
+    setUp(*removeButton, QXVBinaryData::Favorite_On_Icon_24x24_svg,
+          QXVBinaryData::Favorite_On_Icon_24x24_svgSize);
     addButton->style->icon.recolourMode = QXVSvg::strokeOnly;
     addChildComponent(*addButton);
     addChildComponent(*removeButton);
@@ -425,7 +429,8 @@ template <typename R> QXVBrowserFavorite<R>::~QXVBrowserFavorite()
 
 template <typename R> void QXVBrowserFavorite<R>::setRecord(const R& newRecord)
 {
-    const bool same = markKnown && newRecord.uuid == record.uuid && newRecord.taggable_type == record.taggable_type;
+    const bool same =
+        markKnown && newRecord.uuid == record.uuid && newRecord.taggable_type == record.taggable_type;
     record = newRecord;
     if (same)
     {
@@ -528,10 +533,11 @@ QXVPackDownloadButton<P>::QXVPackDownloadButton(QXVProcessorInterface* processor
     setClickingTogglesState(false);
     style->colourOff = style->colourOffOver = style->colourOn = style->colourOnOver = QXVPalette::grey4;
     onClick = [this] { downloadAll(); };
-    for (const char* name : {QXVMessageNames::STARTING_DOWNLOAD_ALL, QXVMessageNames::FINISHED_DOWNLOAD_ALL,
-                             QXVMessageNames::CONTENT_DOWNLOAD_SUCCESS, QXVMessageNames::CONTENT_SEARCH_RESULTS_CHANGED,
-                             QXVMessageNames::CONTENT_REMOVED_FROM_LIBRARY, QXVMessageNames::PACK_REMOVED_FROM_LIBRARY,
-                             QXVMessageNames::PACK_DOWNLOADED_COUNT_UPDATED})
+    for (const char* name :
+         {QXVMessageNames::STARTING_DOWNLOAD_ALL, QXVMessageNames::FINISHED_DOWNLOAD_ALL,
+          QXVMessageNames::CONTENT_DOWNLOAD_SUCCESS, QXVMessageNames::CONTENT_SEARCH_RESULTS_CHANGED,
+          QXVMessageNames::CONTENT_REMOVED_FROM_LIBRARY, QXVMessageNames::PACK_REMOVED_FROM_LIBRARY,
+          QXVMessageNames::PACK_DOWNLOADED_COUNT_UPDATED})
         listenForMessage(name);
     checkDownloadState();
 }
@@ -548,7 +554,8 @@ template <typename P> void QXVPackDownloadButton<P>::setPack(const P& newPack)
 
 template <typename P> void QXVPackDownloadButton<P>::setPack(const P& newPack, int knownCount)
 {
-    if (newPack.uuid == pack.uuid && newPack.factory == pack.factory && newPack.content_count == pack.content_count)
+    if (newPack.uuid == pack.uuid && newPack.factory == pack.factory &&
+        newPack.content_count == pack.content_count)
     {
         if (knownCount >= 0 && knownCount != downloadedCount)
             takeCount(knownCount);
@@ -614,7 +621,8 @@ template <typename P> void QXVPackDownloadButton<P>::readDownloadedCount()
                           juce::MessageManager::callAsync(
                               [self, generation, count]
                               {
-                                  if (auto* button = dynamic_cast<QXVPackDownloadButton*>(self.getComponent()))
+                                  if (auto* button =
+                                          dynamic_cast<QXVPackDownloadButton*>(self.getComponent()))
                                       if (button->countGeneration == generation)
                                           button->takeCount(count);
                               });
@@ -690,7 +698,8 @@ template <typename P> void QXVPackDownloadButton<P>::downloadAll()
     auto* pools = processor->getThreadPoolManager();
     if (pools == nullptr)
         return;
-    auto job = std::make_shared<QXVDownloadAllJob<Content>>(processor, juce::String::fromUTF8(pack.uuid.c_str()));
+    auto job =
+        std::make_shared<QXVDownloadAllJob<Content>>(processor, juce::String::fromUTF8(pack.uuid.c_str()));
     pools->addJob(job, QXVMessageNames::STARTING_DOWNLOAD_ALL, QXVMessageNames::FINISHED_DOWNLOAD_ALL);
     track(processor, "download_pack",
           {{"id", pack.uuid},
@@ -753,8 +762,8 @@ template <typename P> void QXVPackDownloadButton<P>::paintOverChildren(juce::Gra
     {
         g.setColour(QXVPalette::grey4);
         g.setFont(QXVFonts::inter10());
-        g.drawText(label, getLocalBounds().withTrimmedLeft(30).withTrimmedRight(8), juce::Justification::centredLeft,
-                   true);
+        g.drawText(label, getLocalBounds().withTrimmedLeft(30).withTrimmedRight(8),
+                   juce::Justification::centredLeft, true);
     }
     if (isMouseOver(true))
     {

@@ -23,7 +23,8 @@ template <> struct QXVRowKind<QXVDBSample>
 {
     static constexpr int kind = 0;
     static constexpr const char* noun = "Sample";
-    static constexpr const char* subcategoryTagType = "Brenvikaudio::Content::Tag::SampleInstrumentSubcategory";
+    static constexpr const char* subcategoryTagType =
+        "Brenvikaudio::Content::Tag::SampleInstrumentSubcategory";
     static constexpr int firstTarget = 2;  // granular
     static constexpr int secondTarget = 4; // sampler
     static constexpr bool hasKeyAndTempo = true;
@@ -43,8 +44,9 @@ template <> struct QXVRowKind<QXVDBPreset>
 {
     static constexpr int kind = 2;
     static constexpr const char* noun = "Preset";
-    static constexpr const char* subcategoryTagType = "Brenvikaudio::Content::Tag::HarlunePresetInstrumentSubcategory";
-    static constexpr int firstTarget = 17; // the global preset
+    static constexpr const char* subcategoryTagType =
+        "Brenvikaudio::Content::Tag::HarlunePresetInstrumentSubcategory";
+    static constexpr int firstTarget = 17;  // the global preset
     static constexpr int secondTarget = 21; // none: one load button
     static constexpr bool hasKeyAndTempo = true;
     static constexpr bool exactLevels = false;
@@ -61,8 +63,8 @@ bool isCloudMode(QXVProcessorInterface* processorInterface);
 bool isConnected(QXVProcessorInterface* processorInterface);
 // One analytics event of the interface (nothing without the manager).
 void track(QXVProcessorInterface* processorInterface, const char* eventName, nlohmann::json properties);
-void post(QXVProcessorInterface* processorInterface, const juce::String& name, juce::var v1 = {}, juce::var v2 = {},
-          juce::var v3 = {}, juce::var v4 = {});
+void post(QXVProcessorInterface* processorInterface, const juce::String& name, juce::var v1 = {},
+          juce::var v2 = {}, juce::var v3 = {}, juce::var v4 = {});
 // An existing regular file with something in it.
 bool isFileWithData(const juce::File& file);
 // The record's name as analytics carries it: "User Content" for the user's own.
@@ -98,7 +100,8 @@ class ImageCache
 {
 public:
     static juce::Image lookUp(QXVProcessorInterface* processorInterface, const juce::File& file,
-                              bool deleteEmptyFactoryFile, juce::Component* owner, std::function<void()> ready);
+                              bool deleteEmptyFactoryFile, juce::Component* owner,
+                              std::function<void()> ready);
     static int getDecodeCount() noexcept;
     static int getMessageThreadDecodeCount() noexcept;
     static void clear();

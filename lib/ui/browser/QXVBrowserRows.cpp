@@ -1,20 +1,20 @@
 #include "QXVBrowserRows.h"
 
-#include "ui/toolkit/QXVEmbeddedImages.h"
 #include "ui/browser/QXVBrowserLists.h"
+#include "ui/toolkit/QXVEmbeddedImages.h"
 #include "ui/toolkit/QXVLooks.h"
 
 #include "constants/QXVFonts.h"
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVPalette.h"
 #include "core/QXVMenus.h"
-#include "managers/jobs/QXVActionableIssueManager.h"
-#include "managers/requests/QXVContentDownloadRequest.h"
-#include "managers/jobs/QXVIssues.h"
-#include "managers/requests/QXVRequestManager.h"
-#include "managers/requests/QXVSiteLinks.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
+#include "managers/jobs/QXVActionableIssueManager.h"
+#include "managers/jobs/QXVIssues.h"
+#include "managers/requests/QXVContentDownloadRequest.h"
+#include "managers/requests/QXVRequestManager.h"
+#include "managers/requests/QXVSiteLinks.h"
 #include "nodes/QXVAudioPreviewNode.h"
 #include "ui/toolkit/button_styles/QXVBS_FlatSVGText.h"
 
@@ -24,8 +24,8 @@ using namespace QXVBrowserRowSupport;
 
 namespace
 {
-template <typename T> juce::File contentFileOf(QXVProcessorInterface* processorInterface, const std::string& uuid,
-                                               int assetType)
+template <typename T>
+juce::File contentFileOf(QXVProcessorInterface* processorInterface, const std::string& uuid, int assetType)
 {
     auto* manager = processorInterface != nullptr ? processorInterface->getBackendContentManager() : nullptr;
     if (manager == nullptr || uuid.empty())
@@ -73,7 +73,8 @@ constexpr juce::uint32 textBright = 0xffe4e4ebu, textDim = 0xffa6aec0u, accent =
 constexpr int pictureRight = 263;
 
 // The load question's artwork, white, 330 x 70: two targets either side of a line.
-constexpr char loadQuestionIcon[] = R"svg(<svg width="330" height="70" viewBox="0 0 330 70" fill="none" xmlns="http://www.w3.org/2000/svg">
+constexpr char loadQuestionIcon[] =
+    R"svg(<svg width="330" height="70" viewBox="0 0 330 70" fill="none" xmlns="http://www.w3.org/2000/svg">
 <rect x="97.5" y="13.5" width="60" height="43" rx="8" stroke="#ffffff" stroke-width="1.5"/>
 <rect x="172.5" y="13.5" width="60" height="43" rx="8" stroke="#ffffff" stroke-width="1.5"/>
 <path d="M112 25V45M118 29V41M124 33V37M130 31V39M136 34V36" stroke="#ffffff" stroke-width="1.5" stroke-linecap="round"/>
@@ -89,8 +90,10 @@ constexpr char loadQuestionIcon[] = R"svg(<svg width="330" height="70" viewBox="
 // ================================================================ pack rows
 
 template <typename T>
-QXVPackRowBase<T>::StaticLayers::StaticLayers(QXVProcessorInterface* processorInterface, QXVPackRowBase& owner)
-    : QXVComponent(processorInterface), row(owner), badge(std::make_unique<QXVPackNewUpdatedBadge<Pack>>(processorInterface))
+QXVPackRowBase<T>::StaticLayers::StaticLayers(QXVProcessorInterface* processorInterface,
+                                              QXVPackRowBase& owner)
+    : QXVComponent(processorInterface), row(owner),
+      badge(std::make_unique<QXVPackNewUpdatedBadge<Pack>>(processorInterface))
 {
     setInterceptsMouseClicks(false, false);
     getShadow().setDrawingEnabled(true, false);
@@ -107,7 +110,8 @@ template <typename T> void QXVPackRowBase<T>::StaticLayers::resized()
 }
 
 template <typename T>
-juce::String QXVPackRowBase<T>::StaticLayers::_makeCountText(int downloaded, int contentCount, bool cloud, bool factory)
+juce::String QXVPackRowBase<T>::StaticLayers::_makeCountText(int downloaded, int contentCount, bool cloud,
+                                                             bool factory)
 {
     const juce::String noun(QXVRowKind<T>::noun);
     if (cloud && factory)
@@ -118,8 +122,8 @@ juce::String QXVPackRowBase<T>::StaticLayers::_makeCountText(int downloaded, int
 template <typename T> juce::String QXVPackRowBase<T>::StaticLayers::getCountText() const
 {
     const auto& button = *row.downloadButton;
-    return _makeCountText(button.getDownloadedCount(), row.pack.content_count, isCloudMode(getProcessorInterface()),
-                          row.pack.factory);
+    return _makeCountText(button.getDownloadedCount(), row.pack.content_count,
+                          isCloudMode(getProcessorInterface()), row.pack.factory);
 }
 
 template <typename T> juce::Rectangle<int> QXVPackRowBase<T>::StaticLayers::getCountArea() const
@@ -153,7 +157,8 @@ template <typename T> void QXVPackRowBase<T>::StaticLayers::paint(juce::Graphics
 
     g.setFont(QXVFonts::inter10());
     g.setColour(juce::Colour(textBright));
-    g.drawText(utf8(row.pack.tagline), 275, header ? 19 : 14, 217, 14, juce::Justification::centredLeft, true);
+    g.drawText(utf8(row.pack.tagline), 275, header ? 19 : 14, 217, 14, juce::Justification::centredLeft,
+               true);
 
     const auto name = utf8(row.pack.name).toUpperCase();
     const auto& nameFont = QXVFonts::display20();
@@ -180,7 +185,8 @@ template <typename T> void QXVPackRowBase<T>::StaticLayers::paint(juce::Graphics
 }
 
 template <typename T>
-QXVPackRowBase<T>::DynamicLayers::DynamicLayers(QXVProcessorInterface* processorInterface, QXVPackRowBase& owner)
+QXVPackRowBase<T>::DynamicLayers::DynamicLayers(QXVProcessorInterface* processorInterface,
+                                                QXVPackRowBase& owner)
     : QXVComponent(processorInterface), row(owner)
 {
     setInterceptsMouseClicks(false, false);
@@ -240,7 +246,7 @@ template <typename T> void QXVPackRowBase<T>::DynamicLayers::paint(juce::Graphic
         const auto box = outline.reduced(0.5f);
         if (artist)
             g.setGradientFill(juce::ColourGradient::vertical(juce::Colour(accent), box.getY(),
-                                                            QXVPalette::grey9, box.getBottom()));
+                                                             QXVPalette::grey9, box.getBottom()));
         else
             g.setColour(juce::Colour(accent));
         g.drawRoundedRectangle(box, 8.5f, 1.0f);
@@ -253,8 +259,9 @@ template <typename T> void QXVPackRowBase<T>::DynamicLayers::paint(juce::Graphic
         g.reduceClipRegion(clip);
         // The picture keeps clear of the texts, which start at x 275.
         g.reduceClipRegion(juce::Rectangle<int>(0, 0, pictureRight, getHeight()));
-        drawPackImage(g, packImage, header ? juce::Rectangle<float>(-229.0f, -168.0f, 515.0f, 515.0f)
-                                           : juce::Rectangle<float>(-227.0f, -199.0f, 515.0f, 515.0f),
+        drawPackImage(g, packImage,
+                      header ? juce::Rectangle<float>(-229.0f, -168.0f, 515.0f, 515.0f)
+                             : juce::Rectangle<float>(-227.0f, -199.0f, 515.0f, 515.0f),
                       row.pack.factory);
     }
     if (authorImage.isValid() && artist)
@@ -264,20 +271,22 @@ template <typename T> void QXVPackRowBase<T>::DynamicLayers::paint(juce::Graphic
         juce::Path platePath;
         platePath.addRoundedRectangle(plate.reduced(0.5f), 5.5f);
         juce::Path shadowOutline;
-        shadowOutline.addRoundedRectangle(juce::Rectangle<float>(plate.getWidth(), plate.getHeight()).reduced(0.5f), 5.5f);
+        shadowOutline.addRoundedRectangle(
+            juce::Rectangle<float>(plate.getWidth(), plate.getHeight()).reduced(0.5f), 5.5f);
         plateShadow.render(g, plate.toNearestInt().expanded(20), shadowOutline);
-        g.setGradientFill(juce::ColourGradient::vertical(QXVPalette::grey9, plate.getY(),
-                                                        QXVPalette::grey11, plate.getBottom()));
+        g.setGradientFill(juce::ColourGradient::vertical(QXVPalette::grey9, plate.getY(), QXVPalette::grey11,
+                                                         plate.getBottom()));
         g.fillPath(platePath);
         if (header)
             g.setGradientFill(juce::ColourGradient::vertical(QXVPalette::grey7, plate.getY(),
-                                                            QXVPalette::grey5, plate.getBottom()));
+                                                             QXVPalette::grey5, plate.getBottom()));
         else
             g.setColour(juce::Colour(textDim));
         g.strokePath(platePath, juce::PathStrokeType(1.0f));
         g.setFont(QXVFonts::inter10());
         g.setColour(QXVPalette::grey5);
-        g.drawText("Artist Pack", header ? juce::Rectangle<int>(614, 133, 112, 12) : juce::Rectangle<int>(111, 47, 113, 12),
+        g.drawText("Artist Pack",
+                   header ? juce::Rectangle<int>(614, 133, 112, 12) : juce::Rectangle<int>(111, 47, 113, 12),
                    juce::Justification::centred, true);
         g.setFont(QXVFonts::inter12());
         g.setColour(juce::Colour(textBright));
@@ -292,8 +301,9 @@ template <typename T> void QXVPackRowBase<T>::DynamicLayers::paint(juce::Graphic
         else
             clip.addRoundedRectangle(224.0f, 45.0f, 32.0f, 33.0f, 5.0f, 5.0f, false, true, false, true);
         g.reduceClipRegion(clip);
-        g.drawImage(authorImage, header ? juce::Rectangle<float>(615.0f, 71.0f, 110.0f, 57.0f)
-                                        : juce::Rectangle<float>(222.0f, 44.0f, 35.0f, 35.0f),
+        g.drawImage(authorImage,
+                    header ? juce::Rectangle<float>(615.0f, 71.0f, 110.0f, 57.0f)
+                           : juce::Rectangle<float>(222.0f, 44.0f, 35.0f, 35.0f),
                     juce::RectanglePlacement::fillDestination);
     }
 }
@@ -376,8 +386,8 @@ template <typename T> void QXVPackRowBase<T>::setPack(const QXVDBContentEntry<T>
 }
 
 template <typename T>
-void QXVPackRowBase<T>::show(const Pack& newPack, const Author& newAuthor, const std::vector<QXVDBTag>& newTags,
-                             int count, int row)
+void QXVPackRowBase<T>::show(const Pack& newPack, const Author& newAuthor,
+                             const std::vector<QXVDBTag>& newTags, int count, int row)
 {
     if (hasData && row == rowIndex && newPack.uuid == pack.uuid && newPack.factory == pack.factory &&
         count == downloadedCount)
@@ -488,7 +498,8 @@ template <typename T> void QXVPackRowBase<T>::mouseDown(const juce::MouseEvent& 
 template <typename T> void QXVPackRowBase<T>::showMenu(juce::Point<int> position)
 {
     auto* content = backendContentOf<T>(getProcessorInterface());
-    const bool removable = downloadButton->getDownloadedCount() > 0 && content != nullptr && !content->isProtectedFromRemoval(pack.uuid);
+    const bool removable = downloadButton->getDownloadedCount() > 0 && content != nullptr &&
+                           !content->isProtectedFromRemoval(pack.uuid);
     juce::PopupMenu menu;
     menu.addItem(1, "Delete pack", removable);
     const auto uuid = pack.uuid;
@@ -574,8 +585,8 @@ template <typename T> void QXVPackRowBase<T>::handleRowMessage(const QXVMessage*
 
 template <typename P>
 QXVPackRowContainer<P>::QXVPackRowContainer(QXVProcessorInterface* processorInterface)
-    : QXVComponent(processorInterface),
-      row(std::make_unique<QXVPackRowBase<Content>>(processorInterface, QXVPackRowBase<Content>::Mode::packList))
+    : QXVComponent(processorInterface), row(std::make_unique<QXVPackRowBase<Content>>(
+                                            processorInterface, QXVPackRowBase<Content>::Mode::packList))
 {
     getShadow().setDrawingEnabled(false, false);
     addAndMakeVisible(*row);
@@ -597,8 +608,8 @@ template <typename T>
 void QXVRowPartialBase<T>::setRecord(const QXVDBContentEntry<T>& newEntry, int row, bool isSelected)
 {
     if (newEntry.record.uuid == entry.record.uuid && newEntry.record.downloaded == entry.record.downloaded &&
-        newEntry.packDownloadedCount == entry.packDownloadedCount && row == rowIndex && isSelected == selected &&
-        !entry.record.uuid.empty())
+        newEntry.packDownloadedCount == entry.packDownloadedCount && row == rowIndex &&
+        isSelected == selected && !entry.record.uuid.empty())
         return;
     rowIndex = row;
     if (&newEntry != &entry)
@@ -648,7 +659,8 @@ template <typename T> juce::String QXVBrowserLoadToButton<T>::labelFor(int targe
     }
 }
 
-template <typename T> void QXVBrowserLoadToButton<T>::setTarget(const QXVDBContentEntry<T>* newEntry, int newTarget)
+template <typename T>
+void QXVBrowserLoadToButton<T>::setTarget(const QXVDBContentEntry<T>* newEntry, int newTarget)
 {
     entry = newEntry;
     if (newTarget == target)
@@ -716,7 +728,8 @@ template <typename T> void QXVBrowserLoadToButton<T>::dispatch()
 }
 
 template <typename T>
-std::vector<std::shared_ptr<QXVContentDownloadRequest<T>>> getActiveContentDownloads(QXVRequestManager* manager)
+std::vector<std::shared_ptr<QXVContentDownloadRequest<T>>>
+getActiveContentDownloads(QXVRequestManager* manager)
 {
     std::vector<std::shared_ptr<QXVContentDownloadRequest<T>>> found;
     if (manager == nullptr)
@@ -739,14 +752,16 @@ QXVBrowserDownload<T>::QXVBrowserDownload(QXVProcessorInterface* processorInterf
     spinner.downscale = 4;
     spinner.framesPerSecond = 33; // one frame every 30 ms
     spinner.setInterceptsMouseClicks(false, false);
-    setUpIconButton(*button, QXVBinaryData::browser_download_icon_svg, QXVBinaryData::browser_download_icon_svgSize,
-                    0xffa6aec0u, 0xff4e5765u, 0xff8d7affu, 0xff8d7affu);
+    setUpIconButton(*button, QXVBinaryData::browser_download_icon_svg,
+                    QXVBinaryData::browser_download_icon_svgSize, 0xffa6aec0u, 0xff4e5765u, 0xff8d7affu,
+                    0xff8d7affu);
     button->style->icon.recolourMode = QXVSvg::strokeOnly;
     button->onClick = [this] { startDownload(); };
     addChildComponent(*button);
     addChildComponent(spinner);
-    for (const char* name : {QXVMessageNames::CONTENT_DOWNLOAD_STARTING, QXVMessageNames::CONTENT_DOWNLOAD_FAILED,
-                             QXVMessageNames::NETWORK_CONNECTION_GAINED, QXVMessageNames::NETWORK_CONNECTION_LOST})
+    for (const char* name :
+         {QXVMessageNames::CONTENT_DOWNLOAD_STARTING, QXVMessageNames::CONTENT_DOWNLOAD_FAILED,
+          QXVMessageNames::NETWORK_CONNECTION_GAINED, QXVMessageNames::NETWORK_CONNECTION_LOST})
         listenForMessage(name);
 }
 
@@ -761,7 +776,8 @@ template <typename T> void QXVBrowserDownload<T>::startDownload()
         return;
     const auto& record = this->entry.record;
     auto* processorInterface = getProcessorInterface();
-    if (auto* manager = processorInterface != nullptr ? processorInterface->getBackendContentManager() : nullptr)
+    if (auto* manager =
+            processorInterface != nullptr ? processorInterface->getBackendContentManager() : nullptr)
         if (auto* content = manager->template getBackendContent<T>())
             content->dispatchContent(utf8(record.name), utf8(record.uuid), 0, {});
     setDownloadState(1);
@@ -796,11 +812,12 @@ template <typename T> void QXVBrowserDownload<T>::recordChanged()
     const auto& record = this->entry.record;
     bool requested = false;
     auto* processorInterface = getProcessorInterface();
-    for (const auto& request :
-         getActiveContentDownloads<T>(processorInterface != nullptr ? processorInterface->getRequestManager() : nullptr))
+    for (const auto& request : getActiveContentDownloads<T>(
+             processorInterface != nullptr ? processorInterface->getRequestManager() : nullptr))
         if (request->assetKind == 0 && request->contentUuid == utf8(record.uuid))
             requested = true;
-    if ((record.factory && isFileWithData(contentFileOf<T>(processorInterface, record.uuid, 0))) || record.downloaded)
+    if ((record.factory && isFileWithData(contentFileOf<T>(processorInterface, record.uuid, 0))) ||
+        record.downloaded)
         setDownloadState(2);
     else
         setDownloadState(requested ? 1 : 0);
@@ -817,7 +834,8 @@ template <typename T> void QXVBrowserDownload<T>::resized()
 template <typename T> void QXVBrowserDownload<T>::handleMessage(const QXVMessage* message)
 {
     const auto& name = message->name;
-    if (name == QXVMessageNames::NETWORK_CONNECTION_GAINED || name == QXVMessageNames::NETWORK_CONNECTION_LOST)
+    if (name == QXVMessageNames::NETWORK_CONNECTION_GAINED ||
+        name == QXVMessageNames::NETWORK_CONNECTION_LOST)
     {
         setEnabled(isConnected(getProcessorInterface()));
         return;
@@ -836,8 +854,7 @@ template <typename T> void QXVBrowserDownload<T>::handleMessage(const QXVMessage
 
 template <typename T>
 QXVBrowserPreviewPlayer<T>::QXVBrowserPreviewPlayer(QXVProcessorInterface* processorInterface)
-    : QXVComponent(processorInterface),
-      playButton(std::make_unique<QXVButton>(processorInterface)),
+    : QXVComponent(processorInterface), playButton(std::make_unique<QXVButton>(processorInterface)),
       stopButton(std::make_unique<QXVButton>(processorInterface))
 {
     getShadow().setDrawingEnabled(false, false);
@@ -860,9 +877,10 @@ QXVBrowserPreviewPlayer<T>::QXVBrowserPreviewPlayer(QXVProcessorInterface* proce
     spinner.framesPerSecond = 33;
     spinner.setInterceptsMouseClicks(false, false);
     addChildComponent(spinner);
-    for (const char* name : {QXVMessageNames::AUDIO_PREVIEW_NODE_STARTED_PLAYBACK,
-                             QXVMessageNames::AUDIO_PREVIEW_NODE_FINISHED, QXVMessageNames::AUDIO_PREVIEW_NODE_STOP,
-                             QXVMessageNames::CONTENT_SEARCH_RESULTS_CHANGED, QXVMessageNames::CONTENT_DOWNLOAD_FAILED})
+    for (const char* name :
+         {QXVMessageNames::AUDIO_PREVIEW_NODE_STARTED_PLAYBACK, QXVMessageNames::AUDIO_PREVIEW_NODE_FINISHED,
+          QXVMessageNames::AUDIO_PREVIEW_NODE_STOP, QXVMessageNames::CONTENT_SEARCH_RESULTS_CHANGED,
+          QXVMessageNames::CONTENT_DOWNLOAD_FAILED})
         listenForMessage(name);
 }
 
@@ -908,7 +926,8 @@ template <typename T> void QXVBrowserPreviewPlayer<T>::play()
         bus->postMessageIgnoringListener(this, QXVMessageNames::AUDIO_PREVIEW_NODE_STOP, {}, {}, {}, {});
     setLook(Look::loading);
     const auto& record = this->entry.record;
-    if (auto* manager = processorInterface != nullptr ? processorInterface->getBackendContentManager() : nullptr)
+    if (auto* manager =
+            processorInterface != nullptr ? processorInterface->getBackendContentManager() : nullptr)
         if (auto* content = manager->template getBackendContent<T>())
             content->dispatchContent(utf8(record.name), utf8(record.uuid), 1,
                                      QXVMessageNames::AUDIO_PREVIEW_NODE_PLAY_CONTENT);
@@ -973,10 +992,12 @@ template <typename T> void QXVBrowserPreviewPlayer<T>::paint(juce::Graphics& g)
     {
         auto* node = previewNode(getProcessorInterface());
         const int length = node->getSampleLength();
-        progress = length > 0 ? juce::jlimit(0.0, 1.0, static_cast<double>(node->getPlayPosition()) / length) : 0.0;
+        progress =
+            length > 0 ? juce::jlimit(0.0, 1.0, static_cast<double>(node->getPlayPosition()) / length) : 0.0;
     }
     const int x0 = waveformArea.getX(), w = waveformArea.getWidth();
-    const float y0 = static_cast<float>(waveformArea.getY()), b = static_cast<float>(waveformArea.getHeight());
+    const float y0 = static_cast<float>(waveformArea.getY()),
+                b = static_cast<float>(waveformArea.getHeight());
     const float c = y0 + std::floor(b / 2.0f);
     const juce::Colour dim(0xff6f788au), lit(accent);
     g.setColour(dim);
@@ -984,7 +1005,8 @@ template <typename T> void QXVBrowserPreviewPlayer<T>::paint(juce::Graphics& g)
     if (progress >= 0.0)
     {
         g.setColour(lit);
-        g.drawHorizontalLine(juce::roundToInt(c), static_cast<float>(x0), static_cast<float>(x0 + w * progress));
+        g.drawHorizontalLine(juce::roundToInt(c), static_cast<float>(x0),
+                             static_cast<float>(x0 + w * progress));
     }
     const auto last = static_cast<double>(levels.size() - 1);
     for (int i = 0; i < w; ++i)
@@ -1004,7 +1026,8 @@ template <typename T> void QXVBrowserPreviewPlayer<T>::mouseDown(const juce::Mou
     if (waveformArea.contains(p) && isPlayingThis())
     {
         if (auto* node = previewNode(getProcessorInterface()))
-            node->seekToFraction(static_cast<double>(p.x - waveformArea.getX()) / juce::jmax(1, waveformArea.getWidth()));
+            node->seekToFraction(static_cast<double>(p.x - waveformArea.getX()) /
+                                 juce::jmax(1, waveformArea.getWidth()));
         return;
     }
     if (playButton->isVisible())
@@ -1054,7 +1077,8 @@ template <typename T> void QXVBrowserPreviewPlayer<T>::handleMessage(const QXVMe
 // ---------------------------------------------------------------- pack image
 
 template <typename T>
-QXVPackImageButton<T>::QXVPackImageButton(QXVProcessorInterface* processorInterface) : QXVComponent(processorInterface)
+QXVPackImageButton<T>::QXVPackImageButton(QXVProcessorInterface* processorInterface)
+    : QXVComponent(processorInterface)
 {
     QXVComponent::setCachedImageEnabled(*this, true);
     getShadow().setDrawingEnabled(false, false);
@@ -1072,7 +1096,8 @@ template <typename T> QXVPackImageButton<T>::~QXVPackImageButton()
 
 template <typename T> void QXVPackImageButton<T>::setEntry(const QXVDBContentEntry<T>& newEntry, int row)
 {
-    const bool samePack = row == rowIndex && newEntry.pack.uuid == entry.pack.uuid && !entry.pack.uuid.empty();
+    const bool samePack =
+        row == rowIndex && newEntry.pack.uuid == entry.pack.uuid && !entry.pack.uuid.empty();
     entry = newEntry;
     rowIndex = row;
     backendPack = entry.pack.factory;
@@ -1090,9 +1115,10 @@ template <typename T> void QXVPackImageButton<T>::reloadImage()
     auto* manager = processorInterface != nullptr ? processorInterface->getBackendContentManager() : nullptr;
     if (manager != nullptr && !entry.pack.uuid.empty())
     {
-        const auto file = backendPack
-                              ? manager->template getImageFile<typename QXVContentKind<T>::Pack>(utf8(entry.pack.uuid))
-                              : userPackImageFile(entry.pack.uuid, entry.pack.name);
+        const auto file =
+            backendPack
+                ? manager->template getImageFile<typename QXVContentKind<T>::Pack>(utf8(entry.pack.uuid))
+                : userPackImageFile(entry.pack.uuid, entry.pack.name);
         juce::Component::SafePointer<QXVPackImageButton> self(this);
         if (file != juce::File() && file.existsAsFile())
             image = ImageCache::lookUp(processorInterface, file, backendPack, this,
@@ -1141,7 +1167,8 @@ template <typename T> void QXVPackImageButton<T>::paint(juce::Graphics& g)
             juce::Colour c(argb);
             if (!over)
                 return c;
-            auto up = [](juce::uint8 v) { return static_cast<juce::uint8>(255.0f - (255.0f - v) * 0.71428573f); };
+            auto up = [](juce::uint8 v)
+            { return static_cast<juce::uint8>(255.0f - (255.0f - v) * 0.71428573f); };
             return juce::Colour(up(c.getRed()), up(c.getGreen()), up(c.getBlue()));
         };
         g.setColour(lighten(0xffe4e4ebu));
@@ -1162,10 +1189,10 @@ template <typename T> void QXVPackImageButton<T>::paint(juce::Graphics& g)
     }
     else
     {
-        shown = backendPack ? QXVEmbeddedImages::get(QXVBinaryData::Missing_Image_png,
-                                                              QXVBinaryData::Missing_Image_pngSize)
-                            : QXVEmbeddedImages::get(QXVBinaryData::User_Pack_png,
-                                                              QXVBinaryData::User_Pack_pngSize);
+        shown = backendPack
+                    ? QXVEmbeddedImages::get(QXVBinaryData::Missing_Image_png,
+                                             QXVBinaryData::Missing_Image_pngSize)
+                    : QXVEmbeddedImages::get(QXVBinaryData::User_Pack_png, QXVBinaryData::User_Pack_pngSize);
     }
     drawPackImage(g, shown, getLocalBounds().toFloat(), backendPack);
     if (over && packFilterMode != 3)
@@ -1189,7 +1216,8 @@ template <typename T> void QXVPackImageButton<T>::mouseDown(const juce::MouseEve
     if (rowState == 1 || rowState == 3)
         post(getProcessorInterface(), QXVMessageNames::PACK_EXIT_CLICKED, kind, rowIndex, {}, {});
     else
-        post(getProcessorInterface(), QXVMessageNames::PACK_IMAGE_CLICKED, kind, rowIndex, packFilterMode, {});
+        post(getProcessorInterface(), QXVMessageNames::PACK_IMAGE_CLICKED, kind, rowIndex, packFilterMode,
+             {});
 }
 
 // ---------------------------------------------------------------- record row
@@ -1206,18 +1234,19 @@ QXVPrimaryRecordRow<T>::QXVPrimaryRecordRow(QXVProcessorInterface* processorInte
     download = std::make_unique<QXVBrowserDownload<T>>(processorInterface);
     loadButton1 = std::make_unique<QXVBrowserLoadToButton<T>>(processorInterface);
     loadButton2 = std::make_unique<QXVBrowserLoadToButton<T>>(processorInterface);
-    for (juce::Component* part : std::initializer_list<juce::Component*>{packImage.get(), player.get(), favorite.get(),
-                                                                         download.get(), loadButton1.get(),
-                                                                         loadButton2.get()})
+    for (juce::Component* part :
+         std::initializer_list<juce::Component*>{packImage.get(), player.get(), favorite.get(),
+                                                 download.get(), loadButton1.get(), loadButton2.get()})
     {
         addAndMakeVisible(*part);
         part->addMouseListener(this, true);
     }
     if constexpr (QXVRowKind<T>::secondTarget == noTarget)
         loadButton2->setVisible(false);
-    for (const char* name : {QXVMessageNames::CONTENT_DOWNLOAD_SUCCESS, QXVMessageNames::CONTENT_SEARCH_RESULTS_CHANGED,
-                             QXVMessageNames::GRANULAR_NEW_SAMPLE_LOADED, QXVMessageNames::SAMPLER_NEW_SAMPLE_LOADED,
-                             QXVMessageNames::PRESET_LOAD_FINISHED})
+    for (const char* name :
+         {QXVMessageNames::CONTENT_DOWNLOAD_SUCCESS, QXVMessageNames::CONTENT_SEARCH_RESULTS_CHANGED,
+          QXVMessageNames::GRANULAR_NEW_SAMPLE_LOADED, QXVMessageNames::SAMPLER_NEW_SAMPLE_LOADED,
+          QXVMessageNames::PRESET_LOAD_FINISHED})
         listenForMessage(name);
     listenForMessage(QXVMessageNames::newWavetableLoaded(1));
     listenForMessage(QXVMessageNames::newWavetableLoaded(2));
@@ -1309,7 +1338,8 @@ template <typename T> void QXVPrimaryRecordRow<T>::updateLoadedHighlights()
     {
         if (button->getTarget() == noTarget)
             continue;
-        const bool held = uuid.isNotEmpty() && heldUuidFor(getProcessorInterface(), button->getTarget()) == uuid;
+        const bool held =
+            uuid.isNotEmpty() && heldUuidFor(getProcessorInterface(), button->getTarget()) == uuid;
         if (button->getToggleState() != held)
         {
             button->setToggleState(held, juce::dontSendNotification);
@@ -1319,7 +1349,8 @@ template <typename T> void QXVPrimaryRecordRow<T>::updateLoadedHighlights()
 }
 
 template <typename T>
-void QXVPrimaryRecordRow<T>::setDetails(const std::vector<QXVDBTag>& newTags, std::optional<bool> favoriteMark)
+void QXVPrimaryRecordRow<T>::setDetails(const std::vector<QXVDBTag>& newTags,
+                                        std::optional<bool> favoriteMark)
 {
     if (this->entry.tags.empty() && !newTags.empty())
     {
@@ -1349,7 +1380,8 @@ template <typename T> void QXVPrimaryRecordRow<T>::load()
     auto* issues = processorInterface != nullptr ? processorInterface->getActionableIssueManager() : nullptr;
     if (issues == nullptr)
         return;
-    juce::Component::SafePointer<QXVBrowserLoadToButton<T>> second(loadButton2.get()), first(loadButton1.get());
+    juce::Component::SafePointer<QXVBrowserLoadToButton<T>> second(loadButton2.get()),
+        first(loadButton1.get());
     auto question = std::make_shared<QXVIssues::CancelConfirm>(
         processorInterface, getTitleLine(), "Where would you like to load this?", "",
         [second]
@@ -1416,13 +1448,14 @@ template <typename T> void QXVPrimaryRecordRow<T>::paint(juce::Graphics& g)
     ++paintCount;
     if (!backplate.getSource().isValid())
         backplate.setSource(QXVEmbeddedImages::get(QXVBinaryData::Browser_Primary_Row_Backplate_2_png,
-                                                            QXVBinaryData::Browser_Primary_Row_Backplate_2_pngSize));
+                                                   QXVBinaryData::Browser_Primary_Row_Backplate_2_pngSize));
     if (backplate.getSource().isValid() && !cardBounds.isEmpty())
         backplate.draw(g, cardBounds.toFloat());
     if (!player->isVisible())
     {
         const auto c = columns[1].toFloat();
-        const juce::Rectangle<float> bar(c.getX() + 15.5f, c.getY() + 24.0f, juce::jmax(0.0f, c.getWidth() - 31.0f),
+        const juce::Rectangle<float> bar(c.getX() + 15.5f, c.getY() + 24.0f,
+                                         juce::jmax(0.0f, c.getWidth() - 31.0f),
                                          juce::jmax(0.0f, c.getHeight() - 48.0f));
         g.setColour(QXVPalette::grey7);
         g.fillRoundedRectangle(bar, bar.getHeight() * 0.5f);
@@ -1485,7 +1518,8 @@ template <typename T> void QXVPrimaryRecordRow<T>::showMenu(juce::Point<int> pos
     if (record.uuid.empty())
         return;
     auto* content = backendContentOf<T>(getProcessorInterface());
-    const bool removable = record.downloaded && content != nullptr && !content->isProtectedFromRemoval(record.uuid);
+    const bool removable =
+        record.downloaded && content != nullptr && !content->isProtectedFromRemoval(record.uuid);
     juce::PopupMenu menu;
     menu.addItem(1, "Delete content", removable);
     const bool reveal = !record.factory && !record.path.empty();
@@ -1537,7 +1571,8 @@ template <typename T> void QXVPrimaryRecordRow<T>::handleMessage(const QXVMessag
 
 template <typename T>
 QXVBrowserRowContainer<T>::QXVBrowserRowContainer(QXVProcessorInterface* processorInterface)
-    : QXVComponent(processorInterface), recordRow(std::make_unique<QXVPrimaryRecordRow<T>>(processorInterface))
+    : QXVComponent(processorInterface),
+      recordRow(std::make_unique<QXVPrimaryRecordRow<T>>(processorInterface))
 {
     getShadow().setDrawingEnabled(false, false);
     addAndMakeVisible(*recordRow);
@@ -1562,7 +1597,8 @@ template <typename T> void QXVBrowserRowContainer<T>::setState(int newState)
     {
         if (packRow == nullptr)
         {
-            packRow = std::make_unique<QXVPackRowBase<T>>(processorInterface, QXVPackRowBase<T>::Mode::packRow);
+            packRow =
+                std::make_unique<QXVPackRowBase<T>>(processorInterface, QXVPackRowBase<T>::Mode::packRow);
             addAndMakeVisible(*packRow);
         }
     }
@@ -1598,7 +1634,8 @@ void QXVBrowserRowContainer<T>::setEmptyState(bool empty, const QXVBackendSearch
     finalRow.reset();
     if (empty)
     {
-        finalRow = std::make_unique<QXVFinalRowComponent>(getProcessorInterface(), QXVBrowserListKind<T>::finalRowNumber);
+        finalRow = std::make_unique<QXVFinalRowComponent>(getProcessorInterface(),
+                                                          QXVBrowserListKind<T>::finalRowNumber);
         addAndMakeVisible(*finalRow);
     }
     resized();

@@ -7,8 +7,8 @@
 
 #include <array>
 #include <functional>
-#include <optional>
 #include <memory>
+#include <optional>
 
 // A row of a browser list that names what it shows (tests and tools read it).
 class QXVTitledRow
@@ -229,7 +229,8 @@ class QXVRequestManager;
 // The queued and running content downloads of kind T (the manager's list is
 // copied under its lock); none without a manager.
 template <typename T>
-std::vector<std::shared_ptr<QXVContentDownloadRequest<T>>> getActiveContentDownloads(QXVRequestManager* manager);
+std::vector<std::shared_ptr<QXVContentDownloadRequest<T>>>
+getActiveContentDownloads(QXVRequestManager* manager);
 
 // A record's waveform with its preview controls: idle (play), loading
 // (spinner) and playing (stop and the playhead).
@@ -313,7 +314,8 @@ private:
 // favourite, download and the load buttons, which light while the engine
 // holds this record. Its menu deletes downloaded content or reveals a user
 // file.
-template <typename T> class QXVPrimaryRecordRow : public QXVRowPartialBase<T>, public QXVComponent, public QXVTitledRow
+template <typename T>
+class QXVPrimaryRecordRow : public QXVRowPartialBase<T>, public QXVComponent, public QXVTitledRow
 {
 public:
     explicit QXVPrimaryRecordRow(QXVProcessorInterface* processorInterface);

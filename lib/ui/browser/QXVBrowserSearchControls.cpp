@@ -43,12 +43,14 @@ template <typename T> juce::StringArray QXVSearchControlsKind<T>::categoryNames(
 
 template <typename T> const char* QXVSearchControlsKind<T>::resultsMessage()
 {
-    return isPack ? QXVMessageNames::PACK_SEARCH_RESULTS_CHANGED : QXVMessageNames::CONTENT_SEARCH_RESULTS_CHANGED;
+    return isPack ? QXVMessageNames::PACK_SEARCH_RESULTS_CHANGED
+                  : QXVMessageNames::CONTENT_SEARCH_RESULTS_CHANGED;
 }
 
 template <typename T> const char* QXVSearchControlsKind<T>::removalMessage()
 {
-    return isPack ? QXVMessageNames::PACK_REMOVED_FROM_LIBRARY : QXVMessageNames::CONTENT_REMOVED_FROM_LIBRARY;
+    return isPack ? QXVMessageNames::PACK_REMOVED_FROM_LIBRARY
+                  : QXVMessageNames::CONTENT_REMOVED_FROM_LIBRARY;
 }
 
 void drawSearchControlsBackplate(juce::Graphics& g, int width, int height)
@@ -71,9 +73,8 @@ void drawSearchControlsBackplate(juce::Graphics& g, int width, int height)
         return;
     if (scaled.image.isNull() || scaled.width != w || scaled.height != h)
     {
-        const auto source =
-            QXVEmbeddedImages::get(QXVBinaryData::browser_search_controls_backplate_png,
-                                            QXVBinaryData::browser_search_controls_backplate_pngSize);
+        const auto source = QXVEmbeddedImages::get(QXVBinaryData::browser_search_controls_backplate_png,
+                                                   QXVBinaryData::browser_search_controls_backplate_pngSize);
         if (source.isNull())
             return;
         scaled.image = source.rescaled(w, h, juce::Graphics::highResamplingQuality);
@@ -179,8 +180,9 @@ template <typename T> void QXVBrowserSearchControls<T>::handleMessage(const QXVM
         if (static_cast<int>(message->value2) == Kind::kindNumber)
             refreshFromSearch();
     }
-    else if (std::is_same_v<T, QXVDBPreset> && (name == QXVMessageNames::RESCAN_USER_PRESET_FOLDERS_COMPLETE ||
-                                                 name == QXVMessageNames::PRESET_SAVED))
+    else if (std::is_same_v<T, QXVDBPreset> &&
+             (name == QXVMessageNames::RESCAN_USER_PRESET_FOLDERS_COMPLETE ||
+              name == QXVMessageNames::PRESET_SAVED))
     {
         if (lastQuery.userOnly)
             _applyControlsToQuery();
@@ -321,8 +323,8 @@ template <typename T> void QXVBrowserSearchControls<T>::shuffle()
 template <typename T> void QXVBrowserSearchControls<T>::resized()
 {
     juce::Path outline;
-    outline.addRoundedRectangle(0.0f, 0.0f, static_cast<float>(getWidth()), static_cast<float>(getHeight()), 9.0f,
-                                9.0f, true, true, true, true);
+    outline.addRoundedRectangle(0.0f, 0.0f, static_cast<float>(getWidth()), static_cast<float>(getHeight()),
+                                9.0f, 9.0f, true, true, true, true);
     getShadow().setShadowPath(outline);
 
     textBar->setBounds(9, 43, 210, 24);
@@ -341,8 +343,9 @@ template <typename T> void QXVBrowserSearchControls<T>::paint(juce::Graphics& g)
 {
     drawSearchControlsBackplate(g, getWidth(), getHeight());
     const auto speaker = QXVEmbeddedImages::get(QXVBinaryData::browser_sound_icon_png,
-                                                         QXVBinaryData::browser_sound_icon_pngSize);
-    g.drawImage(speaker, juce::Rectangle<float>(37.0f, 596.0f, 15.0f, 13.0f), juce::RectanglePlacement::stretchToFit);
+                                                QXVBinaryData::browser_sound_icon_pngSize);
+    g.drawImage(speaker, juce::Rectangle<float>(37.0f, 596.0f, 15.0f, 13.0f),
+                juce::RectanglePlacement::stretchToFit);
 
     g.setColour(QXVPalette::grey7);
     g.drawRect(228, 1, 1, getHeight() - 2, 1);

@@ -53,7 +53,8 @@ QXVBrowserTab::QXVBrowserTab(QXVProcessorInterface* processorInterface) : QXVCom
     {
         if (this->processorInterface != nullptr)
             if (auto* bus = this->processorInterface->getMessageManager())
-                bus->postMessage(juce::String(QXVMessageNames::BROWSER_VIEW_TAB_CLICKED), tabIndex, {}, {}, {});
+                bus->postMessage(juce::String(QXVMessageNames::BROWSER_VIEW_TAB_CLICKED), tabIndex, {}, {},
+                                 {});
     };
     addAndMakeVisible(*button);
 }
@@ -110,10 +111,9 @@ void QXVBrowserTab::paint(juce::Graphics& g)
         if (meter != nullptr)
             meter->backgroundColour = QXVPalette::grey9;
         juce::Path path;
-        path.addRoundedRectangle(0.5f, 0.5f, juce::jmax(w - 1.0f, 0.0f), juce::jmax(h - 1.0f, 0.0f), 9.0f, 9.0f,
-                                 true, true, false, false);
-        g.setGradientFill(juce::ColourGradient::vertical(QXVPalette::grey6, 0.0f,
-                                                         QXVPalette::grey8, h));
+        path.addRoundedRectangle(0.5f, 0.5f, juce::jmax(w - 1.0f, 0.0f), juce::jmax(h - 1.0f, 0.0f), 9.0f,
+                                 9.0f, true, true, false, false);
+        g.setGradientFill(juce::ColourGradient::vertical(QXVPalette::grey6, 0.0f, QXVPalette::grey8, h));
         g.fillPath(path);
         g.setColour(QXVPalette::grey7);
         g.strokePath(path, juce::PathStrokeType(1.0f));
@@ -129,10 +129,12 @@ void QXVBrowserTab::paint(juce::Graphics& g)
     }
     icon.setColour(iconColour());
     const auto centre = getIconCentre();
-    icon.drawAt(g, {centre.x - 10000.0f, centre.y - 10000.0f, 20000.0f, 20000.0f}, juce::Justification::centred);
+    icon.drawAt(g, {centre.x - 10000.0f, centre.y - 10000.0f, 20000.0f, 20000.0f},
+                juce::Justification::centred);
 }
 
-QXVBrowserTabBar::QXVBrowserTabBar(QXVProcessorInterface* processorInterface) : QXVComponent(processorInterface)
+QXVBrowserTabBar::QXVBrowserTabBar(QXVProcessorInterface* processorInterface)
+    : QXVComponent(processorInterface)
 {
     const auto make = [&](int index)
     {

@@ -39,7 +39,8 @@ public:
 
     // Deletes the rows and builds one per shown tag, in the tags' order, at
     // the viewport's present width; scrolls back to the top.
-    void updateFromSearchState(const std::vector<QXVDrilldownTag>& tags, const QXVBackendSearchQueryData& query);
+    void updateFromSearchState(const std::vector<QXVDrilldownTag>& tags,
+                               const QXVBackendSearchQueryData& query);
     // The names of the rows that are on, in row order.
     juce::StringArray getSelectedTags() const;
 

@@ -5,7 +5,8 @@
 
 #include <QXVBinaryData.h>
 
-QXVBrowserTextBar::QXVBrowserTextBar(QXVProcessorInterface* processorInterface, const juce::String& placeholder)
+QXVBrowserTextBar::QXVBrowserTextBar(QXVProcessorInterface* processorInterface,
+                                     const juce::String& placeholder)
     : QXVComponent(processorInterface)
 {
     getShadow().setDrawingEnabled(false, false);
@@ -30,8 +31,8 @@ QXVBrowserTextBar::QXVBrowserTextBar(QXVProcessorInterface* processorInterface, 
     clearButton = std::make_unique<QXVButton>(processorInterface);
     clearButton->setStyle(QXVButtonLook::FlatSVG);
     clearButton->setClickingTogglesState(false);
-    clearButton->style->icon = QXVSvg(QXVBinaryData::Search_Exit_svg,
-                                      static_cast<size_t>(QXVBinaryData::Search_Exit_svgSize));
+    clearButton->style->icon =
+        QXVSvg(QXVBinaryData::Search_Exit_svg, static_cast<size_t>(QXVBinaryData::Search_Exit_svgSize));
     clearButton->style->icon.recolourMode = QXVSvg::strokeOnly;
     addChildComponent(*clearButton);
     clearButton->onClick = [this]
@@ -43,7 +44,8 @@ QXVBrowserTextBar::QXVBrowserTextBar(QXVProcessorInterface* processorInterface, 
             textEditor->editor.giveAwayKeyboardFocus();
     };
 
-    searchIcon.setData(QXVBinaryData::Search_Magnify_svg, static_cast<size_t>(QXVBinaryData::Search_Magnify_svgSize));
+    searchIcon.setData(QXVBinaryData::Search_Magnify_svg,
+                       static_cast<size_t>(QXVBinaryData::Search_Magnify_svgSize));
     searchIcon.setColour(juce::Colour(placeholderColour));
 }
 
@@ -83,8 +85,8 @@ void QXVBrowserTextBar::resized()
     outline.clear();
     const float fw = juce::jmax(static_cast<float>(w) - 1.0f, 0.0f);
     const float fh = juce::jmax(static_cast<float>(h) - 1.0f, 0.0f);
-    outline.addRoundedRectangle(0.5f, 0.5f, fw, fh, static_cast<float>(h) / 2.0f, static_cast<float>(h) / 2.0f,
-                                true, true, true, true);
+    outline.addRoundedRectangle(0.5f, 0.5f, fw, fh, static_cast<float>(h) / 2.0f,
+                                static_cast<float>(h) / 2.0f, true, true, true, true);
     getShadow().setShadowPath(outline);
 }
 
@@ -96,7 +98,8 @@ void QXVBrowserTextBar::paint(juce::Graphics& g)
         g.fillPath(outline);
     }
     g.setColour(juce::Colour(outlineColour));
-    g.strokePath(outline, juce::PathStrokeType(1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+    g.strokePath(outline,
+                 juce::PathStrokeType(1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
     const auto centre = getIconCentre();
     searchIcon.drawAt(g, {centre.x - 10000.0f, centre.y - 10000.0f, 20000.0f, 20000.0f},
                       juce::Justification::centred);

@@ -3,8 +3,9 @@
 #include "constants/QXVDspUnitConstants.h"
 #include "constants/QXVPalette.h"
 
-void QXVBrowserVolumeSliderLnF::drawLinearSlider(juce::Graphics& g, int x, int, int width, int, float sliderPos,
-                                                 float, float, juce::Slider::SliderStyle, juce::Slider&)
+void QXVBrowserVolumeSliderLnF::drawLinearSlider(juce::Graphics& g, int x, int, int width, int,
+                                                 float sliderPos, float, float, juce::Slider::SliderStyle,
+                                                 juce::Slider&)
 {
     const float left = static_cast<float>(x);
     g.setColour(QXVPalette::grey7);

@@ -11,8 +11,9 @@
 class QXVBrowserVolumeSliderLnF : public juce::LookAndFeel_V4
 {
 public:
-    void drawLinearSlider(juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float minPos,
-                          float maxPos, juce::Slider::SliderStyle style, juce::Slider& slider) override;
+    void drawLinearSlider(juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                          float minPos, float maxPos, juce::Slider::SliderStyle style,
+                          juce::Slider& slider) override;
     int getSliderThumbRadius(juce::Slider&) override { return 4; }
 };
 

@@ -3,9 +3,9 @@
 #include "core/QXVJson.h"
 #include "core/QXVUtf8.h"
 #include "managers/analytics/QXVAnalyticsManager.h"
-#include "managers/requests/QXVRequestManager.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseFavorites.h"
+#include "managers/requests/QXVRequestManager.h"
 #include "services/QXVProcessorInterface.h"
 
 QXVPopupContentRow::QXVPopupContentRow(QXVProcessorInterface* processorInterface,

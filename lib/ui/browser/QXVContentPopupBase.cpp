@@ -7,15 +7,15 @@
 #include "core/QXVMenus.h"
 #include "core/QXVTextCase.h"
 #include "core/QXVUtf8.h"
-#include "managers/jobs/QXVActionableIssueManager.h"
 #include "managers/analytics/QXVAnalyticsManager.h"
 #include "managers/backend/QXVBackendContent.h"
 #include "managers/backend/QXVBackendContentManager.h"
+#include "managers/jobs/QXVActionableIssueManager.h"
 #include "managers/jobs/QXVInstallDefaultContentJob.h"
 #include "managers/jobs/QXVIssues.h"
-#include "managers/session/QXVSessionInfo.h"
-#include "managers/requests/QXVSiteLinks.h"
 #include "managers/jobs/QXVThreadPoolManager.h"
+#include "managers/requests/QXVSiteLinks.h"
+#include "managers/session/QXVSessionInfo.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/toolkit/QXVLooks.h"
 
@@ -827,9 +827,8 @@ void QXVContentPopupBase<T>::showTagMenuWithCounts(int level, const QXVContentPo
     juce::StringArray preferred;
     for (const auto& type : getTagCategoryTypes(level))
         preferred.add(stringFromUntrustedUtf8(type));
-    const auto layout =
-        QXVContentPopup::layoutTagMenu(counts.tags, preferred, selectedTags, level, listModel.getNumRows(),
-                                       maxTagMenuItems);
+    const auto layout = QXVContentPopup::layoutTagMenu(counts.tags, preferred, selectedTags, level,
+                                                       listModel.getNumRows(), maxTagMenuItems);
     auto& menu = tagMenus[static_cast<size_t>(level)];
     menu = juce::PopupMenu();
     menu.addItem(1, noTagText, true, selectedTags[static_cast<size_t>(level)].name.empty());

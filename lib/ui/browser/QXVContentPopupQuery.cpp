@@ -1,17 +1,17 @@
 #include "QXVContentPopupQuery.h"
 
 #include "constants/QXVDefaultContent.h"
-#include "managers/jobs/QXVActionableIssueManager.h"
 #include "managers/backend/QXVBackendContent.h"
 #include "managers/backend/QXVBackendContentManager.h"
 #include "managers/backend/QXVBrowserSearch.h"
-#include "managers/jobs/QXVInstallDefaultContentJob.h"
-#include "managers/jobs/QXVIssues.h"
-#include "managers/session/QXVSessionInfo.h"
-#include "managers/jobs/QXVThreadPoolManager.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseFavorites.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
+#include "managers/jobs/QXVActionableIssueManager.h"
+#include "managers/jobs/QXVInstallDefaultContentJob.h"
+#include "managers/jobs/QXVIssues.h"
+#include "managers/jobs/QXVThreadPoolManager.h"
+#include "managers/session/QXVSessionInfo.h"
 #include "services/QXVProcessorInterface.h"
 
 #include <algorithm>
@@ -37,7 +37,8 @@ StoredFilters readStoredFilters(const juce::ValueTree& session, const juce::Stri
     const auto pack = session.getProperty(selectedPackKey(prefix)).toString();
     stored.packId = pack.isEmpty() ? juce::String(allPackId) : pack;
     for (int level = 0; level < tagLevelCount; ++level)
-        stored.tagUuids[static_cast<size_t>(level)] = session.getProperty(tagKey(prefix, level)).toString().toStdString();
+        stored.tagUuids[static_cast<size_t>(level)] =
+            session.getProperty(tagKey(prefix, level)).toString().toStdString();
     return stored;
 }
 
@@ -108,7 +109,8 @@ juce::String getContentKindWord(const juce::String& taggableType)
 juce::String packLabel(const QXVDBPackRecord& pack, const std::string* authorName)
 {
     const auto name = juce::String::fromUTF8(pack.name.c_str()).trim();
-    if (!pack.factory || pack.author_id == QXVDefaultContent::DEFAULT_CONTENT_AUTHOR_UUID || authorName == nullptr)
+    if (!pack.factory || pack.author_id == QXVDefaultContent::DEFAULT_CONTENT_AUTHOR_UUID ||
+        authorName == nullptr)
         return name;
     const auto author = juce::String::fromUTF8(authorName->c_str()).trim();
     // An author without a readable name adds nothing but the separator: left out.
@@ -142,8 +144,9 @@ QXVBackendSearchQueryData buildQuery(const juce::String& packId, const TagLevels
     return query;
 }
 
-TagMenuLayout layoutTagMenu(const std::vector<QXVDrilldownTag>& counts, const juce::StringArray& preferredTypes,
-                            const TagLevels& levels, int level, int rowCount, int limit)
+TagMenuLayout layoutTagMenu(const std::vector<QXVDrilldownTag>& counts,
+                            const juce::StringArray& preferredTypes, const TagLevels& levels, int level,
+                            int rowCount, int limit)
 {
     TagMenuLayout layout;
     if (level < 0 || level >= tagLevelCount)
@@ -317,9 +320,10 @@ QXVContentPopupResult<T> QXVContentPopupQuery<T>::runRefresh(QXVProcessorInterfa
 
     // The stored pack, or "All" when it is no longer listed.
     result.selectedPackId = request.stored.packId.isEmpty() ? juce::String(allPackId) : request.stored.packId;
-    const auto at = std::find_if(result.packs.begin(), result.packs.end(),
-                                 [&](const QXVContentPopupPackEntry<T>& entry)
-                                 { return juce::String::fromUTF8(entry.pack.uuid.c_str()) == result.selectedPackId; });
+    const auto at =
+        std::find_if(result.packs.begin(), result.packs.end(),
+                     [&](const QXVContentPopupPackEntry<T>& entry)
+                     { return juce::String::fromUTF8(entry.pack.uuid.c_str()) == result.selectedPackId; });
     if (at == result.packs.end())
     {
         result.packFellBack = true;
@@ -365,7 +369,8 @@ QXVContentPopupResult<T> QXVContentPopupQuery<T>::runRefresh(QXVProcessorInterfa
         auto rows = search->template performLocalSearch<T>(query, stop);
         if (halted(stop))
             return result;
-        result.rows = search->template orderByGroupingTag<T>(rows, request.groupingTagType, &result.rowCategories);
+        result.rows =
+            search->template orderByGroupingTag<T>(rows, request.groupingTagType, &result.rowCategories);
     }
     result.rowCategories.resize(result.rows.size());
     // The rows' favourite marks in one read: a row shows its heart without a statement.
@@ -390,10 +395,10 @@ QXVContentPopupResult<T> QXVContentPopupQuery<T>::runRefresh(QXVProcessorInterfa
 }
 
 template <typename T>
-std::vector<QXVDrilldownTag> QXVContentPopupQuery<T>::runTagCounts(QXVProcessorInterface* processor,
-                                                                   const juce::String& packId,
-                                                                   const QXVContentPopupRequest& request, int level,
-                                                                   const std::function<bool()>& stop)
+std::vector<QXVDrilldownTag>
+QXVContentPopupQuery<T>::runTagCounts(QXVProcessorInterface* processor, const juce::String& packId,
+                                      const QXVContentPopupRequest& request, int level,
+                                      const std::function<bool()>& stop)
 {
     auto* database = processor != nullptr ? processor->getDatabaseManager() : nullptr;
     auto* search = database != nullptr ? database->getSearch() : nullptr;

@@ -105,8 +105,9 @@ struct TagMenuLayout
     bool separatorAfterPreferred = false;
     std::vector<TagMenuItem> others;
 };
-TagMenuLayout layoutTagMenu(const std::vector<QXVDrilldownTag>& counts, const juce::StringArray& preferredTypes,
-                            const TagLevels& levels, int level, int rowCount, int limit = maxTagMenuItems);
+TagMenuLayout layoutTagMenu(const std::vector<QXVDrilldownTag>& counts,
+                            const juce::StringArray& preferredTypes, const TagLevels& levels, int level,
+                            int rowCount, int limit = maxTagMenuItems);
 
 //==============================================================================
 // The default-content verdict over the rows listed under "All": presets are
@@ -152,9 +153,9 @@ template <typename T> struct QXVContentPopupResult
     uint64_t sequence = 0;
     // "Favorites", "All", then the packs with downloaded content in display order.
     std::vector<QXVContentPopupPackEntry<T>> packs;
-    int selectedPack = 1;           // index into `packs`
-    juce::String selectedPackId;    // the stored pack, or "All"
-    bool packFellBack = false;      // the stored pack is no longer listed
+    int selectedPack = 1;        // index into `packs`
+    juce::String selectedPackId; // the stored pack, or "All"
+    bool packFellBack = false;   // the stored pack is no longer listed
     // The restored levels: stored levels applied in order without the change
     // cascade, up to the first level without a tag; deeper levels cleared.
     QXVContentPopup::TagLevels tags;
@@ -200,9 +201,11 @@ public:
 
     // The jobs' bodies, on the calling thread (pool threads; tests). `stop`
     // is asked between statements.
-    static QXVContentPopupResult<T> runRefresh(QXVProcessorInterface* processor, const QXVContentPopupRequest& request,
+    static QXVContentPopupResult<T> runRefresh(QXVProcessorInterface* processor,
+                                               const QXVContentPopupRequest& request,
                                                const std::function<bool()>& stop = {});
-    static std::vector<QXVDrilldownTag> runTagCounts(QXVProcessorInterface* processor, const juce::String& packId,
+    static std::vector<QXVDrilldownTag> runTagCounts(QXVProcessorInterface* processor,
+                                                     const juce::String& packId,
                                                      const QXVContentPopupRequest& request, int level,
                                                      const std::function<bool()>& stop = {});
 

@@ -1,10 +1,10 @@
 #include "QXVContentView.h"
 
 #include "constants/QXVMessageNames.h"
-#include "managers/requests/QXVRequestManager.h"
-#include "managers/session/QXVSessionInfo.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
+#include "managers/requests/QXVRequestManager.h"
+#include "managers/session/QXVSessionInfo.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/toolkit/QXVLooks.h"
 
@@ -12,7 +12,8 @@ namespace
 {
 bool isKind(const juce::var& value, int kind)
 {
-    return (value.isInt() || value.isInt64() || value.isDouble() || value.isBool()) && static_cast<int>(value) == kind;
+    return (value.isInt() || value.isInt64() || value.isDouble() || value.isBool()) &&
+           static_cast<int>(value) == kind;
 }
 
 constexpr int loadingSize = 48;
@@ -40,7 +41,8 @@ QXVContentView<T>::QXVContentView(QXVProcessorInterface* processorInterface)
         button->setClickingTogglesState(false);
         button->onClick = [this, showsPacks]
         {
-            if (auto* bus = getProcessorInterface() != nullptr ? getProcessorInterface()->getMessageManager() : nullptr)
+            if (auto* bus = getProcessorInterface() != nullptr ? getProcessorInterface()->getMessageManager()
+                                                               : nullptr)
                 bus->postMessage(QXVMessageNames::BROWSER_VIEW_TAB_CLICKED, kindNumber, showsPacks, {}, {});
         };
         return button;
@@ -83,7 +85,8 @@ QXVContentView<T>::QXVContentView(QXVProcessorInterface* processorInterface)
 
     // The project's choice of list; a value that is no bool or number reads false.
     const auto stored = browserSessionTree(processorInterface).getProperty(inPackViewKey);
-    packsShown = (stored.isBool() || stored.isInt() || stored.isInt64() || stored.isDouble()) && static_cast<bool>(stored);
+    packsShown = (stored.isBool() || stored.isInt() || stored.isInt64() || stored.isDouble()) &&
+                 static_cast<bool>(stored);
     packsButton->setToggleState(packsShown, juce::dontSendNotification);
     contentButton->setToggleState(!packsShown, juce::dontSendNotification);
 
@@ -184,7 +187,8 @@ template <typename T> void QXVContentView<T>::_updateVisibility()
     packControls->setEnabled(true);
 
     auto& list = shownList();
-    auto& other = packsShown ? static_cast<juce::Component&>(*contentList) : static_cast<juce::Component&>(*packList);
+    auto& other =
+        packsShown ? static_cast<juce::Component&>(*contentList) : static_cast<juce::Component&>(*packList);
     other.setVisible(false);
     list.setVisible(!spinning);
     list.setEnabled(!spinning);
@@ -249,8 +253,8 @@ template <typename T> void QXVContentView<T>::_refreshListFromSearch(bool result
         list.fillPageDetails();
     }
 
-    QXVBrowserListBox& list = isPack ? static_cast<QXVBrowserListBox&>(*packList)
-                                     : static_cast<QXVBrowserListBox&>(*contentList);
+    QXVBrowserListBox& list =
+        isPack ? static_cast<QXVBrowserListBox&>(*packList) : static_cast<QXVBrowserListBox&>(*contentList);
     auto& box = list.getListBox();
     if (box.getSelectedRow() >= list.getNumRows())
         box.selectRow(-1);
@@ -360,7 +364,8 @@ template <typename T> void QXVContentView<T>::componentVisibilityChanged(juce::C
     }
 }
 
-template <typename T> std::unique_ptr<juce::ComponentTraverser> QXVContentView<T>::createKeyboardFocusTraverser()
+template <typename T>
+std::unique_ptr<juce::ComponentTraverser> QXVContentView<T>::createKeyboardFocusTraverser()
 {
     // Focus goes to the shown list.
     struct ShownListTraverser : public juce::KeyboardFocusTraverser
@@ -413,7 +418,8 @@ template <typename T> void QXVContentView<T>::handleMessage(const QXVMessage* me
         if (!isKind(message->value1, kindNumber))
             return;
         if (name == N::CONTENT_QUERY_CHANGED)
-            if (auto* search = browserSearchOf<T>(getProcessorInterface()); search != nullptr && search->getQuery().pack.isNotEmpty())
+            if (auto* search = browserSearchOf<T>(getProcessorInterface());
+                search != nullptr && search->getQuery().pack.isNotEmpty())
                 setPacksShown(false);
         searchShownIfDirty();
     }

@@ -147,7 +147,8 @@ std::pair<int, int> QXVListBox::ListViewport::visibleRowRange() const
     const int viewBottom = viewY + getMaximumVisibleHeight();
     const int first =
         firstWhere(n, [&](int r) { return model.getRowPosition(r) + model.getRowHeight(r) > viewY; });
-    const int end = juce::jmax(first, firstWhere(n, [&](int r) { return model.getRowPosition(r) >= viewBottom; }));
+    const int end =
+        juce::jmax(first, firstWhere(n, [&](int r) { return model.getRowPosition(r) >= viewBottom; }));
     return {first, end};
 }
 
@@ -292,8 +293,8 @@ void QXVListBox::scrollToEnsureRowIsOnscreen(int row)
     if (row < first)
         viewport->setViewPosition(x, model.getRowPosition(row));
     else if (row >= end)
-        viewport->setViewPosition(
-            x, juce::jmax(0, model.getRowPosition(row) + model.getRowHeight(row) - viewport->getMaximumVisibleHeight()));
+        viewport->setViewPosition(x, juce::jmax(0, model.getRowPosition(row) + model.getRowHeight(row) -
+                                                       viewport->getMaximumVisibleHeight()));
 }
 
 int QXVListBox::rowAtContentY(int y) const
@@ -448,8 +449,8 @@ void QXVListBox::SelectionHandler::mouseMove(const juce::MouseEvent&)
 //==============================================================================
 const juce::Image& QXVScrollBar_LookAndFeel::trackImage(int width, int height, juce::Colour background)
 {
-    const auto key = std::make_pair((static_cast<std::int64_t>(width) << 32) | static_cast<juce::uint32>(height),
-                                    background.getARGB());
+    const auto key = std::make_pair(
+        (static_cast<std::int64_t>(width) << 32) | static_cast<juce::uint32>(height), background.getARGB());
     if (auto found = tracks.find(key); found != tracks.end())
         return found->second;
     if (tracks.size() >= 16) // bars of many sizes (a window being resized): start over
@@ -463,7 +464,8 @@ const juce::Image& QXVScrollBar_LookAndFeel::trackImage(int width, int height, j
         g.setColour(background);
         g.fillPath(shape);
         drawShadowForShape(g, shape, juce::Colours::black.withAlpha(static_cast<juce::uint8>(92)), 2, {2, 0});
-        drawShadowForShape(g, shape, juce::Colours::black.withAlpha(static_cast<juce::uint8>(92)), 2, {-1, 0});
+        drawShadowForShape(g, shape, juce::Colours::black.withAlpha(static_cast<juce::uint8>(92)), 2,
+                           {-1, 0});
     }
     ++trackImagesBuilt;
     return tracks.emplace(key, std::move(image)).first->second;

@@ -26,7 +26,8 @@ public:
     // Takes ownership of `existing` (what it returned last time for this row
     // component, or null) and returns it, a replacement (deleting existing)
     // or null (deleting existing).
-    virtual juce::Component* refreshComponentForRow(int row, bool isRowSelected, juce::Component* existing) = 0;
+    virtual juce::Component* refreshComponentForRow(int row, bool isRowSelected,
+                                                    juce::Component* existing) = 0;
     virtual void setRowHeight(int height);
     virtual int getRowHeight(int row);
     // The y of the row's top edge: the heights of the rows above it.
@@ -150,7 +151,10 @@ public:
     // Moves the view only for a row outside the rows in view: its top to the
     // view's top when above, its bottom to the view's bottom when below.
     void scrollToEnsureRowIsOnscreen(int row);
-    RowComponent* getComponentForRowIfOnscreen(int row) const { return viewport->getComponentForRowIfOnscreen(row); }
+    RowComponent* getComponentForRowIfOnscreen(int row) const
+    {
+        return viewport->getComponentForRowIfOnscreen(row);
+    }
 
     void selectRow(int row, int cause = 2) { selectionHandler.selectRow(row, cause); }
     int getSelectedRow() const noexcept { return selectionHandler.selectedRow; }

@@ -50,8 +50,8 @@ void QXVPresetCardBadge::paint(juce::Graphics& g)
     const auto text = getText();
     if (text.isEmpty())
         return;
-    const auto plate = getLocalBounds().toFloat().withWidth(
-        static_cast<float>(juce::jmin(getWidth(), getPlateWidth())));
+    const auto plate =
+        getLocalBounds().toFloat().withWidth(static_cast<float>(juce::jmin(getWidth(), getPlateWidth())));
     g.setColour(juce::Colour(plateColour));
     g.fillRoundedRectangle(plate, plate.getHeight() / 2.0f);
     g.setColour(juce::Colour(wordColour));

@@ -9,9 +9,9 @@
 #include "managers/backend/QXVBackendContentManager.h"
 #include "managers/backend/QXVBrowserImageDownloadRequest.h"
 #include "managers/backend/QXVBrowserSearch.h"
-#include "managers/jobs/QXVThreadPoolManager.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseSearch.h"
+#include "managers/jobs/QXVThreadPoolManager.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/toolkit/QXVLooks.h"
 
@@ -67,7 +67,8 @@ QXVPresetPopupPackCard::~QXVPresetPopupPackCard()
 void QXVPresetPopupPackCard::setPack(const QXVDBPresetPack& newPack)
 {
     if (newPack.uuid == pack.uuid && newPack.name == pack.name && newPack.factory == pack.factory &&
-        newPack.recently_published == pack.recently_published && newPack.recently_updated == pack.recently_updated)
+        newPack.recently_published == pack.recently_published &&
+        newPack.recently_updated == pack.recently_updated)
         return;
     pack = newPack;
     badge->setPack(pack);
@@ -80,7 +81,8 @@ juce::File QXVPresetPopupPackCard::getImageFile() const
         return {};
     auto* processor = getProcessorInterface();
     auto* manager = processor != nullptr ? processor->getBackendContentManager() : nullptr;
-    return manager != nullptr ? manager->getPresetAssetFile(stringFromUntrustedUtf8(pack.uuid), 2) : juce::File();
+    return manager != nullptr ? manager->getPresetAssetFile(stringFromUntrustedUtf8(pack.uuid), 2)
+                              : juce::File();
 }
 
 bool QXVPresetPopupPackCard::isImageUsable(const juce::File& file)
@@ -138,10 +140,12 @@ void QXVPresetPopupPackCard::paint(juce::Graphics& g)
             if (const auto* drawable = mark.getDrawable())
             {
                 const auto natural = drawable->getDrawableBounds();
-                const float scale = juce::jmin(1.0f, markArea.getWidth() / juce::jmax(1.0f, natural.getWidth()),
-                                               markArea.getHeight() / juce::jmax(1.0f, natural.getHeight()));
-                const auto box = juce::Rectangle<float>(natural.getWidth() * scale, natural.getHeight() * scale)
-                                     .withCentre(markArea.getCentre());
+                const float scale =
+                    juce::jmin(1.0f, markArea.getWidth() / juce::jmax(1.0f, natural.getWidth()),
+                               markArea.getHeight() / juce::jmax(1.0f, natural.getHeight()));
+                const auto box =
+                    juce::Rectangle<float>(natural.getWidth() * scale, natural.getHeight() * scale)
+                        .withCentre(markArea.getCentre());
                 mark.drawWithin(g, box);
             }
         }
@@ -250,11 +254,13 @@ QXVPresetPopupPackCards::QXVPresetPopupPackCards(QXVProcessorInterface* processo
         }
         return button;
     };
-    previousPage = makePageButton(QXVBinaryData::Arrow_Icon_Left_Thin_svg, QXVBinaryData::Arrow_Icon_Left_Thin_svgSize);
+    previousPage =
+        makePageButton(QXVBinaryData::Arrow_Icon_Left_Thin_svg, QXVBinaryData::Arrow_Icon_Left_Thin_svgSize);
     previousPage->onClick = [this] { pageBack(); };
     previousPage->setTooltip("Previous packs");
     addChildComponent(*previousPage);
-    nextPage = makePageButton(QXVBinaryData::Arrow_Icon_Right_Thin_svg, QXVBinaryData::Arrow_Icon_Right_Thin_svgSize);
+    nextPage = makePageButton(QXVBinaryData::Arrow_Icon_Right_Thin_svg,
+                              QXVBinaryData::Arrow_Icon_Right_Thin_svgSize);
     nextPage->onClick = [this] { pageForward(); };
     nextPage->setTooltip("Next packs");
     addAndMakeVisible(*nextPage);
@@ -271,8 +277,9 @@ QXVPresetPopupPackCards::~QXVPresetPopupPackCards()
 
 std::vector<QXVDBPresetPack> QXVPresetPopupPackCards::orderForCards(std::vector<QXVDBPresetPack> found)
 {
-    found.erase(std::remove_if(found.begin(), found.end(), [](const QXVDBPresetPack& p) { return !p.factory; }),
-                found.end());
+    found.erase(
+        std::remove_if(found.begin(), found.end(), [](const QXVDBPresetPack& p) { return !p.factory; }),
+        found.end());
     std::sort(found.begin(), found.end(),
               [](const QXVDBPresetPack& a, const QXVDBPresetPack& b)
               {
@@ -358,7 +365,8 @@ bool QXVPresetPopupPackCards::arePackImagesIncomplete() const
     if (manager == nullptr)
         return true;
     for (const auto& pack : packs)
-        if (!QXVPresetPopupPackCard::isImageUsable(manager->getPresetPackImageFile(stringFromUntrustedUtf8(pack.uuid))))
+        if (!QXVPresetPopupPackCard::isImageUsable(
+                manager->getPresetPackImageFile(stringFromUntrustedUtf8(pack.uuid))))
             return true;
     return false;
 }

@@ -5,10 +5,10 @@
 #include "core/QXVUtf8.h"
 #include "managers/backend/QXVBackendContent.h"
 #include "managers/backend/QXVBackendContentManager.h"
-#include "managers/presets/QXVPresetManager.h"
-#include "managers/jobs/QXVThreadPoolManager.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
+#include "managers/jobs/QXVThreadPoolManager.h"
+#include "managers/presets/QXVPresetManager.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/toolkit/QXVLooks.h"
 #include "ui/toolkit/button_styles/QXVBS_PackBrowserRow.h"
@@ -72,7 +72,8 @@ QXVTessalyPresetPopup::QXVTessalyPresetPopup(QXVProcessorInterface* processorInt
     selectorButton->onClick = [this]
     {
         setBrowserOpen(!isOpen);
-        if (auto* bus = getProcessorInterface() != nullptr ? getProcessorInterface()->getMessageManager() : nullptr)
+        if (auto* bus =
+                getProcessorInterface() != nullptr ? getProcessorInterface()->getMessageManager() : nullptr)
         {
             bus->postMessage(QXVMessageNames::CLOSE_MOD_MATRIX, {}, {}, {}, {});
             bus->postMessage(QXVMessageNames::HIDE_PRESET_SAVE_VIEW, {}, {}, {}, {});
@@ -90,7 +91,8 @@ QXVTessalyPresetPopup::QXVTessalyPresetPopup(QXVProcessorInterface* processorInt
     if (auto* style = getMoreButton->style.get())
     {
         style->font = QXVFonts::inter10();
-        setIconData(style->icon, QXVBinaryData::explore_nav_icon_svg, QXVBinaryData::explore_nav_icon_svgSize);
+        setIconData(style->icon, QXVBinaryData::explore_nav_icon_svg,
+                    QXVBinaryData::explore_nav_icon_svgSize);
     }
     getMoreButton->onClick = [this] { openFullBrowser(); };
     closeButton->setVisible(false);
@@ -177,7 +179,8 @@ void QXVTessalyPresetPopup::setHeaderColours(bool playView)
 
 void QXVTessalyPresetPopup::openFullBrowser()
 {
-    if (auto* bus = getProcessorInterface() != nullptr ? getProcessorInterface()->getMessageManager() : nullptr)
+    if (auto* bus =
+            getProcessorInterface() != nullptr ? getProcessorInterface()->getMessageManager() : nullptr)
     {
         bus->postMessage(QXVMessageNames::HIDE_PRESET_VIEW, {}, {}, {}, {});
         bus->postMessage(QXVMessageNames::HIDE_PRESET_SAVE_VIEW, {}, {}, {}, {});
@@ -274,8 +277,8 @@ void QXVTessalyPresetPopup::lookUpLoadedPreset(const std::string& uuid)
                 self->updateSelectorButton();
             });
     };
-    pools->addJob(std::make_shared<QXVThreadPoolJobLambda>("Preset Popup Loaded Preset", std::move(job), 0), {},
-                  {});
+    pools->addJob(std::make_shared<QXVThreadPoolJobLambda>("Preset Popup Loaded Preset", std::move(job), 0),
+                  {}, {});
 }
 
 bool QXVTessalyPresetPopup::loadContent(const QXVDBPreset& record)
@@ -310,14 +313,16 @@ std::vector<std::string> QXVTessalyPresetPopup::getTagCategoryTypes(int level)
 }
 
 //==============================================================================
-std::pair<const char*, int> QXVTessalyPresetPopup::packIcon(const juce::String& id, const QXVDBPresetPack& pack)
+std::pair<const char*, int> QXVTessalyPresetPopup::packIcon(const juce::String& id,
+                                                            const QXVDBPresetPack& pack)
 {
     if (id == "Favorites")
         return {QXVBinaryData::Favorite_On_Icon_24x24_svg, QXVBinaryData::Favorite_On_Icon_24x24_svgSize};
     if (id == "All")
         return {QXVBinaryData::pack_browser_all_icon_svg, QXVBinaryData::pack_browser_all_icon_svgSize};
     if (pack.default_content)
-        return {QXVBinaryData::pack_browser_factory_icon_svg, QXVBinaryData::pack_browser_factory_icon_svgSize};
+        return {QXVBinaryData::pack_browser_factory_icon_svg,
+                QXVBinaryData::pack_browser_factory_icon_svgSize};
     if (pack.factory)
     {
         if (pack.author_id == expansionAuthorId)
@@ -436,8 +441,8 @@ void QXVTessalyPresetPopup::paintBrowserBackground(juce::Graphics& g)
     }
     if (drawable)
     {
-        g.setGradientFill(juce::ColourGradient(juce::Colour(lineColour), 0.0f, y, juce::Colour(outlineBottom), 0.0f,
-                                               bottom, false));
+        g.setGradientFill(juce::ColourGradient(juce::Colour(lineColour), 0.0f, y, juce::Colour(outlineBottom),
+                                               0.0f, bottom, false));
         g.strokePath(backgroundOutline, juce::PathStrokeType(1.0f));
     }
     // The dividers, one pixel each.
@@ -467,7 +472,9 @@ void QXVTessalyPresetPopup::paintOverChildren(juce::Graphics& g)
             g.setColour(juce::Colour(dimColour));
             g.setFont(QXVFonts::inter10());
             const auto b = button->getBounds();
-            g.drawText("-", juce::Rectangle<int>(b.getX() + 14, b.getY(), juce::jmax(b.getWidth() - 14, 0), b.getHeight()),
+            g.drawText("-",
+                       juce::Rectangle<int>(b.getX() + 14, b.getY(), juce::jmax(b.getWidth() - 14, 0),
+                                            b.getHeight()),
                        juce::Justification::centredLeft, true);
         }
         g.setColour(juce::Colour(lineColour));

@@ -36,7 +36,8 @@ QXVTessalyPresetPopupSearchBar::QXVTessalyPresetPopupSearchBar(QXVProcessorInter
     clearButton->setStyle(QXVButtonLook::FlatSVG);
     if (auto* style = clearButton->style.get())
     {
-        style->icon = QXVSvg(QXVBinaryData::Search_Exit_svg, static_cast<size_t>(QXVBinaryData::Search_Exit_svgSize));
+        style->icon =
+            QXVSvg(QXVBinaryData::Search_Exit_svg, static_cast<size_t>(QXVBinaryData::Search_Exit_svgSize));
         style->icon.recolourMode = QXVSvg::strokeOnly;
         style->icon.setColour(juce::Colour(iconColour));
     }
@@ -44,7 +45,8 @@ QXVTessalyPresetPopupSearchBar::QXVTessalyPresetPopupSearchBar(QXVProcessorInter
     clearButton->onClick = [this] { clear(); };
     addChildComponent(*clearButton);
 
-    magnifier.setData(QXVBinaryData::Search_Magnify_svg, static_cast<size_t>(QXVBinaryData::Search_Magnify_svgSize));
+    magnifier.setData(QXVBinaryData::Search_Magnify_svg,
+                      static_cast<size_t>(QXVBinaryData::Search_Magnify_svgSize));
     magnifier.setColour(juce::Colour(iconColour));
 }
 

@@ -21,7 +21,8 @@ public:
     static constexpr juce::uint32 iconColour = 0xffa6aec0;
     static constexpr juce::uint32 textColour = 0xffe4e4eb;
 
-    QXVTessalyPresetPopupSearchBar(QXVProcessorInterface* processorInterface, const juce::String& placeholder);
+    QXVTessalyPresetPopupSearchBar(QXVProcessorInterface* processorInterface,
+                                   const juce::String& placeholder);
     ~QXVTessalyPresetPopupSearchBar() override;
 
     void paint(juce::Graphics& g) override;

@@ -4,13 +4,13 @@
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVPalette.h"
 #include "core/QXVSupportFolders.h"
-#include "managers/presets/QXVPresetActions.h"
-#include "managers/presets/QXVPresetManager.h"
-#include "managers/requests/QXVSiteLinks.h"
-#include "managers/jobs/QXVThreadPoolManager.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
 #include "managers/database_manager/services/QXVDatabaseTags.h"
+#include "managers/jobs/QXVThreadPoolManager.h"
+#include "managers/presets/QXVPresetActions.h"
+#include "managers/presets/QXVPresetManager.h"
+#include "managers/requests/QXVSiteLinks.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVDropdown.h"
@@ -29,15 +29,17 @@ constexpr int tagMargin = 5;
 constexpr int tagWidthPadding = 20;
 constexpr int queryPoolType = 0;
 
-const juce::String embedTooltip =
-    "This option will embed any user audio files into the preset file.\n\nIf you plan to distribute this preset "
-    "or send it to another machine, selecting this option ensures that you do not need to worry about missing "
-    "user files.";
+const juce::String embedTooltip = "This option will embed any user audio files into the preset file.\n\nIf "
+                                  "you plan to distribute this preset "
+                                  "or send it to another machine, selecting this option ensures that you do "
+                                  "not need to worry about missing "
+                                  "user files.";
 
 void sortByText(std::vector<std::unique_ptr<QXVButton>>& buttons)
 {
     std::stable_sort(buttons.begin(), buttons.end(),
-                     [](const auto& a, const auto& b) { return a->getButtonText().compare(b->getButtonText()) < 0; });
+                     [](const auto& a, const auto& b)
+                     { return a->getButtonText().compare(b->getButtonText()) < 0; });
 }
 
 void styleViewport(juce::Viewport& viewport, juce::Component& content)
@@ -65,8 +67,8 @@ const std::vector<QXVTessalyPresetSaveView::Category>& QXVTessalyPresetSaveView:
     return all;
 }
 
-void QXVTessalyPresetSaveView::TextEditorFeel::fillTextEditorBackground(juce::Graphics& g, int width, int height,
-                                                                       juce::TextEditor&)
+void QXVTessalyPresetSaveView::TextEditorFeel::fillTextEditorBackground(juce::Graphics& g, int width,
+                                                                        int height, juce::TextEditor&)
 {
     const float w = static_cast<float>(width), h = static_cast<float>(height);
     const juce::Graphics::ScopedSaveState saved(g);
@@ -480,8 +482,9 @@ void QXVTessalyPresetSaveView::setVisible(bool shouldBeVisible)
         packTarget = presets != nullptr ? presets->getPresetMeta().pack : juce::String();
         _rebuildPackList(std::nullopt);
         // Until the packs are read, the loaded preset's pack shows by name.
-        const bool known = std::any_of(packNames.begin(), packNames.end(),
-                                       [this](const juce::String& n) { return n.equalsIgnoreCase(packTarget); });
+        const bool known =
+            std::any_of(packNames.begin(), packNames.end(),
+                        [this](const juce::String& n) { return n.equalsIgnoreCase(packTarget); });
         if (pendingQuery != 0 && packTarget.isNotEmpty() && !known)
             packDropdown->getDropdownBase().setText(packTarget, juce::dontSendNotification);
     }
@@ -497,7 +500,8 @@ void QXVTessalyPresetSaveView::_rebuildPackList(std::optional<juce::String> pack
         target = presets->getPresetMeta().pack;
 
     auto names = packNames;
-    if (std::none_of(names.begin(), names.end(), [](const juce::String& n) { return n.equalsIgnoreCase("User"); }))
+    if (std::none_of(names.begin(), names.end(),
+                     [](const juce::String& n) { return n.equalsIgnoreCase("User"); }))
         names.emplace_back("User");
     std::stable_sort(names.begin(), names.end(),
                      [](const juce::String& a, const juce::String& b)
@@ -619,7 +623,8 @@ void QXVTessalyPresetSaveView::resized()
     nameEditor->setTopLeftPosition(w / 2 - 426 / 2, 17);
     saveButton->setSize(194, 30);
     saveButton->setTopLeftPosition(w / 2 - 194 / 2, 94);
-    packArrow->setTransformToFit(juce::Rectangle<float>(61.0f, 67.0f, 10.0f, 6.0f), juce::RectanglePlacement::stretchToFit);
+    packArrow->setTransformToFit(juce::Rectangle<float>(61.0f, 67.0f, 10.0f, 6.0f),
+                                 juce::RectanglePlacement::stretchToFit);
     packDropdown->setBounds(79, 59, 159, 24);
     embedUserContentButton->setBounds(293, 59, 133, 24);
     clearTagsButton->setBounds(433, 148, 28, 14);
@@ -692,9 +697,11 @@ void QXVTessalyPresetSaveView::paint(juce::Graphics& g)
     const float w = static_cast<float>(getWidth()), h = static_cast<float>(getHeight());
     if (!g.getClipBounds().isEmpty() && !backgroundPath.isEmpty())
     {
-        g.setGradientFill(juce::ColourGradient(QXVPalette::grey6, 0.0f, 0.0f, QXVPalette::grey8, 0.0f, h, false));
+        g.setGradientFill(
+            juce::ColourGradient(QXVPalette::grey6, 0.0f, 0.0f, QXVPalette::grey8, 0.0f, h, false));
         g.fillPath(backgroundPath);
-        g.setGradientFill(juce::ColourGradient(QXVPalette::grey5, 0.0f, 0.0f, QXVPalette::grey7, 0.0f, h, false));
+        g.setGradientFill(
+            juce::ColourGradient(QXVPalette::grey5, 0.0f, 0.0f, QXVPalette::grey7, 0.0f, h, false));
         g.strokePath(backgroundPath, juce::PathStrokeType(1.0f));
     }
     g.setColour(QXVPalette::grey5);
@@ -703,5 +710,6 @@ void QXVTessalyPresetSaveView::paint(juce::Graphics& g)
     g.fillRect(241.0f, 64.0f, 1.0f, 14.0f);
     g.setColour(QXVPalette::grey2);
     g.setFont(QXVFonts::inter10());
-    g.drawText("Selected tags", juce::Rectangle<int>(21, 148, 100, 14), juce::Justification::centredLeft, true);
+    g.drawText("Selected tags", juce::Rectangle<int>(21, 148, 100, 14), juce::Justification::centredLeft,
+               true);
 }

@@ -47,7 +47,8 @@ public:
     {
     public:
         TextEditorFeel() : QXVLookAndFeel(KeepFontCaches{}) {}
-        void fillTextEditorBackground(juce::Graphics& g, int width, int height, juce::TextEditor& editor) override;
+        void fillTextEditorBackground(juce::Graphics& g, int width, int height,
+                                      juce::TextEditor& editor) override;
     };
 
     // One category's group of unchosen tags, with its title; the view
@@ -121,7 +122,8 @@ public:
     int getLastPackItemId() const noexcept { return lastPackItemId; }
 
     // The tag layout: the flow of one row of buttons into an area.
-    static int layOutTags(const std::vector<std::unique_ptr<QXVButton>>& buttons, juce::Rectangle<float> area);
+    static int layOutTags(const std::vector<std::unique_ptr<QXVButton>>& buttons,
+                          juce::Rectangle<float> area);
 
 private:
     void startQuery(bool withTags);
@@ -159,11 +161,11 @@ private:
     std::vector<std::string> categoryOrder;
     std::unordered_map<std::string, std::string> categoryNames;
 
-    std::vector<juce::String> packNames;  // of the last answer
-    juce::String packTarget;              // the pack to select when packs arrive
-    int rebuiltSelectionId = 0;           // the item the last rebuild selected
-    juce::uint64 queryGeneration = 0;     // of the last job started
-    juce::uint64 pendingQuery = 0;        // that job's number while it runs, else 0
+    std::vector<juce::String> packNames; // of the last answer
+    juce::String packTarget;             // the pack to select when packs arrive
+    int rebuiltSelectionId = 0;          // the item the last rebuild selected
+    juce::uint64 queryGeneration = 0;    // of the last job started
+    juce::uint64 pendingQuery = 0;       // that job's number while it runs, else 0
 
     JUCE_DECLARE_NON_COPYABLE(QXVTessalyPresetSaveView)
 };

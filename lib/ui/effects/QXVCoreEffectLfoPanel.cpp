@@ -107,7 +107,7 @@ QXVCoreEffectLfoPanel::QXVCoreEffectLfoPanel(QXVProcessorInterface* p) : QXVComp
 QXVCoreEffectLfoPanel::~QXVCoreEffectLfoPanel() = default;
 
 QXVCoreEffectLfoPanel::ParameterIndexes QXVCoreEffectLfoPanel::findModulationIndexes(QXVProcessorInterface* p,
-                                                                                      int nodeId)
+                                                                                     int nodeId)
 {
     ParameterIndexes indexes;
     auto* parameters = p != nullptr ? p->getParameterManager() : nullptr;
@@ -117,7 +117,8 @@ QXVCoreEffectLfoPanel::ParameterIndexes QXVCoreEffectLfoPanel::findModulationInd
     auto indexOf = [&](const char* name)
     {
         auto* parameter = parameters->getParameter(moduleId + "_" + name);
-        return parameter != nullptr ? static_cast<std::int32_t>(parameter->getGlobalIndex()) : std::int32_t{-1};
+        return parameter != nullptr ? static_cast<std::int32_t>(parameter->getGlobalIndex())
+                                    : std::int32_t{-1};
     };
     indexes.depth = indexOf("ModDepth");
     indexes.rate = indexOf("ModRate");

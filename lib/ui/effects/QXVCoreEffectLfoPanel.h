@@ -30,7 +30,8 @@ public:
     // The block's tooltips.
     struct HelpTexts
     {
-        juce::String depth, rate, shape, randomize, stereoOffset, bypass, rateSync, shapeSnap, stereoRandomize;
+        juce::String depth, rate, shape, randomize, stereoOffset, bypass, rateSync, shapeSnap,
+            stereoRandomize;
     };
     static const HelpTexts& helpTexts();
 
@@ -47,7 +48,8 @@ public:
     // value when its mapping switches) and the toggles to node nodeId, then
     // applies the bypass. A second call rebinds: one binding per control.
     void connectToNode(int nodeId, const ParameterIndexes& indexes, const juce::Identifier& bypassProperty,
-                       const juce::Identifier& rateMappingProperty, const juce::Identifier& shapeMappingProperty,
+                       const juce::Identifier& rateMappingProperty,
+                       const juce::Identifier& shapeMappingProperty,
                        const juce::Identifier& stereoRandomizeProperty);
 
     // Enables the children unless the LFO is bypassed (the bypass button

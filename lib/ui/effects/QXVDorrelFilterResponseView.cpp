@@ -11,8 +11,8 @@
 
 namespace
 {
-constexpr float frequencySpan = QXVDorrelFilterResponseView::maximumFrequency -
-                                QXVDorrelFilterResponseView::minimumFrequency;
+constexpr float frequencySpan =
+    QXVDorrelFilterResponseView::maximumFrequency - QXVDorrelFilterResponseView::minimumFrequency;
 const juce::Colour& curveColour = QXVPalette::violet2;
 const juce::Colour& lineColour = QXVPalette::grey1;
 const juce::Colour& spectrumColour = QXVPalette::grey5;
@@ -29,8 +29,8 @@ float noteToHz(float note) noexcept
 } // namespace
 
 //==============================================================================
-QXVDorrelFilterResponse_XOverHandle::QXVDorrelFilterResponse_XOverHandle(QXVProcessorInterface* p,
-                                                                         QXVDorrelFilterResponseView* response)
+QXVDorrelFilterResponse_XOverHandle::QXVDorrelFilterResponse_XOverHandle(
+    QXVProcessorInterface* p, QXVDorrelFilterResponseView* response)
     : QXVEffectDragHandle(p, juce::MouseCursor::LeftRightResizeCursor, true), owner(response)
 {
 }
@@ -46,7 +46,8 @@ float QXVDorrelFilterResponse_XOverHandle::positionToFrequency(float b) noexcept
         return QXVDorrelFilterResponseView::minimumFrequency;
     if (b >= 1.0f)
         return QXVDorrelFilterResponseView::maximumFrequency;
-    return (std::pow(1000.0f, b) - 1.0f) / 999.0f * frequencySpan + QXVDorrelFilterResponseView::minimumFrequency;
+    return (std::pow(1000.0f, b) - 1.0f) / 999.0f * frequencySpan +
+           QXVDorrelFilterResponseView::minimumFrequency;
 }
 
 void QXVDorrelFilterResponse_XOverHandle::endGesture()
@@ -67,10 +68,11 @@ void QXVDorrelFilterResponse_XOverHandle::dragStarted()
 void QXVDorrelFilterResponse_XOverHandle::draggedTo()
 {
     const float ownerWidth = static_cast<float>(owner->getWidth());
-    const float b = ownerWidth > 0.0f
-                        ? std::clamp((static_cast<float>(getX()) + static_cast<float>(getWidth()) * 0.5f) / ownerWidth,
-                                     0.0f, 1.0f)
-                        : 0.0f;
+    const float b =
+        ownerWidth > 0.0f
+            ? std::clamp((static_cast<float>(getX()) + static_cast<float>(getWidth()) * 0.5f) / ownerWidth,
+                         0.0f, 1.0f)
+            : 0.0f;
     auto* parameter = owner->crossoverParameter;
     if (owner->node != nullptr && parameter != nullptr)
     {
@@ -88,7 +90,8 @@ void QXVDorrelFilterResponse_XOverHandle::draggedTo()
             parameter->setValueNotifyingHost(normalised);
         }
     }
-    setCentrePosition(juce::roundToInt(b * ownerWidth), juce::roundToInt(static_cast<float>(owner->getHeight()) * 0.5f));
+    setCentrePosition(juce::roundToInt(b * ownerWidth),
+                      juce::roundToInt(static_cast<float>(owner->getHeight()) * 0.5f));
     owner->repaint();
 }
 
@@ -236,9 +239,9 @@ void QXVDorrelFilterResponseView::resized()
     outline.clear();
     outline.addRoundedRectangle(0.0f, 0.0f, w, h, 7.0f, 7.0f, false, false, true, true);
     getShadow().setShadowPath(outline);
-    fillGradient = juce::ColourGradient(juce::Colour(curveColour).withAlpha(static_cast<juce::uint8>(0x80)), 0.0f,
-                                        0.0f, juce::Colour(curveColour).withAlpha(static_cast<juce::uint8>(0)), 0.0f,
-                                        h, false);
+    fillGradient = juce::ColourGradient(
+        juce::Colour(curveColour).withAlpha(static_cast<juce::uint8>(0x80)), 0.0f, 0.0f,
+        juce::Colour(curveColour).withAlpha(static_cast<juce::uint8>(0)), 0.0f, h, false);
     crossoverHandle->setBounds(crossoverHandle->getX(), 0, 20, getHeight());
     pad->setBounds(getLocalBounds());
     pad->outline = outline;
@@ -417,8 +420,8 @@ void QXVDorrelFilterResponseView::paint(juce::Graphics& g)
     if (crossoverParameter != nullptr && crossoverActive)
     {
         const float cx = crossoverLine.getBounds().getCentreX();
-        g.setGradientFill(juce::ColourGradient(juce::Colour(0x2a434c5au), 0.0f, 0.0f, juce::Colour(0x551c1f24u), 0.0f,
-                                               h, false));
+        g.setGradientFill(juce::ColourGradient(juce::Colour(0x2a434c5au), 0.0f, 0.0f,
+                                               juce::Colour(0x551c1f24u), 0.0f, h, false));
         g.fillRect(0.0f, 0.0f, cx, h);
     }
 }
@@ -448,7 +451,7 @@ void QXVDorrelFilterResponseView::paintOverChildren(juce::Graphics& g)
         const auto text = range.valueToText ? range.valueToText(plain, true) : juce::String(plain);
         g.setColour(QXVPalette::grey9);
         g.setFont(QXVFonts::inter10());
-        g.drawText(text, juce::Rectangle<float>(w - 50.0f, 12.0f, 50.0f, 18.0f), juce::Justification::centredLeft,
-                   true);
+        g.drawText(text, juce::Rectangle<float>(w - 50.0f, 12.0f, 50.0f, 18.0f),
+                   juce::Justification::centredLeft, true);
     }
 }

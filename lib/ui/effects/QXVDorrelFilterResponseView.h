@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dsp/filters/QXVLogSpacedCurve.h"
 #include "dsp/effects/tone/QXVMultiBandBank.h"
+#include "dsp/filters/QXVLogSpacedCurve.h"
 #include "nodes/QXVDorrelFilterNode.h"
 #include "ui/effects/QXVEffectDragHandle.h"
 #include "ui/toolkit/QXVComponent.h"
@@ -21,7 +21,8 @@ class QXVDorrelFilterResponseView;
 class QXVDorrelFilterResponse_XOverHandle : public QXVEffectDragHandle
 {
 public:
-    QXVDorrelFilterResponse_XOverHandle(QXVProcessorInterface* processorInterface, QXVDorrelFilterResponseView* owner);
+    QXVDorrelFilterResponse_XOverHandle(QXVProcessorInterface* processorInterface,
+                                        QXVDorrelFilterResponseView* owner);
     ~QXVDorrelFilterResponse_XOverHandle() override;
 
     QXVDorrelFilterResponseView* owner;
@@ -124,7 +125,8 @@ public:
 
 private:
     void placeCrossover(const QXVDorrelFilterNode::ViewState& state);
-    static bool sameState(const QXVDorrelFilterNode::ViewState& a, const QXVDorrelFilterNode::ViewState& b) noexcept;
+    static bool sameState(const QXVDorrelFilterNode::ViewState& a,
+                          const QXVDorrelFilterNode::ViewState& b) noexcept;
 
     juce::Path outline, leftCurve, rightCurve, crossoverLine;
     juce::ColourGradient fillGradient;

@@ -61,8 +61,9 @@ QXVDorrelFilterView::QXVDorrelFilterView(QXVProcessorInterface* p, QXVEffectPane
     addControl(cutoffFollowKnob, makeKnob(QXVKnobLook::LightSteelMini), texts.cutoffFollow);
     addControl(morphFollowKnob, makeKnob(QXVKnobLook::LightSteelMini), texts.morphFollow);
 
-    const auto makeTimeReadout = [this](std::unique_ptr<QXVValueReadoutSlider>& slot, const juce::String& title,
-                                        double minimum, double maximum, float reset, const juce::String& tooltip)
+    const auto makeTimeReadout = [this](std::unique_ptr<QXVValueReadoutSlider>& slot,
+                                        const juce::String& title, double minimum, double maximum,
+                                        float reset, const juce::String& tooltip)
     {
         auto& readout = addControl(slot, makeReadout<QXVTextToValue_Time>(minimum, maximum, 0.0), tooltip);
         readout.getLookAndFeelOfSlider().caption = title;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/effects/QXVEffectPanelBase.h"
 #include "ui/effects/QXVDorrelFilterResponseView.h"
+#include "ui/effects/QXVEffectPanelBase.h"
 
 #include <array>
 #include <functional>
@@ -44,7 +44,8 @@ public:
     int getShownType() const;
 
     std::unique_ptr<QXVDropdown> typeDropdown;
-    std::unique_ptr<QXVKnobContainer> cutoffKnob, morphKnob, resonanceKnob, spreadKnob, ampModKnob, crossoverKnob;
+    std::unique_ptr<QXVKnobContainer> cutoffKnob, morphKnob, resonanceKnob, spreadKnob, ampModKnob,
+        crossoverKnob;
     std::unique_ptr<QXVButton> lowCrossoverButton, monoLowsToggle;
     std::unique_ptr<QXVKnobContainer> cutoffFollowKnob, morphFollowKnob;
     std::unique_ptr<QXVValueReadoutSlider> followAttackReadout, followReleaseReadout;

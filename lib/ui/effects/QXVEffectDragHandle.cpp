@@ -1,7 +1,8 @@
 #include "QXVEffectDragHandle.h"
 
 QXVEffectDragHandle::QXVEffectDragHandle(QXVProcessorInterface* processorInterface,
-                                         juce::MouseCursor::StandardCursorType resting, bool hideCursorWhilePressed)
+                                         juce::MouseCursor::StandardCursorType resting,
+                                         bool hideCursorWhilePressed)
     : QXVComponent(processorInterface), restingCursor(resting), hidesCursor(hideCursorWhilePressed)
 {
 }

@@ -12,8 +12,8 @@
 class QXVEffectDragHandle : public QXVComponent
 {
 public:
-    QXVEffectDragHandle(QXVProcessorInterface* processorInterface, juce::MouseCursor::StandardCursorType resting,
-                        bool hideCursorWhilePressed);
+    QXVEffectDragHandle(QXVProcessorInterface* processorInterface,
+                        juce::MouseCursor::StandardCursorType resting, bool hideCursorWhilePressed);
 
     void mouseEnter(const juce::MouseEvent& e) override;
     void mouseExit(const juce::MouseEvent& e) override;

@@ -217,14 +217,16 @@ void QXVEffectPanelMiniMeter::paint(juce::Graphics& g)
         juce::Graphics::ScopedSaveState saved(g);
         g.reduceClipRegion(0, h - lit, w, lit);
         const float clip = levelState.clipAlpha[c];
-        g.setColour(juce::Colour(levelColour).interpolatedWith(juce::Colour(clipColour), juce::jmin(1.0f, 2.0f * clip * clip)));
+        g.setColour(juce::Colour(levelColour)
+                        .interpolatedWith(juce::Colour(clipColour), juce::jmin(1.0f, 2.0f * clip * clip)));
         g.fillPath(*stripes[c]);
     }
 }
 
 //==============================================================================
 QXVEffectPanelBase::QXVEffectPanelBase(QXVProcessorInterface* processorInterface, const void* backplateData,
-                                       int backplateSize, QXVFXGlobalOptionsConfig options, QXVEffectPanelType type)
+                                       int backplateSize, QXVFXGlobalOptionsConfig options,
+                                       QXVEffectPanelType type)
     : QXVComponent(processorInterface), panelType(type), optionsConfig(options)
 {
     backplate = std::make_unique<QXVEffectPanelBackplate>(processorInterface);
@@ -238,7 +240,8 @@ QXVEffectPanelBase::QXVEffectPanelBase(QXVProcessorInterface* processorInterface
     addAndMakeVisible(*outputMeter);
 
     const auto& footer = QXVEffectHelpTexts::effectFooter();
-    const auto makeFooterKnob = [&](std::unique_ptr<QXVKnobContainer>& slot, int style, const juce::String& tooltip)
+    const auto makeFooterKnob =
+        [&](std::unique_ptr<QXVKnobContainer>& slot, int style, const juce::String& tooltip)
     {
         slot = std::make_unique<QXVKnobContainer>(processorInterface);
         slot->setStyle(style);
@@ -252,7 +255,8 @@ QXVEffectPanelBase::QXVEffectPanelBase(QXVProcessorInterface* processorInterface
     inputSendModeButton->setStyle(QXVButtonLook::NeumorphicSVG);
     if (inputSendModeButton->style != nullptr)
     {
-        setIconOf(inputSendModeButton->style->icon, QXVBinaryData::Send_Icon_svg, QXVBinaryData::Send_Icon_svgSize);
+        setIconOf(inputSendModeButton->style->icon, QXVBinaryData::Send_Icon_svg,
+                  QXVBinaryData::Send_Icon_svgSize);
         if (inputSendModeButton->style->shadow != nullptr &&
             inputSendModeButton->style->shadow->getStyle() != QXVShadowLook::ElevationBlack1)
         {
@@ -336,7 +340,8 @@ void QXVEffectPanelBase::bindFooter(const juce::Identifier& limiterProperty)
     {
         const auto& list = parameters->getModuleParameters(nodeId);
         if (list.size() >= 3 && list[0] != nullptr && list[1] != nullptr && list[2] != nullptr)
-            _bindFooterControls(list[0]->getGlobalIndex(), list[1]->getGlobalIndex(), list[2]->getGlobalIndex());
+            _bindFooterControls(list[0]->getGlobalIndex(), list[1]->getGlobalIndex(),
+                                list[2]->getGlobalIndex());
     }
     updateBypassState();
 }
@@ -488,7 +493,8 @@ juce::String getControlTooltip(juce::Component& control)
 //==============================================================================
 juce::Rectangle<int> QXVEffectPanelBase::getControlArea() const
 {
-    return juce::Rectangle<int>(0, barHeight + 1, getWidth(), juce::jmax(0, footerTop - barHeight - 1)).reduced(12, 6);
+    return juce::Rectangle<int>(0, barHeight + 1, getWidth(), juce::jmax(0, footerTop - barHeight - 1))
+        .reduced(12, 6);
 }
 
 void QXVEffectPanelBase::resized()
@@ -533,7 +539,8 @@ juce::Rectangle<int> fitInCell(juce::Component& c, juce::Rectangle<int> cell)
     }
     else if (dynamic_cast<QXVDropdown*>(&c) != nullptr || dynamic_cast<QXVValueReadoutSlider*>(&c) != nullptr)
         h = 26;
-    else if (dynamic_cast<juce::SettableTooltipClient*>(&c) != nullptr && dynamic_cast<QXVKnobContainer*>(&c) == nullptr)
+    else if (dynamic_cast<juce::SettableTooltipClient*>(&c) != nullptr &&
+             dynamic_cast<QXVKnobContainer*>(&c) == nullptr)
         h = 26; // a small option such as the EQ's gain scale
     return cell.withSizeKeepingCentre(std::min(w, cell.getWidth()), std::min(h, cell.getHeight()));
 }
@@ -551,8 +558,8 @@ void QXVEffectPanelBase::layoutInGrid(const std::vector<juce::Component*>& items
     {
         const int column = static_cast<int>(i) % columns;
         const int row = static_cast<int>(i) / columns;
-        const juce::Rectangle<int> cell(area.getX() + column * cellWidth, area.getY() + row * cellHeight, cellWidth,
-                                        cellHeight);
+        const juce::Rectangle<int> cell(area.getX() + column * cellWidth, area.getY() + row * cellHeight,
+                                        cellWidth, cellHeight);
         items[i]->setBounds(fitInCell(*items[i], cell.reduced(4)));
     }
 }

@@ -41,7 +41,8 @@ struct QXVFXGlobalOptionsConfig
     }
     constexpr juce::uint16 toWord() const noexcept
     {
-        return static_cast<juce::uint16>((showPlaybackBehaviorMenu ? 0x0001 : 0) | (showBpmScalarMenu ? 0x0100 : 0));
+        return static_cast<juce::uint16>((showPlaybackBehaviorMenu ? 0x0001 : 0) |
+                                         (showBpmScalarMenu ? 0x0100 : 0));
     }
 
     bool showPlaybackBehaviorMenu = false;
@@ -146,8 +147,8 @@ private:
 class QXVEffectPanelBase : public QXVComponent
 {
 public:
-    QXVEffectPanelBase(QXVProcessorInterface* processorInterface, const void* backplateData, int backplateSize,
-                       QXVFXGlobalOptionsConfig options,
+    QXVEffectPanelBase(QXVProcessorInterface* processorInterface, const void* backplateData,
+                       int backplateSize, QXVFXGlobalOptionsConfig options,
                        QXVEffectPanelType type = QXVEffectPanelType::standard);
     ~QXVEffectPanelBase() override;
 
@@ -202,13 +203,15 @@ protected:
     // The area between the bar and the footer row, where a view lays out its own controls.
     juce::Rectangle<int> getControlArea() const;
     // Lays the given components out in rows over the area, in order.
-    static void layoutInGrid(const std::vector<juce::Component*>& items, juce::Rectangle<int> area, int columns);
+    static void layoutInGrid(const std::vector<juce::Component*>& items, juce::Rectangle<int> area,
+                             int columns);
 
     // Stores a made control in its slot (deleting the one it replaces), gives
     // it its tooltip (none when empty), records it in the control list and
     // adds it on top, visible.
     template <typename Control>
-    Control& addControl(std::unique_ptr<Control>& slot, std::unique_ptr<Control> made, const juce::String& tooltip)
+    Control& addControl(std::unique_ptr<Control>& slot, std::unique_ptr<Control> made,
+                        const juce::String& tooltip)
     {
         forgetControl(slot.get());
         slot = std::move(made);

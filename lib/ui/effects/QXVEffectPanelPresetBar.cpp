@@ -98,7 +98,8 @@ juce::String QXVEffectPanelPresetBar::getSubPresetName() const
     auto* graph = processor != nullptr ? processor->getAudioGraphManager() : nullptr;
     if (graph == nullptr || view == nullptr || graph->getNode(view->nodeId) == nullptr)
         return {};
-    return toTitleCase(graph->getNodeStateTree(view->nodeId).getProperty("SubPresetName").toString(), true, true);
+    return toTitleCase(graph->getNodeStateTree(view->nodeId).getProperty("SubPresetName").toString(), true,
+                       true);
 }
 
 void QXVEffectPanelPresetBar::refreshName()
@@ -138,7 +139,8 @@ void QXVEffectPanelPresetBar::handleMessage(const QXVMessage* message)
     if (message == nullptr)
         return;
     if (message->name == QXVMessageNames::SUB_PRESET_LOAD_FINISHED ||
-        message->name == QXVMessageNames::PRESET_LOAD_FINISHED || message->name == QXVMessageNames::SUB_PRESET_SAVED)
+        message->name == QXVMessageNames::PRESET_LOAD_FINISHED ||
+        message->name == QXVMessageNames::SUB_PRESET_SAVED)
         refreshName();
 }
 

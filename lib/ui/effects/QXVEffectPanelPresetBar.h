@@ -52,7 +52,6 @@ public:
     const QXVFXGlobalOptionsConfig optionsConfig;
 
 private:
-
     QXVEffectPanelBase* view;
     std::unique_ptr<QXVTopBarSaveButton> saveButton;
     std::unique_ptr<QXVButton> nameButton;

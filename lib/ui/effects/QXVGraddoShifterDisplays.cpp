@@ -70,15 +70,18 @@ void QXVGraddoShifterDisplay::Backplate::paint(juce::Graphics& g)
     g.setFont(QXVFonts::inter10());
     drawnLetters.add(midSide ? "M" : "L");
     drawnLetters.add(midSide ? "S" : "R");
-    g.drawText(drawnLetters[0], juce::Rectangle<int>(0, 4, letterColumn, 11), juce::Justification::centred, true);
-    g.drawText(drawnLetters[1], juce::Rectangle<int>(0, 143, letterColumn, 11), juce::Justification::centred, true);
+    g.drawText(drawnLetters[0], juce::Rectangle<int>(0, 4, letterColumn, 11), juce::Justification::centred,
+               true);
+    g.drawText(drawnLetters[1], juce::Rectangle<int>(0, 143, letterColumn, 11), juce::Justification::centred,
+               true);
 
     const auto area = display.graphArea;
     juce::Graphics::ScopedSaveState saved(g);
     g.reduceClipRegion(area);
     const auto top = static_cast<float>(area.getY());
     const auto height = static_cast<float>(area.getHeight());
-    juce::ColourGradient fade(*gridColour, 0.0f, top, gridColour->withAlpha(0.0f), 0.0f, top + height - 10.0f, false);
+    juce::ColourGradient fade(*gridColour, 0.0f, top, gridColour->withAlpha(0.0f), 0.0f, top + height - 10.0f,
+                              false);
     fade.addColour(0.9, *gridColour);
     g.setGradientFill(fade);
     g.fillRect(juce::Rectangle<float>(static_cast<float>(letterColumn), top, 1.0f, height));
@@ -187,21 +190,21 @@ std::vector<float> QXVGraddoShifterDisplay::gridFrequencies(int mode, float bpm)
     std::vector<float> result;
     switch (mode)
     {
-        case 0:
-        case 2:
-            for (const float f : fastGrid)
-                result.push_back(mode == 0 ? f : f * 0.01f);
-            break;
-        case 1:
-            for (const int v : tuneGrid)
-                result.push_back(bipolarNoteToHz(v));
-            break;
-        case 3:
-            for (const int index : syncGrid)
-                result.push_back(bipolarSyncToHz(index, bpm));
-            break;
-        default:
-            break;
+    case 0:
+    case 2:
+        for (const float f : fastGrid)
+            result.push_back(mode == 0 ? f : f * 0.01f);
+        break;
+    case 1:
+        for (const int v : tuneGrid)
+            result.push_back(bipolarNoteToHz(v));
+        break;
+    case 3:
+        for (const int index : syncGrid)
+            result.push_back(bipolarSyncToHz(index, bpm));
+        break;
+    default:
+        break;
     }
     return result;
 }
@@ -223,25 +226,25 @@ std::vector<QXVGraddoShifterDisplay::Label> QXVGraddoShifterDisplay::labels(int 
     std::vector<Label> result;
     switch (mode)
     {
-        case 0:
-        case 2:
-            for (const float f : {0.0f, 200.0f, 1000.0f, 5000.0f})
-            {
-                const float hz = mode == 0 ? f : f * 0.01f;
-                result.push_back({tidyFrequencyLabel(formatFrequencyText(hz, true), hz), hz});
-            }
-            break;
-        case 1:
-            for (const int v : {0, 37, 61, 85, 109})
-                result.push_back({formatBipolarNoteText(static_cast<float>(v)), bipolarNoteToHz(v)});
-            break;
-        case 3:
-            for (const int index : {28, 38, 44, 50, 56})
-                result.push_back(
-                    {formatBipolarSyncRateText(static_cast<float>(index), true), bipolarSyncToHz(index, bpm)});
-            break;
-        default:
-            break;
+    case 0:
+    case 2:
+        for (const float f : {0.0f, 200.0f, 1000.0f, 5000.0f})
+        {
+            const float hz = mode == 0 ? f : f * 0.01f;
+            result.push_back({tidyFrequencyLabel(formatFrequencyText(hz, true), hz), hz});
+        }
+        break;
+    case 1:
+        for (const int v : {0, 37, 61, 85, 109})
+            result.push_back({formatBipolarNoteText(static_cast<float>(v)), bipolarNoteToHz(v)});
+        break;
+    case 3:
+        for (const int index : {28, 38, 44, 50, 56})
+            result.push_back(
+                {formatBipolarSyncRateText(static_cast<float>(index), true), bipolarSyncToHz(index, bpm)});
+        break;
+    default:
+        break;
     }
     return result;
 }
@@ -266,7 +269,8 @@ void QXVGraddoShifterDisplay::paint(juce::Graphics&)
     const float fmax = snapshot.axisHalfWidth;
     copySnapshot();
     const bool midSide = readMidSide();
-    if (snapshot.axisHalfWidth != fmax || midSide != cachedMidSide || snapshot.frequencyMapping != backplateMode)
+    if (snapshot.axisHalfWidth != fmax || midSide != cachedMidSide ||
+        snapshot.frequencyMapping != backplateMode)
     {
         cachedMidSide = midSide;
         backplateMode = snapshot.frequencyMapping;
@@ -279,8 +283,7 @@ bool QXVGraddoShifterDisplay::step(bool showing)
 {
     if (node == nullptr || !showing)
         return false;
-    if (node->getViewSnapshot().getPublicationNumber() == drawnPublication &&
-        readMidSide() == cachedMidSide)
+    if (node->getViewSnapshot().getPublicationNumber() == drawnPublication && readMidSide() == cachedMidSide)
         return false;
     repaint();
     return true;
@@ -306,7 +309,8 @@ void QXVGraddoShifterDisplay::paintOverChildren(juce::Graphics& g)
     if (list != nullptr && list->size() > QXVGraddoShifterNode::feedback)
     {
         const float feedback = juce::jlimit(
-            0.0f, 1.0f, parameters->getModulatedValue((*list)[QXVGraddoShifterNode::feedback]->getGlobalIndex()));
+            0.0f, 1.0f,
+            parameters->getModulatedValue((*list)[QXVGraddoShifterNode::feedback]->getGlobalIndex()));
         if (feedback != cachedFeedback)
         {
             cachedFeedback = feedback;
@@ -319,8 +323,8 @@ void QXVGraddoShifterDisplay::paintOverChildren(juce::Graphics& g)
     drawShiftLane(g, getLane(1), juce::Colour(secondLaneColour), right, cross ? left : right, secondLines);
 }
 
-void QXVGraddoShifterDisplay::drawShiftLane(juce::Graphics& g, juce::Rectangle<float> lane, juce::Colour colour,
-                                            float f1, float f2, std::vector<Line>& drawn)
+void QXVGraddoShifterDisplay::drawShiftLane(juce::Graphics& g, juce::Rectangle<float> lane,
+                                            juce::Colour colour, float f1, float f2, std::vector<Line>& drawn)
 {
     drawn.clear();
     g.setColour(colour);
@@ -338,7 +342,8 @@ void QXVGraddoShifterDisplay::drawShiftLane(juce::Graphics& g, juce::Rectangle<f
             break;
         // The alpha compounds: each echo scales the one before it.
         const float a = static_cast<float>(colour.getAlpha()) / 255.0f * o;
-        const auto alpha = static_cast<juce::uint8>(a <= 0.0f ? 0 : (a >= 1.0f ? 255 : juce::roundToInt(a * 255.0f)));
+        const auto alpha =
+            static_cast<juce::uint8>(a <= 0.0f ? 0 : (a >= 1.0f ? 255 : juce::roundToInt(a * 255.0f)));
         colour = colour.withAlpha(alpha);
         g.setColour(colour);
         g.fillRoundedRectangle(x - 1.0f, lane.getY(), 2.0f, lane.getHeight(), 1.0f);
@@ -421,8 +426,8 @@ void QXVGraddoShifterFilterDisplay::setNode(QXVGraddoShifterNode* newNode, int n
 void QXVGraddoShifterFilterDisplay::resized()
 {
     outline.clear();
-    outline.addRoundedRectangle(0.0f, 0.0f, static_cast<float>(getWidth()), static_cast<float>(getHeight()), 8.0f,
-                                8.0f, true, true, false, false);
+    outline.addRoundedRectangle(0.0f, 0.0f, static_cast<float>(getWidth()), static_cast<float>(getHeight()),
+                                8.0f, 8.0f, true, true, false, false);
     bandpass->setBounds(getLocalBounds());
 }
 

@@ -85,7 +85,10 @@ public:
         float x;
         juce::uint8 alpha;
     };
-    const std::vector<Line>& getDrawnLines(int lane) const noexcept { return lane == 0 ? firstLines : secondLines; }
+    const std::vector<Line>& getDrawnLines(int lane) const noexcept
+    {
+        return lane == 0 ? firstLines : secondLines;
+    }
     const QXVGraddoShifterNode::ViewState& getShownState() const noexcept { return snapshot; }
     const juce::Rectangle<int>& getGraphArea() const noexcept { return graphArea; }
     juce::Rectangle<float> getLane(int lane) const noexcept;
@@ -99,8 +102,8 @@ public:
 private:
     void copySnapshot();
     bool readMidSide() const noexcept;
-    void drawShiftLane(juce::Graphics& g, juce::Rectangle<float> lane, juce::Colour colour, float f1, float f2,
-                       std::vector<Line>& drawn);
+    void drawShiftLane(juce::Graphics& g, juce::Rectangle<float> lane, juce::Colour colour, float f1,
+                       float f2, std::vector<Line>& drawn);
 
     std::unique_ptr<Backplate> backplate;
     QXVGraddoShifterNode* node = nullptr;

@@ -89,13 +89,14 @@ void QXVGraddoShifterView::FMAmountLine::paint(juce::Graphics& g)
     if (outline.isEmpty() || g.getClipBounds().isEmpty())
         return;
     g.setColour(colourFor(parameter != nullptr ? shownValue : 0.0f));
-    g.strokePath(outline, juce::PathStrokeType(1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+    g.strokePath(outline,
+                 juce::PathStrokeType(1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 }
 
 //==============================================================================
 QXVGraddoShifterView::QXVGraddoShifterView(QXVProcessorInterface* p, QXVEffectPanelType)
-    : QXVEffectPanelBase(p, QXVBinaryData::Graddo_Shifter_Backplate_png, QXVBinaryData::Graddo_Shifter_Backplate_pngSize,
-                         0x0101)
+    : QXVEffectPanelBase(p, QXVBinaryData::Graddo_Shifter_Backplate_png,
+                         QXVBinaryData::Graddo_Shifter_Backplate_pngSize, 0x0101)
 {
     const auto& texts = QXVHelpTexts::frequencyShifter();
     const auto refresh = [this] { updateBypassState(); };
@@ -135,8 +136,9 @@ QXVGraddoShifterView::QXVGraddoShifterView(QXVProcessorInterface* p, QXVEffectPa
         {
             invert.style->icon.setData(QXVBinaryData::Shifter_Invert_Off_Icon_svg,
                                        static_cast<size_t>(QXVBinaryData::Shifter_Invert_Off_Icon_svgSize));
-            invert.style->secondIcon.setData(QXVBinaryData::Shifter_Invert_On_Icon_svg,
-                                             static_cast<size_t>(QXVBinaryData::Shifter_Invert_On_Icon_svgSize));
+            invert.style->secondIcon.setData(
+                QXVBinaryData::Shifter_Invert_On_Icon_svg,
+                static_cast<size_t>(QXVBinaryData::Shifter_Invert_On_Icon_svgSize));
         }
     }
 
@@ -154,7 +156,8 @@ QXVGraddoShifterView::QXVGraddoShifterView(QXVProcessorInterface* p, QXVEffectPa
 
     addControl(frequencyKnob, makeKnob(QXVKnobLook::MacroSmall), texts.frequency);
     addControl(frequencySpreadKnob, makeKnob(QXVKnobLook::DarkSteelMini), texts.frequencySpread);
-    auto& width = addControl(stereoWidthReadout, std::make_unique<QXVValueReadoutSlider>(p), texts.stereoWidth);
+    auto& width =
+        addControl(stereoWidthReadout, std::make_unique<QXVValueReadoutSlider>(p), texts.stereoWidth);
     width.setFont(readoutFont());
 
     auto& softSync = addControl(softSyncButton, makeButton(QXVButtonLook::TextOne), texts.softSync);

@@ -100,9 +100,9 @@ namespace BandAxes = QXVDistortionBandAxes;
 //==============================================================================
 QXVMultiJorvinDistortion_MBWidgetHandle::QXVMultiJorvinDistortion_MBWidgetHandle(
     QXVMultiJorvinDistortion_MBWidget& widget, bool crossover, int handleIndex)
-    : QXVEffectDragHandle(widget.getProcessorInterface(),
-                          crossover ? juce::MouseCursor::LeftRightResizeCursor : juce::MouseCursor::DraggingHandCursor,
-                          true),
+    : QXVEffectDragHandle(
+          widget.getProcessorInterface(),
+          crossover ? juce::MouseCursor::LeftRightResizeCursor : juce::MouseCursor::DraggingHandCursor, true),
       owner(widget), isCrossover(crossover), index(handleIndex)
 {
 }
@@ -238,7 +238,8 @@ void QXVMultiJorvinDistortion_MBWidget::updateLayout()
     gainHandle1->setBounds(0, BandAxes::gainToY(getGain(1), h) - 5, std::max(0, x1), 10);
     gainHandle2->setBounds(x1, BandAxes::gainToY(getGain(2), h) - 5, std::max(0, x2 - x1), 10);
     gainHandle3->setBounds(x2, BandAxes::gainToY(getGain(3), h) - 5, std::max(0, w - x2), 10);
-    multiBandActive = distortionNode != nullptr && distortionNode->getCachedState().getBool(K::MultiBandActive);
+    multiBandActive =
+        distortionNode != nullptr && distortionNode->getCachedState().getBool(K::MultiBandActive);
     for (auto* handle : {crossoverHandle1.get(), crossoverHandle2.get(), gainHandle1.get(), gainHandle2.get(),
                          gainHandle3.get()})
         handle->setVisible(multiBandActive);
@@ -274,7 +275,9 @@ void QXVMultiJorvinDistortion_MBWidget::crossoverDragged(QXVMultiJorvinDistortio
 void QXVMultiJorvinDistortion_MBWidget::gainDragged(QXVMultiJorvinDistortion_MBWidgetHandle& handle)
 {
     const float g = BandAxes::yToGain(handle.getY() + handle.getHeight() / 2, getHeight());
-    const char* name = handle.index == 1 ? "MultibandGain1" : handle.index == 2 ? "MultibandGain2" : "MultibandGain3";
+    const char* name = handle.index == 1   ? "MultibandGain1"
+                       : handle.index == 2 ? "MultibandGain2"
+                                           : "MultibandGain3";
     writeProperty(name, static_cast<double>(g));
     updateLayout();
     showReadout(&handle);
@@ -363,11 +366,11 @@ void QXVMultiJorvinDistortion_MBWidget::paintOverChildren(juce::Graphics& g)
         return;
     g.saveState();
     g.reduceClipRegion(outline);
-    const auto tab = juce::Rectangle<float>(static_cast<float>(getWidth() - 80), static_cast<float>(getHeight() - 36),
-                                            80.0f, 18.0f);
+    const auto tab = juce::Rectangle<float>(static_cast<float>(getWidth() - 80),
+                                            static_cast<float>(getHeight() - 36), 80.0f, 18.0f);
     juce::Path path;
-    path.addRoundedRectangle(tab.getX(), tab.getY(), tab.getWidth(), tab.getHeight(), 8.0f, 8.0f, true, false, true,
-                             false);
+    path.addRoundedRectangle(tab.getX(), tab.getY(), tab.getWidth(), tab.getHeight(), 8.0f, 8.0f, true, false,
+                             true, false);
     g.setColour(QXVPalette::grey1);
     g.fillPath(path);
     g.setColour(QXVPalette::grey9);
@@ -439,14 +442,16 @@ float QXVMultiJorvinSingleCycleDisplay::blendLineY() const
     return std::clamp(h * (1.0f - v), 1.0f, std::max(1.0f, h - 1.0f));
 }
 
-bool QXVMultiJorvinSingleCycleDisplay::sameRecord(const Node::DisplayRecord& a, const Node::DisplayRecord& b) noexcept
+bool QXVMultiJorvinSingleCycleDisplay::sameRecord(const Node::DisplayRecord& a,
+                                                  const Node::DisplayRecord& b) noexcept
 {
     return a.positiveType == b.positiveType && a.negativeType == b.negativeType &&
            a.positiveAmount == b.positiveAmount && a.negativeAmount == b.negativeAmount &&
-           a.blendPosition == b.blendPosition && a.smoothBlend == b.smoothBlend && a.stageCount == b.stageCount &&
-           a.squash.threshold == b.squash.threshold && a.squash.ratio == b.squash.ratio &&
-           a.squash.knee == b.squash.knee && a.squash.link == b.squash.link && a.driveGain == b.driveGain &&
-           a.autoGain == b.autoGain && a.autoGainActive == b.autoGainActive;
+           a.blendPosition == b.blendPosition && a.smoothBlend == b.smoothBlend &&
+           a.stageCount == b.stageCount && a.squash.threshold == b.squash.threshold &&
+           a.squash.ratio == b.squash.ratio && a.squash.knee == b.squash.knee &&
+           a.squash.link == b.squash.link && a.driveGain == b.driveGain && a.autoGain == b.autoGain &&
+           a.autoGainActive == b.autoGainActive;
 }
 
 void QXVMultiJorvinSingleCycleDisplay::evaluate(const Node::DisplayRecord& r)
@@ -461,8 +466,8 @@ void QXVMultiJorvinSingleCycleDisplay::evaluate(const Node::DisplayRecord& r)
     chain.setParameters(r.positiveAmount, r.negativeAmount, r.blendPosition, r.positiveType, r.negativeType,
                         r.stageCount, r.smoothBlend, true);
     squash.prepare(96000.0f, 512.0f);
-    squash.setParameters(QXVDynamicsHQ::upward, 0.0f, 0.005f, r.squash.threshold, r.squash.ratio, r.squash.link,
-                         48.0f, r.squash.knee, 2, true);
+    squash.setParameters(QXVDynamicsHQ::upward, 0.0f, 0.005f, r.squash.threshold, r.squash.ratio,
+                         r.squash.link, 48.0f, r.squash.knee, 2, true);
 
     const float drive = finiteOr(r.driveGain, 1.0f);
     const float autoGain = r.autoGainActive ? finiteOr(r.autoGain, 1.0f) : 1.0f;
@@ -496,9 +501,9 @@ void QXVMultiJorvinSingleCycleDisplay::paintOverChildren(juce::Graphics& g)
         referenceCycle.setSize(1, w);
         processedCycle.setSize(1, w);
         for (int i = 0; i < w; ++i)
-            referenceCycle.setSample(0, i,
-                                     std::sin(juce::MathConstants<float>::twoPi * static_cast<float>(i) /
-                                              static_cast<float>(w)));
+            referenceCycle.setSample(
+                0, i,
+                std::sin(juce::MathConstants<float>::twoPi * static_cast<float>(i) / static_cast<float>(w)));
     }
     Node::DisplayRecord record;
     drawnPublication = distortionNode->getDisplaySnapshot().read(record);
@@ -558,8 +563,8 @@ void QXVMultiJorvinSingleCycleDisplay::vBlankCallback(double)
         return;
     Node::DisplayRecord record;
     const auto publication = distortionNode->getDisplaySnapshot().read(record);
-    const bool recordChanged = (publication > 0) != (drawnPublication > 0) ||
-                               (publication > 0 && !sameRecord(record, drawnRecord));
+    const bool recordChanged =
+        (publication > 0) != (drawnPublication > 0) || (publication > 0 && !sameRecord(record, drawnRecord));
     if (!everDrawn || recordChanged || scope.getNumPointsWritten() != drawnScopePoints ||
         blendLineY() != drawnBlend || blendPad->isMouseOverOrDragging() != drawnHover)
         repaint();
@@ -588,7 +593,7 @@ QXVMultiJorvinMultiBandDisplay::QXVMultiJorvinMultiBandDisplay(QXVProcessorInter
     refilterButton = makeTab(2, "Refilter", texts.refilterMode);
     widget = std::make_unique<QXVMultiJorvinDistortion_MBWidget>(p, module);
     for (auto* child : std::initializer_list<juce::Component*>{multiBandPowerButton.get(), soloButton.get(),
-                                                                refilterButton.get(), widget.get()})
+                                                               refilterButton.get(), widget.get()})
         addAndMakeVisible(*child);
     listenForMessage(QXVMessageNames::PRESET_LOAD_FINISHED);
     listenForMessage(QXVMessageNames::SUB_PRESET_LOAD_FINISHED);

@@ -33,7 +33,8 @@ juce::String formatGain(float gain);
 class QXVMultiJorvinDistortion_MBWidgetHandle : public QXVEffectDragHandle
 {
 public:
-    QXVMultiJorvinDistortion_MBWidgetHandle(QXVMultiJorvinDistortion_MBWidget& owner, bool crossover, int index);
+    QXVMultiJorvinDistortion_MBWidgetHandle(QXVMultiJorvinDistortion_MBWidget& owner, bool crossover,
+                                            int index);
 
     // Whether a pressed mouse, or any touch or pen, is on the handle.
     bool isHeld() const;

@@ -5,9 +5,9 @@
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVModuleIds.h"
 #include "constants/QXVPalette.h"
-#include "managers/session/QXVGlobalInfo.h"
 #include "managers/modulation/QXVParameter.h"
 #include "managers/modulation/QXVParameterManager.h"
+#include "managers/session/QXVGlobalInfo.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/effects/QXVMultiJorvinDistortionDisplays.h"
 #include "ui/toolkit/QXVButton.h"
@@ -22,11 +22,10 @@
 namespace
 {
 const char* const familyNames[5] = {"Waveshape", "Wavefold", "Noise", "Bit Depth", "Sample Rate"};
-const char* const typeNames[30] = {"Soft",  "Pulse",   "Bounce",  "Vertex", "Growl",  "Resin",
-                                   "Sine",  "Edge",    "Harmonic", "Rubber", "Teeth",  "Plexus",
-                                   "White", "Jitter",  "Toasted", "Ghost",  "Retro",  "Optical",
-                                   "Quant", "Maxed",   "Insig",   "Crunch", "Blade",  "Shred",
-                                   "Redux", "Tone",    "Cinder",  "Quartz", "Modem",  "Daemon"};
+const char* const typeNames[30] = {
+    "Soft",  "Pulse",  "Bounce", "Vertex", "Growl",   "Resin", "Sine",   "Edge",    "Harmonic", "Rubber",
+    "Teeth", "Plexus", "White",  "Jitter", "Toasted", "Ghost", "Retro",  "Optical", "Quant",    "Maxed",
+    "Insig", "Crunch", "Blade",  "Shred",  "Redux",   "Tone",  "Cinder", "Quartz",  "Modem",    "Daemon"};
 } // namespace
 
 void populateDistortionTypeMenu(juce::ComboBox& box)
@@ -77,14 +76,16 @@ QXVMultiJorvinDistortionView::QXVMultiJorvinDistortionView(QXVProcessorInterface
         setButtonIcon(*button, QXVBinaryData::jorvin_distortion_link_icon_svg,
                       static_cast<size_t>(QXVBinaryData::jorvin_distortion_link_icon_svgSize));
         auto* other = button == &firstLink ? &secondLink : &firstLink;
-        button->onClick = [button, other] { other->setToggleState(button->getToggleState(), juce::dontSendNotification); };
+        button->onClick = [button, other]
+        { other->setToggleState(button->getToggleState(), juce::dontSendNotification); };
     }
 
     addControl(blendKnob, makeKnob(QXVKnobLook::LightSteelMini), texts.blend);
     addControl(inputDriveKnob, makeKnob(QXVKnobLook::DarkSteelMini), texts.inputDrive);
     auto& autoGain = addControl(autoGainButton, makeButton(QXVButtonLook::NeumorphicSVG), texts.autoGain);
     autoGain.setClickingTogglesState(true);
-    setButtonIcon(autoGain, QXVBinaryData::auto_gain_icon_svg, static_cast<size_t>(QXVBinaryData::auto_gain_icon_svgSize));
+    setButtonIcon(autoGain, QXVBinaryData::auto_gain_icon_svg,
+                  static_cast<size_t>(QXVBinaryData::auto_gain_icon_svgSize));
     addControl(squashKnob, makeKnob(QXVKnobLook::DarkSteelMini), texts.squash);
     addControl(twoStageToggle, makeTextToggle("Two-Stage"), texts.twoStage);
 
@@ -96,7 +97,8 @@ QXVMultiJorvinDistortionView::QXVMultiJorvinDistortionView(QXVProcessorInterface
     auto& tone = addControl(toneButton, makeButton(QXVButtonLook::FlatSVG), texts.tone);
     tone.onClick = [this] { updateBypassState(); };
     tone.setClickingTogglesState(true);
-    setButtonIcon(tone, QXVBinaryData::FX_Power_Button_svg, static_cast<size_t>(QXVBinaryData::FX_Power_Button_svgSize));
+    setButtonIcon(tone, QXVBinaryData::FX_Power_Button_svg,
+                  static_cast<size_t>(QXVBinaryData::FX_Power_Button_svgSize));
     tone.style->colourOff = QXVPalette::violet2;
     tone.style->colourOffOver = QXVPalette::violet1;
     tone.style->colourOn = QXVPalette::grey5;
@@ -110,13 +112,11 @@ QXVMultiJorvinDistortionView::QXVMultiJorvinDistortionView(QXVProcessorInterface
 
     auto& single =
         addControl(singlePageTab, makeButton(QXVButtonLook::DistortionTabLeft), "Multi-Jorvin View");
-    setButtonIcon(single, QXVBinaryData::Sine_svg,
-                  static_cast<size_t>(QXVBinaryData::Sine_svgSize));
+    setButtonIcon(single, QXVBinaryData::Sine_svg, static_cast<size_t>(QXVBinaryData::Sine_svgSize));
     single.onClick = [this] { selectPage(0); };
     auto& multi =
         addControl(multiBandPageTab, makeButton(QXVButtonLook::DistortionTabRight), "Multi-Band View");
-    setButtonIcon(multi, QXVBinaryData::MB_Icon_svg,
-                  static_cast<size_t>(QXVBinaryData::MB_Icon_svgSize));
+    setButtonIcon(multi, QXVBinaryData::MB_Icon_svg, static_cast<size_t>(QXVBinaryData::MB_Icon_svgSize));
     multi.onClick = [this] { selectPage(1); };
     single.setToggleState(true, juce::dontSendNotification);
 
@@ -203,7 +203,8 @@ void QXVMultiJorvinDistortionView::updateBypassState()
     auto* processor = getProcessorInterface();
     auto* settings = processor != nullptr ? processor->getGlobalInfo() : nullptr;
     const auto key = pageSettingKey();
-    const bool multiBand = settings != nullptr && key.isValid() && static_cast<bool>(settings->getProperty(key, false));
+    const bool multiBand =
+        settings != nullptr && key.isValid() && static_cast<bool>(settings->getProperty(key, false));
     selectPage(multiBand ? 1 : 0);
     repaint();
 }
@@ -213,9 +214,11 @@ void QXVMultiJorvinDistortionView::paintOverChildren(juce::Graphics& g)
     g.setFont(QXVFonts::inter14());
     g.setColour(QXVPalette::grey1);
     if (positiveTypeName.isNotEmpty())
-        g.drawText(positiveTypeName, juce::Rectangle<int>(42, 112, 118, 31), juce::Justification::centred, true);
+        g.drawText(positiveTypeName, juce::Rectangle<int>(42, 112, 118, 31), juce::Justification::centred,
+                   true);
     if (negativeTypeName.isNotEmpty())
-        g.drawText(negativeTypeName, juce::Rectangle<int>(584, 112, 118, 31), juce::Justification::centred, true);
+        g.drawText(negativeTypeName, juce::Rectangle<int>(584, 112, 118, 31), juce::Justification::centred,
+                   true);
     if (toneButton->getToggleState())
     {
         g.setColour(juce::Colour(0x401c1f24));
@@ -279,10 +282,11 @@ void QXVMultiJorvinDistortionView::connectToNode()
              property(*resonanceTuneToggle, "ResonanceFreqTessalyMapping"),
              parameter(*resonanceKnob, "ResonanceGain"), parameter(*resonanceFrequencyKnob, "ResonanceFreq"),
              parameter(*dampingKnob, "Damping"), property(*positiveTypeDropdown, "PositiveDistType"),
-             property(*negativeTypeDropdown, "NegativeDistType"), property(*firstShapeLinkButton, "LinkDistShapes"),
+             property(*negativeTypeDropdown, "NegativeDistType"),
+             property(*firstShapeLinkButton, "LinkDistShapes"),
              property(*secondShapeLinkButton, "LinkDistShapes"), property(*twoStageToggle, "NumberOfStages"),
-             property(*autoGainButton, "AutoGainCompActive"), property(*blendModeSwitch, "SmoothBlendModeActive"),
-             property(*toneButton, "FiltersBypass")});
+             property(*autoGainButton, "AutoGainCompActive"),
+             property(*blendModeSwitch, "SmoothBlendModeActive"), property(*toneButton, "FiltersBypass")});
     // Switching the resonance between frequency and note keeps the pitch.
     if (auto* parameters = p != nullptr ? p->getParameterManager() : nullptr)
     {

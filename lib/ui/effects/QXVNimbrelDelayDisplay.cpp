@@ -233,7 +233,8 @@ bool QXVNimbrelDelayDisplay::readInputs(Inputs& out) const
         }
     }
     auto* graph = processor != nullptr ? processor->getAudioGraphManager() : nullptr;
-    out.midSide = graph != nullptr && static_cast<bool>(graph->getNodeStateTree(module).getProperty("MidSideMode"));
+    out.midSide =
+        graph != nullptr && static_cast<bool>(graph->getNodeStateTree(module).getProperty("MidSideMode"));
     return true;
 }
 
@@ -284,14 +285,16 @@ void QXVNimbrelDelayDisplay::layout(const Inputs& in)
                 timeLabels.push_back({juce::String(i) + "/4", at(i / 4.0f)});
         else if (c == 2)
             for (int i = 1; i <= 4; ++i)
-                timeLabels.push_back({(i % 2 == 1 ? juce::String(i) + "/2" : juce::String(i / 2) + "/1"),
-                                      at(i / 4.0f)});
+                timeLabels.push_back(
+                    {(i % 2 == 1 ? juce::String(i) + "/2" : juce::String(i / 2) + "/1"), at(i / 4.0f)});
         else if (c <= 8)
             for (int j = 1; j <= c; ++j)
-                timeLabels.push_back({juce::String(j) + "/1", at(static_cast<float>(j) / static_cast<float>(c))});
+                timeLabels.push_back(
+                    {juce::String(j) + "/1", at(static_cast<float>(j) / static_cast<float>(c))});
         else
             for (int j = c / 8; j <= c; j += c / 8)
-                timeLabels.push_back({juce::String(j) + "/1", at(static_cast<float>(j) / static_cast<float>(c))});
+                timeLabels.push_back(
+                    {juce::String(j) + "/1", at(static_cast<float>(j) / static_cast<float>(c))});
     }
 
     const bool active = s.effectActivity > 0 && s.effectType >= 0 && s.effectType <= 5;
@@ -328,16 +331,20 @@ void QXVNimbrelDelayDisplay::layout(const Inputs& in)
             {
                 const float l = ej * g;
                 const float barHeight = j == 1 ? l : k * l;
-                const float x =
-                    x0 + static_cast<float>(std::max(0.0, ((j - 1) * seq + t) * pps)) + shift;
+                const float x = x0 + static_cast<float>(std::max(0.0, ((j - 1) * seq + t) * pps)) + shift;
                 if (barHeight > 0.0f)
-                    bars.push_back({{x - 1.0f, ch == 0 ? baseline[ch] - barHeight : baseline[ch], 2.0f, barHeight},
-                                    ch, i, j, false});
+                    bars.push_back(
+                        {{x - 1.0f, ch == 0 ? baseline[ch] - barHeight : baseline[ch], 2.0f, barHeight},
+                         ch,
+                         i,
+                         j,
+                         false});
                 if (!equal && j >= 2 && crossfeed * l > 0.0f)
                 {
                     const float hc = crossfeed * l;
                     const float xc = x + static_cast<float>((other - seq) * pps) - 1.0f;
-                    bars.push_back({{xc, ch == 0 ? baseline[ch] - hc : baseline[ch], 2.0f, hc}, ch, i, j, true});
+                    bars.push_back(
+                        {{xc, ch == 0 ? baseline[ch] - hc : baseline[ch], 2.0f, hc}, ch, i, j, true});
                 }
                 if (!(ej > 0.0f))
                     break;
@@ -372,7 +379,8 @@ void QXVNimbrelDelayDisplay::drawFrame(juce::Graphics& g)
 
     // The grid.
     g.setGradientFill(juce::ColourGradient(juce::Colour(gridColour), 0.0f, y0 + h - 10.0f,
-                                           juce::Colour(gridColour).withAlpha(0.0f), 0.0f, y0 + h + 2.0f, false));
+                                           juce::Colour(gridColour).withAlpha(0.0f), 0.0f, y0 + h + 2.0f,
+                                           false));
     for (int i = 0; i <= divisions; ++i)
     {
         const float x = x0 + static_cast<float>(i) / static_cast<float>(divisions) * w;
@@ -381,10 +389,12 @@ void QXVNimbrelDelayDisplay::drawFrame(juce::Graphics& g)
     g.setColour(juce::Colour(textColour));
     g.setFont(QXVFonts::inter10());
     for (const auto& label : timeLabels)
-        g.drawText(label.text, juce::Rectangle<int>(static_cast<int>(label.x - 20.0f), inner.getY() + inner.getHeight(), 40, 15),
-                   juce::Justification::centred, true);
-    g.drawText(getChannelLetter(0), juce::Rectangle<int>(0, inner.getY() + 5, 15, 10), juce::Justification::centred,
-               false);
+        g.drawText(
+            label.text,
+            juce::Rectangle<int>(static_cast<int>(label.x - 20.0f), inner.getY() + inner.getHeight(), 40, 15),
+            juce::Justification::centred, true);
+    g.drawText(getChannelLetter(0), juce::Rectangle<int>(0, inner.getY() + 5, 15, 10),
+               juce::Justification::centred, false);
     g.drawText(getChannelLetter(1), juce::Rectangle<int>(0, inner.getY() + inner.getHeight() - 14, 15, 10),
                juce::Justification::centred, false);
 
@@ -405,9 +415,11 @@ void QXVNimbrelDelayDisplay::drawFrame(juce::Graphics& g)
         const auto& r = bar.area;
         if (dashes)
         {
-            const int count = dashPieces(r.getHeight(), s.effectType, modulation[bar.channel], bar.channel, pieces, 12);
+            const int count =
+                dashPieces(r.getHeight(), s.effectType, modulation[bar.channel], bar.channel, pieces, 12);
             for (int k = 0; k < count; ++k)
-                path.addRoundedRectangle(r.getX(), r.getY() + pieces[k].first, 2.0f, pieces[k].second, barCorner);
+                path.addRoundedRectangle(r.getX(), r.getY() + pieces[k].first, 2.0f, pieces[k].second,
+                                         barCorner);
         }
         else
             path.addRoundedRectangle(r.getX(), r.getY(), r.getWidth(), r.getHeight(), barCorner);
@@ -431,7 +443,8 @@ void QXVNimbrelDelayDisplay::drawFrame(juce::Graphics& g)
                 const float x = r.getX() + 2.0f - 0.5f;
                 const float mid = std::clamp((1.0f + modulation[ch]) * 0.15f + 0.1f, 0.0f, 1.0f);
                 juce::ColourGradient tail(colour.withAlpha(scaledAlpha(204.0f, s.effectWidth)), x, 0.0f,
-                                          colour.withAlpha(static_cast<juce::uint8>(0)), x + tailWidth, 0.0f, false);
+                                          colour.withAlpha(static_cast<juce::uint8>(0)), x + tailWidth, 0.0f,
+                                          false);
                 tail.addColour(0.5, colour.withAlpha(scaledAlpha(255.0f * mid, s.effectWidth)));
                 g.setGradientFill(tail);
                 g.fillRoundedRectangle(x, r.getY(), tailWidth, r.getHeight(), barCorner);

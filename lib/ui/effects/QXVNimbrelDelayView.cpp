@@ -70,8 +70,8 @@ const std::array<TypeIcon, 6>& typeIcons()
 } // namespace
 
 QXVNimbrelDelayView::QXVNimbrelDelayView(QXVProcessorInterface* p, QXVEffectPanelType)
-    : QXVEffectPanelBase(p, QXVBinaryData::Nimbrel_Delay_Backplate_png, QXVBinaryData::Nimbrel_Delay_Backplate_pngSize,
-                         0x0101)
+    : QXVEffectPanelBase(p, QXVBinaryData::Nimbrel_Delay_Backplate_png,
+                         QXVBinaryData::Nimbrel_Delay_Backplate_pngSize, 0x0101)
 {
     const auto& texts = QXVEffectHelpTexts::delay();
     const auto& ducker = QXVEffectHelpTexts::ducker();
@@ -151,7 +151,7 @@ QXVNimbrelDelayView::QXVNimbrelDelayView(QXVProcessorInterface* p, QXVEffectPane
     addControl(rateSyncButton, makeTextToggle("Sync"), texts.rateSync);
 
     const auto makePercent = [this](std::unique_ptr<QXVValueReadoutSlider>& slot, const juce::String& caption,
-                                     float reset, const juce::String& tooltip)
+                                    float reset, const juce::String& tooltip)
     {
         auto& readout = addControl(slot, makeReadout<QXVTextToValue_Percent>(0.0, 1.0, 0.0), tooltip);
         setReadoutCaption(readout, caption);
@@ -237,7 +237,8 @@ void QXVNimbrelDelayView::connectToNode()
     fresh->repaint();
     fresh->setCallVBlankCallback(true);
     display = std::move(fresh);
-    addAndMakeVisible(*display, getIndexOfChildComponent(&getBackplate()) + 1); // over the backplate, under the controls
+    addAndMakeVisible(*display, getIndexOfChildComponent(&getBackplate()) +
+                                    1); // over the backplate, under the controls
     display->setBounds(196, 36, 458, 158);
 
     using Row = QXVNimbrelDelayNode::Row;
@@ -262,9 +263,9 @@ void QXVNimbrelDelayView::connectToNode()
              property(*analogButton, "AnalogFeedbackActive"), property(*tapCountDropdown, "NumberOfTaps"),
              property(*snapButton, "TapSpacingSnapActive"), property(*stereoModeButton, "MidSideMode"),
              property(*effectBypassButton, "EffectsBypassed"), property(*effectTypeDropdown, "EffectType"),
-             property(*routingDropdown, "EffectsRouting"), property(*rateSyncButton, "EffectRateTessalyMapping"),
-             property(*widthReadout, "EffectWidth"), property(*duckAmountReadout, "DuckAmount"),
-             property(*duckTimeReadout, "DuckTime")});
+             property(*routingDropdown, "EffectsRouting"),
+             property(*rateSyncButton, "EffectRateTessalyMapping"), property(*widthReadout, "EffectWidth"),
+             property(*duckAmountReadout, "DuckAmount"), property(*duckTimeReadout, "DuckTime")});
     bindFooter();
 }
 
@@ -323,8 +324,10 @@ void QXVNimbrelDelayView::_onEffectTypeChanged()
     const int type = getEffectType();
     auto* depth = parameterAt(QXVNimbrelDelayNode::effectDepth);
     auto* rate = parameterAt(QXVNimbrelDelayNode::effectRate);
-    const auto locked = [session](QXVParameter* parameter)
-    { return parameter == nullptr || (session != nullptr && isParameterLocked(*session, parameter->paramID)); };
+    const auto locked = [session](QXVParameter* parameter) {
+        return parameter == nullptr ||
+               (session != nullptr && isParameterLocked(*session, parameter->paramID));
+    };
     const bool depthLocked = locked(depth), rateLocked = locked(rate);
     const auto defaults = defaultsOf(type);
 
@@ -370,13 +373,17 @@ void QXVNimbrelDelayView::updateBypassState()
 
     auto* processor = getProcessorInterface();
     auto* graph = processor != nullptr ? processor->getAudioGraphManager() : nullptr;
-    const auto state = graph != nullptr && node != nullptr ? graph->getNodeStateTree(nodeId) : juce::ValueTree();
+    const auto state =
+        graph != nullptr && node != nullptr ? graph->getNodeStateTree(nodeId) : juce::ValueTree();
     const auto read = [&state](const char* key, const juce::var& fallback)
     { return state.isValid() && state.hasProperty(key) ? state.getProperty(key) : fallback; };
 
-    const int taps = static_cast<int>(read("NumberOfTaps", tapCountDropdown->getDropdownBase().getSelectedItemIndex()));
-    for (juce::Component* c : {static_cast<juce::Component*>(tapScatterKnob.get()), static_cast<juce::Component*>(tapSpacingKnob.get()),
-                               static_cast<juce::Component*>(tapRampKnob.get()), static_cast<juce::Component*>(snapButton.get())})
+    const int taps =
+        static_cast<int>(read("NumberOfTaps", tapCountDropdown->getDropdownBase().getSelectedItemIndex()));
+    for (juce::Component* c :
+         {static_cast<juce::Component*>(tapScatterKnob.get()),
+          static_cast<juce::Component*>(tapSpacingKnob.get()),
+          static_cast<juce::Component*>(tapRampKnob.get()), static_cast<juce::Component*>(snapButton.get())})
         c->setEnabled(taps > 0);
 
     const auto& texts = QXVEffectHelpTexts::delay();
@@ -447,7 +454,8 @@ void QXVNimbrelDelayView::paintOverChildren(juce::Graphics& g)
 {
     auto* processor = getProcessorInterface();
     auto* graph = processor != nullptr ? processor->getAudioGraphManager() : nullptr;
-    const auto state = graph != nullptr && node != nullptr ? graph->getNodeStateTree(nodeId) : juce::ValueTree();
+    const auto state =
+        graph != nullptr && node != nullptr ? graph->getNodeStateTree(nodeId) : juce::ValueTree();
     const bool off = state.isValid() && state.hasProperty("EffectsBypassed")
                          ? static_cast<bool>(state.getProperty("EffectsBypassed"))
                          : effectBypassButton->getToggleState();

@@ -68,8 +68,8 @@ QXVPardunePhaserNotchDisplay::~QXVPardunePhaserNotchDisplay()
     pad.reset();
 }
 
-void QXVPardunePhaserNotchDisplay::setNode(QXVPardunePhaserNode* node, QXVParameter* centre, QXVParameter* feedback,
-                                          QXVParameter* spread)
+void QXVPardunePhaserNotchDisplay::setNode(QXVPardunePhaserNode* node, QXVParameter* centre,
+                                           QXVParameter* feedback, QXVParameter* spread)
 {
     if (node != phaserNode)
     {
@@ -238,7 +238,7 @@ void QXVPardunePhaserNotchDisplay::paint(juce::Graphics& g)
         return;
     const auto h = static_cast<float>(getHeight());
     const std::pair<const std::vector<float>*, juce::uint32> channels[] = {{&leftMagnitudes, leftColour},
-                                                                         {&rightMagnitudes, rightColour}};
+                                                                           {&rightMagnitudes, rightColour}};
     juce::Path* paths[] = {&leftPath, &rightPath};
     for (size_t c = 0; c < 2; ++c)
     {
@@ -248,7 +248,8 @@ void QXVPardunePhaserNotchDisplay::paint(juce::Graphics& g)
         g.setColour(colour);
         g.strokePath(path, juce::PathStrokeType(1.0f));
         g.setGradientFill(juce::ColourGradient(colour.withAlpha(static_cast<juce::uint8>(0x80)), 0.0f, 0.0f,
-                                               colour.withAlpha(static_cast<juce::uint8>(0)), 0.0f, h, false));
+                                               colour.withAlpha(static_cast<juce::uint8>(0)), 0.0f, h,
+                                               false));
         g.fillPath(path);
     }
 }
@@ -303,14 +304,15 @@ void QXVPardunePhaserView::BlendLines::paint(juce::Graphics& g)
     const float b = juce::jlimit(0.0f, 1.0f, shownValue);
     const auto amounts = amountsFor(b);
     for (size_t i = 0; i < lines.size(); ++i)
-        drawBlendLine(g, lines[i].path, lines[i].start, lines[i].end, juce::Colour(unlitColour), juce::Colour(litColour),
-                      amounts[i]);
+        drawBlendLine(g, lines[i].path, lines[i].start, lines[i].end, juce::Colour(unlitColour),
+                      juce::Colour(litColour), amounts[i]);
 }
 
 //==============================================================================
 QXVPardunePhaserView::QXVPardunePhaserView(QXVProcessorInterface* p, QXVEffectPanelType)
     : QXVEffectPanelBase(p, QXVBinaryData::Pardune_Phaser_Backplate_png,
-                         QXVBinaryData::Pardune_Phaser_Backplate_pngSize, QXVFXGlobalOptionsConfig(false, true))
+                         QXVBinaryData::Pardune_Phaser_Backplate_pngSize,
+                         QXVFXGlobalOptionsConfig(false, true))
 {
     const auto& texts = QXVEffectHelpTexts::phaser();
 
@@ -330,7 +332,8 @@ QXVPardunePhaserView::QXVPardunePhaserView(QXVProcessorInterface* p, QXVEffectPa
     setButtonIcon(crossFeedback, QXVBinaryData::Phaser_Crossfeed_Icon_svg,
                   static_cast<size_t>(QXVBinaryData::Phaser_Crossfeed_Icon_svgSize));
 
-    auto& notches = addControl(notchesSlider, makeReadout<QXVTextToValue_Generic>(1.0, 24.0, 1.0), texts.notches);
+    auto& notches =
+        addControl(notchesSlider, makeReadout<QXVTextToValue_Generic>(1.0, 24.0, 1.0), texts.notches);
     notches.setFont(QXVFonts::inter40());
 
     auto& mode = addControl(phaserModeDropdown, makeFlatTextDropdown(false), texts.phaserMode);
@@ -421,11 +424,13 @@ void QXVPardunePhaserView::connectToNode()
     bindAll({parameter(*centerFrequencyKnob, "CenterFreq"), parameter(*bendKnob, "Bend"),
              parameter(*spreadKnob, "Spread"), parameter(*modBalanceKnob, "ModBalance"),
              parameter(*stereoKnob, "CenterSpread"), parameter(*feedbackKnob, "Feedback"),
-             property(*phaserModeDropdown, "PhaserMode"), property(*crossFeedbackButton, "CrossFeedbackActive"),
+             property(*phaserModeDropdown, "PhaserMode"),
+             property(*crossFeedbackButton, "CrossFeedbackActive"),
              property(*notchesSlider, "NumberOfNotches")});
     notchesSlider->getSlider().onValueChange = [this] { updateBypassState(); };
-    lfoPanel->connectToNode(nodeId, QXVCoreEffectLfoPanel::findModulationIndexes(getProcessorInterface(), nodeId),
-                            "ModBypass", "ModRateTessalyMapping", "ModShapeTessalyMapping", "StereoRandomizeActive");
+    lfoPanel->connectToNode(
+        nodeId, QXVCoreEffectLfoPanel::findModulationIndexes(getProcessorInterface(), nodeId), "ModBypass",
+        "ModRateTessalyMapping", "ModShapeTessalyMapping", "StereoRandomizeActive");
 
     auto* processor = getProcessorInterface();
     auto* parameters = processor != nullptr ? processor->getParameterManager() : nullptr;
@@ -440,8 +445,8 @@ void QXVPardunePhaserView::connectToNode()
     notchDisplay->setNode(node, rows[Row::centerFreq], rows[Row::feedback], rows[Row::spread]);
     blendLines->parameter = rows[Row::modBalance];
     if (blendLines->parameter != nullptr && parameters != nullptr)
-        blendLines->setShownValue(
-            juce::jlimit(0.0f, 1.0f, parameters->getModulatedValue(blendLines->parameter->getParameterIndex())));
+        blendLines->setShownValue(juce::jlimit(
+            0.0f, 1.0f, parameters->getModulatedValue(blendLines->parameter->getParameterIndex())));
 
     bindFooter(); // the footer, then updateBypassState
 }

@@ -49,7 +49,8 @@ public:
     ~QXVPardunePhaserNotchDisplay() override;
 
     // Binds the display and its pad (CenterFreq, Feedback, Spread); null unbinds.
-    void setNode(QXVPardunePhaserNode* node, QXVParameter* centre, QXVParameter* feedback, QXVParameter* spread);
+    void setNode(QXVPardunePhaserNode* node, QXVParameter* centre, QXVParameter* feedback,
+                 QXVParameter* spread);
     QXVPardunePhaserNode* getNode() const noexcept { return phaserNode; }
     bool isNodePrepared() const noexcept;
 

@@ -131,7 +131,7 @@ void QXVPlenthReverbDisplay::layoutElements()
             element.upward = (l / 2) % 2 == 0;
             const float e = static_cast<float>((l + 1) * (k + 1)) / 32.0f;
             element.barColour = (e <= 0.0f || palette.getNumColours() < 2 ? juce::Colour(barStartColour)
-                                                                            : palette.getColourAtPosition(e))
+                                                                          : palette.getColourAtPosition(e))
                                     .withAlpha(barAlpha);
 
             float g = 1.0f - static_cast<float>(l) * 0.125f;
@@ -189,7 +189,8 @@ void QXVPlenthReverbDisplay::paint(juce::Graphics& g)
     {
         if (element.hasFill)
         {
-            g.setGradientFill(juce::ColourGradient(nearColour, element.fillFrom, farColour, element.fillTo, false));
+            g.setGradientFill(
+                juce::ColourGradient(nearColour, element.fillFrom, farColour, element.fillTo, false));
             g.fillPath(element.tail);
         }
         g.setColour(element.barColour);
@@ -392,8 +393,9 @@ void QXVPlenthReverbShelfDisplay::dragHandleTo(juce::Point<int> centre)
 
 void QXVPlenthReverbShelfDisplay::parameterValueChanged(const juce::String& parameterID)
 {
-    const bool ours = (frequencyParameter != nullptr && parameterID == frequencyParameter->getParameterID()) ||
-                      (gainParameter != nullptr && parameterID == gainParameter->getParameterID());
+    const bool ours =
+        (frequencyParameter != nullptr && parameterID == frequencyParameter->getParameterID()) ||
+        (gainParameter != nullptr && parameterID == gainParameter->getParameterID());
     if (!ours)
         return;
     placeHandle();
@@ -490,9 +492,9 @@ void QXVPlenthReverbShelfDisplay::paint(juce::Graphics& g)
         g.setColour(juce::Colour(haloColour));
         g.fillEllipse(bounds);
     }
-    const auto shrunk = [&](float by)
-    {
-        return bounds.reduced(std::min(by, bounds.getWidth() / 2.0f), std::min(by, bounds.getHeight() / 2.0f));
+    const auto shrunk = [&](float by) {
+        return bounds.reduced(std::min(by, bounds.getWidth() / 2.0f),
+                              std::min(by, bounds.getHeight() / 2.0f));
     };
     g.setColour(juce::Colour(ringColour));
     g.fillEllipse(shrunk(4.0f));

@@ -83,21 +83,23 @@ void QXVPlenthReverbView::BlendLines::paint(juce::Graphics& g)
 
 //==============================================================================
 QXVPlenthReverbView::QXVPlenthReverbView(QXVProcessorInterface* p, QXVEffectPanelType)
-    : QXVEffectPanelBase(p, QXVBinaryData::Plenth_Reverb_Backplate_png, QXVBinaryData::Plenth_Reverb_Backplate_pngSize,
-                         0x0101)
+    : QXVEffectPanelBase(p, QXVBinaryData::Plenth_Reverb_Backplate_png,
+                         QXVBinaryData::Plenth_Reverb_Backplate_pngSize, 0x0101)
 {
     const auto& texts = QXVEffectHelpTexts::reverb();
     const auto& ducker = QXVEffectHelpTexts::ducker();
     const auto reevaluate = [this] { updateBypassState(); };
 
-    auto& time = addControl(predelayTimeReadout, makeReadout<QXVTextToValue_Time>(0.0, 0.5, 0.0), texts.predelayTime);
+    auto& time =
+        addControl(predelayTimeReadout, makeReadout<QXVTextToValue_Time>(0.0, 0.5, 0.0), texts.predelayTime);
     setCaption(time, "Time");
     time.resetValue = 0.01f;
     time.resetEnabled = true;
     time.onAfterReset = reevaluate;
 
-    auto& rate = addControl(predelaySyncRateReadout, makeReadout<QXVTextToValue_SyncRateZeroStart>(0.0, 22.0, 1.0),
-                            texts.predelayTime);
+    auto& rate =
+        addControl(predelaySyncRateReadout, makeReadout<QXVTextToValue_SyncRateZeroStart>(0.0, 22.0, 1.0),
+                   texts.predelayTime);
     setCaption(rate, "Time");
     rate.resetValue = 1.0f;
     rate.resetEnabled = true;
@@ -118,16 +120,18 @@ QXVPlenthReverbView::QXVPlenthReverbView(QXVProcessorInterface* p, QXVEffectPane
     // A write of the property from anywhere (an undo, another view) swaps the readouts too.
     sync.onBoundValueChanged = reevaluate;
 
-    auto& feedback = addControl(predelayFeedbackReadout, makeReadout<QXVTextToValue_PercentScaled>(0.0, 0.99, 0.0),
-                                texts.predelayFeedback);
+    auto& feedback =
+        addControl(predelayFeedbackReadout, makeReadout<QXVTextToValue_PercentScaled>(0.0, 0.99, 0.0),
+                   texts.predelayFeedback);
     setCaption(feedback, "Feedback");
 
-    auto& amount =
-        addControl(duckAmountReadout, makeReadout<QXVTextToValue_Percent>(0.0, 1.0, 0.0), ducker.duckerAmount);
+    auto& amount = addControl(duckAmountReadout, makeReadout<QXVTextToValue_Percent>(0.0, 1.0, 0.0),
+                              ducker.duckerAmount);
     setCaption(amount, "Amount");
     amount.resetValue = 0.0f;
     amount.resetEnabled = true;
-    auto& release = addControl(duckTimeReadout, makeReadout<QXVTextToValue_Percent>(0.0, 1.0, 0.0), ducker.duckerTime);
+    auto& release =
+        addControl(duckTimeReadout, makeReadout<QXVTextToValue_Percent>(0.0, 1.0, 0.0), ducker.duckerTime);
     setCaption(release, "Time");
     release.resetValue = 0.5f;
     release.resetEnabled = true;

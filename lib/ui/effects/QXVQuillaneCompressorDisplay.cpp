@@ -123,8 +123,8 @@ void QXVQuillaneCompressorDisplay::resized()
     const auto w = static_cast<float>(getWidth());
     const auto h = static_cast<float>(getHeight());
     outline.clear();
-    outline.addRoundedRectangle(1.0f, 1.0f, std::max(w - 2.0f, 0.0f), std::max(h - 2.0f, 0.0f), 8.0f, 8.0f, true,
-                                false, true, false);
+    outline.addRoundedRectangle(1.0f, 1.0f, std::max(w - 2.0f, 0.0f), std::max(h - 2.0f, 0.0f), 8.0f, 8.0f,
+                                true, false, true, false);
     getShadow().setShadowPath(outline);
     widget->setBounds(getLocalBounds());
     frequencies.resize(static_cast<size_t>(std::max(0, getWidth())));
@@ -207,7 +207,8 @@ void QXVQuillaneCompressorDisplay::drawGainCurves(juce::Graphics& g, const Node:
         const auto i = static_cast<size_t>(j);
         const float band = view.bandGainDecibels[i];
         const float left = view.bypass[i] ? band : view.downwardGainLeft[i] + view.upwardGainLeft[i] + band;
-        const float right = view.bypass[i] ? band : view.downwardGainRight[i] + view.upwardGainRight[i] + band;
+        const float right =
+            view.bypass[i] ? band : view.downwardGainRight[i] + view.upwardGainRight[i] + band;
         live[i] = linearOf(left);
         live[i + stride] = linearOf(right);
         resting[i] = resting[i + stride] = linearOf(band);
@@ -262,7 +263,8 @@ void QXVQuillaneCompressorDisplay::drawGainCurves(juce::Graphics& g, const Node:
     }
 }
 
-void QXVQuillaneCompressorDisplay::drawBandOverlay(juce::Graphics& g, int k, const QXVCompressorBandReading& r)
+void QXVQuillaneCompressorDisplay::drawBandOverlay(juce::Graphics& g, int k,
+                                                   const QXVCompressorBandReading& r)
 {
     auto& column = widget->getBand(k);
     const auto bounds = column.getBounds().toFloat();
@@ -281,8 +283,8 @@ void QXVQuillaneCompressorDisplay::drawBandOverlay(juce::Graphics& g, int k, con
 
     if (downRatioHot)
     {
-        g.setGradientFill(juce::ColourGradient(glow().withAlpha(0.0f), K, yD - 11.25f * dS,
-                                               glow(), K, yD, false));
+        g.setGradientFill(
+            juce::ColourGradient(glow().withAlpha(0.0f), K, yD - 11.25f * dS, glow(), K, yD, false));
         g.fillRect(juce::Rectangle<float>(O, 0.0f, Wc, std::max(0.0f, yD)));
     }
     for (int j = 1; j <= 7; ++j)
@@ -294,8 +296,8 @@ void QXVQuillaneCompressorDisplay::drawBandOverlay(juce::Graphics& g, int k, con
     }
     if (upRatioHot)
     {
-        g.setGradientFill(juce::ColourGradient(glow().withAlpha(0.0f), K, yU + 11.25f * uS,
-                                               glow(), K, yU, false));
+        g.setGradientFill(
+            juce::ColourGradient(glow().withAlpha(0.0f), K, yU + 11.25f * uS, glow(), K, yU, false));
         g.fillRect(juce::Rectangle<float>(O, yU, Wc, std::max(0.0f, H - yU)));
     }
     for (int j = 1; j <= 7; ++j)
@@ -369,8 +371,10 @@ void QXVQuillaneCompressorDisplay::drawBandOverlay(juce::Graphics& g, int k, con
             top = gradient.getColourAtPosition(0.0);
             bottom = gradient.getColourAtPosition(1.0);
         }
-        const auto scaled = [](juce::Colour c)
-        { return c.withAlpha(static_cast<juce::uint8>(std::min(255, juce::roundToInt(c.getAlpha() * 0.35f)))); };
+        const auto scaled = [](juce::Colour c) {
+            return c.withAlpha(
+                static_cast<juce::uint8>(std::min(255, juce::roundToInt(c.getAlpha() * 0.35f))));
+        };
         g.setGradientFill(juce::ColourGradient(scaled(top), 0.0f, 0.0f, scaled(bottom), 0.0f, H, false));
         g.fillRect(bounds);
     }

@@ -30,7 +30,10 @@ public:
     // the new count is written back.
     void setCrossoverCount(int count, bool apply);
     void _resetCrossoverMemory();
-    const std::vector<float>& getRememberedCrossovers(int count) const { return memory[static_cast<size_t>(count)]; }
+    const std::vector<float>& getRememberedCrossovers(int count) const
+    {
+        return memory[static_cast<size_t>(count)];
+    }
     int getRememberedCount() const noexcept { return rememberedCount; }
 
     void paint(juce::Graphics& g) override;

@@ -147,10 +147,12 @@ void QXVQuillaneCompressorView::connectToNode()
     bindAll({property(*bandCountDropdown, "NumberOfCrossovers"), property(*stereoModeButton, "MidSideActive"),
              parameter(*channelLinkReadout, "ChannelLinkAmount"), parameter(*attackKnob, "AttackSec"),
              parameter(*releaseKnob, "ReleaseSec"), property(*adaptiveTimeReadout, "AdaptiveTimeAmount"),
-             parameter(*downwardRatioKnob, "DownwardRatioScalar"), parameter(*upwardRatioKnob, "UpwardRatioScalar"),
+             parameter(*downwardRatioKnob, "DownwardRatioScalar"),
+             parameter(*upwardRatioKnob, "UpwardRatioScalar"),
              parameter(*downwardThresholdKnob, "DownwardThresholdOffset"),
-             parameter(*upwardThresholdKnob, "UpwardThresholdOffset"), parameter(*softKneeReadout, "SoftKneeDB"),
-             parameter(*tiltKnob, "ThresholdTiltDB"), parameter(*makeupGainKnob, "MakeupGainDB")});
+             parameter(*upwardThresholdKnob, "UpwardThresholdOffset"),
+             parameter(*softKneeReadout, "SoftKneeDB"), parameter(*tiltKnob, "ThresholdTiltDB"),
+             parameter(*makeupGainKnob, "MakeupGainDB")});
     bindFooter();
     if (stereoModeButton->onClick)
         stereoModeButton->onClick();

@@ -67,9 +67,9 @@ float normalisedToRatio(float v) noexcept
 
 float defaultCrossover(int n, int index) noexcept
 {
-    static constexpr float rows[6][5] = {{650, 650, 650, 650, 650},    {650, 650, 650, 650, 650},
-                                         {100, 2500, 650, 650, 650},   {80, 650, 5000, 650, 650},
-                                         {80, 320, 1000, 5000, 650},   {80, 320, 1000, 2500, 8000}};
+    static constexpr float rows[6][5] = {{650, 650, 650, 650, 650},  {650, 650, 650, 650, 650},
+                                         {100, 2500, 650, 650, 650}, {80, 650, 5000, 650, 650},
+                                         {80, 320, 1000, 5000, 650}, {80, 320, 1000, 2500, 8000}};
     if (n < 0 || n > 5 || index < 0 || index >= n)
         return 650.0f;
     return rows[n][index];
@@ -149,7 +149,8 @@ void QXVQuillaneCompressorWidgetCrossoverHandle::draggedTo()
 {
     const int n = widget.getNumberOfCrossovers();
     const auto width = static_cast<float>(std::max(1, widget.getWidth()));
-    const float centre = std::clamp(static_cast<float>(getX()) + static_cast<float>(getWidth()) / 2.0f, 0.0f, width);
+    const float centre =
+        std::clamp(static_cast<float>(getX()) + static_cast<float>(getWidth()) / 2.0f, 0.0f, width);
     float f = Axes::positionToFrequency(centre / width);
     const float lowest = 20.0f * std::pow(2.0f, static_cast<float>(index + 1));
     const float highest = 22000.0f / std::pow(2.0f, static_cast<float>(n - index));
@@ -305,8 +306,8 @@ void setRingIcon(QXVButton& button, bool solo)
 }
 } // namespace
 
-QXVQuillaneCompressorWidgetBandContainer::QXVQuillaneCompressorWidgetBandContainer(QXVQuillaneCompressorWidget& owner,
-                                                                                   int bandIndex)
+QXVQuillaneCompressorWidgetBandContainer::QXVQuillaneCompressorWidgetBandContainer(
+    QXVQuillaneCompressorWidget& owner, int bandIndex)
     : QXVComponent(owner.getProcessorInterface()), band(bandIndex), widget(owner)
 {
     auto* p = owner.getProcessorInterface();
@@ -401,9 +402,9 @@ QXVQuillaneCompressorWidgetBandContainer::QXVQuillaneCompressorWidgetBandContain
     };
 
     for (auto* child : std::initializer_list<juce::Component*>{
-             &getHandle(Handle::UpwardRatio), &getHandle(Handle::DownwardRatio), &getHandle(Handle::BothThresholds),
-             &getHandle(Handle::UpwardThreshold), &getHandle(Handle::DownwardThreshold), point.get(),
-             soloButton.get(), bypassButton.get()})
+             &getHandle(Handle::UpwardRatio), &getHandle(Handle::DownwardRatio),
+             &getHandle(Handle::BothThresholds), &getHandle(Handle::UpwardThreshold),
+             &getHandle(Handle::DownwardThreshold), point.get(), soloButton.get(), bypassButton.get()})
         addAndMakeVisible(*child);
     // The buttons show while the mouse is in the column.
     bypassButton->setVisible(false);
@@ -453,7 +454,8 @@ void QXVQuillaneCompressorWidgetBandContainer::updateLayout()
     up.setBounds(0, upTop, w, std::max(0, uY + 9 - upTop));
     up.value = uExact;
     auto& both = getHandle(Handle::BothThresholds);
-    both.value = Axes::levelToY(0.5f * (reading.effective.downwardThreshold + reading.effective.upwardThreshold), h);
+    both.value =
+        Axes::levelToY(0.5f * (reading.effective.downwardThreshold + reading.effective.upwardThreshold), h);
     both.setBounds(0, down.getBottom(), w, std::max(0, up.getY() - down.getBottom()));
 
     auto& downRatio = getHandle(Handle::DownwardRatio);
@@ -702,7 +704,8 @@ void QXVQuillaneCompressorWidget::updateLayout()
         else if (k == 0)
             area = {0, 0, x[0] + 5, h};
         else if (k < n)
-            area = {x[static_cast<size_t>(k - 1)] + 5, 0, x[static_cast<size_t>(k)] - x[static_cast<size_t>(k - 1)], h};
+            area = {x[static_cast<size_t>(k - 1)] + 5, 0,
+                    x[static_cast<size_t>(k)] - x[static_cast<size_t>(k - 1)], h};
         else
             area = {x[static_cast<size_t>(n - 1)] + 5, 0, w - x[static_cast<size_t>(n - 1)] - 5, h};
         area.setWidth(std::max(0, area.getWidth()));
@@ -750,7 +753,8 @@ void QXVQuillaneCompressorWidget::showReadout(juce::Component* component)
         auto* column = dynamic_cast<QXVQuillaneCompressorWidgetBandContainer*>(point->getParentComponent());
         const float gain = readBand(column != nullptr ? column->band : 0).stored.outputGain;
         const bool floor = !std::isfinite(gain) || gain <= -72.0f;
-        text = "Output: " + (floor ? "-" + juce::String::charToString(0x221e) : juce::String(gain, 1)) + " dB";
+        text =
+            "Output: " + (floor ? "-" + juce::String::charToString(0x221e) : juce::String(gain, 1)) + " dB";
     }
     readoutVisible = visible;
     readoutText = text;
@@ -792,10 +796,11 @@ void QXVQuillaneCompressorWidget::paintOverChildren(juce::Graphics& g)
     if (!readoutVisible)
         return;
     const int a = readoutWidth(readoutText);
-    const auto tab = juce::Rectangle<float>(static_cast<float>(getWidth() - a), 24.0f, static_cast<float>(a), 18.0f);
+    const auto tab =
+        juce::Rectangle<float>(static_cast<float>(getWidth() - a), 24.0f, static_cast<float>(a), 18.0f);
     juce::Path path;
-    path.addRoundedRectangle(tab.getX(), tab.getY(), tab.getWidth(), tab.getHeight(), 8.0f, 8.0f, true, false, true,
-                             false);
+    path.addRoundedRectangle(tab.getX(), tab.getY(), tab.getWidth(), tab.getHeight(), 8.0f, 8.0f, true, false,
+                             true, false);
     g.setColour(juce::Colour(readoutFill));
     g.fillPath(path);
     g.setColour(juce::Colour(readoutTextColour));

@@ -43,7 +43,8 @@ struct QXVCompressorBandReading
 };
 
 // A crossover between bands i and i + 1: a 10-pixel grip across the full height.
-class QXVQuillaneCompressorWidgetCrossoverHandle : public QXVEffectDragHandle, public juce::SettableTooltipClient
+class QXVQuillaneCompressorWidgetCrossoverHandle : public QXVEffectDragHandle,
+                                                   public juce::SettableTooltipClient
 {
 public:
     QXVQuillaneCompressorWidgetCrossoverHandle(QXVQuillaneCompressorWidget& widget, int index);
@@ -87,7 +88,7 @@ public:
 
     std::function<void()> onReset;
     const Kind kind;
-    float value = 0.0f;          // a y in the band column, or a ratio's 0..1
+    float value = 0.0f; // a y in the band column, or a ratio's 0..1
     float dragStartValue = 0.0f;
     float dragSpeed = 0.5f;
     float dragDelta = 0.0f;
@@ -139,7 +140,8 @@ public:
     void resized() override;
     void vBlankCallback(double timestampSeconds) override;
 
-    QXVQuillaneCompressorWidgetBandHandle& getHandle(QXVQuillaneCompressorWidgetBandHandle::Kind kind) noexcept
+    QXVQuillaneCompressorWidgetBandHandle&
+    getHandle(QXVQuillaneCompressorWidgetBandHandle::Kind kind) noexcept
     {
         return *handles[static_cast<size_t>(kind)];
     }
@@ -194,7 +196,10 @@ public:
     {
         return *crossoverHandles[static_cast<size_t>(i)];
     }
-    QXVQuillaneCompressorWidgetBandContainer& getBand(int k) noexcept { return *bands[static_cast<size_t>(k)]; }
+    QXVQuillaneCompressorWidgetBandContainer& getBand(int k) noexcept
+    {
+        return *bands[static_cast<size_t>(k)];
+    }
     bool isReadoutVisible() const noexcept { return readoutVisible; }
     const juce::String& getReadoutText() const noexcept { return readoutText; }
     // The readout tab's width for a text.

@@ -64,8 +64,8 @@ QXVSarnetFlangerDisplay::~QXVSarnetFlangerDisplay()
     setCallVBlankCallback(false);
 }
 
-void QXVSarnetFlangerDisplay::setNode(QXVSarnetFlangerNode* newNode, QXVParameter* feedback, QXVParameter* width,
-                                      QXVParameter* spread, QXVParameter* damping)
+void QXVSarnetFlangerDisplay::setNode(QXVSarnetFlangerNode* newNode, QXVParameter* feedback,
+                                      QXVParameter* width, QXVParameter* spread, QXVParameter* damping)
 {
     node = newNode;
     feedbackParameter = feedback;
@@ -123,8 +123,8 @@ void QXVSarnetFlangerDisplay::buildMarks(const QXVSarnetFlangerNode::ViewState& 
                              QXVSarnetFlangerNoteAxis::frequencyToNote(voice.leftFrequency)});
         const float b = std::clamp(level * gainRight, 0.0f, 1.0f);
         if (b > 0.0f)
-            marks.push_back({QXVSarnetFlangerNoteAxis::frequencyToX(voice.rightFrequency, w), h / 2.0f + 7.0f, b, p,
-                             QXVSarnetFlangerNoteAxis::frequencyToNote(voice.rightFrequency)});
+            marks.push_back({QXVSarnetFlangerNoteAxis::frequencyToX(voice.rightFrequency, w), h / 2.0f + 7.0f,
+                             b, p, QXVSarnetFlangerNoteAxis::frequencyToNote(voice.rightFrequency)});
     }
 }
 
@@ -188,7 +188,8 @@ void QXVSarnetFlangerDisplay::paint(juce::Graphics& g)
     g.reduceClipRegion(outline);
     const float barHeight = static_cast<float>(getHeight()) / 2.0f - 14.0f;
     const auto& gradient = gradients[static_cast<size_t>(style)];
-    const auto colourOf = [&gradient](const Mark& m) { return gradient.getColourAtPosition(m.colourPosition); };
+    const auto colourOf = [&gradient](const Mark& m)
+    { return gradient.getColourAtPosition(m.colourPosition); };
 
     if (feedback > 0.0f)
     {
@@ -200,10 +201,11 @@ void QXVSarnetFlangerDisplay::paint(juce::Graphics& g)
             const float alpha =
                 C * (2.0f - static_cast<float>(k) / M) * m.level * (1.0f - 0.75f * damping * m.note / 128.0f);
             const auto c = colourOf(m);
-            const auto dark = [](juce::uint8 v) { return static_cast<juce::uint8>(static_cast<float>(v) * 0.6666667f); };
+            const auto dark = [](juce::uint8 v)
+            { return static_cast<juce::uint8>(static_cast<float>(v) * 0.6666667f); };
             const juce::Colour e(dark(c.getRed()), dark(c.getGreen()), dark(c.getBlue()));
-            juce::ColourGradient fill(c.withAlpha(alphaOf(alpha)), m.x, m.y, e.withAlpha(static_cast<juce::uint8>(0)),
-                                      m.x + tooth, m.y, false);
+            juce::ColourGradient fill(c.withAlpha(alphaOf(alpha)), m.x, m.y,
+                                      e.withAlpha(static_cast<juce::uint8>(0)), m.x + tooth, m.y, false);
             fill.addColour(0.5, e.withAlpha(alphaOf(alpha * 0.5f)));
             g.setGradientFill(fill);
             g.fillRoundedRectangle(m.x, m.y, tooth, barHeight, 1.0f);
@@ -304,7 +306,8 @@ void QXVSarnetFlangerKeyboard::resized()
             continue;
         }
         const float left = x - (isBlackPitchClass(pitchClassOf(i - 1)) ? d / 2.0f : 0.0f);
-        const float right = 7.0f + static_cast<float>(i + 1) * d + (isBlackPitchClass(pitchClassOf(i + 1)) ? d / 2.0f : 0.0f);
+        const float right =
+            7.0f + static_cast<float>(i + 1) * d + (isBlackPitchClass(pitchClassOf(i + 1)) ? d / 2.0f : 0.0f);
         whiteKeys.push_back({{left, 0.0f, right - left, H - 0.5f}, q});
     }
 }

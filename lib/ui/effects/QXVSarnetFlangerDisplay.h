@@ -45,8 +45,8 @@ public:
     explicit QXVSarnetFlangerDisplay(QXVProcessorInterface* processorInterface);
     ~QXVSarnetFlangerDisplay() override;
 
-    void setNode(QXVSarnetFlangerNode* node, QXVParameter* feedback, QXVParameter* width, QXVParameter* spread,
-                 QXVParameter* damping);
+    void setNode(QXVSarnetFlangerNode* node, QXVParameter* feedback, QXVParameter* width,
+                 QXVParameter* spread, QXVParameter* damping);
     QXVSarnetFlangerNode* getNode() const noexcept { return node; }
 
     // The marks for a record and the present parameter values (what a paint draws).

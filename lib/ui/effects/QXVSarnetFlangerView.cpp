@@ -47,7 +47,8 @@ QXVSarnetFlangerView::ScaleControls::ScaleControls(QXVProcessorInterface* proces
     : QXVScaleControlsComponentBase(processorInterface), view(owner)
 {
     const auto& texts = QXVEffectHelpTexts::flanger();
-    rootNoteDropdown->getDropdownBase().setTooltip(texts.rootNote.isNotEmpty() ? texts.rootNote : rootNoteHelp());
+    rootNoteDropdown->getDropdownBase().setTooltip(texts.rootNote.isNotEmpty() ? texts.rootNote
+                                                                               : rootNoteHelp());
     scaleTypeButton->setTooltip(texts.scaleType);
     scaleLockButton->setTooltip(texts.scaleLock);
     scaleTypeButton->style->font = QXVFonts::inter10();
@@ -99,7 +100,8 @@ void QXVSarnetFlangerView::ScaleControls::setScaleLocked(bool)
 //==============================================================================
 QXVSarnetFlangerView::QXVSarnetFlangerView(QXVProcessorInterface* p, QXVEffectPanelType)
     : QXVEffectPanelBase(p, QXVBinaryData::Sarnet_Flanger_Backplate_png,
-                         QXVBinaryData::Sarnet_Flanger_Backplate_pngSize, QXVFXGlobalOptionsConfig(false, true))
+                         QXVBinaryData::Sarnet_Flanger_Backplate_pngSize,
+                         QXVFXGlobalOptionsConfig(false, true))
 {
     const auto& texts = QXVEffectHelpTexts::flanger();
 
@@ -110,7 +112,8 @@ QXVSarnetFlangerView::QXVSarnetFlangerView(QXVProcessorInterface* p, QXVEffectPa
     auto& lfo = addControl(lfoPanel, std::make_unique<QXVCoreEffectLfoPanel>(p), {});
     lfo.getDepthKnob().getKnob().setTooltip(makeModulationDepthHelpText("Frequency and Pitch controls"));
 
-    auto& voices = addControl(voicesReadout, makeReadout<QXVTextToValue_Generic>(1.0, 8.0, 1.0), texts.voices);
+    auto& voices =
+        addControl(voicesReadout, makeReadout<QXVTextToValue_Generic>(1.0, 8.0, 1.0), texts.voices);
     voices.setFont(QXVFonts::inter40());
     voices.getSlider().onValueChange = [this] { updateBypassState(); };
 
@@ -261,10 +264,12 @@ void QXVSarnetFlangerView::connectToNode()
         for (size_t i = 0; i < list.size() && i < std::size(rows); ++i)
             rows[i] = list[i];
     }
-    display->setNode(flanger, rows[Row::feedback], rows[Row::width], rows[Row::voiceSpread], rows[Row::damping]);
+    display->setNode(flanger, rows[Row::feedback], rows[Row::width], rows[Row::voiceSpread],
+                     rows[Row::damping]);
 
-    lfoPanel->connectToNode(nodeId, QXVCoreEffectLfoPanel::findModulationIndexes(processor, nodeId), "ModBypass",
-                            "ModRateTessalyMapping", "ModShapeTessalyMapping", "StereoRandomizeActive");
+    lfoPanel->connectToNode(nodeId, QXVCoreEffectLfoPanel::findModulationIndexes(processor, nodeId),
+                            "ModBypass", "ModRateTessalyMapping", "ModShapeTessalyMapping",
+                            "StereoRandomizeActive");
 
     bindAll({parameter(*frequencyKnob, "Frequency"), parameter(*pitchKnob, "PitchOffset"),
              parameter(*feedbackKnob, "FeedbackNorm"), parameter(*stereoKnob, "WidthAmount"),
@@ -361,7 +366,8 @@ void QXVSarnetFlangerView::updateBypassState()
             scaleModeButton->repaint();
         }
     }
-    for (juce::Component* c : {static_cast<juce::Component*>(scaleControls.get()), static_cast<juce::Component*>(noteRateKnob.get()),
+    for (juce::Component* c : {static_cast<juce::Component*>(scaleControls.get()),
+                               static_cast<juce::Component*>(noteRateKnob.get()),
                                static_cast<juce::Component*>(scaleLinkButton.get()),
                                static_cast<juce::Component*>(&scaleControls->getRootNoteDropdown()),
                                static_cast<juce::Component*>(&scaleControls->getScaleTypeButton())})
@@ -413,10 +419,11 @@ void QXVSarnetFlangerView::resized()
     pitchKnob->setTopLeftPosition(fx, 242);
     tuneButton->setBounds(fx + fw / 2 - 36, 361, 72, 18);
     stereoKnob->setTopLeftPosition(fx - stereoKnob->getWidth() + 6, 217);
-    spanKnob->setTopLeftPosition(stereoKnob->getX() + stereoKnob->getWidth() / 2 - spanKnob->getWidth() / 2, 291);
+    spanKnob->setTopLeftPosition(stereoKnob->getX() + stereoKnob->getWidth() / 2 - spanKnob->getWidth() / 2,
+                                 291);
     dampingKnob->setTopLeftPosition(fx + fw - 6, 217);
-    feedbackKnob->setTopLeftPosition(dampingKnob->getX() + dampingKnob->getWidth() / 2 - feedbackKnob->getWidth() / 2,
-                                     291);
+    feedbackKnob->setTopLeftPosition(
+        dampingKnob->getX() + dampingKnob->getWidth() / 2 - feedbackKnob->getWidth() / 2, 291);
     scaleModeButton->setBounds(560, 203, 24, 24);
     scaleControls->setBounds(560, 227, 112, 88);
     voicingDropdown->setBounds(673, 269, 62, 20);

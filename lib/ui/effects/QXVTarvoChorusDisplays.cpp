@@ -54,10 +54,8 @@ void QXVTarvoChorusDisplay::resized()
     const float w = static_cast<float>(getWidth()), h = static_cast<float>(getHeight());
     clipOutline.clear();
     clipOutline.addRoundedRectangle(0.0f, 0.0f, w, h, 7.0f, 7.0f, true, false, true, false);
-    smoothGradient = juce::ColourGradient(QXVPalette::violet2, 0.0f, 0.0f, QXVPalette::blue2, w, 0.0f,
-                                          false);
-    glassGradient = juce::ColourGradient(QXVPalette::cyan1, w, 0.0f, QXVPalette::blue2, 0.0f, 0.0f,
-                                         false);
+    smoothGradient = juce::ColourGradient(QXVPalette::violet2, 0.0f, 0.0f, QXVPalette::blue2, w, 0.0f, false);
+    glassGradient = juce::ColourGradient(QXVPalette::cyan1, w, 0.0f, QXVPalette::blue2, 0.0f, 0.0f, false);
 }
 
 void QXVTarvoChorusDisplay::vBlankCallback(double)
@@ -93,13 +91,15 @@ void QXVTarvoChorusDisplay::_drawVoice(juce::Graphics& g, float d, int lane, int
     const float x = voiceX(d, w, state.maximumDelay, state.depth);
     if (!std::isfinite(x) || laneHeight <= 0.0f)
         return;
-    const auto colour = voiceColour(i, std::clamp(state.voiceCount, 1, QXVTarvoChorus::maxVoices), state.mode);
+    const auto colour =
+        voiceColour(i, std::clamp(state.voiceCount, 1, QXVTarvoChorus::maxVoices), state.mode);
     const float f = state.feedback;
     if (f > 0.0f)
     {
         const float length = f * (w * 0.5f - 2.0f) + 2.0f;
-        const auto alpha = static_cast<juce::uint8>(
-            trailAlpha <= 0.0f ? 0 : trailAlpha >= 1.0f ? 255 : std::lround(trailAlpha * 255.0f));
+        const auto alpha = static_cast<juce::uint8>(trailAlpha <= 0.0f   ? 0
+                                                    : trailAlpha >= 1.0f ? 255
+                                                                         : std::lround(trailAlpha * 255.0f));
         g.setGradientFill(juce::ColourGradient(colour.withAlpha(alpha), x - 1.0f, y0,
                                                colour.withAlpha(static_cast<juce::uint8>(0)),
                                                x - 1.0f + length, y0, false));

@@ -19,8 +19,8 @@
 #include <QXVBinaryData.h>
 
 QXVTarvoChorusView::QXVTarvoChorusView(QXVProcessorInterface* p, QXVEffectPanelType)
-    : QXVEffectPanelBase(p, QXVBinaryData::Tarvo_Chorus_Backplate_png, QXVBinaryData::Tarvo_Chorus_Backplate_pngSize,
-                         0x0101)
+    : QXVEffectPanelBase(p, QXVBinaryData::Tarvo_Chorus_Backplate_png,
+                         QXVBinaryData::Tarvo_Chorus_Backplate_pngSize, 0x0101)
 {
     const auto& texts = QXVEffectHelpTexts::chorus();
     const auto& lfo = QXVHelpTexts::lfo();
@@ -126,7 +126,8 @@ void QXVTarvoChorusView::connectToNode()
         if (slot != nullptr)
             removeChildComponent(slot.get());
         slot = std::move(fresh);
-        addAndMakeVisible(*slot, getIndexOfChildComponent(&getBackplate()) + 1); // over the backplate, under the controls
+        addAndMakeVisible(*slot, getIndexOfChildComponent(&getBackplate()) +
+                                     1); // over the backplate, under the controls
     };
     auto voices = std::make_unique<QXVTarvoChorusDisplay>(p);
     voices->node = chorus;
@@ -143,15 +144,16 @@ void QXVTarvoChorusView::connectToNode()
     filterGraphic->node = chorus;
     filterGraphic->setCallVBlankCallback(true);
 
-    bindAll({property(*voicesDropdown, "VoiceCountOption"), property(*rateSyncToggle, "ModRateTessalyMapping"),
-             parameter(*lfoRateKnob, "ModRate")});
+    bindAll({property(*voicesDropdown, "VoiceCountOption"),
+             property(*rateSyncToggle, "ModRateTessalyMapping"), parameter(*lfoRateKnob, "ModRate")});
     if (auto* rate = lfoRateKnob->getBoundParameter())
         rate->convertValueOnMappingChange = true;
     bindAll({parameter(*depthKnob, "ModDepth"), parameter(*lfoRandomizeKnob, "ModRandomize"),
-             parameter(*timeKnob, "TimeNorm"), parameter(*widthKnob, "Width"), parameter(*highpassKnob, "HPFreq"),
-             parameter(*lowpassKnob, "LPFreq"), parameter(*feedbackKnob, "Feedback"),
-             property(*modulationBypassButton, "ModBypass"), property(*modeButton, "SmoothModeActive"),
-             property(*chorusFilterButton, "FilterBypass"), property(*filterModeDropdown, "CrossoverModeActive")});
+             parameter(*timeKnob, "TimeNorm"), parameter(*widthKnob, "Width"),
+             parameter(*highpassKnob, "HPFreq"), parameter(*lowpassKnob, "LPFreq"),
+             parameter(*feedbackKnob, "Feedback"), property(*modulationBypassButton, "ModBypass"),
+             property(*modeButton, "SmoothModeActive"), property(*chorusFilterButton, "FilterBypass"),
+             property(*filterModeDropdown, "CrossoverModeActive")});
     bindFooter();
     resized();
     if (modeButton->onClick)
@@ -165,11 +167,11 @@ void QXVTarvoChorusView::updateBypassState()
     if (bypassed)
         return;
     const bool modulationOn = !boundFlag(*modulationBypassButton, modulationBypassButton->getToggleState());
-    for (juce::Component* c : {static_cast<juce::Component*>(depthKnob.get()),
-                               static_cast<juce::Component*>(lfoRateKnob.get()),
-                               static_cast<juce::Component*>(lfoRandomizeKnob.get()),
-                               static_cast<juce::Component*>(rateSyncToggle.get()),
-                               static_cast<juce::Component*>(lfoDisplay.get())})
+    for (juce::Component* c :
+         {static_cast<juce::Component*>(depthKnob.get()), static_cast<juce::Component*>(lfoRateKnob.get()),
+          static_cast<juce::Component*>(lfoRandomizeKnob.get()),
+          static_cast<juce::Component*>(rateSyncToggle.get()),
+          static_cast<juce::Component*>(lfoDisplay.get())})
         if (c != nullptr)
             c->setEnabled(modulationOn);
     const bool filterOn = !boundFlag(*chorusFilterButton, chorusFilterButton->getToggleState());

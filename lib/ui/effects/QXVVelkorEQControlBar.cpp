@@ -30,7 +30,8 @@ juce::NormalisableRange<double> frequencyRange()
 {
     return juce::NormalisableRange<double>(
         10.0, 22000.0,
-        [](double start, double end, double p) { return start + (end - start) * (std::pow(1000.0, p) - 1.0) / 999.0; },
+        [](double start, double end, double p)
+        { return start + (end - start) * (std::pow(1000.0, p) - 1.0) / 999.0; },
         [](double start, double end, double v)
         { return std::log10(std::max(0.0, (v - start) / (end - start)) * 999.0 + 1.0) / 3.0; });
 }
@@ -81,8 +82,8 @@ QXVVelkorEQ_UIControlBar::QXVVelkorEQ_UIControlBar(QXVProcessorInterface* p, QXV
     const auto& texts = QXVEffectHelpTexts::eq();
 
     freqReadout = makeBarReadout<QXVTextToValue_Hz>(p, "Freq", frequencyRange(), texts.filterFreq);
-    qReadout = makeBarReadout<QXVTextToValue_PercentScaledBipolar>(p, "Q", juce::NormalisableRange<double>(-36.0, 36.0),
-                                                                   texts.filterQ);
+    qReadout = makeBarReadout<QXVTextToValue_PercentScaledBipolar>(
+        p, "Q", juce::NormalisableRange<double>(-36.0, 36.0), texts.filterQ);
     gainReadout = makeBarReadout<QXVTextToValue_DecibelNoSilence>(
         p, "Gain", juce::NormalisableRange<double>(-36.0, 36.0), texts.filterGain);
     for (auto* readout : {freqReadout.get(), qReadout.get(), gainReadout.get()})
@@ -103,8 +104,8 @@ QXVVelkorEQ_UIControlBar::QXVVelkorEQ_UIControlBar(QXVProcessorInterface* p, QXV
     filterSelector->getDropdownBase().onChange = [this] { selectorChanged(); };
     addAndMakeVisible(*filterSelector);
 
-    typeMenu = makeLabelledMenu(p, "Type",
-                                {"Low Pass", "Band Pass", "High Pass", "Notch", "Peak", "Low Shelf", "High Shelf"});
+    typeMenu = makeLabelledMenu(
+        p, "Type", {"Low Pass", "Band Pass", "High Pass", "Notch", "Peak", "Low Shelf", "High Shelf"});
     typeMenu->getDropdownBase().setTooltip(texts.filterType);
     typeMenu->getDropdownBase().onChange = [this] { typeChanged(); };
     addAndMakeVisible(*typeMenu);
@@ -130,12 +131,12 @@ QXVVelkorEQ_UIControlBar::QXVVelkorEQ_UIControlBar(QXVProcessorInterface* p, QXV
         slot->onClick = std::move(onClick);
         addAndMakeVisible(*slot);
     };
-    makeButton(undoButton, QXVBinaryData::Undo_Left_Icon_24x24_svg, QXVBinaryData::Undo_Left_Icon_24x24_svgSize,
-               texts.eqUndo, [this] { undo(); });
-    makeButton(redoButton, QXVBinaryData::Undo_Right_Icon_24x24_svg, QXVBinaryData::Undo_Right_Icon_24x24_svgSize,
-               texts.eqRedo, [this] { redo(); });
-    makeButton(deleteButton, QXVBinaryData::trash_svg, QXVBinaryData::trash_svgSize,
-               texts.deleteFilter, [this] { deleteSelection(); });
+    makeButton(undoButton, QXVBinaryData::Undo_Left_Icon_24x24_svg,
+               QXVBinaryData::Undo_Left_Icon_24x24_svgSize, texts.eqUndo, [this] { undo(); });
+    makeButton(redoButton, QXVBinaryData::Undo_Right_Icon_24x24_svg,
+               QXVBinaryData::Undo_Right_Icon_24x24_svgSize, texts.eqRedo, [this] { redo(); });
+    makeButton(deleteButton, QXVBinaryData::trash_svg, QXVBinaryData::trash_svgSize, texts.deleteFilter,
+               [this] { deleteSelection(); });
 
     showSelection(nullptr, nullptr);
 }
@@ -229,10 +230,11 @@ void QXVVelkorEQ_UIControlBar::applyControls()
         const auto centre = shownPoint->getComponentCentre().toFloat();
         for (auto& point : path.points)
         {
-            point->position = centre + juce::Point<float>(point->relativePosition.x * w, point->relativePosition.y * h);
+            point->position =
+                centre + juce::Point<float>(point->relativePosition.x * w, point->relativePosition.y * h);
             point->centreAt(point->position);
-            point->controlPoint =
-                centre + juce::Point<float>(point->relativeControlPoint.x * w, point->relativeControlPoint.y * h);
+            point->controlPoint = centre + juce::Point<float>(point->relativeControlPoint.x * w,
+                                                              point->relativeControlPoint.y * h);
         }
     }
     else if (auto* morphPoint = dynamic_cast<QXVVelkorEQ_UIPathPoint*>(shownPoint))
@@ -373,11 +375,11 @@ void QXVVelkorEQ_UIControlBar::paint(juce::Graphics& g)
 {
     const float w = static_cast<float>(getWidth());
     const float h = static_cast<float>(getHeight());
-    g.setGradientFill(juce::ColourGradient(QXVPalette::grey7, w / 2.0f, 0.0f, QXVPalette::grey8,
-                                           w / 2.0f, h, false));
+    g.setGradientFill(
+        juce::ColourGradient(QXVPalette::grey7, w / 2.0f, 0.0f, QXVPalette::grey8, w / 2.0f, h, false));
     g.fillPath(outline);
-    g.setGradientFill(juce::ColourGradient(QXVPalette::grey5, w / 2.0f, 0.0f, QXVPalette::grey7,
-                                           w / 2.0f, h, false));
+    g.setGradientFill(
+        juce::ColourGradient(QXVPalette::grey5, w / 2.0f, 0.0f, QXVPalette::grey7, w / 2.0f, h, false));
     g.strokePath(outline, juce::PathStrokeType(1.0f));
     g.setColour(juce::Colour(separatorColour));
     for (const int x : getSeparatorXs())
@@ -394,7 +396,8 @@ void QXVVelkorEQ_UIControlBar::paint(juce::Graphics& g)
 
 void QXVVelkorEQ_UIControlBar::paintOverChildren(juce::Graphics& g)
 {
-    if ((shownPath == nullptr || shownPoint == nullptr) && filterSelector->getDropdownBase().getNumItems() > 0)
+    if ((shownPath == nullptr || shownPoint == nullptr) &&
+        filterSelector->getDropdownBase().getNumItems() > 0)
     {
         g.setColour(QXVPalette::grey1);
         g.setFont(QXVFonts::inter10());

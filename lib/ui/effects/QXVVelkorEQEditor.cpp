@@ -21,17 +21,18 @@ namespace
 {
 constexpr float brightenFactor = 0.71428573f;
 
-constexpr std::array<float, 28> gridFrequencies{20,   30,   40,   50,   60,   70,   80,   90,   100,  200,
-                                                300,  400,  500,  600,  700,  800,  900,  1000, 2000, 3000,
+constexpr std::array<float, 28> gridFrequencies{20,   30,   40,   50,   60,   70,   80,    90,   100,  200,
+                                                300,  400,  500,  600,  700,  800,  900,   1000, 2000, 3000,
                                                 4000, 5000, 6000, 7000, 8000, 9000, 10000, 20000};
 constexpr std::array<float, 10> labelFrequencies{20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000};
 const char* const labelTexts[] = {"20", "50", "100", "200", "500", "1k", "2k", "5k", "10k", "20k"};
 
 const std::vector<float>& gainLinesOf(int scale)
 {
-    static const std::vector<float> lines[3] = {{-6.0f, -3.0f, -1.5f, 0.0f, 1.5f, 3.0f, 6.0f},
-                                                {-18.0f, -12.0f, -6.0f, -3.0f, 0.0f, 3.0f, 6.0f, 12.0f, 18.0f},
-                                                {-36.0f, -24.0f, -12.0f, -6.0f, 0.0f, 6.0f, 12.0f, 24.0f, 36.0f}};
+    static const std::vector<float> lines[3] = {
+        {-6.0f, -3.0f, -1.5f, 0.0f, 1.5f, 3.0f, 6.0f},
+        {-18.0f, -12.0f, -6.0f, -3.0f, 0.0f, 3.0f, 6.0f, 12.0f, 18.0f},
+        {-36.0f, -24.0f, -12.0f, -6.0f, 0.0f, 6.0f, 12.0f, 24.0f, 36.0f}};
     return lines[std::clamp(scale, 0, 2)];
 }
 
@@ -103,7 +104,10 @@ using namespace QXVVelkorEQAxes;
 juce::Colour brightenedFilterColour(juce::Colour c)
 {
     const auto up = [](juce::uint8 v)
-    { return static_cast<juce::uint8>(static_cast<int>(255.0f - (255.0f - static_cast<float>(v)) * brightenFactor)); };
+    {
+        return static_cast<juce::uint8>(
+            static_cast<int>(255.0f - (255.0f - static_cast<float>(v)) * brightenFactor));
+    };
     return juce::Colour(up(c.getRed()), up(c.getGreen()), up(c.getBlue()), c.getAlpha());
 }
 
@@ -116,8 +120,9 @@ juce::Colour darkenedFilterColour(juce::Colour c)
 
 juce::Colour getFilterColour(int index)
 {
-    static const std::array<juce::Colour, 6> palette{QXVPalette::red1,    QXVPalette::green1, QXVPalette::yellow1,
-                                                     QXVPalette::orange1, QXVPalette::cyan2,  QXVPalette::pink1};
+    static const std::array<juce::Colour, 6> palette{QXVPalette::red1,    QXVPalette::green1,
+                                                     QXVPalette::yellow1, QXVPalette::orange1,
+                                                     QXVPalette::cyan2,   QXVPalette::pink1};
     if (index < 0)
         return QXVPalette::transparent;
     juce::Colour c(palette[static_cast<size_t>(index % 6)]);
@@ -168,7 +173,8 @@ void QXVVelkorEQ_UIPointBase::updateMouseCursor()
 {
     if (moveDragActive || qDragActive)
         return;
-    const auto mouse = getLocalPoint(nullptr, juce::Desktop::getInstance().getMainMouseSource().getScreenPosition());
+    const auto mouse =
+        getLocalPoint(nullptr, juce::Desktop::getInstance().getMainMouseSource().getScreenPosition());
     const bool over = isMouseOver();
     if (over && isInRingZone(mouse))
         setMouseCursor(juce::MouseCursor::DraggingHandCursor);
@@ -306,7 +312,8 @@ void QXVVelkorEQ_UIPathPoint::mouseDrag(const juce::MouseEvent& e)
     if (incomingStraight && k > 0)
         controlPoint = midpoint(ownerPath->centreOf(k - 1), centre);
     if (outgoingStraight && k >= 0 && k + 1 < static_cast<int>(ownerPath->points.size()))
-        ownerPath->points[static_cast<size_t>(k + 1)]->controlPoint = midpoint(centre, ownerPath->centreOf(k + 1));
+        ownerPath->points[static_cast<size_t>(k + 1)]->controlPoint =
+            midpoint(centre, ownerPath->centreOf(k + 1));
     ownerPath->rebuild();
     ownerPath->refreshOffsets(*this);
     editor->commitState();
@@ -320,7 +327,8 @@ void QXVVelkorEQ_UIPathPoint::paint(juce::Graphics& g)
     g.setColour(inRing ? brightenedFilterColour(base) : base);
     g.fillPath(shape);
     const auto inner = ringBounds.reduced(2.0f);
-    g.setColour(editor->selectedPoint == this ? juce::Colour(selectedDiscColour) : darkenedFilterColour(base));
+    g.setColour(editor->selectedPoint == this ? juce::Colour(selectedDiscColour)
+                                              : darkenedFilterColour(base));
     g.fillEllipse(inner.withSize(std::max(0.0f, inner.getWidth()), std::max(0.0f, inner.getHeight())));
     if (!ownerPath->points.empty() && ownerPath->points.back().get() == this)
     {
@@ -339,8 +347,8 @@ QXVVelkorEQ_UIMorphPoint::QXVVelkorEQ_UIMorphPoint(QXVProcessorInterface* p, QXV
 
 bool QXVVelkorEQ_UIMorphPoint::hitTest(int x, int y)
 {
-    return juce::Component::hitTest(x, y) && ringBounds.expanded(4.0f).contains(static_cast<float>(x),
-                                                                                 static_cast<float>(y));
+    return juce::Component::hitTest(x, y) &&
+           ringBounds.expanded(4.0f).contains(static_cast<float>(x), static_cast<float>(y));
 }
 
 void QXVVelkorEQ_UIMorphPoint::mouseDown(const juce::MouseEvent& e)
@@ -360,7 +368,8 @@ void QXVVelkorEQ_UIMorphPoint::mouseDrag(const juce::MouseEvent& e)
     const float h = static_cast<float>(editor->getHeight());
     for (auto& point : ownerPath->points)
     {
-        point->position = centre + juce::Point<float>(point->relativePosition.x * w, point->relativePosition.y * h);
+        point->position =
+            centre + juce::Point<float>(point->relativePosition.x * w, point->relativePosition.y * h);
         point->centreAt(point->position);
         point->controlPoint =
             centre + juce::Point<float>(point->relativeControlPoint.x * w, point->relativeControlPoint.y * h);
@@ -382,7 +391,8 @@ void QXVVelkorEQ_UIMorphPoint::paint(juce::Graphics& g)
                           ringBounds.getHeight() / 2.0f + 4.5f, 0.0f, -juce::MathConstants<float>::pi / 4.0f,
                           juce::MathConstants<float>::pi / 4.0f, true);
         g.setColour(base);
-        g.strokePath(arc, juce::PathStrokeType(1.5f, juce::PathStrokeType::mitered, juce::PathStrokeType::rounded));
+        g.strokePath(
+            arc, juce::PathStrokeType(1.5f, juce::PathStrokeType::mitered, juce::PathStrokeType::rounded));
     }
     const bool isSelected = editor->selectedPoint == this;
     const auto inner = ringBounds.reduced(2.0f);
@@ -531,7 +541,8 @@ void QXVVelkorEQ_UIPath::refreshOffsets(QXVVelkorEQ_UIPathPoint& point)
     const auto origin = filterPoint->position;
     const auto centre = point.getComponentCentre().toFloat();
     point.relativePosition = {(centre.x - origin.x) / w, (centre.y - origin.y) / h};
-    point.relativeControlPoint = {(point.controlPoint.x - origin.x) / w, (point.controlPoint.y - origin.y) / h};
+    point.relativeControlPoint = {(point.controlPoint.x - origin.x) / w,
+                                  (point.controlPoint.y - origin.y) / h};
 }
 
 void QXVVelkorEQ_UIPath::refreshAllOffsets()
@@ -585,7 +596,8 @@ void QXVVelkorEQ_UIPath::constrainToArea(juce::Rectangle<int> area, float dbRang
     const auto clampCentre = [&](QXVVelkorEQ_UIPathPoint& p)
     {
         const auto c = p.getComponentCentre().toFloat();
-        p.centreAt({std::clamp(c.x, 0.0f, static_cast<float>(area.getWidth())), std::clamp(c.y, top, bottom)});
+        p.centreAt(
+            {std::clamp(c.x, 0.0f, static_cast<float>(area.getWidth())), std::clamp(c.y, top, bottom)});
         return p.getComponentCentre().toFloat();
     };
     const auto crosses = [](const juce::Path& curve, const juce::Line<float>& line)
@@ -737,15 +749,17 @@ bool QXVVelkorEQ_UndoableAction::undo()
 }
 
 //==============================================================================
-QXVVelkorEQCurveCache::QXVVelkorEQCurveCache() : scratch(std::make_unique<QXVMultiFilter<0, QXVIIRFilter>>()) {}
+QXVVelkorEQCurveCache::QXVVelkorEQCurveCache() : scratch(std::make_unique<QXVMultiFilter<0, QXVIIRFilter>>())
+{
+}
 
 QXVVelkorEQCurveCache::~QXVVelkorEQCurveCache()
 {
     const juce::ScopedLock hold(lock);
 }
 
-void QXVVelkorEQCurveCache::computeBand(const QXVVelkorEQNode::BandRecord& band, float sampleRate, float spread,
-                                        std::vector<double>& first, std::vector<double>& second)
+void QXVVelkorEQCurveCache::computeBand(const QXVVelkorEQNode::BandRecord& band, float sampleRate,
+                                        float spread, std::vector<double>& first, std::vector<double>& second)
 {
     const size_t n = gridFrequencies.size();
     first.assign(n, 1.0);
@@ -810,8 +824,8 @@ void QXVVelkorEQCurveCache::makeOutlines()
     }
 }
 
-int QXVVelkorEQCurveCache::update(const QXVVelkorEQNode::DisplayRecord& record, int width, int height, float range,
-                                  bool all)
+int QXVVelkorEQCurveCache::update(const QXVVelkorEQNode::DisplayRecord& record, int width, int height,
+                                  float range, bool all)
 {
     const int n = std::clamp(record.numBands, 0, QXVVelkorEQNode::maxBands);
     const juce::ScopedLock hold(lock);
@@ -824,7 +838,8 @@ int QXVVelkorEQCurveCache::update(const QXVVelkorEQNode::DisplayRecord& record, 
         for (int j = 0; j <= gridPoints; ++j)
         {
             const double f =
-                (std::pow(1000.0, static_cast<double>(j) / static_cast<double>(gridPoints)) - 1.0) / 999.0 * 21990.0 +
+                (std::pow(1000.0, static_cast<double>(j) / static_cast<double>(gridPoints)) - 1.0) / 999.0 *
+                    21990.0 +
                 10.0;
             gridFrequencies[static_cast<size_t>(j)] = static_cast<float>(f);
             gridZ[static_cast<size_t>(j)] =
@@ -839,7 +854,8 @@ int QXVVelkorEQCurveCache::update(const QXVVelkorEQNode::DisplayRecord& record, 
     const bool sizeChanged = static_cast<int>(strokedFirst.size()) != n;
     if (sizeChanged)
     {
-        for (auto* list : {&filledFirst, &filledSecond, &strokedFirst, &strokedSecond, &outlineFirst, &outlineSecond})
+        for (auto* list :
+             {&filledFirst, &filledSecond, &strokedFirst, &strokedSecond, &outlineFirst, &outlineSecond})
             list->assign(static_cast<size_t>(n), juce::Path());
         channelsIdentical.assign(static_cast<size_t>(n), true);
         outlinesMade.assign(static_cast<size_t>(n), false);
@@ -848,11 +864,13 @@ int QXVVelkorEQCurveCache::update(const QXVVelkorEQNode::DisplayRecord& record, 
     }
     int recomputed = 0;
     const float h = static_cast<float>(height);
-    const auto yOf = [&](double magnitude) { return h * (1.0f - (toDb(magnitude) + range) / (2.0f * range)); };
+    const auto yOf = [&](double magnitude)
+    { return h * (1.0f - (toDb(magnitude) + range) / (2.0f * range)); };
     for (int k = 0; k < n; ++k)
     {
         const auto& band = record.bands[static_cast<size_t>(k)];
-        if (!all && !sizeChanged && k < lastDrawn.numBands && !designDiffers(band, lastDrawn.bands[static_cast<size_t>(k)]))
+        if (!all && !sizeChanged && k < lastDrawn.numBands &&
+            !designDiffers(band, lastDrawn.bands[static_cast<size_t>(k)]))
             continue;
         auto& first = magnitudesFirst[static_cast<size_t>(k)];
         auto& second = magnitudesSecond[static_cast<size_t>(k)];
@@ -1001,7 +1019,8 @@ bool QXVVelkorEQComponent::isParallelMode() const
 
 bool QXVVelkorEQComponent::isSoloFilterDifference() const
 {
-    return eqNode != nullptr && static_cast<bool>(eqNode->nodeState.getProperty("SoloFilterDifference", false));
+    return eqNode != nullptr &&
+           static_cast<bool>(eqNode->nodeState.getProperty("SoloFilterDifference", false));
 }
 
 QXVVelkorEQView* QXVVelkorEQComponent::findView() const
@@ -1055,8 +1074,8 @@ void QXVVelkorEQComponent::loadFromNode()
     backgroundDirty = true;
     yScaleIndex = std::clamp(eqNode->getYScaleIndex(), 0, 2);
     if (auto* view = findView(); view != nullptr && view->gainScaleOption != nullptr)
-        view->gainScaleOption->getDropdown().getDropdownBase().setSelectedItemIndex(yScaleIndex,
-                                                                                   juce::dontSendNotification);
+        view->gainScaleOption->getDropdown().getDropdownBase().setSelectedItemIndex(
+            yScaleIndex, juce::dontSendNotification);
     if (auto* parent = getParentComponent())
         parent->repaint();
     if (!paths.empty())
@@ -1163,8 +1182,8 @@ void QXVVelkorEQComponent::setYScaleIndex(int index, bool userChange)
     if (!userChange || index == yScaleIndex)
     {
         if (view != nullptr && view->gainScaleOption != nullptr)
-            view->gainScaleOption->getDropdown().getDropdownBase().setSelectedItemIndex(index,
-                                                                                       juce::dontSendNotification);
+            view->gainScaleOption->getDropdown().getDropdownBase().setSelectedItemIndex(
+                index, juce::dontSendNotification);
         yScaleIndex = index;
     }
     else
@@ -1185,7 +1204,8 @@ void QXVVelkorEQComponent::setYScaleIndex(int index, bool userChange)
             {
                 // Held at the edge as the node holds it.
                 const auto c = point->getComponentCentre().toFloat();
-                point->position = {c.x, std::clamp(static_cast<float>(juce::roundToInt(remap(c.y))), 0.0f, h)};
+                point->position = {c.x,
+                                   std::clamp(static_cast<float>(juce::roundToInt(remap(c.y))), 0.0f, h)};
                 point->centreAt(point->position);
                 point->controlPoint.y = remap(point->controlPoint.y);
             }
@@ -1254,7 +1274,8 @@ void QXVVelkorEQComponent::showPointMenu(const juce::MouseEvent& e, QXVVelkorEQ_
                           [self, target](int result)
                           {
                               if (self != nullptr && target != nullptr)
-                                  self->applyPointMenuResult(target->ownerPath, target.getComponent(), result);
+                                  self->applyPointMenuResult(target->ownerPath, target.getComponent(),
+                                                             result);
                           });
 }
 
@@ -1469,7 +1490,8 @@ bool QXVVelkorEQComponent::refreshCurves()
         changed = true;
     }
 
-    const float morph = published && std::isfinite(record.morph) ? std::clamp(record.morph, 0.0f, 1.0f) : getMorph();
+    const float morph =
+        published && std::isfinite(record.morph) ? std::clamp(record.morph, 0.0f, 1.0f) : getMorph();
     for (auto& path : paths)
         if (path->placedMorph != morph)
         {
@@ -1493,7 +1515,8 @@ void QXVVelkorEQComponent::drawGrid()
         const float x = W4 * std::log10((f - 10.0f) / 21990.0f * 999.0f + 1.0f) / 3.0f;
         g.setColour(grid);
         g.drawLine(x, 4.0f, x, H4 - 160.0f, 4.0f);
-        g.setGradientFill(juce::ColourGradient(grid, x, H4 - 160.0f, grid.withAlpha(0.0f), x, H4 - 40.0f, false));
+        g.setGradientFill(
+            juce::ColourGradient(grid, x, H4 - 160.0f, grid.withAlpha(0.0f), x, H4 - 40.0f, false));
         g.drawLine(x, H4 - 160.0f, x, H4 - 40.0f, 4.0f);
     }
     const float range = getRange();
@@ -1512,7 +1535,8 @@ void QXVVelkorEQComponent::drawGrid()
     {
         const float f = std::clamp(labelFrequencies[i], 10.0f, 22000.0f);
         const int x = juce::roundToInt(W4 * std::log10((f - 10.0f) / 21990.0f * 999.0f + 1.0f) / 3.0f);
-        g.drawText(labelTexts[i], x - 40, static_cast<int>(H4) - 56, 80, 40, juce::Justification::centred, true);
+        g.drawText(labelTexts[i], x - 40, static_cast<int>(H4) - 56, 80, 40, juce::Justification::centred,
+                   true);
     }
     for (size_t i = 1; i + 1 < lines.size(); ++i)
     {
@@ -1535,7 +1559,8 @@ void QXVVelkorEQComponent::paint(juce::Graphics& g)
         drawGrid();
     // The 4x grid resampled once per pixel scale, then drawn pixel for pixel.
     const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    const int gridW = std::max(1, juce::roundToInt(w * scale)), gridH = std::max(1, juce::roundToInt(h * scale));
+    const int gridW = std::max(1, juce::roundToInt(w * scale)),
+              gridH = std::max(1, juce::roundToInt(h * scale));
     if (!scaledGrid.isValid() || scaledGrid.getWidth() != gridW || scaledGrid.getHeight() != gridH ||
         scaledGridBuild != gridRebuilds)
     {
@@ -1557,16 +1582,17 @@ void QXVVelkorEQComponent::paint(juce::Graphics& g)
         for (size_t i = 0; i < cache.strokedFirst.size(); ++i)
         {
             const int index = static_cast<int>(i);
-            const auto colour = solo && index == selectedIndex ? juce::Colour(soloColour) : getFilterColour(index);
+            const auto colour =
+                solo && index == selectedIndex ? juce::Colour(soloColour) : getFilterColour(index);
             g.setColour(colour);
             if (!cache.channelsIdentical[i])
                 g.fillPath(cache.outlineFirst[i]);
             g.fillPath(cache.outlineSecond[i]);
             if (index == selectedIndex || index == hoveredFilterIndex)
             {
-                g.setGradientFill(juce::ColourGradient(colour.withAlpha(static_cast<juce::uint8>(0x40)), 0.0f,
-                                                       h * 0.5f, colour.withAlpha(static_cast<juce::uint8>(0x1a)),
-                                                       0.0f, h, false));
+                g.setGradientFill(
+                    juce::ColourGradient(colour.withAlpha(static_cast<juce::uint8>(0x40)), 0.0f, h * 0.5f,
+                                         colour.withAlpha(static_cast<juce::uint8>(0x1a)), 0.0f, h, false));
                 g.fillPath(cache.filledFirst[i]);
                 g.fillPath(cache.filledSecond[i]);
             }
@@ -1594,7 +1620,8 @@ void QXVVelkorEQComponent::paint(juce::Graphics& g)
         {
             g.setColour(darkenedFilterColour(colour));
             const auto mouse = getMouseXYRelative().toFloat();
-            g.drawLine(juce::Line<float>(path.centreOf(static_cast<int>(path.points.size()) - 1), mouse), 1.0f);
+            g.drawLine(juce::Line<float>(path.centreOf(static_cast<int>(path.points.size()) - 1), mouse),
+                       1.0f);
         }
         bool hot = path.selected || path.filterPoint->isMouseOver();
         for (auto& p : path.points)
@@ -1646,5 +1673,6 @@ void QXVVelkorEQContainer::resized()
     if (editor != nullptr)
         editor->setBounds(5, 5, std::max(0, w - 10), 238);
     if (controlBar != nullptr)
-        controlBar->setBounds(5, (editor != nullptr ? editor->getBottom() : 243) + 2, std::max(0, w - 10), 20);
+        controlBar->setBounds(5, (editor != nullptr ? editor->getBottom() : 243) + 2, std::max(0, w - 10),
+                              20);
 }

@@ -302,7 +302,10 @@ public:
     long long getCurveRecomputeCount() const noexcept { return curveCache->recomputedCurves; }
     bool areCurvesStale() const noexcept { return curvesStale; }
     const QXVVelkorEQCurveCache& getCurveCache() const noexcept { return *curveCache; }
-    const std::vector<QXVVelkorEQ_FilterRecord>& getCommittedRecords() const noexcept { return committedRecords; }
+    const std::vector<QXVVelkorEQ_FilterRecord>& getCommittedRecords() const noexcept
+    {
+        return committedRecords;
+    }
     bool isAnalyserAreaActive() const noexcept { return analysersActive; }
     int getSoloIndexHandedOver() const noexcept { return lastSoloIndex; }
     const juce::Image& getBackgroundImage() const noexcept { return backgroundImage; }

@@ -64,18 +64,18 @@ void QXVVelkorEQView::QXVYScaleOption::paint(juce::Graphics& g)
 {
     const float w = static_cast<float>(getWidth());
     const float h = static_cast<float>(getHeight());
-    g.setGradientFill(juce::ColourGradient(QXVPalette::grey7, w / 2.0f, 0.0f, QXVPalette::grey8,
-                                           w / 2.0f, h, false));
+    g.setGradientFill(
+        juce::ColourGradient(QXVPalette::grey7, w / 2.0f, 0.0f, QXVPalette::grey8, w / 2.0f, h, false));
     g.fillPath(outline);
-    g.setGradientFill(juce::ColourGradient(QXVPalette::grey5, w / 2.0f, 0.0f, QXVPalette::grey7,
-                                           w / 2.0f, h, false));
+    g.setGradientFill(
+        juce::ColourGradient(QXVPalette::grey5, w / 2.0f, 0.0f, QXVPalette::grey7, w / 2.0f, h, false));
     g.strokePath(outline, juce::PathStrokeType(1.0f));
 }
 
 //==============================================================================
 QXVVelkorEQView::QXVVelkorEQView(QXVProcessorInterface* p, QXVEffectPanelType)
-    : QXVEffectPanelBase(p, QXVBinaryData::Velkor_EQ_Backplate_png, QXVBinaryData::Velkor_EQ_Backplate_pngSize,
-                         0x0000)
+    : QXVEffectPanelBase(p, QXVBinaryData::Velkor_EQ_Backplate_png,
+                         QXVBinaryData::Velkor_EQ_Backplate_pngSize, 0x0000)
 {
     const auto& texts = QXVEffectHelpTexts::eq();
     addControl(morphKnob, makeKnob(QXVKnobLook::Gear), texts.morph);
@@ -84,7 +84,8 @@ QXVVelkorEQView::QXVVelkorEQView(QXVProcessorInterface* p, QXVEffectPanelType)
     addControl(spreadKnob, makeKnob(QXVKnobLook::Gear), texts.spread);
     addControl(scaleKnob, makeKnob(QXVKnobLook::Gear), texts.scale);
 
-    auto& routing = addControl(routingModeSwitch, std::make_unique<QXVTwoOptionRadioButton>(p), texts.routingMode);
+    auto& routing =
+        addControl(routingModeSwitch, std::make_unique<QXVTwoOptionRadioButton>(p), texts.routingMode);
     routing.setStyle(QXVTwoOptionRadioButton::Vertical);
     routing.setOptionTexts("Series", "Parallel");
 
@@ -145,9 +146,11 @@ void QXVVelkorEQView::resized()
         editorContainer->setTopLeftPosition(6, 31);
     gainScaleOption->setBounds(23, 311, 56, 18);
     routingModeSwitch->setBounds(17, 343, 68, 43);
-    const std::pair<QXVKnobContainer*, int> knobs[] = {
-        {morphKnob.get(), 86}, {shiftKnob.get(), 229}, {pinchKnob.get(), 345}, {spreadKnob.get(), 461},
-        {scaleKnob.get(), 577}};
+    const std::pair<QXVKnobContainer*, int> knobs[] = {{morphKnob.get(), 86},
+                                                       {shiftKnob.get(), 229},
+                                                       {pinchKnob.get(), 345},
+                                                       {spreadKnob.get(), 461},
+                                                       {scaleKnob.get(), 577}};
     for (const auto& [knob, x] : knobs)
         knob->setTopLeftPosition(x, 301);
     filterSoloButton->setBounds(700, 314, 27, 27);
@@ -175,7 +178,8 @@ void QXVVelkorEQView::connectToNode()
 
     bindAll({parameter(*morphKnob, "Morph"), parameter(*shiftKnob, "Offset"), parameter(*pinchKnob, "Pinch"),
              parameter(*spreadKnob, "Spread"), parameter(*scaleKnob, "Scale"),
-             property(*routingModeSwitch, "ParallelMode"), property(*filterSoloButton, "SoloFilterDifference"),
+             property(*routingModeSwitch, "ParallelMode"),
+             property(*filterSoloButton, "SoloFilterDifference"),
              property(*adaptiveQButton, "AdaptiveQMode")});
 
     auto* editor = getEditor();
@@ -211,7 +215,8 @@ void QXVVelkorEQView::updateBypassState()
     bar.undoButton->setEnabled(editor->undoManager.canUndo());
     bar.redoButton->setEnabled(editor->undoManager.canRedo());
     bar.deleteButton->setEnabled(bar.shownPath != nullptr && bar.shownPoint != nullptr);
-    bar.gainReadout->setEnabled(bar.shownPath == nullptr || !QXVVelkorEQAxes::isQAxisType(bar.shownPath->filterType));
+    bar.gainReadout->setEnabled(bar.shownPath == nullptr ||
+                                !QXVVelkorEQAxes::isQAxisType(bar.shownPath->filterType));
     bool anyFilter = !editor->paths.empty();
     bool morphing = false;
     bool stereo = false;

@@ -51,12 +51,18 @@ juce::String getSoundSourceName(int source, bool shortName)
 {
     switch (source)
     {
-    case 0: return "Osc A";
-    case 1: return "Osc B";
-    case 2: return shortName ? "Grains" : "Granular";
-    case 3: return "Sub";
-    case 4: return "Sampler";
-    default: return {};
+    case 0:
+        return "Osc A";
+    case 1:
+        return "Osc B";
+    case 2:
+        return shortName ? "Grains" : "Granular";
+    case 3:
+        return "Sub";
+    case 4:
+        return "Sampler";
+    default:
+        return {};
     }
 }
 
@@ -130,7 +136,8 @@ QXVAMFMView::SourceRow::~SourceRow()
 bool QXVAMFMView::SourceRow::isSourceOn() const
 {
     const auto value = getPropertyValueOr(false);
-    return value.isBool() || value.isInt() || value.isInt64() || value.isDouble() ? static_cast<bool>(value) : false;
+    return value.isBool() || value.isInt() || value.isInt64() || value.isDouble() ? static_cast<bool>(value)
+                                                                                  : false;
 }
 
 void QXVAMFMView::SourceRow::onPropertyValueChanged(const juce::Identifier&)
@@ -168,8 +175,8 @@ void QXVAMFMView::SourceRow::resized()
     typeSwitch->setBounds(205, 21, 61, 18);
     amountKnob->setTopLeftPosition(118, 0);
     veilPath.clear();
-    veilPath.addRoundedRectangle(22.0f, 1.0f, static_cast<float>(w - 23), static_cast<float>(h - 2), 5.0f, 5.0f,
-                                 false, true, false, true);
+    veilPath.addRoundedRectangle(22.0f, 1.0f, static_cast<float>(w - 23), static_cast<float>(h - 2), 5.0f,
+                                 5.0f, false, true, false, true);
 }
 
 //==============================================================================
@@ -179,7 +186,7 @@ QXVAMFMView::QXVAMFMView(QXVProcessorInterface* processorInterface) : QXVCompone
     setRepaintsOnMouseActivity(false);
     getShadow().setDrawingEnabled(false, false);
     backplate.setSource(QXVEmbeddedImages::get(QXVBinaryData::FM_Panel_Backplate_png,
-                                                        QXVBinaryData::FM_Panel_Backplate_pngSize));
+                                               QXVBinaryData::FM_Panel_Backplate_pngSize));
 
     powerButton = std::make_unique<QXVButton>(processorInterface);
     powerButton->setStyle(QXVButtonLook::InstrumentPowerButton);

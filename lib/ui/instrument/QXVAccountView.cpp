@@ -3,8 +3,8 @@
 #include "constants/QXVFonts.h"
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVSettingsKeys.h"
-#include "managers/session/QXVGlobalInfo.h"
 #include "constants/QXVVersion.h"
+#include "managers/session/QXVGlobalInfo.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/toolkit/QXVDrawingHelpers.h"
 
@@ -116,18 +116,19 @@ void QXVAccountView::paint(juce::Graphics& g)
 
     g.setColour(juce::Colour(textColour));
     g.setFont(QXVFonts::inter14());
-    g.drawText(getTitle(), juce::Rectangle<float>(x, y + 75.0f, w, 16.0f), juce::Justification::centred, false);
+    g.drawText(getTitle(), juce::Rectangle<float>(x, y + 75.0f, w, 16.0f), juce::Justification::centred,
+               false);
     if (creditsViewport != nullptr)
         g.drawText("Credits", juce::Rectangle<float>(x, y + 213.0f, w, 16.0f), juce::Justification::centred,
                    false);
-
 }
 
 juce::String QXVAccountView::getTitle() const
 {
     const auto* settings = processorInterface != nullptr ? processorInterface->getGlobalInfo() : nullptr;
-    const bool staging = settings != nullptr &&
-                         static_cast<bool>(settings->getProperty(globalSettingsKeys().POINT_TO_STAGING, false));
+    const bool staging =
+        settings != nullptr &&
+        static_cast<bool>(settings->getProperty(globalSettingsKeys().POINT_TO_STAGING, false));
     return staging ? "Staging account info" : "Account info";
 }
 
@@ -177,6 +178,7 @@ void QXVAccountInfoComponent::paint(juce::Graphics& g)
     {
         const int y = rowHeight * i;
         g.drawText(labels[i], juce::Rectangle<int>(0, y, half, 14), juce::Justification::centredLeft, true);
-        g.drawText(values[i], juce::Rectangle<int>(half, y, half, 14), juce::Justification::centredLeft, true);
+        g.drawText(values[i], juce::Rectangle<int>(half, y, half, 14), juce::Justification::centredLeft,
+                   true);
     }
 }

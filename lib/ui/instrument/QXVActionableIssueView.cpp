@@ -43,7 +43,8 @@ void drawIconCentredOn(juce::Graphics& g, QXVSvg& icon, float centreX, float cen
 {
     if (!icon.hasData())
         return;
-    icon.drawAt(g, {0.0f, centreY - 100.0f, 2.0f * centreX, 200.0f}, juce::Justification::horizontallyCentred);
+    icon.drawAt(g, {0.0f, centreY - 100.0f, 2.0f * centreX, 200.0f},
+                juce::Justification::horizontallyCentred);
 }
 } // namespace
 
@@ -211,7 +212,8 @@ void QXVActionableIssueView::Panel::refreshTexts()
     else
     {
         shownTitle = "Tessaly v" + getVersionText();
-        shownText = isUpdateDownloadRunning(processorInterface) ? "Downloading update..." : "You're up to date!";
+        shownText =
+            isUpdateDownloadRunning(processorInterface) ? "Downloading update..." : "You're up to date!";
         shownQuestion.clear();
         icon.setData(QXVBinaryData::actionable_issue_panel_logo_icon_svg,
                      static_cast<size_t>(QXVBinaryData::actionable_issue_panel_logo_icon_svgSize));
@@ -225,7 +227,8 @@ void QXVActionableIssueView::Panel::resized()
 {
     const int w = getWidth(), h = getHeight();
     outline.clear();
-    outline.addRoundedRectangle(0.5f, 0.5f, static_cast<float>(w) - 1.0f, static_cast<float>(h) - 1.0f, cornerSize);
+    outline.addRoundedRectangle(0.5f, 0.5f, static_cast<float>(w) - 1.0f, static_cast<float>(h) - 1.0f,
+                                cornerSize);
     getShadow().setShadowPath(outline);
 
     const int n = static_cast<int>(actionButtons.size());
@@ -280,7 +283,8 @@ void QXVActionableIssueView::Panel::paint(juce::Graphics& g)
     const auto& textFont = chooseFittingFont(shownText, w - 48);
     textFontHeight = textFont.getHeight();
     g.setFont(textFont);
-    g.drawFittedText(shownText, juce::Rectangle<int>(24, 172, w - 48, 48), juce::Justification::centred, 4, 1.0f);
+    g.drawFittedText(shownText, juce::Rectangle<int>(24, 172, w - 48, 48), juce::Justification::centred, 4,
+                     1.0f);
 
     const auto& questionFont = chooseFittingFont(shownQuestion, w - 24);
     questionFontHeight = questionFont.getHeight();
@@ -291,7 +295,8 @@ void QXVActionableIssueView::Panel::paint(juce::Graphics& g)
     const float left = wf / 2.0f - 38.0f;
     for (int i = 0; i < 19; ++i)
         for (int j = 0; j < 4; ++j)
-            g.fillEllipse(left + 4.0f * static_cast<float>(i), 228.0f + 4.0f * static_cast<float>(j), 2.0f, 2.0f);
+            g.fillEllipse(left + 4.0f * static_cast<float>(i), 228.0f + 4.0f * static_cast<float>(j), 2.0f,
+                          2.0f);
 }
 
 //==============================================================================
@@ -408,12 +413,14 @@ void QXVActionableIssueView::visibilityChanged()
 void QXVActionableIssueView::resized()
 {
     const int height = getHeight();
-    const auto place = [](Panel& panel, int w, int h)
-    { panel.setBounds(juce::Rectangle<int>(w, h).withCentre({centreX, centreY})); };
+    const auto place = [](Panel& panel, int w, int h) {
+        panel.setBounds(juce::Rectangle<int>(w, h).withCentre({centreX, centreY}));
+    };
     for (auto& panel : panels)
     {
         if (panel->isUpdateCard())
-            place(*panel, updateCardWidth, height <= shortViewHeight ? updateCardHeight : tallUpdateCardHeight);
+            place(*panel, updateCardWidth,
+                  height <= shortViewHeight ? updateCardHeight : tallUpdateCardHeight);
         else
             place(*panel, cardWidth, cardHeight);
     }

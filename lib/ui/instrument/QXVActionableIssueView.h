@@ -66,7 +66,10 @@ public:
         bool isBusy() const noexcept { return busy; }
         QXVButton& getCloseButton() noexcept { return closeButton; }
         IssueNavigator& getNavigator() noexcept { return navigator; }
-        const std::vector<std::unique_ptr<QXVButton>>& getActionButtons() const noexcept { return actionButtons; }
+        const std::vector<std::unique_ptr<QXVButton>>& getActionButtons() const noexcept
+        {
+            return actionButtons;
+        }
         QXVChangelogViewport* getChangelog() const noexcept { return changelog.get(); }
         // The texts as the last paint drew them (the default card's are read at each paint).
         const juce::String& getShownTitle() const noexcept { return shownTitle; }

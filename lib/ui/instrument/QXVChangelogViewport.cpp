@@ -29,7 +29,8 @@ void QXVChangelogViewport::ChangelogComponent::paint(juce::Graphics& g)
                                           static_cast<float>(getHeight())));
 }
 
-QXVChangelogViewport::QXVChangelogViewport(QXVProcessorInterface* processorInterface, juce::String versionText)
+QXVChangelogViewport::QXVChangelogViewport(QXVProcessorInterface* processorInterface,
+                                           juce::String versionText)
     : QXVComponent(processorInterface), version(std::move(versionText))
 {
     viewport.setWantsKeyboardFocus(false);
@@ -90,7 +91,8 @@ bool QXVChangelogViewport::buildIfNeeded()
 void QXVChangelogViewport::layOut()
 {
     const int width = getWidth();
-    content.layout.createLayout(text, static_cast<float>(juce::jmax(1, width - scrollBarThickness - widthReserve)));
+    content.layout.createLayout(text,
+                                static_cast<float>(juce::jmax(1, width - scrollBarThickness - widthReserve)));
     content.setBounds(content.getX(), content.getY(), juce::jmax(0, width - scrollBarThickness),
                       juce::roundToInt(content.layout.getHeight()) + 16);
     content.setVisible(true);

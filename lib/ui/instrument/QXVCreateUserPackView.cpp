@@ -5,16 +5,16 @@
 #include "core/QXVFileAccess.h"
 #include "core/QXVLog.h"
 #include "core/QXVSupportFolders.h"
-#include "managers/jobs/QXVActionableIssueManager.h"
 #include "managers/content/QXVDesktopTrash.h"
 #include "managers/content/QXVDiskPermissions.h"
+#include "managers/jobs/QXVActionableIssueManager.h"
 #include "managers/jobs/QXVIssues.h"
-#include "managers/session/QXVMessageManager.h"
+#include "managers/jobs/QXVThreadPoolManager.h"
 #include "managers/presets/QXVPresetFiles.h"
 #include "managers/presets/QXVPresetFolderActions.h"
 #include "managers/presets/QXVPresetManager.h"
 #include "managers/requests/QXVSiteLinks.h"
-#include "managers/jobs/QXVThreadPoolManager.h"
+#include "managers/session/QXVMessageManager.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/toolkit/QXVDrawingHelpers.h"
 #include "ui/toolkit/QXVLooks.h"
@@ -44,7 +44,8 @@ void notify(QXVProcessorInterface* pi, const juce::String& title, const juce::St
     if (pi == nullptr)
         return;
     if (auto* issues = pi->getActionableIssueManager())
-        issues->addIssue(std::make_shared<QXVIssues::Notification>(pi, title, text, question, icon), true, true);
+        issues->addIssue(std::make_shared<QXVIssues::Notification>(pi, title, text, question, icon), true,
+                         true);
 }
 
 // Names no pack folder may have: only dots or blanks (the presets folder
@@ -68,7 +69,9 @@ bool isUnusablePackName(const juce::String& name)
 bool isLink(const juce::File& item)
 {
 #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
-    struct stat st{};
+    struct stat st
+    {
+    };
     return ::lstat(item.getFullPathName().toRawUTF8(), &st) == 0 && S_ISLNK(st.st_mode);
 #else
     return item.isSymbolicLink();
@@ -124,7 +127,8 @@ PackFolder resolvePackFolder(const juce::String& name)
 void refuseLinkedPack(QXVProcessorInterface* pi, const juce::String& name)
 {
     writeLogLineDirect("Pack folder is no plain folder of the presets folder: " + name, QXVLogLevel::WARN);
-    notify(pi, "Could not replace pack", "\"" + name + "\" is a link to another folder and was left as it is.",
+    notify(pi, "Could not replace pack",
+           "\"" + name + "\" is a link to another folder and was left as it is.",
            "Please choose another name.", QXVIssues::warningTriangleIcon());
 }
 } // namespace
@@ -200,7 +204,8 @@ void QXVCreateUserPackView::Panel::_createPack()
     const auto name = nameField->editor.getText();
     if (name.isEmpty())
     {
-        notify(pi, "Empty pack name", "Enter a name for your pack, and try again.", {}, QXVIssues::bellIcon());
+        notify(pi, "Empty pack name", "Enter a name for your pack, and try again.", {},
+               QXVIssues::bellIcon());
         return;
     }
     if (const auto bad = findIllegalNameCharacters(name); bad.isNotEmpty())
@@ -258,7 +263,8 @@ void QXVCreateUserPackView::createPackFolder(QXVProcessorInterface* pi, const ju
     if (target.existing != juce::File() &&
         (!QXVDesktopTrash::moveToTrash(target.existing) || existsAsEntry(target.existing)))
     {
-        writeLogLineDirect("Pack folder could not be moved to the trash: " + target.existing.getFullPathName(),
+        writeLogLineDirect("Pack folder could not be moved to the trash: " +
+                               target.existing.getFullPathName(),
                            QXVLogLevel::WARN);
         notify(pi, "Could not replace pack", "The existing pack could not be moved to the trash.",
                "Please try again.", QXVIssues::warningTriangleIcon());
@@ -274,12 +280,13 @@ void QXVCreateUserPackView::createPackFolder(QXVProcessorInterface* pi, const ju
         folder.setReadOnly(false, false);
         const bool jsonWritten =
             replaceFileWithBytes(folder.getChildFile("pack.json"), packJson, sizeof(packJson) - 1);
-        const bool imageWritten =
-            replaceFileWithBytes(folder.getChildFile("primary_image.png"), QXVBinaryData::default_pack_cover_png,
-                                 static_cast<size_t>(QXVBinaryData::default_pack_cover_pngSize));
+        const bool imageWritten = replaceFileWithBytes(
+            folder.getChildFile("primary_image.png"), QXVBinaryData::default_pack_cover_png,
+            static_cast<size_t>(QXVBinaryData::default_pack_cover_pngSize));
         ok = jsonWritten && imageWritten;
         if (!ok)
-            writeLogLineDirect("Pack files could not be written in " + folder.getFullPathName(), QXVLogLevel::ERROR);
+            writeLogLineDirect("Pack files could not be written in " + folder.getFullPathName(),
+                               QXVLogLevel::ERROR);
     }
     hide();
     if (!ok || pi == nullptr)

@@ -53,29 +53,35 @@ const char* analyticsNameOf(int tab)
 {
     switch (tab)
     {
-    case 3: return "Filters";
-    case 4: return "FM";
-    case 5: return "Mixer";
-    default: return nullptr;
+    case 3:
+        return "Filters";
+    case 4:
+        return "FM";
+    case 5:
+        return "Mixer";
+    default:
+        return nullptr;
     }
 }
 } // namespace
 
 int QXVFilterModArea::storedProcessingTab(QXVProcessorInterface* processorInterface)
 {
-    const auto stored = sessionTree(processorInterface).getProperty(viewKeys().INSTRUMENT_VIEW_SELECTED_TAB_FILTER_MOD);
+    const auto stored =
+        sessionTree(processorInterface).getProperty(viewKeys().INSTRUMENT_VIEW_SELECTED_TAB_FILTER_MOD);
     const int tab = intOf(stored, 3);
     return tab >= 3 && tab <= 5 ? tab : 3;
 }
 
-QXVFilterModArea::QXVFilterModArea(QXVProcessorInterface* processorInterface) : QXVComponent(processorInterface)
+QXVFilterModArea::QXVFilterModArea(QXVProcessorInterface* processorInterface)
+    : QXVComponent(processorInterface)
 {
     setName("Filters");
     setRepaintsOnMouseActivity(false);
     getShadow().setDrawingEnabled(true, false);
     getShadow().setStyle(QXVShadowLook::ElevationBlack2);
     backplate.setSource(QXVEmbeddedImages::get(QXVBinaryData::Filter_Panel_Backplate_png,
-                                                        QXVBinaryData::Filter_Panel_Backplate_pngSize));
+                                               QXVBinaryData::Filter_Panel_Backplate_pngSize));
 
     filterPanel1 = std::make_unique<QXVFilterPanel>(processorInterface);
     addAndMakeVisible(*filterPanel1);
@@ -115,8 +121,8 @@ QXVFilterModArea::QXVFilterModArea(QXVProcessorInterface* processorInterface) : 
     listenForMessage(QXVMessageNames::INSTRUMENT_VIEW_TAB_CLICKED);
     listenForMessage(QXVMessageNames::PRESET_LOAD_FINISHED);
     if (auto* bus = processorInterface != nullptr ? processorInterface->getMessageManager() : nullptr)
-        bus->postMessage(QXVMessageNames::INSTRUMENT_VIEW_TAB_CLICKED, storedProcessingTab(processorInterface), {},
-                         {}, {});
+        bus->postMessage(QXVMessageNames::INSTRUMENT_VIEW_TAB_CLICKED,
+                         storedProcessingTab(processorInterface), {}, {}, {});
 
     applyRoutingProperty();
     const auto& texts = QXVEffectHelpTexts::filter();
@@ -145,7 +151,8 @@ juce::String QXVFilterModArea::getTitle() const
 bool QXVFilterModArea::readParallel() const
 {
     const auto value = synthState(getProcessorInterface()).getProperty("VoiceFiltersParallel", false);
-    return value.isBool() || value.isInt() || value.isInt64() || value.isDouble() ? static_cast<bool>(value) : false;
+    return value.isBool() || value.isInt() || value.isInt64() || value.isDouble() ? static_cast<bool>(value)
+                                                                                  : false;
 }
 
 void QXVFilterModArea::applyRoutingProperty()
@@ -213,8 +220,9 @@ void QXVFilterModArea::handleMessage(const QXVMessage* message)
         tree.setProperty(key, n, nullptr);
     if (n != p)
         if (const char* name = analyticsNameOf(n))
-            if (auto* analytics =
-                    getProcessorInterface() != nullptr ? getProcessorInterface()->getAnalyticsManager() : nullptr)
+            if (auto* analytics = getProcessorInterface() != nullptr
+                                      ? getProcessorInterface()->getAnalyticsManager()
+                                      : nullptr)
                 analytics->trackInterfaceEvent("panel_opened", {{"name", name}});
 }
 

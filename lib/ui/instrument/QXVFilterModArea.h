@@ -33,7 +33,10 @@ public:
     bool isShowingBackplate() const noexcept { return showBackplate; }
     int getPaintCount() const noexcept { return paintCount; }
 
-    QXVFilterPanel& getFilterPanel(int filter) noexcept { return filter == 2 ? *filterPanel2 : *filterPanel1; }
+    QXVFilterPanel& getFilterPanel(int filter) noexcept
+    {
+        return filter == 2 ? *filterPanel2 : *filterPanel1;
+    }
     QXVAMFMView& getAMFMView() noexcept { return *amfmView; }
     QXVMixerPanel& getMixerPanel() noexcept { return *mixerPanel; }
     QXVButton& getSeriesButton() noexcept { return *seriesButton; }

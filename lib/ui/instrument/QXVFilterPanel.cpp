@@ -25,12 +25,14 @@
 
 namespace
 {
-constexpr float frequencySpan = QXVFilterPanelResponse::maximumFrequency - QXVFilterPanelResponse::minimumFrequency;
+constexpr float frequencySpan =
+    QXVFilterPanelResponse::maximumFrequency - QXVFilterPanelResponse::minimumFrequency;
 
 QXVTessalyNode* synthNodeOf(QXVProcessorInterface* processorInterface)
 {
     auto* graph = processorInterface != nullptr ? processorInterface->getAudioGraphManager() : nullptr;
-    return graph != nullptr ? dynamic_cast<QXVTessalyNode*>(graph->getNode(QXVFilterPanel::synthModule)) : nullptr;
+    return graph != nullptr ? dynamic_cast<QXVTessalyNode*>(graph->getNode(QXVFilterPanel::synthModule))
+                            : nullptr;
 }
 
 QXVParameter* parameterAt(QXVProcessorInterface* processorInterface, int index)
@@ -51,8 +53,8 @@ struct SourceSpec
     int markerY;
 };
 constexpr SourceSpec sourceSpecs[QXVFilterPanel::numSources] = {
-    {"Grains", "_ProcessGrain", 65, 67},  {"Osc A", "_ProcessTable1", 29, 31},
-    {"Osc B", "_ProcessTable2", 47, 49},  {"Sub", "_ProcessSmartSub", 83, 85},
+    {"Grains", "_ProcessGrain", 65, 67},     {"Osc A", "_ProcessTable1", 29, 31},
+    {"Osc B", "_ProcessTable2", 47, 49},     {"Sub", "_ProcessSmartSub", 83, 85},
     {"Sample", "_ProcessSampler", 101, 103},
 };
 
@@ -82,7 +84,8 @@ float QXVFilterPanelResponse::XYPad::valueToX(float value) const
 {
     if (!isLogAxis())
         return QXVXYPad::valueToX(value);
-    const float f = xParameter != nullptr ? QXVParameter::snapToRange(xParameter->getActiveRange(), value) : value;
+    const float f =
+        xParameter != nullptr ? QXVParameter::snapToRange(xParameter->getActiveRange(), value) : value;
     const float w = static_cast<float>(getWidth());
     if (f <= minimumFrequency)
         return 0.0f;
@@ -159,10 +162,14 @@ std::pair<float, float> QXVFilterPanelResponse::densityOf(int family) noexcept
 {
     switch (family)
     {
-    case 1: return {1.0f, 2.0f};
-    case 2: return {2.0f, 4.0f};
-    case 3: return {1.0f, 2.0f};
-    default: return {1.0f, 1.0f};
+    case 1:
+        return {1.0f, 2.0f};
+    case 2:
+        return {2.0f, 4.0f};
+    case 3:
+        return {1.0f, 2.0f};
+    default:
+        return {1.0f, 1.0f};
     }
 }
 
@@ -228,7 +235,8 @@ void QXVFilterPanelResponse::step(bool showing)
         if (handler.pollDisplayVoice())
             for (auto* m : {&handler.displayVoice->filter1Module, &handler.displayVoice->filter2Module})
                 advance(*m);
-        auto& module = filterNumber == 2 ? handler.displayVoice->filter2Module : handler.displayVoice->filter1Module;
+        auto& module =
+            filterNumber == 2 ? handler.displayVoice->filter2Module : handler.displayVoice->filter1Module;
         // A resting engine refreshes no display record: the present values of
         // the host parameters reach the display voice here when they moved.
         const auto present = presentSettings(module.keyNote);
@@ -273,7 +281,7 @@ QXVDorrelFilterSettings QXVFilterPanelResponse::presentSettings(float keyNote) c
     QXVDorrelFilterSettings s;
     s.dryWet = plain(mixRow + offset, 1.0f);
     s.filterMode = node != nullptr ? node->getStateInt(filterNumber == 2 ? QXVSynthKeys::Filter2Mode
-                                                                          : QXVSynthKeys::Filter1Mode)
+                                                                         : QXVSynthKeys::Filter1Mode)
                                    : -1;
     s.cutoff = plain(cutoffRow + offset, 650.0f);
     s.resonance = plain(resonanceRow + offset, 0.0f);
@@ -371,7 +379,8 @@ QXVFilterPanel::QXVFilterPanel(QXVProcessorInterface* processorInterface) : QXVC
 {
     setRepaintsOnMouseActivity(false);
     getShadow().setDrawingEnabled(false, false);
-    icon.setData(QXVBinaryData::filter_icon_main_svg, static_cast<size_t>(QXVBinaryData::filter_icon_main_svgSize));
+    icon.setData(QXVBinaryData::filter_icon_main_svg,
+                 static_cast<size_t>(QXVBinaryData::filter_icon_main_svgSize));
     const auto& texts = QXVEffectHelpTexts::filter();
 
     powerButton = std::make_unique<QXVButton>(processorInterface);
@@ -512,7 +521,8 @@ void QXVFilterPanel::setFilterIndex(int filterNumber)
 
     auto* p = getProcessorInterface();
     response->setFilterNumber(filterIndex);
-    response->getPad().setParameters(parameterAt(p, cutoffRow + offset), parameterAt(p, resonanceRow + offset),
+    response->getPad().setParameters(parameterAt(p, cutoffRow + offset),
+                                     parameterAt(p, resonanceRow + offset),
                                      parameterAt(p, morphRow + offset));
     response->getPad().updateRanges();
     powerButton->setTooltip(QXVNumberedHelpTexts::appendBypassSuffix(powerButton->getButtonText()));

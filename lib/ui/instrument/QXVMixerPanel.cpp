@@ -40,12 +40,14 @@ constexpr StripSpec stripSpecs[QXVMixerPanel::numRows] = {
 QXVTessalyNode* synthNodeOf(QXVProcessorInterface* processorInterface)
 {
     auto* graph = processorInterface != nullptr ? processorInterface->getAudioGraphManager() : nullptr;
-    return graph != nullptr ? dynamic_cast<QXVTessalyNode*>(graph->getNode(QXVMixerPanel::synthModule)) : nullptr;
+    return graph != nullptr ? dynamic_cast<QXVTessalyNode*>(graph->getNode(QXVMixerPanel::synthModule))
+                            : nullptr;
 }
 
 bool asBool(const juce::var& value)
 {
-    return value.isBool() || value.isInt() || value.isInt64() || value.isDouble() ? static_cast<bool>(value) : false;
+    return value.isBool() || value.isInt() || value.isInt64() || value.isDouble() ? static_cast<bool>(value)
+                                                                                  : false;
 }
 } // namespace
 
@@ -82,7 +84,8 @@ void QXVMixerPanelScope::step(bool showing)
     registered = showing;
     // A new capture that looks different is drawn; silence, or the same
     // waveform again, costs no paint.
-    if (showing && oscilloscope.getFrameLength() > 0 && oscilloscope.getNumReady() >= oscilloscope.getFrameLength())
+    if (showing && oscilloscope.getFrameLength() > 0 &&
+        oscilloscope.getNumReady() >= oscilloscope.getFrameLength())
     {
         oscilloscope.readSamples({0, 0, getWidth(), getHeight()});
         if (oscilloscope.path != drawnPath)
@@ -115,15 +118,17 @@ void QXVMixerPanelScope::resized()
     const float w = static_cast<float>(getWidth()), h = static_cast<float>(getHeight());
     clipPath.clear();
     clipPath.addRoundedRectangle(0.0f, 0.0f, w, h, 5.0f, 5.0f, true, true, false, false);
-    fill = juce::ColourGradient(juce::Colour(0x006d29d9), 1.0f, 0.0f, juce::Colour(0x006d29d9), w - 2.0f, 0.0f,
-                                false);
+    fill = juce::ColourGradient(juce::Colour(0x006d29d9), 1.0f, 0.0f, juce::Colour(0x006d29d9), w - 2.0f,
+                                0.0f, false);
     fill.addColour(1.0 / 3.0, QXVPalette::violet2);
     fill.addColour(2.0 / 3.0, QXVPalette::violet2);
 }
 
 //==============================================================================
-QXVMixerPanel::SourceRow::SourceRow(QXVProcessorInterface* processorInterface, int rowIndex, QXVMixerPanel* owner)
-    : QXVComponent(processorInterface), QXVValueTreeControlBase(processorInterface), index(rowIndex), panel(owner)
+QXVMixerPanel::SourceRow::SourceRow(QXVProcessorInterface* processorInterface, int rowIndex,
+                                    QXVMixerPanel* owner)
+    : QXVComponent(processorInterface), QXVValueTreeControlBase(processorInterface), index(rowIndex),
+      panel(owner)
 {
     setRepaintsOnMouseActivity(false);
     getShadow().setDrawingEnabled(false, false);
@@ -210,7 +215,8 @@ void QXVMixerPanel::SourceRow::soloClicked()
         for (auto& row : panel->rows)
             if (row.get() != this && row->soloButton->getToggleState())
                 row->soloButton->setToggleState(false, juce::sendNotificationSync);
-    if (auto* bus = getProcessorInterface() != nullptr ? getProcessorInterface()->getMessageManager() : nullptr)
+    if (auto* bus =
+            getProcessorInterface() != nullptr ? getProcessorInterface()->getMessageManager() : nullptr)
         bus->postMessage(QXVMessageNames::ENGINE_SOLO_STATE_CHANGED, {}, {}, {}, {});
 }
 
@@ -244,8 +250,8 @@ void QXVMixerPanel::SourceRow::resized()
     directOutButton->setBounds(79, 21, 45, 27);
     levelKnob->setTopLeftPosition(127, 0);
     veilPath.clear();
-    veilPath.addRoundedRectangle(22.0f, 1.0f, static_cast<float>(w - 23), static_cast<float>(h - 2), 5.0f, 5.0f,
-                                 false, true, false, true);
+    veilPath.addRoundedRectangle(22.0f, 1.0f, static_cast<float>(w - 23), static_cast<float>(h - 2), 5.0f,
+                                 5.0f, false, true, false, true);
 }
 
 //==============================================================================
@@ -255,7 +261,7 @@ QXVMixerPanel::QXVMixerPanel(QXVProcessorInterface* processorInterface) : QXVCom
     setRepaintsOnMouseActivity(false);
     getShadow().setDrawingEnabled(false, false);
     backplate.setSource(QXVEmbeddedImages::get(QXVBinaryData::Mixer_Panel_Backplate_png,
-                                                        QXVBinaryData::Mixer_Panel_Backplate_pngSize));
+                                               QXVBinaryData::Mixer_Panel_Backplate_pngSize));
 
     rows.reserve(8);
     for (int k = 0; k < numRows; ++k)

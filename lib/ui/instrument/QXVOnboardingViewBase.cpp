@@ -3,8 +3,8 @@
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVSettingsKeys.h"
 #include "managers/analytics/QXVAnalyticsManager.h"
-#include "managers/session/QXVGlobalInfo.h"
 #include "managers/modulation/QXVModulationManager.h"
+#include "managers/session/QXVGlobalInfo.h"
 #include "services/QXVProcessorInterface.h"
 
 #include <QXVBinaryData.h>

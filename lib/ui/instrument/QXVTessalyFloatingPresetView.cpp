@@ -14,11 +14,13 @@ const char* const popupName = "PRESETS_POPUP";
 
 const std::vector<const char*>& QXVTessalyFloatingPresetView::messageNames()
 {
-    static const std::vector<const char*> names{
-        QXVMessageNames::HIDE_ALL_FLOATING_PANELS, QXVMessageNames::HIDE_PRESET_VIEW,
-        QXVMessageNames::HIDE_PRESET_SAVE_VIEW,    QXVMessageNames::SHOW_SAVE_PRESET_VIEW,
-        QXVMessageNames::SHOW_PRESET_BROWSER_VIEW, QXVMessageNames::PRESET_LOAD_FINISHED,
-        QXVMessageNames::PRESET_SAVED};
+    static const std::vector<const char*> names{QXVMessageNames::HIDE_ALL_FLOATING_PANELS,
+                                                QXVMessageNames::HIDE_PRESET_VIEW,
+                                                QXVMessageNames::HIDE_PRESET_SAVE_VIEW,
+                                                QXVMessageNames::SHOW_SAVE_PRESET_VIEW,
+                                                QXVMessageNames::SHOW_PRESET_BROWSER_VIEW,
+                                                QXVMessageNames::PRESET_LOAD_FINISHED,
+                                                QXVMessageNames::PRESET_SAVED};
     return names;
 }
 
@@ -114,13 +116,15 @@ void QXVTessalyFloatingPresetView::resized()
     const int w = getWidth(), h = getHeight();
     popup->openBounds = {0, 0, w, h};
     popup->closedBounds = {0, 0, w, QXVTessalyPresetPopup::stripHeight};
-    popup->setBounds(popup->isBrowserOpen() ? juce::Rectangle<int>(0, 0, w, h)
-                                     : juce::Rectangle<int>(0, 0, w, QXVTessalyPresetPopup::stripHeight));
+    popup->setBounds(popup->isBrowserOpen()
+                         ? juce::Rectangle<int>(0, 0, w, h)
+                         : juce::Rectangle<int>(0, 0, w, QXVTessalyPresetPopup::stripHeight));
 
     const int size = QXVTessalyPresetSaveView::viewSize;
     saveView->setBounds(w / 2 - size / 2, saveViewTop, size, size);
     juce::Path outline;
-    outline.addRoundedRectangle(0.0f, 0.0f, static_cast<float>(size), static_cast<float>(size), saveViewCorner);
+    outline.addRoundedRectangle(0.0f, 0.0f, static_cast<float>(size), static_cast<float>(size),
+                                saveViewCorner);
     saveView->getShadow().setShadowPath(outline);
 }
 

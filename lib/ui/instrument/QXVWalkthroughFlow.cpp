@@ -361,8 +361,9 @@ void QXVWalkthroughFlow::paint(juce::Graphics& g)
             g.fillPath(bar);
             g.setColour(juce::Colour(textColour));
             g.setFont(QXVFonts::inter14());
-            g.drawText(step->title, juce::Rectangle<int>(static_cast<int>(x), static_cast<int>(y),
-                                                         static_cast<int>(w), buttonRowHeight),
+            g.drawText(step->title,
+                       juce::Rectangle<int>(static_cast<int>(x), static_cast<int>(y), static_cast<int>(w),
+                                            buttonRowHeight),
                        juce::Justification::centred, true);
         }
         bodyLayout.draw(g, {x + textSideMargin, y + textTopAndBottom / 2.0f + (titled ? row : 0.0f),
@@ -372,14 +373,15 @@ void QXVWalkthroughFlow::paint(juce::Graphics& g)
     {
         g.setColour(juce::Colour(textColour));
         g.setFont(QXVFonts::inter14());
-        g.drawText(step->title, juce::Rectangle<int>(static_cast<int>(x), static_cast<int>(y) + 20,
-                                                     static_cast<int>(w), 40),
-                   juce::Justification::centred, true);
+        g.drawText(
+            step->title,
+            juce::Rectangle<int>(static_cast<int>(x), static_cast<int>(y) + 20, static_cast<int>(w), 40),
+            juce::Justification::centred, true);
         drawSeparatorLine(g, y + 126.0f, x + 20.0f, x + w - 20.0f, juce::Colours::transparentBlack);
         if (logo.hasData())
             logo.drawAt(g, {x, y + 76.0f - 50.0f, w, 100.0f}, juce::Justification::horizontallyCentred);
-        bodyLayout.draw(g, {x + textSideMargin, y + textTopAndBottom / 2.0f + row + 100.0f, bodyLayout.getWidth(),
-                            bodyLayout.getHeight()});
+        bodyLayout.draw(g, {x + textSideMargin, y + textTopAndBottom / 2.0f + row + 100.0f,
+                            bodyLayout.getWidth(), bodyLayout.getHeight()});
     }
 }
 

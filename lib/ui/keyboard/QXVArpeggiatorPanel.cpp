@@ -61,8 +61,8 @@ void styleTextButton(QXVButton& button, const juce::String& text)
 
 // A readout over a range with the generic signed or percent texts both ways.
 template <typename Converter>
-void setUpReadout(QXVValueReadoutSlider& readout, double start, double end, double step, const juce::String& caption,
-                  juce::uint32 captionColour)
+void setUpReadout(QXVValueReadoutSlider& readout, double start, double end, double step,
+                  const juce::String& caption, juce::uint32 captionColour)
 {
     readout.getSlider().setRange(start, end, step);
     const Converter converter(juce::NormalisableRange<double>(start, end, step));
@@ -105,7 +105,7 @@ QXVArpeggiatorPanel::QXVArpeggiatorPanel(QXVProcessorInterface* processorInterfa
 {
     setRepaintsOnMouseActivity(false);
     backplate.setSource(QXVEmbeddedImages::get(QXVBinaryData::Arp_Panel_Backplate_png,
-                                                        QXVBinaryData::Arp_Panel_Backplate_pngSize));
+                                               QXVBinaryData::Arp_Panel_Backplate_pngSize));
     const auto bindProperty = [](auto& control, const char* property)
     { control.attachToProperty(manipulatorModule, property); };
     const auto makeKnob = [processorInterface](int parameter, int style)
@@ -167,30 +167,38 @@ QXVArpeggiatorPanel::QXVArpeggiatorPanel(QXVProcessorInterface* processorInterfa
     skipKnob = makeKnob(skipParameter, 5);
 
     const auto& help = QXVHelpTexts::arpeggiator();
-    const juce::String* texts[numTooltips] = {&help.rhythmicPattern, &help.oneShotMode, &help.steps,
-                                              &help.shift,           &help.alternateSteps, &help.stepOffset,
-                                              &help.notePattern,     &help.stepLength,  &help.rate,
-                                              &help.rateSync,        &help.skip,        &help.swing,
-                                              &help.rhythmStart,     &help.exponentialCurve};
+    const juce::String* texts[numTooltips] = {&help.rhythmicPattern,
+                                              &help.oneShotMode,
+                                              &help.steps,
+                                              &help.shift,
+                                              &help.alternateSteps,
+                                              &help.stepOffset,
+                                              &help.notePattern,
+                                              &help.stepLength,
+                                              &help.rate,
+                                              &help.rateSync,
+                                              &help.skip,
+                                              &help.swing,
+                                              &help.rhythmStart,
+                                              &help.exponentialCurve};
     const auto carriers = getTooltipCarriers();
     for (size_t i = 0; i < carriers.size(); ++i)
         if (auto* client = dynamic_cast<juce::SettableTooltipClient*>(carriers[i]))
             client->setTooltip(*texts[i]);
 
-    for (juce::Component* c : {static_cast<juce::Component*>(notePatternDropdown.get()),
-                               static_cast<juce::Component*>(oneShotButton.get()),
-                               static_cast<juce::Component*>(stepsKnob.get()),
-                               static_cast<juce::Component*>(shiftKnob.get()),
-                               static_cast<juce::Component*>(alternateButton.get()),
-                               static_cast<juce::Component*>(offsetReadout.get()),
-                               static_cast<juce::Component*>(rhythmDropdown.get()),
-                               static_cast<juce::Component*>(swingReadout.get()),
-                               static_cast<juce::Component*>(startReadout.get()),
-                               static_cast<juce::Component*>(curveReadout.get()),
-                               static_cast<juce::Component*>(stepLengthKnob.get()),
-                               static_cast<juce::Component*>(syncButton.get()),
-                               static_cast<juce::Component*>(rateKnob.get()),
-                               static_cast<juce::Component*>(skipKnob.get())})
+    for (juce::Component* c :
+         {static_cast<juce::Component*>(notePatternDropdown.get()),
+          static_cast<juce::Component*>(oneShotButton.get()), static_cast<juce::Component*>(stepsKnob.get()),
+          static_cast<juce::Component*>(shiftKnob.get()),
+          static_cast<juce::Component*>(alternateButton.get()),
+          static_cast<juce::Component*>(offsetReadout.get()),
+          static_cast<juce::Component*>(rhythmDropdown.get()),
+          static_cast<juce::Component*>(swingReadout.get()),
+          static_cast<juce::Component*>(startReadout.get()),
+          static_cast<juce::Component*>(curveReadout.get()),
+          static_cast<juce::Component*>(stepLengthKnob.get()),
+          static_cast<juce::Component*>(syncButton.get()), static_cast<juce::Component*>(rateKnob.get()),
+          static_cast<juce::Component*>(skipKnob.get())})
         addAndMakeVisible(c);
 
     // Shift and alternate follow the number of steps at once, from a drag, the host or a preset.
@@ -213,11 +221,20 @@ std::array<juce::Component*, QXVArpeggiatorPanel::numTooltips> QXVArpeggiatorPan
 {
     // The component under the pointer of each control: the combo box, the
     // button, the knob, the readout's inner slider.
-    return {&rhythmDropdown->getDropdownBase(), oneShotButton.get(), &stepsKnob->getKnob(),
-            &shiftKnob->getKnob(),              alternateButton.get(), &offsetReadout->getSlider(),
-            &notePatternDropdown->getDropdownBase(), &stepLengthKnob->getKnob(), &rateKnob->getKnob(),
-            syncButton.get(),                   &skipKnob->getKnob(),  &swingReadout->getSlider(),
-            &startReadout->getSlider(),         &curveReadout->getSlider()};
+    return {&rhythmDropdown->getDropdownBase(),
+            oneShotButton.get(),
+            &stepsKnob->getKnob(),
+            &shiftKnob->getKnob(),
+            alternateButton.get(),
+            &offsetReadout->getSlider(),
+            &notePatternDropdown->getDropdownBase(),
+            &stepLengthKnob->getKnob(),
+            &rateKnob->getKnob(),
+            syncButton.get(),
+            &skipKnob->getKnob(),
+            &swingReadout->getSlider(),
+            &startReadout->getSlider(),
+            &curveReadout->getSlider()};
 }
 
 void QXVArpeggiatorPanel::buildNotePatternMenu()
@@ -226,9 +243,19 @@ void QXVArpeggiatorPanel::buildNotePatternMenu()
     const auto& down = QXVGlyphs::arrowDown();
     auto* root = notePatternDropdown->getDropdownBase().getRootMenu();
     int id = 1;
-    root->addSubMenu("Simple", makeSubMenu({"Up", "Down", {}, "Up Down", "Down Up", {}, "Converge", "Diverge"}, id));
-    root->addSubMenu("Melodic", makeSubMenu({"Rooted", "Pinky", {}, "Cascade", "Rain", {}, "Weave " + up,
-                                             "Weave " + down, {}, "Skip " + up, "Skip " + down},
+    root->addSubMenu("Simple",
+                     makeSubMenu({"Up", "Down", {}, "Up Down", "Down Up", {}, "Converge", "Diverge"}, id));
+    root->addSubMenu("Melodic", makeSubMenu({"Rooted",
+                                             "Pinky",
+                                             {},
+                                             "Cascade",
+                                             "Rain",
+                                             {},
+                                             "Weave " + up,
+                                             "Weave " + down,
+                                             {},
+                                             "Skip " + up,
+                                             "Skip " + down},
                                             id));
     root->addSubMenu("Random", makeSubMenu({"Shuffle", {}, "Random", "Rnd Low", "Rnd Mid", "Rnd High"}, id));
 }
@@ -241,14 +268,17 @@ void QXVArpeggiatorPanel::buildRhythmMenu()
     int id = 1;
     root->addItem(id++, "Classic");
     root->addSeparator();
-    root->addSubMenu("Standard", makeSubMenu({"Backbeat", "Pulse", "Hop To It", "Sneaker", "Catch Up", "Rolled"}, id));
-    root->addSubMenu("Syncopated",
-                     makeSubMenu({"Tresillo", "Clave 1", "Clave 2", "Rumba", "Knock", "Runner", "Habanera"}, id));
+    root->addSubMenu("Standard",
+                     makeSubMenu({"Backbeat", "Pulse", "Hop To It", "Sneaker", "Catch Up", "Rolled"}, id));
+    root->addSubMenu(
+        "Syncopated",
+        makeSubMenu({"Tresillo", "Clave 1", "Clave 2", "Rumba", "Knock", "Runner", "Habanera"}, id));
     root->addSubMenu("Triplet", makeSubMenu({"Bounce", "Switch", "Swung", "Juke", "Stomp", "Heads Up"}, id));
     root->addSubMenu("Sequenced", makeSubMenu({"Solid", "Sturdy", "In Place", "Stagger", "Rapid Fire"}, id));
     root->addSeparator();
     firstExponentialId = id;
-    root->addSubMenu("Exponential", makeSubMenu({"Exp " + up, "Exp " + down, "Exp " + up + down, "Exp " + down + up}, id));
+    root->addSubMenu("Exponential",
+                     makeSubMenu({"Exp " + up, "Exp " + down, "Exp " + up + down, "Exp " + down + up}, id));
     endExponentialId = id;
 }
 
@@ -263,7 +293,8 @@ void QXVArpeggiatorPanel::setArpeggiatorActive(bool active)
     if (active)
     {
         const auto* steps = stepsKnob->getBoundParameter();
-        const float value = steps != nullptr ? steps->getPlainValue() : static_cast<float>(stepsKnob->getKnob().getValue());
+        const float value =
+            steps != nullptr ? steps->getPlainValue() : static_cast<float>(stepsKnob->getKnob().getValue());
         const bool repeats = value > 1.0f;
         shiftKnob->setEnabled(repeats);
         alternateButton->setEnabled(repeats);
@@ -291,7 +322,8 @@ QXVMidiManipulatorNode* QXVArpeggiatorPanel::findManipulator() const
 {
     auto* processor = getProcessorInterface();
     auto* graph = processor != nullptr ? processor->getAudioGraphManager() : nullptr;
-    return graph != nullptr ? dynamic_cast<QXVMidiManipulatorNode*>(graph->getNode(manipulatorModule)) : nullptr;
+    return graph != nullptr ? dynamic_cast<QXVMidiManipulatorNode*>(graph->getNode(manipulatorModule))
+                            : nullptr;
 }
 
 void QXVArpeggiatorPanel::paint(juce::Graphics& g)

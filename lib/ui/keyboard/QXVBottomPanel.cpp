@@ -52,7 +52,8 @@ QXVBottomPanel::QXVBottomPanel(QXVProcessorInterface* processorInterface) : QXVC
         tab->powerButton->setTooltip(QXVNumberedHelpTexts::appendBypassSuffix(powerName));
         tab->onClick = [this, panelNumber] { setSelectedKeyboardPanel(panelNumber); };
         tab->powerButton->attachToProperty(manipulatorModule, property);
-        tab->powerButton->onClick = [this, t = tab.get(), panelNumber] { onGeneratorToggled(*t, panelNumber); };
+        tab->powerButton->onClick = [this, t = tab.get(), panelNumber]
+        { onGeneratorToggled(*t, panelNumber); };
         addAndMakeVisible(*tab);
         return tab;
     };
@@ -60,14 +61,16 @@ QXVBottomPanel::QXVBottomPanel(QXVProcessorInterface* processorInterface) : QXVC
                      "Arpeggiator\n\nClick on the tab to view the arpeggiator. \n\nThe Arp and Chord can be "
                      "reordered by dragging\neither of their tabs.",
                      "Arpeggiator", "ArpActive", arpeggiatorPanel);
-    chordTab = makeTab(1, "Chord",
-                       "Chord Generator\n\nClick on the tab to view the chord generator.\n\nThe Arp and Chord can "
-                       "be reordered by dragging\neither of their tabs.",
-                       "Chord Gen", "ChordActive", chordGeneratorPanel);
+    chordTab =
+        makeTab(1, "Chord",
+                "Chord Generator\n\nClick on the tab to view the chord generator.\n\nThe Arp and Chord can "
+                "be reordered by dragging\neither of their tabs.",
+                "Chord Gen", "ChordActive", chordGeneratorPanel);
 
     closeButton = std::make_unique<QXVButton>(processorInterface);
     closeButton->setStyle(QXVButtonLook::FlatSVG);
-    closeButton->style->icon = QXVSvg(QXVBinaryData::bottom_close_icon_svg, QXVBinaryData::bottom_close_icon_svgSize);
+    closeButton->style->icon =
+        QXVSvg(QXVBinaryData::bottom_close_icon_svg, QXVBinaryData::bottom_close_icon_svgSize);
     closeButton->setClickingTogglesState(false);
     closeButton->onClick = [this] { setSelectedKeyboardPanel(noPanel); };
     addChildComponent(*closeButton);
@@ -99,7 +102,8 @@ bool QXVBottomPanel::routeArpIntoChord() const
 {
     auto* processor = getProcessorInterface();
     auto* graph = processor != nullptr ? processor->getAudioGraphManager() : nullptr;
-    return graph != nullptr && static_cast<bool>(graph->getNodeStateTree(manipulatorModule)["RouteArpIntoChord"]);
+    return graph != nullptr &&
+           static_cast<bool>(graph->getNodeStateTree(manipulatorModule)["RouteArpIntoChord"]);
 }
 
 void QXVBottomPanel::showTabSelected(QXVKeyboardTab& tab, bool selected)
@@ -189,7 +193,8 @@ void QXVBottomPanel::setSelectedKeyboardPanel(int n)
 
     if (n != previous && (n == arpeggiatorPanel || n == chordGeneratorPanel))
         if (auto* analytics = processor != nullptr ? processor->getAnalyticsManager() : nullptr)
-            analytics->trackInterfaceEvent("panel_opened", {{"name", n == arpeggiatorPanel ? "Arp" : "Chord"}});
+            analytics->trackInterfaceEvent("panel_opened",
+                                           {{"name", n == arpeggiatorPanel ? "Arp" : "Chord"}});
     repaint();
 }
 
@@ -210,9 +215,9 @@ void QXVBottomPanel::layoutKeyboardTabs()
     for (auto* tab : {arpTab.get(), chordTab.get()})
     {
         const auto y = static_cast<float>(tab->getY());
-        tab->outlineFill = juce::ColourGradient(juce::Colour(tabOutlineColour), 0.0f, -y,
-                                                juce::Colour(tabOutlineColour), 0.0f,
-                                                static_cast<float>(getHeight()) - y, false);
+        tab->outlineFill =
+            juce::ColourGradient(juce::Colour(tabOutlineColour), 0.0f, -y, juce::Colour(tabOutlineColour),
+                                 0.0f, static_cast<float>(getHeight()) - y, false);
         tab->repaint();
     }
 }
@@ -233,12 +238,13 @@ void QXVBottomPanel::resized()
     rest -= wheels;
 
     int gap = rest > 0 ? 1 : rest;
-    panelArea = {left + wheels + gap, 0, juce::jmax(0, juce::jmin(rest - gap, panelAreaWidth)), juce::jmax(0, h)};
+    panelArea = {left + wheels + gap, 0, juce::jmax(0, juce::jmin(rest - gap, panelAreaWidth)),
+                 juce::jmax(0, h)};
     rest -= gap + panelArea.getWidth();
 
     gap = rest > 0 ? 1 : rest;
-    glideAndScalePanel->setBounds(panelArea.getRight() + gap, 1, juce::jmax(0, juce::jmin(rest - gap, glideWidth)),
-                                  juce::jmax(0, h - 2));
+    glideAndScalePanel->setBounds(panelArea.getRight() + gap, 1,
+                                  juce::jmax(0, juce::jmin(rest - gap, glideWidth)), juce::jmax(0, h - 2));
 
     tabSlots = {juce::Rectangle<int>(1, 1, 25, 72), juce::Rectangle<int>(1, 71, 25, 72)};
     closeButton->setBounds(panelArea.getRight() - 21, 1, 20, 20);

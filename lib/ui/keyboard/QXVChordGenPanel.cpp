@@ -31,10 +31,10 @@ constexpr juce::uint32 separatorColour = 0xff353d47u;
 // The fifteen chord-tone flags in the grid's key order (rows drop/add, octave
 // up, octave down; columns root, third, fifth, seventh, ninth).
 constexpr std::array<bool Chord::*, QXVChordGenPanel::numChordTones> toneFlags{
-    &Chord::dropRoot,     &Chord::dropThird,     &Chord::dropFifth,     &Chord::addSeventh,
-    &Chord::addNinth,     &Chord::addRootAbove,  &Chord::addThirdAbove, &Chord::addFifthAbove,
-    &Chord::addSeventhAbove, &Chord::addNinthAbove, &Chord::addRootBelow, &Chord::addThirdBelow,
-    &Chord::addFifthBelow, &Chord::addSeventhBelow, &Chord::addNinthBelow};
+    &Chord::dropRoot,        &Chord::dropThird,       &Chord::dropFifth,     &Chord::addSeventh,
+    &Chord::addNinth,        &Chord::addRootAbove,    &Chord::addThirdAbove, &Chord::addFifthAbove,
+    &Chord::addSeventhAbove, &Chord::addNinthAbove,   &Chord::addRootBelow,  &Chord::addThirdBelow,
+    &Chord::addFifthBelow,   &Chord::addSeventhBelow, &Chord::addNinthBelow};
 constexpr int addSeventhIndex = 3;
 constexpr int addNinthIndex = 4;
 
@@ -94,8 +94,7 @@ void styleDropdown(QXVDropdown& dropdown, const juce::String& tooltip)
 }
 
 // Fisher-Yates over the whole array with the generator; element 0 is the choice.
-template <typename T, size_t N>
-void shuffle(std::array<T, N>& values, std::mt19937& twister)
+template <typename T, size_t N> void shuffle(std::array<T, N>& values, std::mt19937& twister)
 {
     for (size_t i = 1; i < N; ++i)
     {
@@ -106,7 +105,8 @@ void shuffle(std::array<T, N>& values, std::mt19937& twister)
 } // namespace
 
 //==============================================================================
-QXVChordGenPanel::QXVChordGenPanel(QXVProcessorInterface* processorInterface) : QXVComponent(processorInterface)
+QXVChordGenPanel::QXVChordGenPanel(QXVProcessorInterface* processorInterface)
+    : QXVComponent(processorInterface)
 {
     setRepaintsOnMouseActivity(false);
     const auto& help = QXVHelpTexts::chordGenerator();
@@ -120,23 +120,27 @@ QXVChordGenPanel::QXVChordGenPanel(QXVProcessorInterface* processorInterface) : 
     presetNameButton->setClickingTogglesState(false);
     presetNameButton->onClick = [this] { _showChordPresetMenu(); };
 
-    randomPresetButton = makeIconButton(processorInterface, 4,
-                                        {QXVBinaryData::chord_shuffle_icon_svg, QXVBinaryData::chord_shuffle_icon_svgSize},
-                                        "Random Chord Preset");
-    previousPresetButton = makeIconButton(
-        processorInterface, 4, {QXVBinaryData::Dropdown_Left_Medium_svg, QXVBinaryData::Dropdown_Left_Medium_svgSize},
-        "Previous Chord Preset");
-    nextPresetButton = makeIconButton(processorInterface, 4,
-                                      {QXVBinaryData::Dropdown_Right_Medium_svg, QXVBinaryData::Dropdown_Right_Medium_svgSize},
-                                      "Next Chord Preset");
-    savePresetButton = makeIconButton(processorInterface, 4,
-                                      {QXVBinaryData::chord_save_icon_svg, QXVBinaryData::chord_save_icon_svgSize},
-                                      "Save Chord Preset");
+    randomPresetButton =
+        makeIconButton(processorInterface, 4,
+                       {QXVBinaryData::chord_shuffle_icon_svg, QXVBinaryData::chord_shuffle_icon_svgSize},
+                       "Random Chord Preset");
+    previousPresetButton =
+        makeIconButton(processorInterface, 4,
+                       {QXVBinaryData::Dropdown_Left_Medium_svg, QXVBinaryData::Dropdown_Left_Medium_svgSize},
+                       "Previous Chord Preset");
+    nextPresetButton = makeIconButton(
+        processorInterface, 4,
+        {QXVBinaryData::Dropdown_Right_Medium_svg, QXVBinaryData::Dropdown_Right_Medium_svgSize},
+        "Next Chord Preset");
+    savePresetButton = makeIconButton(
+        processorInterface, 4, {QXVBinaryData::chord_save_icon_svg, QXVBinaryData::chord_save_icon_svgSize},
+        "Save Chord Preset");
     randomPresetButton->onClick = [this] { _loadRandomChordPreset(); };
     previousPresetButton->onClick = [this] { _loadPreviousChordPreset(); };
     nextPresetButton->onClick = [this] { _loadNextChordPreset(); };
     savePresetButton->onClick = [this] { _saveChordPreset(); };
-    for (auto* b : {randomPresetButton.get(), previousPresetButton.get(), nextPresetButton.get(), savePresetButton.get()})
+    for (auto* b : {randomPresetButton.get(), previousPresetButton.get(), nextPresetButton.get(),
+                    savePresetButton.get()})
         b->setClickingTogglesState(false);
 
     scaleDegreePanel = std::make_unique<QXVScaleDegreePanel>(processorInterface);
@@ -193,9 +197,9 @@ QXVChordGenPanel::QXVChordGenPanel(QXVProcessorInterface* processorInterface) : 
     strumKnob->setStyle(QXVKnobLook::DarkSteelMini);
     strumKnob->getKnob().setTooltip(help.strum);
 
-    randomizeChordButton = makeIconButton(processorInterface, 4,
-                                          {QXVBinaryData::Dice_Icon_svg, QXVBinaryData::Dice_Icon_svgSize},
-                                          help.randomizeChord);
+    randomizeChordButton =
+        makeIconButton(processorInterface, 4,
+                       {QXVBinaryData::Dice_Icon_svg, QXVBinaryData::Dice_Icon_svgSize}, help.randomizeChord);
     randomizeChordButton->setClickingTogglesState(false);
     randomizeChordButton->onClick = [this] { _randomizeSelectedChord(); };
 
@@ -207,8 +211,9 @@ QXVChordGenPanel::QXVChordGenPanel(QXVProcessorInterface* processorInterface) : 
     listenForMessage(QXVMessageNames::SCALE_CHANGED);
 
     for (juce::Component* c : std::initializer_list<juce::Component*>{
-             presetNameButton.get(), randomPresetButton.get(), previousPresetButton.get(), nextPresetButton.get(),
-             savePresetButton.get(), scaleDegreePanel.get(), chordTypeDropdown.get(), voicingDropdown.get()})
+             presetNameButton.get(), randomPresetButton.get(), previousPresetButton.get(),
+             nextPresetButton.get(), savePresetButton.get(), scaleDegreePanel.get(), chordTypeDropdown.get(),
+             voicingDropdown.get()})
         addAndMakeVisible(*c);
     for (auto* button : chordToneButtonList)
         addAndMakeVisible(*button);
@@ -217,7 +222,7 @@ QXVChordGenPanel::QXVChordGenPanel(QXVProcessorInterface* processorInterface) : 
 
     diceRandom.setSeedRandomly();
     backplate.setSource(QXVEmbeddedImages::get(QXVBinaryData::Chord_Panel_Backplate_png,
-                                                        QXVBinaryData::Chord_Panel_Backplate_pngSize));
+                                               QXVBinaryData::Chord_Panel_Backplate_pngSize));
     // The controls show the first degree's chord at once, so that an edit made
     // before any degree message never overwrites the stored chord with blanks.
     _refreshFromSettings();
@@ -246,7 +251,8 @@ QXVMidiManipulatorNode* QXVChordGenPanel::getNode() const
 {
     auto* processor = getProcessorInterface();
     auto* graph = processor != nullptr ? processor->getAudioGraphManager() : nullptr;
-    return graph != nullptr ? dynamic_cast<QXVMidiManipulatorNode*>(graph->getNode(manipulatorModule)) : nullptr;
+    return graph != nullptr ? dynamic_cast<QXVMidiManipulatorNode*>(graph->getNode(manipulatorModule))
+                            : nullptr;
 }
 
 void QXVChordGenPanel::setChordGeneratorActive(bool active)
@@ -412,7 +418,8 @@ void QXVChordGenPanel::handleMessage(const QXVMessage* message)
         selectedChord = degree;
         _refreshFromSettings();
     }
-    else if (name == QXVMessageNames::SUB_PRESET_LOAD_FINISHED || name == QXVMessageNames::PRESET_LOAD_FINISHED)
+    else if (name == QXVMessageNames::SUB_PRESET_LOAD_FINISHED ||
+             name == QXVMessageNames::PRESET_LOAD_FINISHED)
     {
         updatePresetName();
         _refreshFromSettings();

@@ -48,7 +48,9 @@ QXVSubPresetActions::LoadFunction QXVChordGenPanel::loadPresetFunction()
     return [processor](const juce::ValueTree& preset)
     {
         auto* graph = processor != nullptr ? processor->getAudioGraphManager() : nullptr;
-        auto* node = graph != nullptr ? dynamic_cast<QXVMidiManipulatorNode*>(graph->getNode(manipulatorModule)) : nullptr;
+        auto* node = graph != nullptr
+                         ? dynamic_cast<QXVMidiManipulatorNode*>(graph->getNode(manipulatorModule))
+                         : nullptr;
         if (node == nullptr || !preset.isValid() || preset.getType() != settingsKey)
             return false;
         auto state = graph->getNodeStateTree(manipulatorModule);
@@ -77,7 +79,8 @@ juce::PopupMenu QXVChordGenPanel::buildChordPresetMenu(std::vector<juce::String>
         juce::PopupMenu sub;
         for (const auto& path : findPresetFilesIn(juce::File(folder)))
         {
-            sub.addItem(QXVSubPresetActions::makeSubPresetEntry(static_cast<int>(filesById.size()), path, buttonText));
+            sub.addItem(QXVSubPresetActions::makeSubPresetEntry(static_cast<int>(filesById.size()), path,
+                                                                buttonText));
             filesById.push_back(path);
         }
         menu.addSubMenu(toTitleCase(juce::File(folder).getFileName(), true, true), sub, true);
@@ -97,23 +100,24 @@ void QXVChordGenPanel::_showChordPresetMenu()
                              .withTargetComponent(presetNameButton.get())
                              .withMinimumWidth(presetNameButton->getWidth());
     // The answer runs only while this panel lives (a closed editor ignores it).
-    QXVMenus::showAsync(menu, options, this,
-                        [safe = juce::Component::SafePointer<QXVChordGenPanel>(this), files, showUserFolderId](int id)
-                        {
-                            auto* self = safe.getComponent();
-                            if (self == nullptr || id <= 0)
-                                return;
-                            if (id == showUserFolderId)
-                            {
-                                QXVSubPresetActions::revealUserFolder(listSubPresetFolders(presetFolderName));
-                                return;
-                            }
-                            if (id >= static_cast<int>(files->size()))
-                                return;
-                            if (auto* actions = self->getSubPresetActions())
-                                actions->loadSubPreset(juce::File((*files)[static_cast<size_t>(id)]),
-                                                       self->loadPresetFunction(), presetKind, false);
-                        });
+    QXVMenus::showAsync(
+        menu, options, this,
+        [safe = juce::Component::SafePointer<QXVChordGenPanel>(this), files, showUserFolderId](int id)
+        {
+            auto* self = safe.getComponent();
+            if (self == nullptr || id <= 0)
+                return;
+            if (id == showUserFolderId)
+            {
+                QXVSubPresetActions::revealUserFolder(listSubPresetFolders(presetFolderName));
+                return;
+            }
+            if (id >= static_cast<int>(files->size()))
+                return;
+            if (auto* actions = self->getSubPresetActions())
+                actions->loadSubPreset(juce::File((*files)[static_cast<size_t>(id)]),
+                                       self->loadPresetFunction(), presetKind, false);
+        });
 }
 
 void QXVChordGenPanel::_loadPreviousChordPreset()
@@ -145,8 +149,8 @@ void QXVChordGenPanel::_saveChordPreset()
     request.title = "Save preset";
     request.start = userFolder;
     request.patterns = "*.xml";
-    request.flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                    | juce::FileBrowserComponent::warnAboutOverwriting;
+    request.flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
+                    juce::FileBrowserComponent::warnAboutOverwriting;
     QXVFileChoosers::launchAsync(
         saveChooser, request, this,
         [safe = juce::Component::SafePointer<QXVChordGenPanel>(this)](const juce::File& chosen)

@@ -26,12 +26,14 @@ constexpr juce::uint32 textColour = 0xffe4e4ebu;
 constexpr juce::uint32 mutedColour = 0xffa6aec0u;
 
 // The panel's own 15 x 15 lock icons.
-const char smallLockOnSvg[] = R"(<svg xmlns="http://www.w3.org/2000/svg" width="15" height="15" viewBox="0 0 15 15">)"
-                              R"(<path d="M4.5 7V5a3 3 0 0 1 6 0v2" fill="none" stroke="#E4E4EB" stroke-width="1.5"/>)"
-                              R"(<rect x="3" y="7" width="9" height="6.5" rx="1.5" fill="#E4E4EB"/></svg>)";
-const char smallLockOffSvg[] = R"(<svg xmlns="http://www.w3.org/2000/svg" width="15" height="15" viewBox="0 0 15 15">)"
-                               R"(<path d="M4.5 7V5a3 3 0 0 1 5.9-0.8" fill="none" stroke="#E4E4EB" stroke-width="1.5"/>)"
-                               R"(<rect x="3" y="7" width="9" height="6.5" rx="1.5" fill="#E4E4EB"/></svg>)";
+const char smallLockOnSvg[] =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="15" height="15" viewBox="0 0 15 15">)"
+    R"(<path d="M4.5 7V5a3 3 0 0 1 6 0v2" fill="none" stroke="#E4E4EB" stroke-width="1.5"/>)"
+    R"(<rect x="3" y="7" width="9" height="6.5" rx="1.5" fill="#E4E4EB"/></svg>)";
+const char smallLockOffSvg[] =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="15" height="15" viewBox="0 0 15 15">)"
+    R"(<path d="M4.5 7V5a3 3 0 0 1 5.9-0.8" fill="none" stroke="#E4E4EB" stroke-width="1.5"/>)"
+    R"(<rect x="3" y="7" width="9" height="6.5" rx="1.5" fill="#E4E4EB"/></svg>)";
 
 void setFlatColours(QXVButton& button)
 {
@@ -44,9 +46,9 @@ void setFlatColours(QXVButton& button)
 QXVMidiManipulatorNode* manipulatorOf(QXVProcessorInterface* processor)
 {
     auto* graph = processor != nullptr ? processor->getAudioGraphManager() : nullptr;
-    return graph != nullptr
-               ? dynamic_cast<QXVMidiManipulatorNode*>(graph->getNode(QXVGlideAndScalePanel::manipulatorModule))
-               : nullptr;
+    return graph != nullptr ? dynamic_cast<QXVMidiManipulatorNode*>(
+                                  graph->getNode(QXVGlideAndScalePanel::manipulatorModule))
+                            : nullptr;
 }
 } // namespace
 
@@ -81,7 +83,8 @@ void QXVGlideAndScalePanel::ScaleControls::resized()
     auto rootText = rootNoteDropdown->getDropdownBase().getText();
     if (rootText.length() == 1)
         rootText << " ";
-    const auto width = [&](const juce::String& text) { return static_cast<int>(std::ceil(font.getStringWidthFloat(text))); };
+    const auto width = [&](const juce::String& text)
+    { return static_cast<int>(std::ceil(font.getStringWidthFloat(text))); };
     const int r = width(rootText);
     const int s = width(" ");
     const int t = width(scaleTypeButton->getButtonText());
@@ -126,8 +129,11 @@ juce::String QXVGlideAndScalePanel::ScaleControls::getDisplayName(const juce::St
     text = text.replace("Melodic", "Mel.");
     if (text.containsChar(' '))
     {
-        static const std::pair<const char*, const char*> shortForms[] = {
-            {"Phrygian", "Phryg."}, {"Mixolydian", "Mixo."}, {"Lydian", "Lyd."}, {"Dorian", "Dor."}, {"Locrian", "Loc."}};
+        static const std::pair<const char*, const char*> shortForms[] = {{"Phrygian", "Phryg."},
+                                                                         {"Mixolydian", "Mixo."},
+                                                                         {"Lydian", "Lyd."},
+                                                                         {"Dorian", "Dor."},
+                                                                         {"Locrian", "Loc."}};
         for (const auto& [word, shortForm] : shortForms)
             if (text.contains(word))
                 return text.replace(word, shortForm);
@@ -272,9 +278,8 @@ void QXVGlideAndScalePanel::paint(juce::Graphics& g)
     if (compactMode)
         return;
     if (!backplate.getSource().isValid())
-        backplate.setSource(
-            QXVEmbeddedImages::get(QXVBinaryData::Keyboard_Right_Panel_Backplate_png,
-                                            QXVBinaryData::Keyboard_Right_Panel_Backplate_pngSize));
+        backplate.setSource(QXVEmbeddedImages::get(QXVBinaryData::Keyboard_Right_Panel_Backplate_png,
+                                                   QXVBinaryData::Keyboard_Right_Panel_Backplate_pngSize));
     backplate.draw(g, getLocalBounds().toFloat(), this);
 }
 

@@ -10,7 +10,8 @@
 namespace
 {
 // Start of each pitch class inside its octave, in key widths.
-constexpr std::array<float, 12> keyPositions{0.0f, 0.4f, 1.0f, 1.6f, 2.0f, 3.0f, 3.3f, 4.0f, 4.5f, 5.0f, 5.7f, 6.0f};
+constexpr std::array<float, 12> keyPositions{0.0f, 0.4f, 1.0f, 1.6f, 2.0f, 3.0f,
+                                             3.3f, 4.0f, 4.5f, 5.0f, 5.7f, 6.0f};
 constexpr std::array<int, 7> whiteNotes{0, 2, 4, 5, 7, 9, 11};
 constexpr std::array<int, 5> blackNotes{1, 3, 6, 8, 10};
 } // namespace
@@ -26,7 +27,8 @@ void QXVKeyboardComponentBase::UpDownButton::clicked()
     owner.setLowestVisibleKey(static_cast<float>(delta < 0 ? first - 12 : first + 12));
 }
 
-void QXVKeyboardComponentBase::UpDownButton::paintButton(juce::Graphics& g, bool isMouseOver, bool isButtonDown)
+void QXVKeyboardComponentBase::UpDownButton::paintButton(juce::Graphics& g, bool isMouseOver,
+                                                         bool isButtonDown)
 {
     owner.drawUpDownButton(g, getWidth(), getHeight(), isMouseOver, isButtonDown, delta > 0);
 }
@@ -55,7 +57,8 @@ juce::Range<float> QXVKeyboardComponentBase::getKeyPosition(int note, float widt
 {
     const int octave = note / 12;
     const int pitch = note % 12;
-    const float start = static_cast<float>(octave) * 7.0f * width + keyPositions[static_cast<size_t>(pitch)] * width;
+    const float start =
+        static_cast<float>(octave) * 7.0f * width + keyPositions[static_cast<size_t>(pitch)] * width;
     return {start, std::max(start + width, start)};
 }
 
@@ -72,15 +75,21 @@ juce::Rectangle<float> QXVKeyboardComponentBase::getRectangleForKey(int note) co
         return {x, length, keyWidth, static_cast<float>(getHeight()) - length};
     switch (note % 12)
     {
-    case 1: return {x - 0.333f * keyWidth - 3.0f, 0.0f, 1.5f * keyWidth, length};
-    case 3: return {x - 4.5f, 0.0f, 1.5f * keyWidth, length};
-    case 6: return {x - 12.0f, 0.0f, 1.5f * keyWidth, length};
-    case 8: return {x, 0.0f, keyWidth, length};
-    default: return {x - 8.5f, 0.0f, 1.5f * keyWidth, length};
+    case 1:
+        return {x - 0.333f * keyWidth - 3.0f, 0.0f, 1.5f * keyWidth, length};
+    case 3:
+        return {x - 4.5f, 0.0f, 1.5f * keyWidth, length};
+    case 6:
+        return {x - 12.0f, 0.0f, 1.5f * keyWidth, length};
+    case 8:
+        return {x, 0.0f, keyWidth, length};
+    default:
+        return {x - 8.5f, 0.0f, 1.5f * keyWidth, length};
     }
 }
 
-std::pair<int, float> QXVKeyboardComponentBase::noteAtPosition(juce::Point<float> position, bool checkContainment) const
+std::pair<int, float> QXVKeyboardComponentBase::noteAtPosition(juce::Point<float> position,
+                                                               bool checkContainment) const
 {
     if (checkContainment)
     {
@@ -113,7 +122,8 @@ std::pair<int, float> QXVKeyboardComponentBase::noteAtPosition(juce::Point<float
     return {-1, 0.0f};
 }
 
-std::pair<int, float> QXVKeyboardComponentBase::getNoteAndVelocityAtPosition(juce::Point<float> position) const
+std::pair<int, float>
+QXVKeyboardComponentBase::getNoteAndVelocityAtPosition(juce::Point<float> position) const
 {
     return noteAtPosition(position, true);
 }
@@ -186,7 +196,8 @@ void QXVKeyboardComponentBase::resized()
         const int b = std::min(scrollButtonWidth, width / 2);
         scrollDown->setBounds(0, 0, b, getHeight());
         scrollUp->setBounds(width - b, 0, b, getHeight());
-        const int lastStartKey = noteAtPosition({endOfRange - static_cast<float>(width), 0.0f}, false).first + 1;
+        const int lastStartKey =
+            noteAtPosition({endOfRange - static_cast<float>(width), 0.0f}, false).first + 1;
         if (lastStartKey >= 0 && static_cast<int>(firstKey) > lastStartKey)
         {
             firstKey = static_cast<float>(juce::jlimit(rangeStart, rangeEnd, lastStartKey));
@@ -198,7 +209,8 @@ void QXVKeyboardComponentBase::resized()
     {
         firstKey = static_cast<float>(rangeStart);
     }
-    scrollUp->setVisible(canScroll && getScrolledKeyPosition(rangeEnd).getStart() > static_cast<float>(width));
+    scrollUp->setVisible(canScroll &&
+                         getScrolledKeyPosition(rangeEnd).getStart() > static_cast<float>(width));
     repaint();
 }
 
@@ -237,6 +249,7 @@ void QXVKeyboardComponentBase::drawUpDownButton(juce::Graphics& g, int width, in
     arrow.addTriangle(0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.5f);
     if (!movesOctavesUp)
         arrow.applyTransform(juce::AffineTransform::rotation(juce::MathConstants<float>::pi, 0.5f, 0.5f));
-    const auto area = juce::Rectangle<float>(static_cast<float>(width), static_cast<float>(height)).reduced(2.0f);
+    const auto area =
+        juce::Rectangle<float>(static_cast<float>(width), static_cast<float>(height)).reduced(2.0f);
     g.fillPath(arrow, arrow.getTransformToScaleToFit(area, true));
 }

@@ -11,7 +11,9 @@
 // octave buttons, the painting order and the mapping of a point to a note.
 // Every key, white or black, is one key width wide for hit testing; black keys
 // are drawn wider over the strip at the top.
-class QXVKeyboardComponentBase : public juce::Component, public juce::ChangeBroadcaster, public QXVProcessorAccess
+class QXVKeyboardComponentBase : public juce::Component,
+                                 public juce::ChangeBroadcaster,
+                                 public QXVProcessorAccess
 {
 public:
     // One octave button: moves the lowest visible key by 12 semitones.
@@ -34,8 +36,8 @@ public:
     virtual void drawKeyboardBackground(juce::Graphics& g, juce::Rectangle<float> area) = 0;
     virtual void drawWhiteKey(int note, juce::Graphics& g, juce::Rectangle<float> area) = 0;
     virtual void drawBlackKey(int note, juce::Graphics& g, juce::Rectangle<float> area) = 0;
-    virtual void drawUpDownButton(juce::Graphics& g, int width, int height, bool isMouseOver, bool isButtonDown,
-                                  bool movesOctavesUp);
+    virtual void drawUpDownButton(juce::Graphics& g, int width, int height, bool isMouseOver,
+                                  bool isButtonDown, bool movesOctavesUp);
     // The key's range in pixels before scrolling.
     virtual juce::Range<float> getKeyPosition(int note, float width) const;
 
@@ -55,7 +57,10 @@ public:
     float getKeyWidth() const noexcept { return keyWidth; }
     void setBlackNoteLengthProportion(float ratio);
     float getBlackNoteLengthProportion() const noexcept { return blackNoteLengthRatio; }
-    float getBlackNoteLength() const noexcept { return static_cast<float>(getHeight()) * blackNoteLengthRatio; }
+    float getBlackNoteLength() const noexcept
+    {
+        return static_cast<float>(getHeight()) * blackNoteLengthRatio;
+    }
     void setScrollButtonsVisible(bool canScrollNow);
     void setOctaveForMiddleC(int octave) noexcept { octaveNumForMiddleC = octave; }
     int getOctaveForMiddleC() const noexcept { return octaveNumForMiddleC; }

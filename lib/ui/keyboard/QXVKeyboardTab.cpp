@@ -51,7 +51,8 @@ juce::var QXVKeyboardTab::makeDragDescription() const
 bool QXVKeyboardTab::isTabDragDescription(const juce::var& description)
 {
     const auto* items = description.getArray();
-    return items != nullptr && items->size() == 2 && (*items)[0].isString() && (*items)[0].toString() == dragKind;
+    return items != nullptr && items->size() == 2 && (*items)[0].isString() &&
+           (*items)[0].toString() == dragKind;
 }
 
 void QXVKeyboardTab::resized()
@@ -88,8 +89,9 @@ void QXVKeyboardTab::paint(juce::Graphics& g)
     body.addRoundedRectangle(0.5f, 0.5f, std::max(w - 1.0f, 0.0f), std::max(h - 1.0f, 0.0f), 9.0f, 9.0f,
                              curveTopLeft, curveTopRight, curveBottomLeft, curveBottomRight);
     juce::Path inner;
-    inner.addRoundedRectangle(1.0f, curveTopLeft ? 1.0f : 0.0f, std::max(w - 2.0f, 0.0f) + (isSelected ? 1.0f : 0.0f),
-                              h - 1.0f, 8.0f, 8.0f, curveTopLeft, curveTopRight, curveBottomLeft, curveBottomRight);
+    inner.addRoundedRectangle(1.0f, curveTopLeft ? 1.0f : 0.0f,
+                              std::max(w - 2.0f, 0.0f) + (isSelected ? 1.0f : 0.0f), h - 1.0f, 8.0f, 8.0f,
+                              curveTopLeft, curveTopRight, curveBottomLeft, curveBottomRight);
     {
         juce::Graphics::ScopedSaveState save(g);
         g.reduceClipRegion(inner);
@@ -109,8 +111,8 @@ void QXVKeyboardTab::paint(juce::Graphics& g)
                                                        static_cast<float>(getHeight() / 2)));
         g.setColour(QXVPalette::grey2);
         g.setFont(QXVFonts::inter10());
-        g.drawText(text, juce::Rectangle<int>(tabKind == 0 ? -15 : -17, 25, 52, 23), juce::Justification::centredLeft,
-                   true);
+        g.drawText(text, juce::Rectangle<int>(tabKind == 0 ? -15 : -17, 25, 52, 23),
+                   juce::Justification::centredLeft, true);
     }
 
     bool over = false;

@@ -15,14 +15,15 @@
 namespace
 {
 const char* const mpeTitles[] = {"Keytrack", "Strike", "Glide", "Slide", "Press", "Lift"};
-const char* const standardTitles[] = {"Keytrack", "Velocity", "Pitch Bend", "Mod Wheel", "Aftertouch", "Note Off"};
+const char* const standardTitles[] = {"Keytrack",  "Velocity",   "Pitch Bend",
+                                      "Mod Wheel", "Aftertouch", "Note Off"};
 constexpr char modeProperty[] = "MPEKeyModsActive";
 
-template <typename Converter>
-void setInputConverters(QXVSingleKeyModView& view)
+template <typename Converter> void setInputConverters(QXVSingleKeyModView& view)
 {
     const Converter converter(juce::NormalisableRange<double>(0.0, 127.0));
-    view.setInputTextConverters([converter](float value, bool withUnit) { return converter(value, withUnit); },
+    view.setInputTextConverters([converter](float value, bool withUnit)
+                                { return converter(value, withUnit); },
                                 [converter](const juce::String& text) { return converter(text); });
 }
 } // namespace
@@ -30,7 +31,7 @@ void setInputConverters(QXVSingleKeyModView& view)
 QXVKeysModPopup::QXVKeysModPopup(QXVProcessorInterface* processorInterface) : QXVComponent(processorInterface)
 {
     backplate.setSource(QXVEmbeddedImages::get(QXVBinaryData::Tessaly_Key_Mod_Panel_Backplate_png,
-                                                        QXVBinaryData::Tessaly_Key_Mod_Panel_Backplate_pngSize));
+                                               QXVBinaryData::Tessaly_Key_Mod_Panel_Backplate_pngSize));
     for (int i = 0; i < numViews; ++i)
     {
         auto& view = views[static_cast<size_t>(i)];

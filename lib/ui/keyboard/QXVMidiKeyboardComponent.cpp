@@ -11,7 +11,8 @@ constexpr int textLabelColourId = 0x1005005;
 constexpr int shadowColourId = 0x1005006;
 } // namespace
 
-QXVMidiKeyboardComponent::QXVMidiKeyboardComponent(QXVProcessorInterface* processor, juce::MidiKeyboardState& s)
+QXVMidiKeyboardComponent::QXVMidiKeyboardComponent(QXVProcessorInterface* processor,
+                                                   juce::MidiKeyboardState& s)
     : QXVKeyboardComponentBase(processor), state(s)
 {
     state.addListener(this);
@@ -60,7 +61,7 @@ void QXVMidiKeyboardComponent::clearKeyMappings()
 bool QXVMidiKeyboardComponent::isHeldByAnotherSource(int note, int sourceIndex) const noexcept
 {
     for (int i = 0; i < maxSources; ++i)
-        if (i != sourceIndex && mouseDownNotes[(size_t) i] == note)
+        if (i != sourceIndex && mouseDownNotes[(size_t)i] == note)
             return true;
     return false;
 }
@@ -71,8 +72,8 @@ void QXVMidiKeyboardComponent::updateNoteUnderMouse(juce::Point<float> position,
         return;
     const auto [note, v] = getNoteAndVelocityAtPosition(position);
     const float eventVelocity = useMousePositionForVelocity ? v * velocity : velocity;
-    auto& over = mouseOverNotes[(size_t) s];
-    auto& down = mouseDownNotes[(size_t) s];
+    auto& over = mouseOverNotes[(size_t)s];
+    auto& down = mouseDownNotes[(size_t)s];
     if (note != over)
     {
         repaintNote(over);
@@ -109,9 +110,18 @@ void QXVMidiKeyboardComponent::mouseStep(const juce::MouseEvent& e, bool isDown)
     updateNoteUnderMouse(e.position, isDown, e.source.getIndex());
 }
 
-void QXVMidiKeyboardComponent::mouseMove(const juce::MouseEvent& e) { mouseStep(e, false); }
-void QXVMidiKeyboardComponent::mouseEnter(const juce::MouseEvent& e) { mouseStep(e, false); }
-void QXVMidiKeyboardComponent::mouseExit(const juce::MouseEvent& e) { mouseStep(e, false); }
+void QXVMidiKeyboardComponent::mouseMove(const juce::MouseEvent& e)
+{
+    mouseStep(e, false);
+}
+void QXVMidiKeyboardComponent::mouseEnter(const juce::MouseEvent& e)
+{
+    mouseStep(e, false);
+}
+void QXVMidiKeyboardComponent::mouseExit(const juce::MouseEvent& e)
+{
+    mouseStep(e, false);
+}
 
 void QXVMidiKeyboardComponent::mouseDown(const juce::MouseEvent& e)
 {
@@ -143,8 +153,9 @@ bool QXVMidiKeyboardComponent::keyPressed(const juce::KeyPress& key)
             continue;
         const int a = mapped.getKeyCode();
         const int b = key.getKeyCode();
-        if (a == b || (a < 256 && b < 256 && juce::CharacterFunctions::toLowerCase((juce::juce_wchar) a) ==
-                                                 juce::CharacterFunctions::toLowerCase((juce::juce_wchar) b)))
+        if (a == b || (a < 256 && b < 256 &&
+                       juce::CharacterFunctions::toLowerCase((juce::juce_wchar)a) ==
+                           juce::CharacterFunctions::toLowerCase((juce::juce_wchar)b)))
             return true;
     }
     return false;
@@ -161,20 +172,20 @@ bool QXVMidiKeyboardComponent::keyStateChanged(bool)
             continue;
         const auto& key = keyPresses.getReference(i);
         const auto want = key.getModifiers();
-        const bool modsMatch = want.isShiftDown() == mods.isShiftDown() && want.isCtrlDown() == mods.isCtrlDown() &&
-                               want.isAltDown() == mods.isAltDown();
+        const bool modsMatch = want.isShiftDown() == mods.isShiftDown() &&
+                               want.isCtrlDown() == mods.isCtrlDown() && want.isAltDown() == mods.isAltDown();
         if (key.isCurrentlyDown() && modsMatch)
         {
-            if (!keysPressed[(size_t) note])
+            if (!keysPressed[(size_t)note])
             {
-                keysPressed.set((size_t) note);
+                keysPressed.set((size_t)note);
                 state.noteOn(midiChannel, note, velocity);
                 changed = true;
             }
         }
-        else if (!key.isCurrentlyDown() && keysPressed[(size_t) note])
+        else if (!key.isCurrentlyDown() && keysPressed[(size_t)note])
         {
-            keysPressed.reset((size_t) note);
+            keysPressed.reset((size_t)note);
             state.noteOff(midiChannel, note, 0.0f);
             changed = true;
         }
@@ -192,20 +203,20 @@ void QXVMidiKeyboardComponent::resetAnyKeysInUse()
     if (keysPressed.any())
     {
         for (int note = 127; note >= 0; --note)
-            if (keysPressed[(size_t) note])
+            if (keysPressed[(size_t)note])
                 state.noteOff(midiChannel, note, 0.0f);
         keysPressed.reset();
     }
     for (int s = maxSources; --s >= 0;)
     {
-        const int held = mouseDownNotes[(size_t) s];
+        const int held = mouseDownNotes[(size_t)s];
         if (held >= 0)
         {
-            mouseDownNotes[(size_t) s] = -1;
+            mouseDownNotes[(size_t)s] = -1;
             if (!isHeldByAnotherSource(held, s))
                 state.noteOff(midiChannel, held, 0.0f);
         }
-        mouseOverNotes[(size_t) s] = -1;
+        mouseOverNotes[(size_t)s] = -1;
     }
 }
 
@@ -236,7 +247,8 @@ void QXVMidiKeyboardComponent::repaintNote(int note)
 {
     if (note < rangeStart || note > rangeEnd)
         return;
-    const auto area = getRectangleForKey(note).getSmallestIntegerContainer().getIntersection(getLocalBounds());
+    const auto area =
+        getRectangleForKey(note).getSmallestIntegerContainer().getIntersection(getLocalBounds());
     if (!area.isEmpty())
         repaint(area);
 }
@@ -248,9 +260,9 @@ void QXVMidiKeyboardComponent::pollHeldNotes()
     for (int note = rangeStart; note <= rangeEnd; ++note)
     {
         const bool held = isNoteHeld(note);
-        if (held != keysDrawnDown[(size_t) note])
+        if (held != keysDrawnDown[(size_t)note])
         {
-            keysDrawnDown.set((size_t) note, held);
+            keysDrawnDown.set((size_t)note, held);
             repaintNote(note);
         }
     }
@@ -288,7 +300,8 @@ void QXVMidiKeyboardComponent::drawKeyboardBackground(juce::Graphics& g, juce::R
     const auto shadow = findColour(shadowColourId);
     if (!shadow.isTransparent())
     {
-        g.setGradientFill(juce::ColourGradient(shadow, 0.0f, 0.0f, shadow.withAlpha(0.0f), 0.0f, 5.0f, false));
+        g.setGradientFill(
+            juce::ColourGradient(shadow, 0.0f, 0.0f, shadow.withAlpha(0.0f), 0.0f, 5.0f, false));
         g.fillRect(area.withWidth(keysWidth).withHeight(5.0f));
     }
     const auto line = findColour(keySeparatorLineColourId);
@@ -299,8 +312,9 @@ void QXVMidiKeyboardComponent::drawKeyboardBackground(juce::Graphics& g, juce::R
     }
 }
 
-void QXVMidiKeyboardComponent::drawWhiteNote(int note, juce::Graphics& g, juce::Rectangle<float> area, bool isDown,
-                                             bool isOver, juce::Colour lineColour, juce::Colour textColour)
+void QXVMidiKeyboardComponent::drawWhiteNote(int note, juce::Graphics& g, juce::Rectangle<float> area,
+                                             bool isDown, bool isOver, juce::Colour lineColour,
+                                             juce::Colour textColour)
 {
     if (isDown)
     {
@@ -317,8 +331,8 @@ void QXVMidiKeyboardComponent::drawWhiteNote(int note, juce::Graphics& g, juce::
     {
         g.setColour(textColour);
         g.setFont(juce::Font(std::min(12.0f, keyWidth * 0.9f)).withHorizontalScale(0.8f));
-        g.drawText(text, area.withTrimmedLeft(1.0f).withTrimmedBottom(2.0f), juce::Justification::centredBottom,
-                   false);
+        g.drawText(text, area.withTrimmedLeft(1.0f).withTrimmedBottom(2.0f),
+                   juce::Justification::centredBottom, false);
     }
     if (!lineColour.isTransparent())
     {

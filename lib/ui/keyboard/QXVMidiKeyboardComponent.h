@@ -22,10 +22,10 @@ public:
     QXVMidiKeyboardComponent(QXVProcessorInterface* processorInterface, juce::MidiKeyboardState& state);
     ~QXVMidiKeyboardComponent() override;
 
-    virtual void drawWhiteNote(int note, juce::Graphics& g, juce::Rectangle<float> area, bool isDown, bool isOver,
-                               juce::Colour lineColour, juce::Colour textColour);
-    virtual void drawBlackNote(int note, juce::Graphics& g, juce::Rectangle<float> area, bool isDown, bool isOver,
-                               juce::Colour noteFillColour);
+    virtual void drawWhiteNote(int note, juce::Graphics& g, juce::Rectangle<float> area, bool isDown,
+                               bool isOver, juce::Colour lineColour, juce::Colour textColour);
+    virtual void drawBlackNote(int note, juce::Graphics& g, juce::Rectangle<float> area, bool isDown,
+                               bool isOver, juce::Colour noteFillColour);
     virtual bool mouseDownOnKey(int, const juce::MouseEvent&) { return true; }
     virtual bool mouseDraggedToKey(int, const juce::MouseEvent&) { return true; }
     virtual void mouseUpOnKey(int, const juce::MouseEvent&) {}
@@ -45,14 +45,17 @@ public:
     // The poll's step (the timer calls it): repaints the keys whose held
     // state changed since the last poll; nothing when no note event came.
     void pollHeldNotes();
-    bool isKeyDrawnDown(int note) const noexcept { return note >= 0 && note < 128 && keysDrawnDown[(size_t) note]; }
+    bool isKeyDrawnDown(int note) const noexcept
+    {
+        return note >= 0 && note < 128 && keysDrawnDown[(size_t)note];
+    }
     int getMouseDownNote(int sourceIndex) const noexcept
     {
-        return sourceIndex >= 0 && sourceIndex < maxSources ? mouseDownNotes[(size_t) sourceIndex] : -1;
+        return sourceIndex >= 0 && sourceIndex < maxSources ? mouseDownNotes[(size_t)sourceIndex] : -1;
     }
     int getMouseOverNote(int sourceIndex) const noexcept
     {
-        return sourceIndex >= 0 && sourceIndex < maxSources ? mouseOverNotes[(size_t) sourceIndex] : -1;
+        return sourceIndex >= 0 && sourceIndex < maxSources ? mouseOverNotes[(size_t)sourceIndex] : -1;
     }
 
     juce::MidiKeyboardState& getKeyboardState() noexcept { return state; }

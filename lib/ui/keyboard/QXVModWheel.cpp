@@ -87,15 +87,15 @@ void QXVModWheel::paint(juce::Graphics& g)
     {
         g.setColour(QXVPalette::grey8);
         g.drawRoundedRectangle(0.25f, 0.25f, std::max(w - 0.5f, 0.0f), std::max(h - 0.5f, 0.0f), 8.0f, 0.5f);
-        g.setGradientFill(juce::ColourGradient(QXVPalette::grey7, 0.0f, 4.0f, QXVPalette::grey8, 0.0f,
-                                               h - 8.0f, false));
+        g.setGradientFill(
+            juce::ColourGradient(QXVPalette::grey7, 0.0f, 4.0f, QXVPalette::grey8, 0.0f, h - 8.0f, false));
         g.fillRoundedRectangle(4.0f, 4.0f, innerWidth, innerHeight, 4.0f);
     }
     else
     {
         if (!background.getSource().isValid())
             background.setSource(QXVEmbeddedImages::get(QXVBinaryData::mod_wheel_background_png,
-                                                                 QXVBinaryData::mod_wheel_background_pngSize));
+                                                        QXVBinaryData::mod_wheel_background_pngSize));
         background.draw(g, {0.0f, 0.0f, w, h}, this);
     }
 
@@ -117,7 +117,8 @@ void QXVModWheel::paint(juce::Graphics& g)
 }
 
 //==============================================================================
-QXVModWheelPanel::QXVModWheelPanel(QXVProcessorInterface* processorInterface) : QXVComponent(processorInterface)
+QXVModWheelPanel::QXVModWheelPanel(QXVProcessorInterface* processorInterface)
+    : QXVComponent(processorInterface)
 {
     pitchBendWheel = std::make_unique<QXVModWheel>(processorInterface);
     pitchBendWheel->attachToParameter(pitchBendParameter);
@@ -134,7 +135,8 @@ QXVModWheelPanel::QXVModWheelPanel(QXVProcessorInterface* processorInterface) : 
     auto& look = pitchBendRangeReadout->getLookAndFeelOfSlider();
     look.caption = "PB";
     look.captionColour = QXVPalette::grey2;
-    pitchBendRangeReadout->getLabel().setTooltip("Pitch Bend Range\n\nSet the pitch bend wheel's range in semitones.");
+    pitchBendRangeReadout->getLabel().setTooltip(
+        "Pitch Bend Range\n\nSet the pitch bend wheel's range in semitones.");
     pitchBendRangeReadout->getSlider().setRange(1.0, 48.0, 1.0);
     pitchBendRangeReadout->setTextConverters(
         [](float value, bool) { return juce::String(juce::roundToInt(value)); },
@@ -187,7 +189,7 @@ void QXVModWheelPanel::paint(juce::Graphics& g)
     {
         if (!backplate.getSource().isValid())
             backplate.setSource(QXVEmbeddedImages::get(QXVBinaryData::Keyboard_Left_Panel_Backplate_png,
-                                                                QXVBinaryData::Keyboard_Left_Panel_Backplate_pngSize));
+                                                       QXVBinaryData::Keyboard_Left_Panel_Backplate_pngSize));
         backplate.draw(g, {24.0f, 0.0f, 119.0f, 142.0f}, this);
     }
     g.setColour(QXVPalette::grey2);

@@ -16,12 +16,14 @@ constexpr juce::uint32 textColour = 0xffe4e4ebu;
 constexpr juce::uint32 mutedColour = 0xffa6aec0u;
 
 // The two 24 x 24 lock icons: a closed and an opened shackle over a body.
-const char lockOnSvg[] = R"(<svg xmlns="http://www.w3.org/2000/svg" width="24" height="24" viewBox="0 0 24 24">)"
-                         R"(<path d="M7.5 11V8a4.5 4.5 0 0 1 9 0v3" fill="none" stroke="#E4E4EB" stroke-width="2"/>)"
-                         R"(<rect x="5" y="11" width="14" height="10" rx="2" fill="#E4E4EB"/></svg>)";
-const char lockOffSvg[] = R"(<svg xmlns="http://www.w3.org/2000/svg" width="24" height="24" viewBox="0 0 24 24">)"
-                          R"(<path d="M7.5 11V8a4.5 4.5 0 0 1 8.8-1.3" fill="none" stroke="#E4E4EB" stroke-width="2"/>)"
-                          R"(<rect x="5" y="11" width="14" height="10" rx="2" fill="#E4E4EB"/></svg>)";
+const char lockOnSvg[] =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="24" height="24" viewBox="0 0 24 24">)"
+    R"(<path d="M7.5 11V8a4.5 4.5 0 0 1 9 0v3" fill="none" stroke="#E4E4EB" stroke-width="2"/>)"
+    R"(<rect x="5" y="11" width="14" height="10" rx="2" fill="#E4E4EB"/></svg>)";
+const char lockOffSvg[] =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="24" height="24" viewBox="0 0 24 24">)"
+    R"(<path d="M7.5 11V8a4.5 4.5 0 0 1 8.8-1.3" fill="none" stroke="#E4E4EB" stroke-width="2"/>)"
+    R"(<rect x="5" y="11" width="14" height="10" rx="2" fill="#E4E4EB"/></svg>)";
 
 // The steps of types 0 to 18, as semitones above the root.
 const std::array<std::vector<int>, 19>& scaleSteps()
@@ -171,8 +173,9 @@ void QXVScaleControlsComponentBase::_updateScaleLockButton()
     if (auto* session = processor != nullptr ? processor->getSessionInfo() : nullptr)
     {
         auto& combo = rootNoteDropdown->getDropdownBase();
-        locked = isPropertyBindingLocked(*session, *this) || isPropertyBindingLocked(*session, combo)
-                 || (combo.getOwnParameterId().isNotEmpty() && isParameterLocked(*session, combo.getOwnParameterId()));
+        locked = isPropertyBindingLocked(*session, *this) || isPropertyBindingLocked(*session, combo) ||
+                 (combo.getOwnParameterId().isNotEmpty() &&
+                  isParameterLocked(*session, combo.getOwnParameterId()));
     }
     scaleLockButton->setToggleState(locked, juce::dontSendNotification);
 }
@@ -230,8 +233,8 @@ void QXVScaleControlsComponentBase::handleScaleTypeMenuResult(int result)
 void QXVScaleControlsComponentBase::showScaleTypeMenu()
 {
     juce::Component::SafePointer<QXVScaleControlsComponentBase> self(this);
-    QXVMenus::showAsync(buildScaleTypeMenu(), juce::PopupMenu::Options().withTargetComponent(scaleTypeButton.get()),
-                        this,
+    QXVMenus::showAsync(buildScaleTypeMenu(),
+                        juce::PopupMenu::Options().withTargetComponent(scaleTypeButton.get()), this,
                         [self](int result)
                         {
                             if (self != nullptr)

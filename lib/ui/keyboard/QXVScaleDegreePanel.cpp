@@ -17,14 +17,14 @@ constexpr juce::uint32 textColour = 0xffe4e4ebu;
 
 bool isDegreeDrag(const juce::var& description)
 {
-    return description.isArray() && description.size() > 0
-           && description[0].toString().contains(QXVScaleDegreeButton::dragKind);
+    return description.isArray() && description.size() > 0 &&
+           description[0].toString().contains(QXVScaleDegreeButton::dragKind);
 }
 } // namespace
 
 //==============================================================================
-QXVScaleDegreeButton::QXVScaleDegreeButton(QXVProcessorInterface* processorInterface, QXVScaleDegreePanel& ownerPanel,
-                                           int degree)
+QXVScaleDegreeButton::QXVScaleDegreeButton(QXVProcessorInterface* processorInterface,
+                                           QXVScaleDegreePanel& ownerPanel, int degree)
     : QXVComponent(processorInterface), owner(ownerPanel), degreeIndex(degree)
 {
     outline.setUsingNonZeroWinding(true);
@@ -64,8 +64,10 @@ void QXVScaleDegreeButton::paint(juce::Graphics& g)
 {
     const bool hover = isMouseOver(true) || dragOver;
     const float w = static_cast<float>(getWidth()), h = static_cast<float>(getHeight());
-    const auto gradient = [&](juce::uint32 top, juce::uint32 bottom)
-    { return juce::ColourGradient(juce::Colour(top), w * 0.5f, 0.0f, juce::Colour(bottom), w * 0.5f, h, false); };
+    const auto gradient = [&](juce::uint32 top, juce::uint32 bottom) {
+        return juce::ColourGradient(juce::Colour(top), w * 0.5f, 0.0f, juce::Colour(bottom), w * 0.5f, h,
+                                    false);
+    };
 
     if (selected)
         g.setGradientFill(gradient(0xff665ceau, 0xff8d7affu));
@@ -85,8 +87,8 @@ void QXVScaleDegreeButton::paint(juce::Graphics& g)
     g.setColour(juce::Colour(textColour));
     g.setFont(font);
     const int height = getHeight();
-    g.drawText(degreeLabel, 0, 3, getWidth(), juce::jmin(22, juce::jmax(0, height - 3)), juce::Justification::centred,
-               true);
+    g.drawText(degreeLabel, 0, 3, getWidth(), juce::jmin(22, juce::jmax(0, height - 3)),
+               juce::Justification::centred, true);
     const auto noteArea = juce::Rectangle<float>(0.0f, 25.0f, w, juce::jmax(0.0f, h - 27.0f));
     // The text face lacks the sharp and flat signs: they come from the symbol face.
     auto note = makeTextWithAccidentals(noteName, font, juce::Colour(textColour));
@@ -156,7 +158,8 @@ QXVMidiManipulatorNode* QXVScaleDegreePanel::getNode() const
 {
     auto* processor = getProcessorInterface();
     auto* graph = processor != nullptr ? processor->getAudioGraphManager() : nullptr;
-    return graph != nullptr ? dynamic_cast<QXVMidiManipulatorNode*>(graph->getNode(manipulatorModule)) : nullptr;
+    return graph != nullptr ? dynamic_cast<QXVMidiManipulatorNode*>(graph->getNode(manipulatorModule))
+                            : nullptr;
 }
 
 const QXVScale& QXVScaleDegreePanel::currentScale()
@@ -224,8 +227,8 @@ void QXVScaleDegreePanel::_highlightNoteDegree()
 bool QXVScaleDegreePanel::copyChord(int fromDegree, int toDegree)
 {
     auto* node = getNode();
-    if (node == nullptr || fromDegree == toDegree || fromDegree < 0 || toDegree < 0 || fromDegree >= numDegrees
-        || toDegree >= numDegrees)
+    if (node == nullptr || fromDegree == toDegree || fromDegree < 0 || toDegree < 0 ||
+        fromDegree >= numDegrees || toDegree >= numDegrees)
         return false;
     auto& generator = node->getChordGenerator();
     auto settings = generator.getSettings();
@@ -255,7 +258,8 @@ void QXVScaleDegreePanel::handleMessage(const QXVMessage* message)
         lastNote = static_cast<int>(message->value2);
         _highlightNoteDegree();
     }
-    else if (message->name == QXVMessageNames::SCALE_CHANGED || message->name == QXVMessageNames::PRESET_LOAD_FINISHED)
+    else if (message->name == QXVMessageNames::SCALE_CHANGED ||
+             message->name == QXVMessageNames::PRESET_LOAD_FINISHED)
     {
         _updateDegreeNoteNames();
         if (lastNote != -1)

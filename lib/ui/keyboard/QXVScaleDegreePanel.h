@@ -16,10 +16,13 @@ class QXVScaleDegreePanel;
 // One scale degree: its Roman numeral over the name of the scale note on it.
 // A press selects it; a drag carries ["scale_degree_button", degree] and a
 // drop of another degree copies that degree's chord onto this one.
-class QXVScaleDegreeButton : public QXVComponent, public juce::DragAndDropTarget, public juce::SettableTooltipClient
+class QXVScaleDegreeButton : public QXVComponent,
+                             public juce::DragAndDropTarget,
+                             public juce::SettableTooltipClient
 {
 public:
-    QXVScaleDegreeButton(QXVProcessorInterface* processorInterface, QXVScaleDegreePanel& owner, int degreeIndex);
+    QXVScaleDegreeButton(QXVProcessorInterface* processorInterface, QXVScaleDegreePanel& owner,
+                         int degreeIndex);
     ~QXVScaleDegreeButton() override;
 
     static constexpr const char* dragKind = "scale_degree_button";
@@ -84,7 +87,10 @@ public:
 
     int getSelectedIndex() const noexcept { return selectedIndex; }
     int getLastNote() const noexcept { return lastNote; }
-    QXVScaleDegreeButton& getButton(int i) noexcept { return *buttons[static_cast<size_t>(juce::jlimit(0, 6, i))]; }
+    QXVScaleDegreeButton& getButton(int i) noexcept
+    {
+        return *buttons[static_cast<size_t>(juce::jlimit(0, 6, i))];
+    }
 
     void resized() override;
     void handleMessage(const QXVMessage* message) override;

@@ -125,7 +125,8 @@ void QXVSingleKeyModViewCurve::layOutCurve()
     const float end = juce::jlimit(0.0f, 1.0f, settings.end);
 
     leftAnchor->setCentrePosition(plotArea.getX() + low * plotArea.getWidth() / 127,
-                                  bottom - juce::roundToInt(start * static_cast<float>(plotArea.getHeight())));
+                                  bottom -
+                                      juce::roundToInt(start * static_cast<float>(plotArea.getHeight())));
     rightAnchor->setCentrePosition(plotArea.getX() + high * plotArea.getWidth() / 127,
                                    bottom - juce::roundToInt(end * static_cast<float>(plotArea.getHeight())));
 
@@ -171,13 +172,16 @@ void QXVSingleKeyModViewCurve::anchorMoved(AnchorPoint& anchor)
     if (&anchor == leftAnchor.get())
         x = centre.x < plotArea.getX() ? plotArea.getX() : std::min(centre.x, centreOf(*rightAnchor).x);
     else
-        x = centre.x < centreOf(*leftAnchor).x ? centreOf(*leftAnchor).x : std::min(centre.x, plotArea.getRight());
+        x = centre.x < centreOf(*leftAnchor).x ? centreOf(*leftAnchor).x
+                                               : std::min(centre.x, plotArea.getRight());
     anchor.setCentrePosition(x, y);
 
     // Whole MIDI values, as the node plays them.
-    const double c = juce::jlimit(0.0, 127.0, static_cast<double>(x - plotArea.getX()) * 127.0 /
-                                                  static_cast<double>(plotArea.getWidth()));
-    const float level = 1.0f - static_cast<float>(y - plotArea.getY()) / static_cast<float>(plotArea.getHeight());
+    const double c = juce::jlimit(0.0, 127.0,
+                                  static_cast<double>(x - plotArea.getX()) * 127.0 /
+                                      static_cast<double>(plotArea.getWidth()));
+    const float level =
+        1.0f - static_cast<float>(y - plotArea.getY()) / static_cast<float>(plotArea.getHeight());
     if (&anchor == leftAnchor.get())
     {
         writeProperty("CurveMidiMin", std::min(max, juce::roundToInt(c)));
@@ -211,7 +215,8 @@ void QXVSingleKeyModViewCurve::mouseDown(const juce::MouseEvent&)
 
 void QXVSingleKeyModViewCurve::mouseDrag(const juce::MouseEvent& e)
 {
-    const float y = juce::jlimit(handleTop, handleBottom, dragStartHandleY + static_cast<float>(e.getDistanceFromDragStartY()));
+    const float y = juce::jlimit(handleTop, handleBottom,
+                                 dragStartHandleY + static_cast<float>(e.getDistanceFromDragStartY()));
     handleY = static_cast<float>(juce::roundToInt(y));
     const auto& state = node != nullptr ? node->nodeState : juce::ValueTree();
     const bool isFallingNow = static_cast<float>(state.getProperty("CurveStart", 0.0f)) >
@@ -404,7 +409,8 @@ QXVSingleKeyModView::QXVSingleKeyModView(QXVProcessorInterface* processorInterfa
 
 QXVSingleKeyModView::~QXVSingleKeyModView()
 {
-    for (auto* readout : {inputMinReadout.get(), inputMaxReadout.get(), outputMinReadout.get(), outputMaxReadout.get()})
+    for (auto* readout :
+         {inputMinReadout.get(), inputMaxReadout.get(), outputMinReadout.get(), outputMaxReadout.get()})
         readout->getSlider().onValueChange = nullptr;
     curve.reset();
     outputMaxReadout.reset();
@@ -422,7 +428,8 @@ void QXVSingleKeyModView::setModule(int module)
     outputMaxReadout->attachToProperty(module, "CurveEnd");
     auto* p = getProcessorInterface();
     auto* graph = p != nullptr ? p->getAudioGraphManager() : nullptr;
-    curve->setModule(module, graph != nullptr ? dynamic_cast<QXVMidiModulatorNode*>(graph->getNode(module)) : nullptr);
+    curve->setModule(module, graph != nullptr ? dynamic_cast<QXVMidiModulatorNode*>(graph->getNode(module))
+                                              : nullptr);
 }
 
 void QXVSingleKeyModView::setTitle(const juce::String& text)
@@ -486,6 +493,7 @@ void QXVSingleKeyModView::handleMessage(const QXVMessage* message)
         return;
     if (message->name == QXVMessageNames::PRESET_LOAD_FINISHED)
         curve->layOutCurve();
-    else if (message->name == QXVMessageNames::MODULATOR_RESET && static_cast<int>(message->value1) == moduleNumber)
+    else if (message->name == QXVMessageNames::MODULATOR_RESET &&
+             static_cast<int>(message->value1) == moduleNumber)
         curve->layOutCurve();
 }

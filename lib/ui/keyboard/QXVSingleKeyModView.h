@@ -144,7 +144,8 @@ private:
 
     int moduleNumber = -1;
     juce::String title;
-    std::unique_ptr<QXVValueReadoutSlider> inputMinReadout, inputMaxReadout, outputMinReadout, outputMaxReadout;
+    std::unique_ptr<QXVValueReadoutSlider> inputMinReadout, inputMaxReadout, outputMinReadout,
+        outputMaxReadout;
     std::unique_ptr<QXVSingleKeyModViewCurve> curve;
 
     JUCE_DECLARE_NON_COPYABLE(QXVSingleKeyModView)

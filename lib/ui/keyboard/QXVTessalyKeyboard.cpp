@@ -31,11 +31,16 @@ juce::Rectangle<float> blackCap(int pitch, float w, float h)
 {
     switch (pitch)
     {
-    case 1: return {w - std::min(w, 40.0f), 0.0f, std::min(w, 40.0f), h};
-    case 3: return {0.0f, 0.0f, std::min(w, 40.0f), h};
-    case 6: return {w - std::min(w, 41.0f), 0.0f, std::min(w, 41.0f), h};
-    case 8: return {0.0f, 0.0f, w, h};
-    default: return {0.0f, 0.0f, std::min(w, 40.0f), h};
+    case 1:
+        return {w - std::min(w, 40.0f), 0.0f, std::min(w, 40.0f), h};
+    case 3:
+        return {0.0f, 0.0f, std::min(w, 40.0f), h};
+    case 6:
+        return {w - std::min(w, 41.0f), 0.0f, std::min(w, 41.0f), h};
+    case 8:
+        return {0.0f, 0.0f, w, h};
+    default:
+        return {0.0f, 0.0f, std::min(w, 40.0f), h};
     }
 }
 } // namespace
@@ -48,8 +53,9 @@ void QXVTessalyKeyboard::forceStandaloneForTesting(std::optional<bool> standalon
 juce::MidiKeyboardState& QXVTessalyKeyboard::stateOf(QXVProcessorInterface* processor)
 {
     auto* graph = processor != nullptr ? processor->getAudioGraphManager() : nullptr;
-    if (auto* node = graph != nullptr ? dynamic_cast<QXVRootKeyboardStateNode*>(graph->getNode(keyboardStateModule))
-                                      : nullptr)
+    if (auto* node = graph != nullptr
+                         ? dynamic_cast<QXVRootKeyboardStateNode*>(graph->getNode(keyboardStateModule))
+                         : nullptr)
         return node->keyboardState;
     // No engine (a bare test parent): a state that reaches nothing.
     static juce::MidiKeyboardState unconnected;
@@ -66,8 +72,9 @@ QXVTessalyKeyboard::QXVTessalyKeyboard(QXVProcessorInterface* processor)
     setAvailableRange(5, 119);
     auto* session = processor != nullptr ? processor->getSessionInfo() : nullptr;
     const auto stored = session != nullptr ? session->tree[LOWEST_VISIBLE_KEY()] : juce::var();
-    firstKey = juce::jlimit(static_cast<float>(rangeStart), static_cast<float>(rangeEnd),
-                            static_cast<float>(stored.isVoid() ? defaultLowestVisibleKey : static_cast<int>(stored)));
+    firstKey = juce::jlimit(
+        static_cast<float>(rangeStart), static_cast<float>(rangeEnd),
+        static_cast<float>(stored.isVoid() ? defaultLowestVisibleKey : static_cast<int>(stored)));
     listenForMessage(QXVMessageNames::MIDI_MANIPULATOR_NOTE_ON);
     if (!isStandaloneHost(processor))
     {
@@ -177,16 +184,16 @@ void QXVTessalyKeyboard::renderKeyImage(const ImageKey& key)
         const auto inner = area.reduced(1.0f);
         juce::Path innerPath;
         innerPath.addRoundedRectangle(inner, 4.0f);
-        g.setGradientFill(juce::ColourGradient(QXVPalette::grey7, 0.0f, 0.0f, QXVPalette::grey8, 0.0f,
-                                               h, false));
+        g.setGradientFill(
+            juce::ColourGradient(QXVPalette::grey7, 0.0f, 0.0f, QXVPalette::grey8, 0.0f, h, false));
         g.fillPath(innerPath);
         if (black && !isCompact)
         {
             juce::Graphics::ScopedSaveState save(g);
             g.reduceClipRegion(innerPath);
             g.reduceClipRegion(juce::Rectangle<int>(0, 0, static_cast<int>(w), 19));
-            g.setGradientFill(juce::ColourGradient(QXVPalette::grey5, 0.0f, 0.0f, QXVPalette::grey6,
-                                                   0.0f, h * 0.5f, false));
+            g.setGradientFill(juce::ColourGradient(QXVPalette::grey5, 0.0f, 0.0f, QXVPalette::grey6, 0.0f,
+                                                   h * 0.5f, false));
             g.strokePath(innerPath, juce::PathStrokeType(2.0f));
         }
     }
@@ -236,7 +243,8 @@ void QXVTessalyKeyboard::renderKeyImage(const ImageKey& key)
                 g.setColour(QXVPalette::violet2);
             else
                 g.setGradientFill(juce::ColourGradient(QXVPalette::grey6, pad.getX(), pad.getY(),
-                                                       QXVPalette::grey7, pad.getX(), pad.getBottom(), false));
+                                                       QXVPalette::grey7, pad.getX(), pad.getBottom(),
+                                                       false));
         }
         g.strokePath(padPath, juce::PathStrokeType(2.0f));
     }
@@ -279,7 +287,8 @@ void QXVTessalyKeyboard::drawWhiteNote(int note, juce::Graphics& g, juce::Rectan
     if (text.isEmpty())
         return;
     auto textArea = area.reduced(8.0f);
-    textArea = compact != 0 ? textArea.withTrimmedBottom(7.0f) : textArea.withTrimmedLeft(0.25f).withTrimmedBottom(8.0f);
+    textArea = compact != 0 ? textArea.withTrimmedBottom(7.0f)
+                            : textArea.withTrimmedLeft(0.25f).withTrimmedBottom(8.0f);
     g.setColour(QXVPalette::grey2);
     g.setFont(QXVFonts::inter10());
     g.drawText(text, textArea, juce::Justification::centredBottom, false);
@@ -303,12 +312,14 @@ void QXVTessalyKeyboard::drawUpDownButton(juce::Graphics& g, int width, int heig
     juce::ColourGradient fill;
     if (movesOctavesUp)
     {
-        fill = juce::ColourGradient(juce::Colour(0x00282c33u), 0.0f, 0.0f, QXVPalette::grey10, w, 0.0f, false);
+        fill =
+            juce::ColourGradient(juce::Colour(0x00282c33u), 0.0f, 0.0f, QXVPalette::grey10, w, 0.0f, false);
         fill.addColour(0.8, dark.withAlpha(0.8f));
     }
     else
     {
-        fill = juce::ColourGradient(QXVPalette::grey10, 0.0f, 0.0f, juce::Colour(0x00282c33u), w, 0.0f, false);
+        fill =
+            juce::ColourGradient(QXVPalette::grey10, 0.0f, 0.0f, juce::Colour(0x00282c33u), w, 0.0f, false);
         fill.addColour(0.2, dark.withAlpha(0.8f));
     }
     g.setGradientFill(fill);

@@ -55,7 +55,8 @@ public:
     // How many drawn-size images were made (each once per key, size and scale).
     int getDrawnKeyImageBuildCount() const noexcept { return drawnImageBuilds; }
 
-    // Tests: treat the host as the stand-alone wrapper (or as the plug-in build) for keyboards built from now on.
+    // Tests: treat the host as the stand-alone wrapper (or as the plug-in build) for keyboards built from now
+    // on.
     static void forceStandaloneForTesting(std::optional<bool> standalone);
 
     void handleMessage(const QXVMessage* message) override;
@@ -75,7 +76,7 @@ private:
     void blitKeyImage(juce::Graphics& g, const ImageKey& key, juce::Rectangle<float> area);
     bool paintsHighlight() const;
 
-    std::map<ImageKey, juce::Image> keyImages;      // twice the key's size
+    std::map<ImageKey, juce::Image> keyImages;         // twice the key's size
     std::map<ImageKey, QXVDrawnSizeImage> drawnImages; // at the drawn pixel size
     float drawnScale = 0.0f;                           // the last paint's
     int drawnImageBuilds = 0;

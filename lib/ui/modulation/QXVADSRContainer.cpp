@@ -81,8 +81,8 @@ float snapped(const QXVParameter& parameter, float plain)
 } // namespace
 
 QXVADSRContainer::QXVADSRContainer(QXVProcessorInterface* p)
-    : QXVComponent(p),
-      ampIcon(QXVBinaryData::envelope_amp_icon_svg, static_cast<size_t>(QXVBinaryData::envelope_amp_icon_svgSize))
+    : QXVComponent(p), ampIcon(QXVBinaryData::envelope_amp_icon_svg,
+                               static_cast<size_t>(QXVBinaryData::envelope_amp_icon_svgSize))
 {
     const auto& texts = QXVHelpTexts::envelope();
 
@@ -187,15 +187,24 @@ QXVKnobContainer& QXVADSRContainer::getKnob(int index) noexcept
 {
     switch (index)
     {
-        case QXVADSRControl::attackCurve: return *attackCurveKnob;
-        case QXVADSRControl::hold: return *holdKnob;
-        case QXVADSRControl::decay: return *decayKnob;
-        case QXVADSRControl::decayCurve: return *decayCurveKnob;
-        case QXVADSRControl::sustain: return *sustainKnob;
-        case QXVADSRControl::release: return *releaseKnob;
-        case QXVADSRControl::releaseCurve: return *releaseCurveKnob;
-        case QXVADSRControl::level: return *levelKnob;
-        default: return *attackKnob;
+    case QXVADSRControl::attackCurve:
+        return *attackCurveKnob;
+    case QXVADSRControl::hold:
+        return *holdKnob;
+    case QXVADSRControl::decay:
+        return *decayKnob;
+    case QXVADSRControl::decayCurve:
+        return *decayCurveKnob;
+    case QXVADSRControl::sustain:
+        return *sustainKnob;
+    case QXVADSRControl::release:
+        return *releaseKnob;
+    case QXVADSRControl::releaseCurve:
+        return *releaseCurveKnob;
+    case QXVADSRControl::level:
+        return *levelKnob;
+    default:
+        return *attackKnob;
     }
 }
 
@@ -290,8 +299,8 @@ void QXVADSRContainer::syncClicked()
                                            QXVADSRControl::nearestRateNumber(remembered[i], bpm));
                 write(*parameter, static_cast<float>(n));
             }
-        const int length = juce::jlimit(0, 30, QXVADSRControl::nearestRateNumber(
-                                                   timeScaleReadout->getSlider().getValue(), bpm));
+        const int length = juce::jlimit(
+            0, 30, QXVADSRControl::nearestRateNumber(timeScaleReadout->getSlider().getValue(), bpm));
         node->nodeState.setProperty(scalingSyncedId, length, nullptr);
     }
     else
@@ -323,8 +332,9 @@ void QXVADSRContainer::paint(juce::Graphics& g)
 {
     if (showLevelKnob)
         return;
-    ampIcon.drawAt(g, juce::Rectangle<float>(ampIconCentreX - 10000.0f, ampIconCentreY - 10000.0f, 20000.0f, 20000.0f),
-                   juce::Justification::centred);
+    ampIcon.drawAt(
+        g, juce::Rectangle<float>(ampIconCentreX - 10000.0f, ampIconCentreY - 10000.0f, 20000.0f, 20000.0f),
+        juce::Justification::centred);
 }
 
 void QXVADSRContainer::resized()

@@ -59,8 +59,8 @@ private:
     QXVADSRNode* node = nullptr;
     std::unique_ptr<QXVDropdown> modeDropdown;
     std::unique_ptr<QXVButton> syncButton;
-    std::unique_ptr<QXVKnobContainer> attackKnob, attackCurveKnob, holdKnob, decayKnob, decayCurveKnob, sustainKnob,
-        releaseKnob, releaseCurveKnob;
+    std::unique_ptr<QXVKnobContainer> attackKnob, attackCurveKnob, holdKnob, decayKnob, decayCurveKnob,
+        sustainKnob, releaseKnob, releaseCurveKnob;
     std::unique_ptr<QXVADSRControl> control;
     std::unique_ptr<QXVKnobContainer> levelKnob;
     std::unique_ptr<QXVValueReadoutSlider> timeScaleReadout, syncedTimeScaleReadout;

@@ -32,7 +32,8 @@ constexpr float flatteningTolerance = 0.25f;
 juce::Point<float> centreOf(const juce::Component& c)
 {
     const auto b = c.getBounds();
-    return {static_cast<float>(b.getX() + b.getWidth() / 2), static_cast<float>(b.getY() + b.getHeight() / 2)};
+    return {static_cast<float>(b.getX() + b.getWidth() / 2),
+            static_cast<float>(b.getY() + b.getHeight() / 2)};
 }
 
 bool isRealHover(const juce::MouseEvent& e)
@@ -269,7 +270,7 @@ QXVParameter* QXVADSRControl::parameterAt(int index) const noexcept
         return nullptr;
     const auto& parameters = node->parameterHandler->parameters;
     return index >= 0 && index < static_cast<int>(parameters.size()) ? parameters[static_cast<size_t>(index)]
-                                                                      : nullptr;
+                                                                     : nullptr;
 }
 
 juce::ValueTree QXVADSRControl::state() const
@@ -370,7 +371,8 @@ void QXVADSRControl::updateFromNode(bool force)
         // A value comes back from the normalised round trip a float step off
         // (0.5 s as 0.49999997 s); held to the microsecond, a time typed as
         // 0.5 s lands on its own pixel instead of the one before.
-        return std::isfinite(v) ? static_cast<float>(std::round(static_cast<double>(v) * 1.0e6) / 1.0e6) : 0.0f;
+        return std::isfinite(v) ? static_cast<float>(std::round(static_cast<double>(v) * 1.0e6) / 1.0e6)
+                                : 0.0f;
     };
     for (int index : {int(attack), int(hold), int(decay), int(release)})
     {
@@ -415,7 +417,8 @@ float QXVADSRControl::readViewSeconds()
         }
         else
         {
-            v = juce::jlimit(static_cast<double>(minimumViewSeconds), static_cast<double>(maximumViewSeconds), total);
+            v = juce::jlimit(static_cast<double>(minimumViewSeconds), static_cast<double>(maximumViewSeconds),
+                             total);
             tree.setProperty(scalingSecId, v, nullptr);
         }
     }
@@ -453,9 +456,7 @@ void QXVADSRControl::updateLayout()
     place(releasePoint, X + W * (tA + tH + tD + tR) / V, Y + H);
 
     auto handleY = [this](float c)
-    {
-        return (static_cast<double>(c) + 1.0) * (handleTop - handleBottom) * 0.5 + handleBottom;
-    };
+    { return (static_cast<double>(c) + 1.0) * (handleTop - handleBottom) * 0.5 + handleBottom; };
     auto placeHandle = [this](QXVADSRCurveSlider& handle, double width, double cx, double cy)
     {
         handle.setSize(juce::jmax(0, roundCoordinate(width)), handleSpan);
@@ -484,7 +485,8 @@ void QXVADSRControl::rebuildPaths()
     }
     decayPath = createEnvelopeSegmentPath(d[hold] > 0.0f ? holdPoint.getBounds() : attackPoint.getBounds(),
                                           decayPoint.getBounds(), -d[decayCurve]);
-    releasePath = createEnvelopeSegmentPath(decayPoint.getBounds(), releasePoint.getBounds(), -d[releaseCurve]);
+    releasePath =
+        createEnvelopeSegmentPath(decayPoint.getBounds(), releasePoint.getBounds(), -d[releaseCurve]);
 
     const float X = static_cast<float>(plotArea.getX()), Y = static_cast<float>(plotArea.getY());
     const float W = static_cast<float>(plotArea.getWidth()), H = static_cast<float>(plotArea.getHeight());
@@ -524,32 +526,33 @@ std::optional<juce::Point<float>> QXVADSRControl::computeMarker() const
     int length = 0;
     switch (record.stage)
     {
-        case QXVADSR::attack:
-            path = &attackPath;
-            length = record.attackSamples;
-            break;
-        case QXVADSR::hold:
-            path = &holdPath;
-            length = record.holdSamples;
-            break;
-        case QXVADSR::decay:
-            path = &decayPath;
-            length = record.decaySamples;
-            break;
-        case QXVADSR::release:
-            path = &releasePath;
-            length = record.releaseSamples;
-            break;
-        case QXVADSR::sustain:
-            return centreOf(decayPoint);
-        default:
-            return std::nullopt;
+    case QXVADSR::attack:
+        path = &attackPath;
+        length = record.attackSamples;
+        break;
+    case QXVADSR::hold:
+        path = &holdPath;
+        length = record.holdSamples;
+        break;
+    case QXVADSR::decay:
+        path = &decayPath;
+        length = record.decaySamples;
+        break;
+    case QXVADSR::release:
+        path = &releasePath;
+        length = record.releaseSamples;
+        break;
+    case QXVADSR::sustain:
+        return centreOf(decayPoint);
+    default:
+        return std::nullopt;
     }
     if (path->isEmpty())
         return std::nullopt;
-    const float p = length > 0 ? juce::jlimit(0.0f, 1.0f, static_cast<float>(record.position) /
-                                                              static_cast<float>(length))
-                               : 0.0f;
+    const float p =
+        length > 0
+            ? juce::jlimit(0.0f, 1.0f, static_cast<float>(record.position) / static_cast<float>(length))
+            : 0.0f;
     return pathPointAtXProportion(*path, p);
 }
 
@@ -619,7 +622,7 @@ void QXVADSRControl::componentDragged(juce::Component* moved)
         const int cx = handle->getX() + handle->getWidth() / 2;
         handle->setCentrePosition(cx, cy);
         const float n = static_cast<float>(cy - handleBottom) / static_cast<float>(handleTop - handleBottom);
-        const int index = handle == &attackCurveHandle ? int(attackCurve)
+        const int index = handle == &attackCurveHandle  ? int(attackCurve)
                           : handle == &decayCurveHandle ? int(decayCurve)
                                                         : int(releaseCurve);
         writeNormalised(index, juce::jlimit(0.0f, 1.0f, n));
@@ -658,15 +661,16 @@ void QXVADSRControl::componentDragged(juce::Component* moved)
         }
         float t;
         if (autoScale)
-            t = dragStartValues[static_cast<size_t>(target.index)] + (dragCentre.x - dragStartCentre.x) / W * dragTimeScale;
+            t = dragStartValues[static_cast<size_t>(target.index)] +
+                (dragCentre.x - dragStartCentre.x) / W * dragTimeScale;
         else
             t = (point->centre().x - target.previous->centre().x + 1.0f + 6.0f - X) * viewSeconds / W;
         t = juce::jlimit(lo, juce::jmax(lo, hi), std::isfinite(t) ? t : lo);
         float value = t;
         if (isSynced)
         {
-            const int n = juce::jlimit(static_cast<int>(std::round(range.start)), static_cast<int>(std::round(range.end)),
-                                       nearestRateNumber(t, bpm));
+            const int n = juce::jlimit(static_cast<int>(std::round(range.start)),
+                                       static_cast<int>(std::round(range.end)), nearestRateNumber(t, bpm));
             value = static_cast<float>(n);
         }
         writePlain(target.index, value);
@@ -786,8 +790,8 @@ void QXVADSRControl::paint(juce::Graphics& g)
                 g.fillRect(x, 6.0f, 1.0f, height - 12.0f);
                 continue;
             }
-            g.setGradientFill(juce::ColourGradient(gridColour, 0.0f, height - 30.0f, gridColour.withAlpha(0.0f), 0.0f,
-                                                   height - 18.0f, false));
+            g.setGradientFill(juce::ColourGradient(gridColour, 0.0f, height - 30.0f,
+                                                   gridColour.withAlpha(0.0f), 0.0f, height - 18.0f, false));
             g.fillRect(x, 6.0f, 1.0f, height - 24.0f);
             g.setColour(labelColour);
             g.setFont(font);
@@ -826,7 +830,8 @@ void QXVADSRControl::paintOverChildren(juce::Graphics& g)
     {
         const auto m = *marker;
         g.setColour(markerColour);
-        g.fillRect(std::floor(m.x), static_cast<float>(plotArea.getY()), 1.0f, static_cast<float>(plotArea.getHeight()));
+        g.fillRect(std::floor(m.x), static_cast<float>(plotArea.getY()), 1.0f,
+                   static_cast<float>(plotArea.getHeight()));
         g.fillEllipse(m.x - 3.5f, m.y - 3.5f, 7.0f, 7.0f);
     }
     drawPointReadout(g, attack, attackPoint);

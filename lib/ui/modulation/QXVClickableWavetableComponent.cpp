@@ -19,9 +19,10 @@ juce::String bulletLine(const char* text)
 
 juce::String QXVClickableWavetableComponent::tooltipText()
 {
-    return juce::String("Curve Editor\n\nUse the curve editor to create a custom modulation signal.\n\n"
-                        "When the mouse tool is selected, you can click and drag to select multiple points.\n\n"
-                        "Additionally, the following key commands are available:\n\n") +
+    return juce::String(
+               "Curve Editor\n\nUse the curve editor to create a custom modulation signal.\n\n"
+               "When the mouse tool is selected, you can click and drag to select multiple points.\n\n"
+               "Additionally, the following key commands are available:\n\n") +
            bulletLine(" Move Off Grid: Hold down shift while dragging on a point.\n\n") +
            bulletLine(" Straighten Curve: Shift-click on a line or selection.\n\n") +
            bulletLine(" Move Segment: Control-click and drag on a line.\n\n") +
@@ -335,7 +336,8 @@ void QXVClickableWavetableComponent::_postCustomModChanged(float y)
 void QXVClickableWavetableComponent::_postEndCustomModChanges()
 {
     if (auto* pi = getProcessorInterface())
-        pi->getMessageManager()->postMessage(QXVMessageNames::END_CUSTOM_MOD_CHANGES, modulatorIndex, {}, {}, {});
+        pi->getMessageManager()->postMessage(QXVMessageNames::END_CUSTOM_MOD_CHANGES, modulatorIndex, {}, {},
+                                             {});
 }
 
 //==============================================================================
@@ -366,7 +368,8 @@ juce::Rectangle<int> QXVClickableWavetableComponent::playheadArea(float phase) c
     const auto centre = playheadPosition(phase);
     const float d = style->playheadScale * pointSize;
     const float halfWidth = d / 2.0f + 2.0f;
-    return juce::Rectangle<float>(centre.x - halfWidth, 0.0f, 2.0f * halfWidth, static_cast<float>(getHeight()))
+    return juce::Rectangle<float>(centre.x - halfWidth, 0.0f, 2.0f * halfWidth,
+                                  static_cast<float>(getHeight()))
         .getSmallestIntegerContainer();
 }
 
@@ -443,7 +446,8 @@ bool QXVClickableWavetableComponent::keyPressed(const juce::KeyPress& key)
     return true;
 }
 
-void QXVClickableWavetableComponent::findLassoItemsInArea(juce::Array<int>& results, const juce::Rectangle<int>& area)
+void QXVClickableWavetableComponent::findLassoItemsInArea(juce::Array<int>& results,
+                                                          const juce::Rectangle<int>& area)
 {
     for (int k = 1; k < points.size() - 1; ++k)
     {

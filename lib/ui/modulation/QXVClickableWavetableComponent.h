@@ -7,8 +7,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
-#include <optional>
 #include <memory>
+#include <optional>
 
 // The settings key of the random button's type for a curve node.
 juce::Identifier curveRandomisationTypeKey(int nodeId);
@@ -31,8 +31,9 @@ public:
     using Points = QXVClickableWavetable::Points;
     static constexpr int maxUndoSnapshots = 100;
 
-    QXVClickableWavetableComponent(QXVProcessorInterface* processorInterface, QXVClickableWavetable* wavetable,
-                                   int modulatorIndex, bool displayOnly = false);
+    QXVClickableWavetableComponent(QXVProcessorInterface* processorInterface,
+                                   QXVClickableWavetable* wavetable, int modulatorIndex,
+                                   bool displayOnly = false);
     ~QXVClickableWavetableComponent() override;
 
     // Edits that are refused because they would give more points than the curve takes.

@@ -2,9 +2,9 @@
 
 #include "constants/QXVHelpTexts.h"
 #include "constants/QXVPalette.h"
-#include "managers/session/QXVGlobalInfo.h"
 #include "managers/modulation/QXVParameter.h"
 #include "managers/modulation/QXVParameterManager.h"
+#include "managers/session/QXVGlobalInfo.h"
 #include "nodes/QXVSynthClickableEnvelopeNode.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
@@ -45,17 +45,20 @@ float QXVClickableWavetableContainer_Synth::defaultSlope(int mode) noexcept
 {
     switch (mode)
     {
-        case 6:
-        case 7:
-        case 10:
-        case 11:
-        case 14:
-        case 15:
-        case 18:
-        case 19: return 1.0f;
-        case 8:
-        case 9: return 0.5f;
-        default: return 0.0f;
+    case 6:
+    case 7:
+    case 10:
+    case 11:
+    case 14:
+    case 15:
+    case 18:
+    case 19:
+        return 1.0f;
+    case 8:
+    case 9:
+        return 0.5f;
+    default:
+        return 0.0f;
     }
 }
 
@@ -91,9 +94,10 @@ QXVClickableWavetableContainer_Synth::QXVClickableWavetableContainer_Synth(QXVPr
 
     slopeReadout = std::make_unique<QXVValueReadoutSlider>(pi);
     slopeReadout->getSlider().setRange(0.0, 1.0);
-    slopeReadout->setTextConverters([](float v, bool) { return juce::String(juce::roundToInt(v * 100.0f)) + "%"; },
-                                    [](const juce::String& text)
-                                    { return juce::jlimit(0.0f, 1.0f, text.retainCharacters("0123456789.").getFloatValue() / 100.0f); });
+    slopeReadout->setTextConverters(
+        [](float v, bool) { return juce::String(juce::roundToInt(v * 100.0f)) + "%"; },
+        [](const juce::String& text)
+        { return juce::jlimit(0.0f, 1.0f, text.retainCharacters("0123456789.").getFloatValue() / 100.0f); });
     slopeReadout->getSlider().setValue(0.0, juce::dontSendNotification);
     slopeReadout->getLabel().setText("Slope", juce::dontSendNotification);
     slopeReadout->getLabel().setColour(juce::Label::textColourId, QXVPalette::grey4);
@@ -136,7 +140,8 @@ QXVClickableWavetableContainer_Synth::QXVClickableWavetableContainer_Synth(QXVPr
     displayCurve = std::make_unique<QXVClickableWavetable>();
     displayCurve->setHorizontalGridDivisions(1);
     displayCurve->setVerticalGridDivisions(2);
-    singleStepDisplay = std::make_unique<QXVClickableWavetableSingleStepDisplay_Synth>(pi, displayCurve.get());
+    singleStepDisplay =
+        std::make_unique<QXVClickableWavetableSingleStepDisplay_Synth>(pi, displayCurve.get());
     addAndMakeVisible(*singleStepDisplay);
 }
 
@@ -153,7 +158,8 @@ void QXVClickableWavetableContainer_Synth::store(const juce::Identifier& key, co
         settings->setProperty(key, value);
 }
 
-juce::var QXVClickableWavetableContainer_Synth::stored(const juce::Identifier& key, const juce::var& fallback) const
+juce::var QXVClickableWavetableContainer_Synth::stored(const juce::Identifier& key,
+                                                       const juce::var& fallback) const
 {
     auto* settings = getProcessorInterface()->getGlobalInfo();
     return settings != nullptr ? settings->getProperty(key, fallback) : fallback;
@@ -171,7 +177,8 @@ void QXVClickableWavetableContainer_Synth::setModulatorID(int modulatorIndex)
 
     controlArea.reset();
     presetBar.reset();
-    curveEditor = std::make_unique<QXVClickableWavetableComponent>(pi, &curveNode->getCurve(), modulatorIndex);
+    curveEditor =
+        std::make_unique<QXVClickableWavetableComponent>(pi, &curveNode->getCurve(), modulatorIndex);
     curveEditor->pointSize = 7.0f;
     addAndMakeVisible(*curveEditor);
 
@@ -201,14 +208,16 @@ void QXVClickableWavetableContainer_Synth::setModulatorID(int modulatorIndex)
     addAndMakeVisible(*controlArea);
 
     cursorMode = static_cast<int>(stored(cursorModeKey(nodeId), 0));
-    invertButton->setToggleState(static_cast<bool>(stored(invertKey(nodeId), false)), juce::dontSendNotification);
-    slopeReadout->getSlider().setValue(static_cast<double>(stored(slopeKey(nodeId), 0.0)), juce::dontSendNotification);
+    invertButton->setToggleState(static_cast<bool>(stored(invertKey(nodeId), false)),
+                                 juce::dontSendNotification);
+    slopeReadout->getSlider().setValue(static_cast<double>(stored(slopeKey(nodeId), 0.0)),
+                                       juce::dontSendNotification);
     for (auto& b : cursorButtons)
         b->setToggleState(false, juce::dontSendNotification);
     _setCursorButtons(invertButton->getToggleState());
 
-    curveEditor->onHistoryChanged = [safe = juce::Component::SafePointer<QXVClickableWavetableControlArea_Synth>(
-                                         controlArea.get())]
+    curveEditor->onHistoryChanged =
+        [safe = juce::Component::SafePointer<QXVClickableWavetableControlArea_Synth>(controlArea.get())]
     {
         if (auto* area = safe.getComponent())
             area->refreshUndoState();

@@ -4,8 +4,8 @@
 #include "constants/QXVMessageNames.h"
 #include "core/QXVLog.h"
 #include "core/QXVMenus.h"
-#include "managers/session/QXVGlobalInfo.h"
 #include "managers/presets/QXVPresetManager.h"
+#include "managers/session/QXVGlobalInfo.h"
 #include "nodes/QXVSynthClickableEnvelopeNode.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
@@ -25,7 +25,8 @@ bool isCurveKey(const juce::String& name)
         name == "EnvelopeName")
         return true;
     for (const char* prefix : prefixes)
-        if (name.startsWith(prefix) && name.substring(static_cast<int>(std::strlen(prefix))).containsOnly("0123456789"))
+        if (name.startsWith(prefix) &&
+            name.substring(static_cast<int>(std::strlen(prefix))).containsOnly("0123456789"))
             return true;
     return false;
 }
@@ -38,8 +39,8 @@ void setIcon(QXVButton& button, QXVCurveEditorIcons::Icon icon, int mode)
 } // namespace
 
 //==============================================================================
-QXVClickableWavetableControlBarBase::QXVClickableWavetableControlBarBase(QXVProcessorInterface* pi,
-                                                                         QXVClickableWavetableComponent* editor)
+QXVClickableWavetableControlBarBase::QXVClickableWavetableControlBarBase(
+    QXVProcessorInterface* pi, QXVClickableWavetableComponent* editor)
     : QXVComponent(pi), curveEditor(editor)
 {
 }
@@ -64,7 +65,8 @@ bool QXVClickableWavetableControlBarBase::loadCurvePreset(QXVProcessorInterface*
                                                           const juce::ValueTree& preset)
 {
     auto* graph = pi != nullptr ? pi->getAudioGraphManager() : nullptr;
-    auto* node = graph != nullptr ? dynamic_cast<QXVSynthClickableEnvelopeNode*>(graph->getNode(module)) : nullptr;
+    auto* node =
+        graph != nullptr ? dynamic_cast<QXVSynthClickableEnvelopeNode*>(graph->getNode(module)) : nullptr;
     if (node == nullptr || !preset.isValid() || preset.getType() != curvePresetType)
         return false;
 
@@ -89,13 +91,13 @@ bool QXVClickableWavetableControlBarBase::loadCurvePreset(QXVProcessorInterface*
 //==============================================================================
 const juce::StringArray& QXVClickableWavetableControlArea_Synth::randomisationTypeNames()
 {
-    static const juce::StringArray names{"Random shape", "Smooth", "Linear", "Chaos",   "Steps",
+    static const juce::StringArray names{"Random shape", "Smooth", "Linear",    "Chaos",  "Steps",
                                          "Segments",     "Gates",  "Ramp Down", "Ramp Up"};
     return names;
 }
 
-QXVClickableWavetableControlArea_Synth::QXVClickableWavetableControlArea_Synth(QXVProcessorInterface* pi,
-                                                                               QXVClickableWavetableComponent* editor)
+QXVClickableWavetableControlArea_Synth::QXVClickableWavetableControlArea_Synth(
+    QXVProcessorInterface* pi, QXVClickableWavetableComponent* editor)
     : QXVClickableWavetableControlBarBase(pi, editor)
 {
     const auto& texts = QXVHelpTexts::curveModulator();
@@ -139,7 +141,8 @@ QXVClickableWavetableControlArea_Synth::QXVClickableWavetableControlArea_Synth(Q
             curveEditor->wavetable->setVerticalGridDivisions(id);
     };
 
-    auto makeButton = [&](QXVCurveEditorIcons::Icon icon, int iconMode, const juce::String& tooltip, bool toggles)
+    auto makeButton =
+        [&](QXVCurveEditorIcons::Icon icon, int iconMode, const juce::String& tooltip, bool toggles)
     {
         auto button = std::make_unique<QXVButton>(pi);
         button->setStyle(QXVButtonLook::FlatSVGAlt);
@@ -181,8 +184,8 @@ void QXVClickableWavetableControlArea_Synth::selectGridDropdowns()
 {
     if (curveEditor == nullptr || curveEditor->wavetable == nullptr)
         return;
-    horizontalGridDropdown->getDropdownBase().setSelectedId(curveEditor->wavetable->getHorizontalGridDivisions(),
-                                                            juce::dontSendNotification);
+    horizontalGridDropdown->getDropdownBase().setSelectedId(
+        curveEditor->wavetable->getHorizontalGridDivisions(), juce::dontSendNotification);
     verticalGridDropdown->getDropdownBase().setSelectedId(curveEditor->wavetable->getVerticalGridDivisions(),
                                                           juce::dontSendNotification);
 }
@@ -229,7 +232,8 @@ int QXVClickableWavetableControlArea_Synth::getRandomisationType() const
     if (settings == nullptr)
         return 1;
     const auto value = settings->getProperty(typeKey(), 1);
-    return value.isInt() || value.isInt64() || value.isDouble() || value.isString() ? static_cast<int>(value) : 1;
+    return value.isInt() || value.isInt64() || value.isDouble() || value.isString() ? static_cast<int>(value)
+                                                                                    : 1;
 }
 
 void QXVClickableWavetableControlArea_Synth::randomise()
@@ -247,15 +251,32 @@ void QXVClickableWavetableControlArea_Synth::randomise()
     int shape = -1;
     switch (type)
     {
-        case 2: shape = 4; break;
-        case 3: shape = random.nextBool() ? 2 : 3; break;
-        case 4: shape = 11; break;
-        case 5: shape = random.nextBool() ? 0 : 1; break;
-        case 6: shape = 5; break;
-        case 7: shape = 10; break;
-        case 8: shape = random.nextInt(4) != 0 ? 7 : 6; break;
-        case 9: shape = random.nextInt(4) != 0 ? 9 : 8; break;
-        default: break;
+    case 2:
+        shape = 4;
+        break;
+    case 3:
+        shape = random.nextBool() ? 2 : 3;
+        break;
+    case 4:
+        shape = 11;
+        break;
+    case 5:
+        shape = random.nextBool() ? 0 : 1;
+        break;
+    case 6:
+        shape = 5;
+        break;
+    case 7:
+        shape = 10;
+        break;
+    case 8:
+        shape = random.nextInt(4) != 0 ? 7 : 6;
+        break;
+    case 9:
+        shape = random.nextInt(4) != 0 ? 9 : 8;
+        break;
+    default:
+        break;
     }
     if (shape >= 0)
         curveEditor->randomiseCurve(shape);
@@ -277,24 +298,26 @@ void QXVClickableWavetableControlArea_Synth::showTypeMenu()
     }
     const auto options = juce::PopupMenu::Options().withTargetComponent(randomButton.get());
     // The answer runs only while this area lives (a closed editor ignores it).
-    QXVMenus::showAsync(menu, options, this,
-                        [safe = juce::Component::SafePointer<QXVClickableWavetableControlArea_Synth>(this)](int id)
-                        {
-                            auto* self = safe.getComponent();
-                            if (self == nullptr)
-                                return;
-                            if (id > 0)
-                                if (auto* settings = self->getProcessorInterface()->getGlobalInfo())
-                                    settings->setProperty(self->typeKey(), id);
-                            self->randomButton->setState(juce::Button::buttonNormal);
-                        });
+    QXVMenus::showAsync(
+        menu, options, this,
+        [safe = juce::Component::SafePointer<QXVClickableWavetableControlArea_Synth>(this)](int id)
+        {
+            auto* self = safe.getComponent();
+            if (self == nullptr)
+                return;
+            if (id > 0)
+                if (auto* settings = self->getProcessorInterface()->getGlobalInfo())
+                    settings->setProperty(self->typeKey(), id);
+            self->randomButton->setState(juce::Button::buttonNormal);
+        });
 }
 
 void QXVClickableWavetableControlArea_Synth::handleMessage(const QXVMessage* message)
 {
     if (message == nullptr)
         return;
-    if (message->name == QXVMessageNames::SUB_PRESET_LOAD_FINISHED || message->name == QXVMessageNames::SUB_PRESET_SAVED ||
+    if (message->name == QXVMessageNames::SUB_PRESET_LOAD_FINISHED ||
+        message->name == QXVMessageNames::SUB_PRESET_SAVED ||
         message->name == QXVMessageNames::PRESET_LOAD_FINISHED)
     {
         if (curveEditor != nullptr)

@@ -45,7 +45,8 @@ int QXVClickableWavetableComponent::_hitTestSegment(int x, int y) const
     return -1;
 }
 
-void QXVClickableWavetableComponent::_movePoint(const juce::MouseEvent& e, int index, juce::Point<float> start)
+void QXVClickableWavetableComponent::_movePoint(const juce::MouseEvent& e, int index,
+                                                juce::Point<float> start)
 {
     if (!juce::isPositiveAndBelow(index, points.size()))
         return;
@@ -280,52 +281,53 @@ void QXVClickableWavetableComponent::mouseDrag(const juce::MouseEvent& e)
 
     switch (drag.dragMode)
     {
-        case 0:
-            _movePoint(e, drag.pointIndex, drag.pointStart);
-            if (_commitToWavetable())
-                _postCustomModChanged(pointAt(drag.pointIndex).y);
-            break;
-        case 2:
-        case 3:
+    case 0:
+        _movePoint(e, drag.pointIndex, drag.pointStart);
+        if (_commitToWavetable())
+            _postCustomModChanged(pointAt(drag.pointIndex).y);
+        break;
+    case 2:
+    case 3:
+    {
+        auto bend = [&](int index, juce::Point<float> controlStart)
         {
-            auto bend = [&](int index, juce::Point<float> controlStart)
-            {
-                if (!juce::isPositiveAndBelow(index, points.size()))
-                    return;
-                const auto moved = fromScreen(toScreen(controlStart.x, controlStart.y) +
-                                              e.getOffsetFromDragStart().toFloat());
-                points.getReference(index).controlX = moved.x;
-                points.getReference(index).controlY = moved.y;
-            };
-            if (drag.dragMode == 2)
-                bend(drag.bendIndex, drag.bendControlStart);
-            else
-                for (const auto& entry : drag.selectedControls)
-                    bend(entry.index, entry.control);
-            _commitToWavetable();
-            break;
+            if (!juce::isPositiveAndBelow(index, points.size()))
+                return;
+            const auto moved =
+                fromScreen(toScreen(controlStart.x, controlStart.y) + e.getOffsetFromDragStart().toFloat());
+            points.getReference(index).controlX = moved.x;
+            points.getReference(index).controlY = moved.y;
+        };
+        if (drag.dragMode == 2)
+            bend(drag.bendIndex, drag.bendControlStart);
+        else
+            for (const auto& entry : drag.selectedControls)
+                bend(entry.index, entry.control);
+        _commitToWavetable();
+        break;
+    }
+    case 4:
+        _movePoint(e, drag.segmentStartIndex, drag.segmentStartPoint);
+        _movePoint(e, drag.segmentEndIndex, drag.segmentEndPoint);
+        _moveControlWithPoint(e, drag.segmentEndIndex, drag.segmentControl, drag.segmentEndPoint);
+        if (_commitToWavetable())
+            _postCustomModChanged(pointAt(drag.segmentEndIndex).y);
+        break;
+    case 5:
+        for (const auto& entry : drag.selectedSegments)
+        {
+            _movePoint(e, entry.startIndex, entry.start);
+            _movePoint(e, entry.endIndex, entry.end);
+            _moveControlWithPoint(e, entry.endIndex, entry.control, entry.end);
         }
-        case 4:
-            _movePoint(e, drag.segmentStartIndex, drag.segmentStartPoint);
-            _movePoint(e, drag.segmentEndIndex, drag.segmentEndPoint);
-            _moveControlWithPoint(e, drag.segmentEndIndex, drag.segmentControl, drag.segmentEndPoint);
-            if (_commitToWavetable())
-                _postCustomModChanged(pointAt(drag.segmentEndIndex).y);
-            break;
-        case 5:
-            for (const auto& entry : drag.selectedSegments)
-            {
-                _movePoint(e, entry.startIndex, entry.start);
-                _movePoint(e, entry.endIndex, entry.end);
-                _moveControlWithPoint(e, entry.endIndex, entry.control, entry.end);
-            }
-            _commitToWavetable();
-            break;
-        case 6:
-            lasso.dragLasso(e);
-            changeListenerCallback(&selection);
-            break;
-        default: break;
+        _commitToWavetable();
+        break;
+    case 6:
+        lasso.dragLasso(e);
+        changeListenerCallback(&selection);
+        break;
+    default:
+        break;
     }
 }
 

@@ -20,8 +20,8 @@ namespace
 const juce::Identifier envelopeNameKey{"EnvelopeName"};
 }
 
-QXVClickableWavetablePresetBar_Synth::QXVClickableWavetablePresetBar_Synth(QXVProcessorInterface* pi,
-                                                                           QXVClickableWavetableComponent* editor)
+QXVClickableWavetablePresetBar_Synth::QXVClickableWavetablePresetBar_Synth(
+    QXVProcessorInterface* pi, QXVClickableWavetableComponent* editor)
     : QXVClickableWavetableControlBarBase(pi, editor)
 {
     auto makeButton = [&](QXVCurveEditorIcons::Icon icon, const juce::String& tooltip, int recolourMode)
@@ -41,7 +41,8 @@ QXVClickableWavetablePresetBar_Synth::QXVClickableWavetablePresetBar_Synth(QXVPr
     previousButton->onClick = [this] { step(-1); };
     nextButton = makeButton(QXVCurveEditorIcons::chevronRight(), "Next Preset", QXVSvg::fillOnly);
     nextButton->onClick = [this] { step(1); };
-    saveButton = makeButton(QXVCurveEditorIcons::presetSave(), QXVHelpTexts::curveModulator().saveCurvePreset, QXVSvg::strokeOnly);
+    saveButton = makeButton(QXVCurveEditorIcons::presetSave(), QXVHelpTexts::curveModulator().saveCurvePreset,
+                            QXVSvg::strokeOnly);
     saveButton->onClick = [this] { showSaveDialog(); };
     nameButton = std::make_unique<QXVButton>(pi);
     nameButton->setStyle(QXVButtonLook::TextOne);
@@ -97,8 +98,8 @@ void QXVClickableWavetablePresetBar_Synth::step(int direction)
 {
     QXVFactoryCurvePresets::installMissing();
     if (auto* actions = getSubPresetActions())
-        actions->loadAdjacentSubPreset(folderName, nameButton->getButtonText(), getSubPresetLoadFunction(), presetKind,
-                                       direction);
+        actions->loadAdjacentSubPreset(folderName, nameButton->getButtonText(), getSubPresetLoadFunction(),
+                                       presetKind, direction);
 }
 
 juce::PopupMenu QXVClickableWavetablePresetBar_Synth::buildPresetMenu(std::map<int, juce::String>& filesById,
@@ -140,8 +141,8 @@ void QXVClickableWavetablePresetBar_Synth::showPresetMenu()
                              .withMinimumWidth(nameButton->getWidth());
     // The answer runs only while this bar lives (a closed editor ignores it).
     QXVMenus::showAsync(menu, options, this,
-                        [safe = juce::Component::SafePointer<QXVClickableWavetablePresetBar_Synth>(this), files,
-                         showUserFolderId](int id)
+                        [safe = juce::Component::SafePointer<QXVClickableWavetablePresetBar_Synth>(this),
+                         files, showUserFolderId](int id)
                         {
                             auto* self = safe.getComponent();
                             if (self == nullptr)
@@ -150,8 +151,9 @@ void QXVClickableWavetablePresetBar_Synth::showPresetMenu()
                                 QXVSubPresetActions::revealUserFolder(listSubPresetFolders(folderName));
                             else if (const auto found = files->find(id); id > 0 && found != files->end())
                                 if (auto* actions = self->getSubPresetActions())
-                                    actions->loadSubPreset(juce::File(found->second), self->getSubPresetLoadFunction(),
-                                                           presetKind, true);
+                                    actions->loadSubPreset(juce::File(found->second),
+                                                           self->getSubPresetLoadFunction(), presetKind,
+                                                           true);
                             if (auto* me = safe.getComponent())
                             {
                                 me->nameButton->setState(juce::Button::buttonNormal);
@@ -164,7 +166,8 @@ bool QXVClickableWavetablePresetBar_Synth::saveTo(const juce::File& chosen)
 {
     auto* pi = getProcessorInterface();
     auto* graph = pi != nullptr ? pi->getAudioGraphManager() : nullptr;
-    auto* node = graph != nullptr ? dynamic_cast<QXVSynthClickableEnvelopeNode*>(graph->getNode(moduleNumber)) : nullptr;
+    auto* node = graph != nullptr ? dynamic_cast<QXVSynthClickableEnvelopeNode*>(graph->getNode(moduleNumber))
+                                  : nullptr;
     auto* actions = getSubPresetActions();
     if (node == nullptr || actions == nullptr || chosen == juce::File())
         return false;
@@ -191,13 +194,14 @@ void QXVClickableWavetablePresetBar_Synth::showSaveDialog()
     request.patterns = "*.xml";
     request.flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
                     juce::FileBrowserComponent::warnAboutOverwriting;
-    QXVFileChoosers::launchAsync(saveChooser, request, this,
-                                 [safe = juce::Component::SafePointer<QXVClickableWavetablePresetBar_Synth>(this)](
-                                     const juce::File& chosen)
-                                 {
-                                     if (auto* self = safe.getComponent(); self != nullptr && chosen != juce::File())
-                                         self->saveTo(chosen);
-                                 });
+    QXVFileChoosers::launchAsync(
+        saveChooser, request, this,
+        [safe = juce::Component::SafePointer<QXVClickableWavetablePresetBar_Synth>(this)](
+            const juce::File& chosen)
+        {
+            if (auto* self = safe.getComponent(); self != nullptr && chosen != juce::File())
+                self->saveTo(chosen);
+        });
 }
 
 void QXVClickableWavetablePresetBar_Synth::paint(juce::Graphics& g)

@@ -27,17 +27,20 @@ std::pair<float, float> QXVClickableWavetableSingleStepDisplay_Synth::edgeHeight
 {
     switch (mode)
     {
-        case 2:
-        case 5:
-        case 7:
-        case 10:
-        case 17: return {1.0f, 0.0f};
-        case 3:
-        case 4:
-        case 6:
-        case 11:
-        case 16: return {0.0f, 1.0f};
-        default: return {1.0f, 1.0f};
+    case 2:
+    case 5:
+    case 7:
+    case 10:
+    case 17:
+        return {1.0f, 0.0f};
+    case 3:
+    case 4:
+    case 6:
+    case 11:
+    case 16:
+        return {0.0f, 1.0f};
+    default:
+        return {1.0f, 1.0f};
     }
 }
 
@@ -75,8 +78,8 @@ void QXVClickableWavetableSingleStepDisplay_Synth::paint(juce::Graphics& g)
         auto path = createCurvePath(*this, points, false);
         const float m = std::max(0.1f * w, 0.1f * h);
         const float sx = (w - 2.0f * m) / w, sy = (h - 2.0f * m) / h;
-        path.applyTransform(juce::AffineTransform::scale(sx, sy).translated((1.0f - sx) * w / 2.0f,
-                                                                            (1.0f - sy) * h / 2.0f));
+        path.applyTransform(
+            juce::AffineTransform::scale(sx, sy).translated((1.0f - sx) * w / 2.0f, (1.0f - sy) * h / 2.0f));
         juce::Graphics::ScopedSaveState clip(g);
         const auto clipArea = juce::Rectangle<float>(m - 0.5f, m - 0.5f, std::max(w - 2.0f * m + 1.0f, 0.0f),
                                                      std::max(h - 2.0f * m + 1.0f, 0.0f));

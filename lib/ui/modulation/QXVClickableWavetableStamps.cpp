@@ -72,7 +72,8 @@ QXVClickableWavetableComponent::_findStampCell(juce::Point<float> mouse) const
     return {{x0, level}, {x1, level}};
 }
 
-QXVClickableWavetableComponent::Cell QXVClickableWavetableComponent::normalisedCell(juce::Point<float> mouse) const
+QXVClickableWavetableComponent::Cell
+QXVClickableWavetableComponent::normalisedCell(juce::Point<float> mouse) const
 {
     const auto [start, end] = _findStampCell(mouse);
     const auto s = fromScreen(start);
@@ -81,7 +82,7 @@ QXVClickableWavetableComponent::Cell QXVClickableWavetableComponent::normalisedC
 }
 
 std::optional<juce::Point<float>> QXVClickableWavetableComponent::_clearStampCell(juce::Point<float> mouse,
-                                                                                   bool inclusive)
+                                                                                  bool inclusive)
 {
     const auto cell = normalisedCell(mouse);
     juce::Array<int> removed;
@@ -136,11 +137,11 @@ void QXVClickableWavetableComponent::insertSorted(const QXVClickableWavetableCur
 
 // The shapes' frame: the cell, the insertion of the listed points (the last,
 // at x1, in front of points already there) and the level.
-#define QXV_STAMP_CELL()                                                                                               \
-    const auto cell = normalisedCell(mouse);                                                                           \
-    const float x0 = cell.x0, x1 = cell.x1, w = cell.w, L = cell.level;                                                \
-    const float B = 1.0f, M = L + (1.0f - L) / 2.0f, D = 1.0f - L;                                                     \
-    const float xm = x0 + w / 2.0f, q1 = x0 + w / 4.0f, q3 = x0 + 3.0f * w / 4.0f;                                     \
+#define QXV_STAMP_CELL()                                                                                     \
+    const auto cell = normalisedCell(mouse);                                                                 \
+    const float x0 = cell.x0, x1 = cell.x1, w = cell.w, L = cell.level;                                      \
+    const float B = 1.0f, M = L + (1.0f - L) / 2.0f, D = 1.0f - L;                                           \
+    const float xm = x0 + w / 2.0f, q1 = x0 + w / 4.0f, q3 = x0 + 3.0f * w / 4.0f;                           \
     juce::ignoreUnused(x0, x1, w, L, B, M, D, xm, q1, q3)
 
 namespace
@@ -264,7 +265,8 @@ float QXVClickableWavetableComponent::_stampSpeedBump(juce::Point<float> mouse, 
     return L;
 }
 
-float QXVClickableWavetableComponent::_stampQuarterStepSmoothed(juce::Point<float> mouse, bool variant, float s)
+float QXVClickableWavetableComponent::_stampQuarterStepSmoothed(juce::Point<float> mouse, bool variant,
+                                                                float s)
 {
     _clearStampCell(mouse, false);
     QXV_STAMP_CELL();
@@ -301,25 +303,36 @@ float QXVClickableWavetableComponent::stamp(int mode, juce::Point<float> mouse)
     const float s = slopeAmount;
     switch (mode)
     {
-        case 1: return _stampStep(mouse);
-        case 2:
-        case 3: return _stampSaw(mouse, variant, s);
-        case 4:
-        case 5: return _stampHalfStep(mouse, variant);
-        case 6:
-        case 7: return _stampHalfStepSmoothed(mouse, variant, s);
-        case 8:
-        case 9: return _stampSine(mouse, variant, s);
-        case 10:
-        case 11: return _stampSmoothStep(mouse, variant, s);
-        case 12:
-        case 13: return _stampTriangle(mouse, variant, s);
-        case 14:
-        case 15: return _stampSpeedBump(mouse, variant, s);
-        case 16:
-        case 17: return _stampQuarterStepSmoothed(mouse, variant, s);
-        case 18:
-        case 19: return _stampSharkFin(mouse, variant, s);
-        default: return 1.0f;
+    case 1:
+        return _stampStep(mouse);
+    case 2:
+    case 3:
+        return _stampSaw(mouse, variant, s);
+    case 4:
+    case 5:
+        return _stampHalfStep(mouse, variant);
+    case 6:
+    case 7:
+        return _stampHalfStepSmoothed(mouse, variant, s);
+    case 8:
+    case 9:
+        return _stampSine(mouse, variant, s);
+    case 10:
+    case 11:
+        return _stampSmoothStep(mouse, variant, s);
+    case 12:
+    case 13:
+        return _stampTriangle(mouse, variant, s);
+    case 14:
+    case 15:
+        return _stampSpeedBump(mouse, variant, s);
+    case 16:
+    case 17:
+        return _stampQuarterStepSmoothed(mouse, variant, s);
+    case 18:
+    case 19:
+        return _stampSharkFin(mouse, variant, s);
+    default:
+        return 1.0f;
     }
 }

@@ -36,7 +36,8 @@ void QXVClickableWavetableStyleBase::layout()
     areaPath.addRoundedRectangle(i - 0.5f, i - 0.5f, std::max(area.getWidth() + 1.0f, 0.0f),
                                  std::max(area.getHeight() + 1.0f, 0.0f), 4.0f);
     backgroundPath.clear();
-    backgroundPath.addRoundedRectangle(0.5f, 0.5f, std::max(w - 1.0f, 0.0f), std::max(h - 1.0f, 0.0f), cornerSize);
+    backgroundPath.addRoundedRectangle(0.5f, 0.5f, std::max(w - 1.0f, 0.0f), std::max(h - 1.0f, 0.0f),
+                                       cornerSize);
     owner.getShadow().setShadowPath(backgroundPath);
 }
 
@@ -66,7 +67,8 @@ void QXVClickableWavetableStyleBase::drawGrid(juce::Graphics& g)
     }
 }
 
-void QXVClickableWavetableStyleBase::drawPoints(juce::Graphics& g, const QXVClickableWavetable::Points& points)
+void QXVClickableWavetableStyleBase::drawPoints(juce::Graphics& g,
+                                                const QXVClickableWavetable::Points& points)
 {
     g.setColour(pointColour);
     for (int k = 0; k < points.size(); ++k)
@@ -85,7 +87,8 @@ void QXVClickableWavetableStyleBase::drawPoints(juce::Graphics& g, const QXVClic
         }
 }
 
-void QXVClickableWavetableStyleBase::drawPointHighlight(juce::Graphics& g, const QXVClickableWavetable::Points& points,
+void QXVClickableWavetableStyleBase::drawPointHighlight(juce::Graphics& g,
+                                                        const QXVClickableWavetable::Points& points,
                                                         int index)
 {
     if (!juce::isPositiveAndBelow(index, points.size()))
@@ -100,7 +103,8 @@ void QXVClickableWavetableStyleBase::drawPointHighlight(juce::Graphics& g, const
 }
 
 void QXVClickableWavetableStyleBase::drawSegmentHighlight(juce::Graphics& g,
-                                                          const QXVClickableWavetable::Points& points, int index)
+                                                          const QXVClickableWavetable::Points& points,
+                                                          int index)
 {
     if (index < 1 || index >= points.size())
         return;
@@ -116,7 +120,8 @@ void QXVClickableWavetableStyleBase::drawSegmentHighlight(juce::Graphics& g,
 }
 
 void QXVClickableWavetableStyleBase::drawSegmentMoveHighlight(juce::Graphics& g,
-                                                              const QXVClickableWavetable::Points& points, int index)
+                                                              const QXVClickableWavetable::Points& points,
+                                                              int index)
 {
     if (index < 1 || index >= points.size())
         return;
@@ -195,25 +200,32 @@ void QXVClickableWavetableStyleBase::draw(juce::Graphics& g)
         drawPoints(g, points);
     switch (kind)
     {
-        case 0: drawPointHighlight(g, points, owner.hoverIndex); break;
-        case 1:
-            for (int k = 0; k < points.size(); ++k)
-                if (points.getReference(k).selected != 0)
-                    drawPointHighlight(g, points, k);
-            break;
-        case 2: drawSegmentMoveHighlight(g, points, owner.hoverIndex); break;
-        case 3:
-            for (int k = 1; k < points.size(); ++k)
-                if (points.getReference(k).selected != 0)
-                    drawSegmentMoveHighlight(g, points, k);
-            break;
-        case 4: drawSegmentHighlight(g, points, owner.hoverIndex); break;
-        case 5:
-            for (int k = 1; k < points.size(); ++k)
-                if (points.getReference(k).selected != 0)
-                    drawSegmentHighlight(g, points, k);
-            break;
-        default: break;
+    case 0:
+        drawPointHighlight(g, points, owner.hoverIndex);
+        break;
+    case 1:
+        for (int k = 0; k < points.size(); ++k)
+            if (points.getReference(k).selected != 0)
+                drawPointHighlight(g, points, k);
+        break;
+    case 2:
+        drawSegmentMoveHighlight(g, points, owner.hoverIndex);
+        break;
+    case 3:
+        for (int k = 1; k < points.size(); ++k)
+            if (points.getReference(k).selected != 0)
+                drawSegmentMoveHighlight(g, points, k);
+        break;
+    case 4:
+        drawSegmentHighlight(g, points, owner.hoverIndex);
+        break;
+    case 5:
+        for (int k = 1; k < points.size(); ++k)
+            if (points.getReference(k).selected != 0)
+                drawSegmentHighlight(g, points, k);
+        break;
+    default:
+        break;
     }
     if (pointsOnTop)
         drawPoints(g, points);
@@ -247,8 +259,8 @@ void QXVClickableWavetableStyle_Synth::makeFillGradient(juce::ColourGradient& gr
     gradient = makeDisplayFillGradient({0, from.y}, {0, to.y});
 }
 
-juce::Path createCurvePath(const QXVClickableWavetableComponent& owner, const QXVClickableWavetable::Points& points,
-                           bool closed)
+juce::Path createCurvePath(const QXVClickableWavetableComponent& owner,
+                           const QXVClickableWavetable::Points& points, bool closed)
 {
     juce::Path path;
     if (points.isEmpty())

@@ -12,7 +12,8 @@ class QXVClickableWavetableComponent;
 class QXVClickableWavetableStyleBase
 {
 public:
-    using GradientMaker = void (*)(juce::ColourGradient& gradient, juce::Point<int> from, juce::Point<int> to);
+    using GradientMaker = void (*)(juce::ColourGradient& gradient, juce::Point<int> from,
+                                   juce::Point<int> to);
 
     explicit QXVClickableWavetableStyleBase(QXVClickableWavetableComponent& owner);
     virtual ~QXVClickableWavetableStyleBase() = default;
@@ -78,5 +79,5 @@ public:
 
 // The curve in the owner's screen mapping: open (start at the first point) or
 // closed below the component (for the fill; the path itself stays open).
-juce::Path createCurvePath(const QXVClickableWavetableComponent& owner, const QXVClickableWavetable::Points& points,
-                           bool closed);
+juce::Path createCurvePath(const QXVClickableWavetableComponent& owner,
+                           const QXVClickableWavetable::Points& points, bool closed);

@@ -17,7 +17,11 @@ struct Preset
     int size;
 };
 
-#define QXV_PRESET(name, identifier) Preset{name, QXVBinaryData::identifier, QXVBinaryData::identifier##Size}
+#define QXV_PRESET(name, identifier)                                                                         \
+    Preset                                                                                                   \
+    {                                                                                                        \
+        name, QXVBinaryData::identifier, QXVBinaryData::identifier##Size                                     \
+    }
 const Preset presets[] = {
     QXV_PRESET("Step", Step_xml),
     QXV_PRESET("Ramp Up", Ramp_Up_xml),
@@ -51,7 +55,8 @@ int installMissing()
     }
     if (!folder.isDirectory() && !folder.createDirectory().wasOk())
     {
-        writeLogLineDirect("Factory curve presets not installed: could not create " + folder.getFullPathName(),
+        writeLogLineDirect("Factory curve presets not installed: could not create " +
+                               folder.getFullPathName(),
                            QXVLogLevel::WARN);
         return 0;
     }
@@ -64,7 +69,8 @@ int installMissing()
         if (replaceFileWithBytes(target, preset.data, static_cast<size_t>(preset.size)))
             ++written;
         else
-            writeLogLineDirect("Factory curve preset not installed: could not write " + target.getFullPathName(),
+            writeLogLineDirect("Factory curve preset not installed: could not write " +
+                                   target.getFullPathName(),
                                QXVLogLevel::WARN);
     }
     return written;

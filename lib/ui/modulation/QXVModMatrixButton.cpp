@@ -122,8 +122,8 @@ void QXVModMatrixButton::paint(juce::Graphics& g)
     {
         // Reads from bottom to top.
         juce::Graphics::ScopedSaveState saved(g);
-        const auto turn = juce::AffineTransform::rotation(-juce::MathConstants<float>::halfPi, bounds.getCentreX(),
-                                                          bounds.getCentreY());
+        const auto turn = juce::AffineTransform::rotation(-juce::MathConstants<float>::halfPi,
+                                                          bounds.getCentreX(), bounds.getCentreY());
         g.addTransform(turn);
         const auto turned = bounds.transformedBy(turn);
         g.drawText(caption, turned, juce::Justification::centred, true);
@@ -141,12 +141,14 @@ void QXVModMatrixButton::paint(juce::Graphics& g)
         g.setGradientFill(juce::ColourGradient(juce::Colour(gradientTopColour), 0.0f, 0.0f,
                                                juce::Colour(gradientBottomColour), 0.0f,
                                                static_cast<float>(getHeight()), false));
-    g.strokePath(outline, juce::PathStrokeType(1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+    g.strokePath(outline,
+                 juce::PathStrokeType(1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 }
 
 void QXVModMatrixButton::post(const char* name)
 {
-    if (auto* bus = getProcessorInterface() != nullptr ? getProcessorInterface()->getMessageManager() : nullptr)
+    if (auto* bus =
+            getProcessorInterface() != nullptr ? getProcessorInterface()->getMessageManager() : nullptr)
         bus->postMessage(name, {}, {}, {}, {});
 }
 

@@ -2,15 +2,15 @@
 
 #include "QXVModMatrixRow.h"
 
+#include "constants/QXVEditorGrids.h"
 #include "constants/QXVFonts.h"
+#include "constants/QXVModuleIds.h"
 #include "constants/QXVNodeStateIds.h"
+#include "constants/QXVPalette.h"
 #include "graph/QXVProcessorNodeBase.h"
 #include "managers/modulation/QXVModulationManager.h"
 #include "managers/modulation/QXVModulationStates.h"
 #include "managers/modulation/QXVParameterManager.h"
-#include "constants/QXVEditorGrids.h"
-#include "constants/QXVModuleIds.h"
-#include "constants/QXVPalette.h"
 #include "nodes/QXVMacroNode.h"
 #include "parameters/QXVParameterLayout.h"
 #include "services/QXVAudioGraphManagerInterface.h"
@@ -146,7 +146,8 @@ void QXVModMatrixDestinationMenu::rebuildFromNodes()
         if (indexes.size() == 1)
         {
             auto* parameter = parameters->getParameter(indexes[0]);
-            if (parameter != nullptr && parameter->isModulatable() && excludedParameters.count(indexes[0]) == 0)
+            if (parameter != nullptr && parameter->isModulatable() &&
+                excludedParameters.count(indexes[0]) == 0)
                 menu.addItem(indexes[0] + 2, textOf(*parameter));
             continue;
         }
@@ -272,15 +273,17 @@ QXVModMatrixListBox::QXVModMatrixListBox(QXVProcessorInterface* processorInterfa
     parameterMenu = std::make_unique<QXVModMatrixDestinationMenu>(processorInterface);
 
     // Registered once, for the life of the list.
-    if (auto* parameters = processorInterface != nullptr ? processorInterface->getParameterManager() : nullptr)
+    if (auto* parameters =
+            processorInterface != nullptr ? processorInterface->getParameterManager() : nullptr)
     {
         listened.reserve(1408);
         for (int i = 0; i < QXVParameterManager::numParameters; ++i)
-            if (auto* parameter = parameters->getParameter(i); parameter != nullptr && parameter->isModulatable())
+            if (auto* parameter = parameters->getParameter(i);
+                parameter != nullptr && parameter->isModulatable())
             {
                 parameter->addListener(this);
-                listened.push_back({parameter, i, parameter->getModuleNumber(), parameter->getModInputChannel(),
-                                    parameter->getDefinition().displayName});
+                listened.push_back({parameter, i, parameter->getModuleNumber(),
+                                    parameter->getModInputChannel(), parameter->getDefinition().displayName});
             }
     }
 }
@@ -363,7 +366,8 @@ void QXVModMatrixListBox::gatherRoutings()
                 order.push_back(i);
         }
         std::stable_sort(order.begin(), order.end(),
-                         [this](size_t a, size_t b) { return namesAscending(listened[a].name, listened[b].name); });
+                         [this](size_t a, size_t b)
+                         { return namesAscending(listened[a].name, listened[b].name); });
         for (size_t i : order)
             routings.push_back(QXVModulationRecord::from(modulation->getModulation(listened[i].index, k)));
     }
@@ -420,8 +424,7 @@ void QXVModMatrixListBox::placeBlankRow()
     if (s >= 0 && d >= 0)
         return;
     routings.erase(std::remove_if(routings.begin(), routings.end(),
-                                  [s, d](const QXVModulationRecord& r)
-                                  {
+                                  [s, d](const QXVModulationRecord& r) {
                                       return (r.modulator == s && r.parameter == d) ||
                                              (r.modulator < 0 && r.parameter < 0);
                                   }),
@@ -506,7 +509,8 @@ void QXVModMatrixListBox::modulatorConnectionChanged(const juce::String& paramet
     const int p = parameterIndexOf(parameterID);
     if (p < 0 || k < 0 || k >= QXVParameter::numModulationSources)
         return;
-    const auto matches = [p, k](const QXVModulationRecord& r) { return r.parameter == p && r.modulator == k; };
+    const auto matches = [p, k](const QXVModulationRecord& r)
+    { return r.parameter == p && r.modulator == k; };
     auto* processor = getProcessorInterface();
     auto* modulation = processor != nullptr ? processor->getModulationManager() : nullptr;
     if (modulation != nullptr && isRoutingConnected(p, k))

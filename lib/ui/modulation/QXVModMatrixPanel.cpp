@@ -25,7 +25,8 @@ constexpr juce::uint32 primaryText = 0xffe4e4eb;
 
 // The close button's cross: one stroke through six points, drawn in 12 x 12.
 const char closeCrossSvg[] =
-    "<svg width=\"12\" height=\"12\" viewBox=\"0 0 12 12\" fill=\"none\" xmlns=\"http://www.w3.org/2000/svg\">"
+    "<svg width=\"12\" height=\"12\" viewBox=\"0 0 12 12\" fill=\"none\" "
+    "xmlns=\"http://www.w3.org/2000/svg\">"
     "<path d=\"M1 1L6 6L11 1L1 11L6 6L11 11\" stroke=\"#A3AEC2\" stroke-linecap=\"round\" "
     "stroke-linejoin=\"round\"/></svg>";
 
@@ -229,7 +230,8 @@ void QXVModMatrixPanel::Backplate::paint(juce::Graphics& g)
 //==============================================================================
 QXVModMatrixPanel::QXVModMatrixPanel(QXVProcessorInterface* processorInterface)
     : QXVComponent(processorInterface), QXVModulationMatrixState::Listener(processorInterface),
-      matrixState(matrixStateOf(processorInterface)), filterBypassProperty(viewKeys().MOD_MATRIX_FILTER_BYPASS)
+      matrixState(matrixStateOf(processorInterface)),
+      filterBypassProperty(viewKeys().MOD_MATRIX_FILTER_BYPASS)
 {
     setInterceptsMouseClicks(false, true);
 
@@ -282,7 +284,8 @@ QXVModMatrixPanel::QXVModMatrixPanel(QXVProcessorInterface* processorInterface)
     addAndMakeVisible(*listBox);
 
     // The stored bypass, as an integer (non-zero is on).
-    const bool on = static_cast<int>(sessionTree(processorInterface).getProperty(filterBypassProperty, 0)) != 0;
+    const bool on =
+        static_cast<int>(sessionTree(processorInterface).getProperty(filterBypassProperty, 0)) != 0;
     filterBypassButton->setToggleState(on, juce::dontSendNotification);
     if (matrixState != nullptr)
         matrixState->setFilterBypass(on);
@@ -396,7 +399,8 @@ void QXVModMatrixPanel::parameterFilterClicked()
     if (matrixState == nullptr)
         return;
     const int filter = matrixState->getParameterIDFilter();
-    showFilterMenu(*parameterFilterButton, listBox->getDestinationMenu().getMenu(), filter < 0 ? 1 : filter + 2,
+    showFilterMenu(*parameterFilterButton, listBox->getDestinationMenu().getMenu(),
+                   filter < 0 ? 1 : filter + 2,
                    [](QXVModMatrixPanel& self, int id)
                    {
                        if (self.matrixState == nullptr)

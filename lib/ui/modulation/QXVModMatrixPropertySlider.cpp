@@ -3,9 +3,9 @@
 #include "constants/QXVFonts.h"
 #include "constants/QXVMessageNames.h"
 #include "managers/modulation/QXVModulationManager.h"
+#include "managers/session/QXVMessageManager.h"
 #include "parameters/QXVParameterDefinition.h"
 #include "parameters/QXVTextToValue.h"
-#include "managers/session/QXVMessageManager.h"
 #include "services/QXVProcessorInterface.h"
 
 #include <cmath>
@@ -143,7 +143,8 @@ QXVModMatrixPropertySlider::~QXVModMatrixPropertySlider()
     removeListener(this);
 }
 
-void QXVModMatrixPropertySlider::setDisplayMode(const juce::Array<QXVParameterRange>& ranges, int activeRangeIndex)
+void QXVModMatrixPropertySlider::setDisplayMode(const juce::Array<QXVParameterRange>& ranges,
+                                                int activeRangeIndex)
 {
     if (!juce::isPositiveAndBelow(activeRangeIndex, ranges.size()))
     {
@@ -202,7 +203,8 @@ void QXVModMatrixPropertySlider::resized()
 void QXVModMatrixPropertySlider::onPropertyValueChanged(const juce::Identifier&)
 {
     const double stored = static_cast<double>(getPropertyValue());
-    const double value = juce::jlimit(sliderRange.start, sliderRange.end, std::isfinite(stored) ? stored : 0.0);
+    const double value =
+        juce::jlimit(sliderRange.start, sliderRange.end, std::isfinite(stored) ? stored : 0.0);
     setValue(value, juce::dontSendNotification);
     updateLabel();
     layer.repaint();
@@ -261,7 +263,8 @@ void QXVModMatrixPropertySlider::mouseEnter(const juce::MouseEvent& e)
     juce::Slider::mouseEnter(e);
     if (!isEnabled() || modulatorIndex < 0)
         return;
-    if (auto* modulation = processorInterface != nullptr ? processorInterface->getModulationManager() : nullptr)
+    if (auto* modulation =
+            processorInterface != nullptr ? processorInterface->getModulationManager() : nullptr)
         modulation->getHighlightState().setHighlightedModulator(modulatorIndex);
     postCustomModulation(QXVMessageNames::BEGIN_CUSTOM_MOD_CHANGES);
 }
@@ -271,7 +274,8 @@ void QXVModMatrixPropertySlider::mouseExit(const juce::MouseEvent& e)
     juce::Slider::mouseExit(e);
     if (!isEnabled() || modulatorIndex < 0)
         return;
-    if (auto* modulation = processorInterface != nullptr ? processorInterface->getModulationManager() : nullptr)
+    if (auto* modulation =
+            processorInterface != nullptr ? processorInterface->getModulationManager() : nullptr)
         modulation->getHighlightState().unhighlightModulator(modulatorIndex);
     if (auto* bus = processorInterface != nullptr ? processorInterface->getMessageManager() : nullptr)
         bus->postMessage(QXVMessageNames::END_CUSTOM_MOD_CHANGES, {}, {}, {}, {});

@@ -38,12 +38,13 @@ enum PropertyKind
 juce::Image backplateImage(bool active)
 {
     return active ? QXVEmbeddedImages::get(QXVBinaryData::Mod_Matrix_Row_Backplate_Enabled_png,
-                                                    QXVBinaryData::Mod_Matrix_Row_Backplate_Enabled_pngSize)
+                                           QXVBinaryData::Mod_Matrix_Row_Backplate_Enabled_pngSize)
                   : QXVEmbeddedImages::get(QXVBinaryData::Mod_Matrix_Row_Backplate_Disabled_png,
-                                                    QXVBinaryData::Mod_Matrix_Row_Backplate_Disabled_pngSize);
+                                           QXVBinaryData::Mod_Matrix_Row_Backplate_Disabled_pngSize);
 }
 
-void setColours(QXVButton& button, juce::uint32 off, juce::uint32 offOver, juce::uint32 on, juce::uint32 onOver)
+void setColours(QXVButton& button, juce::uint32 off, juce::uint32 offOver, juce::uint32 on,
+                juce::uint32 onOver)
 {
     if (auto* style = button.style.get())
     {
@@ -87,7 +88,8 @@ struct RoutingChangeScope
 } // namespace
 
 //==============================================================================
-QXVModMatrixRow::Backplate::Backplate(QXVProcessorInterface* processorInterface) : QXVComponent(processorInterface)
+QXVModMatrixRow::Backplate::Backplate(QXVProcessorInterface* processorInterface)
+    : QXVComponent(processorInterface)
 {
     setInterceptsMouseClicks(false, false);
 }
@@ -476,18 +478,18 @@ void QXVModMatrixRow::showChoiceMenu(Menu which)
     // while this row still shows the routing the menu was opened for.
     const auto openedFor = record;
     juce::Component::SafePointer<QXVModMatrixRow> self(this);
-    QXVMenus::showAsync(menu,
-                        juce::PopupMenu::Options().withTargetComponent(button).withItemThatMustBeVisible(selectedId),
-                        this,
-                        [self, which, openedFor](int chosenId)
-                        {
-                            auto* row = self.getComponent();
-                            if (row == nullptr || chosenId == 0)
-                                return;
-                            if (row->record.connected != openedFor.connected || !row->record.sameRouting(openedFor))
-                                return;
-                            row->applyChoice(which, chosenId);
-                        });
+    QXVMenus::showAsync(
+        menu, juce::PopupMenu::Options().withTargetComponent(button).withItemThatMustBeVisible(selectedId),
+        this,
+        [self, which, openedFor](int chosenId)
+        {
+            auto* row = self.getComponent();
+            if (row == nullptr || chosenId == 0)
+                return;
+            if (row->record.connected != openedFor.connected || !row->record.sameRouting(openedFor))
+                return;
+            row->applyChoice(which, chosenId);
+        });
 }
 
 void QXVModMatrixRow::applyChoice(Menu which, int chosenId)

@@ -22,7 +22,8 @@ int roundHalfEven(float v)
 bool holdsSegments(const juce::Path& path)
 {
     for (juce::Path::Iterator it(path); it.next();)
-        if (it.elementType == juce::Path::Iterator::lineTo || it.elementType == juce::Path::Iterator::quadraticTo ||
+        if (it.elementType == juce::Path::Iterator::lineTo ||
+            it.elementType == juce::Path::Iterator::quadraticTo ||
             it.elementType == juce::Path::Iterator::cubicTo)
             return true;
     return false;
@@ -123,7 +124,8 @@ QXVModMatrixSelectionOverlay::Layout QXVModMatrixSelectionOverlay::_computeLayou
     const bool global = matrixState != nullptr && matrixState->isGlobalMatrixSelected();
     const int m = matrixState != nullptr ? matrixState->getSelectedModulator() : -1;
     const int p = matrixState != nullptr ? matrixState->getSelectedParameter() : -1;
-    const juce::Rectangle<float> A = matrixState != nullptr ? matrixState->getSelectedArea() : juce::Rectangle<float>();
+    const juce::Rectangle<float> A =
+        matrixState != nullptr ? matrixState->getSelectedArea() : juce::Rectangle<float>();
     const juce::Rectangle<float> B =
         matrixState != nullptr ? matrixState->getSelectedSecondaryArea() : juce::Rectangle<float>();
     static const juce::Path noOutline;
@@ -171,7 +173,8 @@ QXVModMatrixSelectionOverlay::Layout QXVModMatrixSelectionOverlay::_computeLayou
     layout.rows = rows;
 
     auto* modulation = modulationOf(getProcessorInterface());
-    const bool displayed = m >= 0 && modulation != nullptr && modulation->getHighlightState().getPreferredModulator() == m;
+    const bool displayed =
+        m >= 0 && modulation != nullptr && modulation->getHighlightState().getPreferredModulator() == m;
     layout.colour = juce::Colour(displayed ? highlightedColour : normalColour);
 
     const auto P = layout.bounds.toFloat();
@@ -284,8 +287,8 @@ bool QXVModMatrixSelectionOverlay::hitTest(int x, int y)
     if (panel != nullptr)
     {
         const auto b = panel->getBounds();
-        if (b.getX() + 20 <= x && x < b.getX() + 20 + juce::jmax(b.getWidth() - 40, 0) && b.getY() + 20 <= y &&
-            y < b.getY() + 20 + juce::jmax(b.getHeight() - 40, 0))
+        if (b.getX() + 20 <= x && x < b.getX() + 20 + juce::jmax(b.getWidth() - 40, 0) &&
+            b.getY() + 20 <= y && y < b.getY() + 20 + juce::jmax(b.getHeight() - 40, 0))
             return false;
     }
     for (const auto& free : freeRectangles)
@@ -298,7 +301,8 @@ bool QXVModMatrixSelectionOverlay::hitTest(int x, int y)
 
 void QXVModMatrixSelectionOverlay::mouseDown(const juce::MouseEvent&)
 {
-    if (auto* bus = getProcessorInterface() != nullptr ? getProcessorInterface()->getMessageManager() : nullptr)
+    if (auto* bus =
+            getProcessorInterface() != nullptr ? getProcessorInterface()->getMessageManager() : nullptr)
         bus->postMessage(QXVMessageNames::CLOSE_MOD_MATRIX, {}, {}, {}, {});
 }
 

@@ -17,7 +17,8 @@ class QXVModMatrixAnimatedHighlight : public QXVComponent
 public:
     static constexpr double animationMs = 1500.0;
 
-    QXVModMatrixAnimatedHighlight(QXVProcessorInterface* processorInterface, QXVModMatrixSelectionOverlay& owner);
+    QXVModMatrixAnimatedHighlight(QXVProcessorInterface* processorInterface,
+                                  QXVModMatrixSelectionOverlay& owner);
 
     // Restarts the thickening from now.
     void startAnimation();

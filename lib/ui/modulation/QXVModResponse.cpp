@@ -44,8 +44,7 @@ const KindIcon kindIcons[] = {
 } // namespace
 
 QXVModResponse::QXVModResponse(QXVProcessorInterface* processorInterface, QXVSingleModDisplay* ownerDisplay)
-    : QXVComponent(processorInterface), icon(QXVBinaryData::Sine_svg,
-                                             QXVBinaryData::Sine_svgSize),
+    : QXVComponent(processorInterface), icon(QXVBinaryData::Sine_svg, QXVBinaryData::Sine_svgSize),
       owner(ownerDisplay)
 {
     icon.recolourMode = QXVSvg::fillAndStroke;
@@ -89,7 +88,8 @@ void QXVModResponse::setModulator(int modulator, int group)
     const auto* info = QXVProcessorNodeBase::findNodeType(type);
     if (info == nullptr)
     {
-        processor->log() << QXVLogLevel::ERROR << "QXVModResponse was passed a node with invalid type: " << type;
+        processor->log() << QXVLogLevel::ERROR
+                         << "QXVModResponse was passed a node with invalid type: " << type;
         return;
     }
     const char* word = "Key Modulators";
@@ -259,7 +259,8 @@ constexpr int pictureJoinReach = 4;
 bool QXVModResponse::paintFromPicture(juce::Graphics& g)
 {
     const int w = getWidth(), h = getHeight();
-    if (!isActive() || values.empty() || w <= 2 * pictureEndColumns + pictureJoinReach || h <= 12 || !isOpaque())
+    if (!isActive() || values.empty() || w <= 2 * pictureEndColumns + pictureJoinReach || h <= 12 ||
+        !isOpaque())
         return false;
     // Whole device pixels only: a fractional scale paints plainly.
     const float rawScale = g.getInternalContext().getPhysicalPixelScaleFactor();
@@ -289,8 +290,8 @@ bool QXVModResponse::paintFromPicture(juce::Graphics& g)
     bool inBand = true;
     for (const float v : values)
         inBand = inBand && v >= lowest && v <= highest;
-    bool whole = !picture.isValid() || state != pictureState || pictureValues.size() != n || !pictureScrolls ||
-                 !inBand || k < 0 || k > w - 2 * pictureEndColumns - pictureJoinReach;
+    bool whole = !picture.isValid() || state != pictureState || pictureValues.size() != n ||
+                 !pictureScrolls || !inBand || k < 0 || k > w - 2 * pictureEndColumns - pictureJoinReach;
     // The picture is a function of the values alone: the shifted ones must be
     // those it was drawn from, whatever happened to the history meanwhile.
     for (size_t i = 0; !whole && i + static_cast<size_t>(k) < n; ++i)
@@ -307,8 +308,8 @@ bool QXVModResponse::paintFromPicture(juce::Graphics& g)
             layout.colour = 0;
             layout.hovered = false;
             const bool check = layout != opacityCheckedFor;
-            const bool opaque =
-                renderPictureBody(c, hovered, !check && pictureOpaque ? juce::Image::RGB : juce::Image::ARGB, check);
+            const bool opaque = renderPictureBody(
+                c, hovered, !check && pictureOpaque ? juce::Image::RGB : juce::Image::ARGB, check);
             if (check)
             {
                 opacityCheckedFor = layout;
@@ -320,8 +321,8 @@ bool QXVModResponse::paintFromPicture(juce::Graphics& g)
         }
         // What is drawn over an opaque body leaves it opaque: the picture
         // takes the body's format, without alpha then.
-        if (!picture.isValid() || picture.getFormat() != pictureBody.getFormat() || picture.getWidth() != w * s ||
-            picture.getHeight() != h * s)
+        if (!picture.isValid() || picture.getFormat() != pictureBody.getFormat() ||
+            picture.getWidth() != w * s || picture.getHeight() != h * s)
             picture = juce::Image(pictureBody.getFormat(), w * s, h * s, false);
         renderPictureColumns({{0, w}}, c);
         pictureScrolls = inBand && pictureEdgeRowsUniform();
@@ -401,8 +402,8 @@ void QXVModResponse::renderPictureColumns(std::initializer_list<juce::Range<int>
         {
             const auto bytes = static_cast<size_t>(span.getLength() * s * to.pixelStride);
             for (int y = 0; y < to.height; ++y)
-                std::memcpy(to.getPixelPointer(span.getStart() * s, y), from.getPixelPointer(span.getStart() * s, y),
-                            bytes);
+                std::memcpy(to.getPixelPointer(span.getStart() * s, y),
+                            from.getPixelPointer(span.getStart() * s, y), bytes);
             area.addWithoutMerging({span.getStart(), 0, span.getLength(), h});
             ranges.emplace_back(static_cast<size_t>(juce::jmax(0, span.getStart() - pictureJoinReach)),
                                 juce::jmin(last, static_cast<size_t>(span.getEnd() + pictureJoinReach)));
@@ -629,7 +630,8 @@ std::vector<int> QXVModResponse::getDestinations() const
     for (const int module : modules)
         for (auto* parameter : parameters->getModuleParameters(module))
             if (parameter != nullptr && parameter->isModulatable() &&
-                graph->isConnected(node->moduleNumber, 0, module, parameter->getModInputChannel() + modulatorIndex))
+                graph->isConnected(node->moduleNumber, 0, module,
+                                   parameter->getModInputChannel() + modulatorIndex))
                 destinations.push_back(parameter->getGlobalIndex());
     std::sort(destinations.begin(), destinations.end());
     return destinations;
@@ -682,7 +684,8 @@ void QXVModResponse::showMenu(const juce::MouseEvent& e)
     setMouseCursor(juce::MouseCursor::NormalCursor);
     const int shownModulator = modulatorIndex;
     juce::Component::SafePointer<QXVModResponse> safe(this);
-    QXVMenus::showAsyncAt(buildMenu(), juce::PopupMenu::Options(), *this, e.getEventRelativeTo(this).getPosition(),
+    QXVMenus::showAsyncAt(buildMenu(), juce::PopupMenu::Options(), *this,
+                          e.getEventRelativeTo(this).getPosition(),
                           [safe, shownModulator](int id)
                           {
                               // A preview that shows another modulator by now takes no late answer.

@@ -130,7 +130,8 @@ private:
     juce::RectangleList<int> uncoveredParts() const;
     // The curve over each range of values (first..last inclusive), stroked,
     // and its gradient area beneath it.
-    void drawCurve(juce::Graphics& g, juce::Colour c, const std::vector<std::pair<size_t, size_t>>& ranges) const;
+    void drawCurve(juce::Graphics& g, juce::Colour c,
+                   const std::vector<std::pair<size_t, size_t>>& ranges) const;
     // An animating frame from the picture, kept at the device scale: it
     // scrolls by the entries that arrived and draws only the new columns
     // (and its rounded ends). False where a plain paint is needed.

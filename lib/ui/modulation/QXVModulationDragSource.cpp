@@ -25,8 +25,10 @@ void fillIfDrawable(juce::Graphics& g, const juce::Path& path)
 
 const char* QXVModulationDragSource::tooltipText()
 {
-    return "Drag and drop modulation\n\nTo assign modulation, simply drag the modulator's circular icon and drop it "
-           "onto the desired knob or slider.\n\n\xe2\x98\x80 Hold down the Shift and Alt keys while dragging to "
+    return "Drag and drop modulation\n\nTo assign modulation, simply drag the modulator's circular icon and "
+           "drop it "
+           "onto the desired knob or slider.\n\n\xe2\x98\x80 Hold down the Shift and Alt keys while dragging "
+           "to "
            "create a bipolar modulation assignment.";
 }
 
@@ -162,8 +164,8 @@ void QXVModulationDragSource::paint(juce::Graphics& g)
         if (selectedAndShown)
             g.setColour(juce::Colour(displayedColour));
         else
-            g.setGradientFill(juce::ColourGradient(QXVPalette::grey5, x, y, QXVPalette::grey7, x + w,
-                                                   y + h, false));
+            g.setGradientFill(
+                juce::ColourGradient(QXVPalette::grey5, x, y, QXVPalette::grey7, x + w, y + h, false));
         fillIfDrawable(g, outline);
 
         juce::Path inner;

@@ -21,7 +21,8 @@ QXVMultiModDisplay::QXVMultiModDisplay(QXVProcessorInterface* processorInterface
         // The callback holds the row and an index, never the tile itself.
         display->onPopupOpened = [this, i]
         {
-            if (i >= 0 && i < static_cast<int>(displays.size()) && displays[static_cast<size_t>(i)] != nullptr)
+            if (i >= 0 && i < static_cast<int>(displays.size()) &&
+                displays[static_cast<size_t>(i)] != nullptr)
                 displays[static_cast<size_t>(i)]->toFront(false);
         };
         display->setSlotNumber(i + 1);

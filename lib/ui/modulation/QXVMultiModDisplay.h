@@ -8,10 +8,10 @@
 
 struct QXVMultiModDisplayConfig
 {
-    int spacing = 2;              // between two neighbouring tiles
-    int menuX = 21;               // each tile's dropdown x
+    int spacing = 2;               // between two neighbouring tiles
+    int menuX = 21;                // each tile's dropdown x
     bool roundOuterCorners = true; // the first and last tile's outer corners
-    bool drawOutlines = true;     // each tile's outline flag
+    bool drawOutlines = true;      // each tile's outline flag
 };
 
 // A row of modulator tiles, one per modulation slot, each bound to one
@@ -22,7 +22,8 @@ struct QXVMultiModDisplayConfig
 class QXVMultiModDisplay : public QXVComponent
 {
 public:
-    QXVMultiModDisplay(QXVProcessorInterface* processorInterface, int displayCount, QXVMultiModDisplayConfig config);
+    QXVMultiModDisplay(QXVProcessorInterface* processorInterface, int displayCount,
+                       QXVMultiModDisplayConfig config);
     ~QXVMultiModDisplay() override;
 
     // Binds tile displayIndex to processor group groupIndex (0 to 17): lists

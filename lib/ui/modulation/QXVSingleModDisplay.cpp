@@ -48,7 +48,8 @@ juce::Path roundedOutline(juce::Rectangle<float> area, const std::array<bool, 4>
     path.setUsingNonZeroWinding(true);
     path.addRoundedRectangle(area.getX() + 0.5f, area.getY() + 0.5f, juce::jmax(area.getWidth() - 1.0f, 0.0f),
                              juce::jmax(area.getHeight() - 1.0f, 0.0f), 8.0f, 8.0f, corners[Corner::topLeft],
-                             corners[Corner::topRight], corners[Corner::bottomLeft], corners[Corner::bottomRight]);
+                             corners[Corner::topRight], corners[Corner::bottomLeft],
+                             corners[Corner::bottomRight]);
     return path;
 }
 
@@ -95,9 +96,9 @@ QXVSingleModDisplay::QXVSingleModDisplay(QXVProcessorInterface* processorInterfa
     typeDropdown->setStyle(QXVDropdown::FlatTextWithLabel);
     typeDropdown->getStyle().textJustification = juce::Justification::centredLeft;
     typeDropdown->getDropdownBase().onChange = [this] { dropdownChanged(); };
-    typeDropdown->getDropdownBase().setTooltip(
-        "Modulator Type\n\nChoose from a variety of modulator types for this slot.\n\nChanging the type will preserve "
-        "all existing modulation assignments.");
+    typeDropdown->getDropdownBase().setTooltip("Modulator Type\n\nChoose from a variety of modulator types "
+                                               "for this slot.\n\nChanging the type will preserve "
+                                               "all existing modulation assignments.");
     addAndMakeVisible(*typeDropdown);
 
     response = std::make_unique<QXVModResponse>(processorInterface, this);
@@ -245,7 +246,8 @@ void QXVSingleModDisplay::_moveModulations(int oldModule, int newModule, int sel
             }
             const int i = input.slot;
             const int channel = base + numSources + i;
-            if (!graph->isInputConnected(module, channel) || graph->getInputSource(module, channel) != oldModule)
+            if (!graph->isInputConnected(module, channel) ||
+                graph->getInputSource(module, channel) != oldModule)
                 continue;
             const auto depth = modulation->removeDepthModulation(p, oldK, i);
             graph->addConnection(newModule, 0, module, channel, false);
@@ -343,8 +345,9 @@ void QXVSingleModDisplay::mouseDown(const juce::MouseEvent& e)
         return;
     auto* graph = getProcessorInterface()->getAudioGraphManager();
     const int module = moduleOfSource(modulatorIndex);
-    const bool inGroup = graph != nullptr && module >= 0 &&
-                         graph->getNodeProcessorGroup(module) != QXVAudioGraphManagerInterface::noProcessorGroup;
+    const bool inGroup =
+        graph != nullptr && module >= 0 &&
+        graph->getNodeProcessorGroup(module) != QXVAudioGraphManagerInterface::noProcessorGroup;
     if (!inGroup && !isAmpEnvelope)
         return;
     juce::Array<juce::var> description{juce::var(copyDragName), juce::var(modulatorIndex)};
@@ -358,12 +361,14 @@ juce::MouseCursor QXVSingleModDisplay::cursorNow() const
     const auto parentCursor = parent != nullptr ? parent->getMouseCursor() : juce::MouseCursor();
     auto* graph = getProcessorInterface()->getAudioGraphManager();
     const int module = moduleOfSource(modulatorIndex);
-    const bool inGroup = graph != nullptr && module >= 0 &&
-                         graph->getNodeProcessorGroup(module) != QXVAudioGraphManagerInterface::noProcessorGroup;
+    const bool inGroup =
+        graph != nullptr && module >= 0 &&
+        graph->getNodeProcessorGroup(module) != QXVAudioGraphManagerInterface::noProcessorGroup;
     if (!inGroup && !isAmpEnvelope)
         return parentCursor;
     const auto mods = juce::ModifierKeys::currentModifiers;
-    auto* container = juce::DragAndDropContainer::findParentDragContainerFor(const_cast<QXVSingleModDisplay*>(this));
+    auto* container =
+        juce::DragAndDropContainer::findParentDragContainerFor(const_cast<QXVSingleModDisplay*>(this));
     if (container != nullptr && container->isDragAndDropActive())
     {
         const auto description = container->getCurrentDragDescription();
@@ -374,7 +379,8 @@ juce::MouseCursor QXVSingleModDisplay::cursorNow() const
                 return juce::MouseCursor::CopyingCursor;
             if (kind == "modulation source")
                 return juce::MouseCursor::DraggingHandCursor;
-            return mods.isCtrlDown() ? juce::MouseCursor(juce::MouseCursor::PointingHandCursor) : parentCursor;
+            return mods.isCtrlDown() ? juce::MouseCursor(juce::MouseCursor::PointingHandCursor)
+                                     : parentCursor;
         }
     }
     if (onlyAltDown(mods))
@@ -510,7 +516,8 @@ juce::FillType QXVSingleModDisplay::outlineFill() const
         return juce::FillType(juce::Colour(mutedColour));
     if (hasCustomOutlineGradient)
         return juce::FillType(customOutlineGradient);
-    return juce::FillType(juce::ColourGradient(juce::Colour(outlineTop), 0.0f, 0.0f, juce::Colour(outlineBottom), 0.0f,
+    return juce::FillType(juce::ColourGradient(juce::Colour(outlineTop), 0.0f, 0.0f,
+                                               juce::Colour(outlineBottom), 0.0f,
                                                static_cast<float>(getHeight()), false));
 }
 

@@ -30,8 +30,8 @@
 
 #include <cmath>
 
-QXVSingleModulatorView::QXVSingleModulatorView(QXVProcessorInterface* p, const juce::String& componentId, int module,
-                                               const void* backplateData, size_t backplateSize)
+QXVSingleModulatorView::QXVSingleModulatorView(QXVProcessorInterface* p, const juce::String& componentId,
+                                               int module, const void* backplateData, size_t backplateSize)
     : QXVComponent(p), moduleNumber(module)
 {
     setName(componentId);
@@ -138,7 +138,8 @@ QXVSynthMorphingLFONode* lfoNode(QXVProcessorInterface* p, int module)
 
 QXVParameter* nodeParameter(QXVSynthMorphingLFONode* node, size_t row)
 {
-    if (node == nullptr || node->parameterHandler == nullptr || row >= node->parameterHandler->parameters.size())
+    if (node == nullptr || node->parameterHandler == nullptr ||
+        row >= node->parameterHandler->parameters.size())
         return nullptr;
     return node->parameterHandler->parameters[row];
 }
@@ -218,7 +219,8 @@ QXVSingleMorphLFOView::QXVSingleMorphLFOView(QXVProcessorInterface* p, int modul
          {static_cast<juce::Component*>(rateModeMenu.get()), static_cast<juce::Component*>(triggerMenu.get()),
           static_cast<juce::Component*>(rateKnob.get()), static_cast<juce::Component*>(shapeKnob.get()),
           static_cast<juce::Component*>(snapButton.get()), static_cast<juce::Component*>(randomizeKnob.get()),
-          static_cast<juce::Component*>(levelKnob.get()), static_cast<juce::Component*>(waveformDisplay.get()),
+          static_cast<juce::Component*>(levelKnob.get()),
+          static_cast<juce::Component*>(waveformDisplay.get()),
           static_cast<juce::Component*>(phaseSlider.get()), static_cast<juce::Component*>(fadeSlider.get())})
         addAndMakeVisible(*child);
 
@@ -301,11 +303,13 @@ float QXVSingleMorphLFOView::fadeRatio() const
         scalar = session->getBpmScalar();
     const double bpm = effectiveBpm(static_cast<double>(p->getHostBpm()) * scalar);
 
-    const double period = mappedValueToSeconds(rate->getPlainValue(), rate->getActiveRange().converterName, bpm);
+    const double period =
+        mappedValueToSeconds(rate->getPlainValue(), rate->getActiveRange().converterName, bpm);
     const double fadeValue = fadeSlider->getSlider().getValue();
     const int entry = std::isfinite(fadeValue) ? static_cast<int>(std::lround(fadeValue)) : noFadeEntry;
     const double fade = bipolarInvertedSyncRateToSeconds(1.0, entry, bpm);
-    if (!(std::isfinite(fade) && std::isfinite(period)) || fade == 0.0 || period == 0.0 || 1.0 / period == 0.0)
+    if (!(std::isfinite(fade) && std::isfinite(period)) || fade == 0.0 || period == 0.0 ||
+        1.0 / period == 0.0)
         return 0.0f;
     return static_cast<float>(fade / period);
 }

@@ -31,7 +31,8 @@ const juce::Colour QXVSynthEnvelopeFollowerContainer::QXVWaveformDisplay::minorG
 const juce::Colour QXVSynthEnvelopeFollowerContainer::QXVWaveformDisplay::traceColour{0xff8d7affu};
 
 //==============================================================================
-QXVSynthEnvelopeFollowerContainer::QXVWaveformDisplay::QXVWaveformDisplay(QXVProcessorInterface* p) : QXVComponent(p)
+QXVSynthEnvelopeFollowerContainer::QXVWaveformDisplay::QXVWaveformDisplay(QXVProcessorInterface* p)
+    : QXVComponent(p)
 {
     getShadow().setDrawingEnabled(false, false);
     setInterceptsMouseClicks(false, false);
@@ -99,8 +100,8 @@ void QXVSynthEnvelopeFollowerContainer::QXVWaveformDisplay::resized()
 {
     const int w = getWidth(), h = getHeight();
     clipOutline.clear();
-    clipOutline.addRoundedRectangle(0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h), 8.0f, 8.0f, false, true,
-                                    false, true);
+    clipOutline.addRoundedRectangle(0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h), 8.0f, 8.0f,
+                                    false, true, false, true);
     const size_t n = static_cast<size_t>(juce::jmax(0, w + 1));
     // A grown trace continues on the right at the bottom row; a shrunk one loses its newest columns.
     while (trace.size() < n)
@@ -181,7 +182,8 @@ void QXVSynthEnvelopeFollowerContainer::QXVWaveformDisplay::parentHierarchyChang
 }
 
 //==============================================================================
-QXVSynthEnvelopeFollowerContainer::QXVSynthEnvelopeFollowerContainer(QXVProcessorInterface* p) : QXVComponent(p)
+QXVSynthEnvelopeFollowerContainer::QXVSynthEnvelopeFollowerContainer(QXVProcessorInterface* p)
+    : QXVComponent(p)
 {
     const auto& texts = QXVHelpTexts::envelopeFollower();
     display = std::make_unique<QXVWaveformDisplay>(p);
@@ -259,7 +261,8 @@ void QXVSynthEnvelopeFollowerContainer::bindToModule(int moduleNumber)
 {
     auto* p = getProcessorInterface();
     auto* graph = p != nullptr ? p->getAudioGraphManager() : nullptr;
-    node = graph != nullptr ? dynamic_cast<QXVSynthEnvelopeFollowerNode*>(graph->getNode(moduleNumber)) : nullptr;
+    node = graph != nullptr ? dynamic_cast<QXVSynthEnvelopeFollowerNode*>(graph->getNode(moduleNumber))
+                            : nullptr;
     if (node == nullptr)
         return;
     module = moduleNumber;
@@ -299,7 +302,8 @@ void QXVSynthEnvelopeFollowerContainer::handleMessage(const QXVMessage* message)
 void QXVSynthEnvelopeFollowerContainer::resized()
 {
     const int h = getHeight();
-    auto centred = [h](QXVKnobContainer& knob, int x) { knob.setTopLeftPosition(x, h / 2 - knob.getHeight() / 2); };
+    auto centred = [h](QXVKnobContainer& knob, int x)
+    { knob.setTopLeftPosition(x, h / 2 - knob.getHeight() / 2); };
     centred(*attackKnob, 13);
     centred(*releaseKnob, 159);
     centred(*levelKnob, 305);

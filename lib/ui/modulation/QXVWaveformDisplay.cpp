@@ -60,8 +60,9 @@ QXVSynthMorphingLFONode* QXVWaveformDisplay::findNode() const
 {
     auto* p = getProcessorInterface();
     auto* graph = p != nullptr ? p->getAudioGraphManager() : nullptr;
-    return graph != nullptr && moduleNumber >= 0 ? dynamic_cast<QXVSynthMorphingLFONode*>(graph->getNode(moduleNumber))
-                                                 : nullptr;
+    return graph != nullptr && moduleNumber >= 0
+               ? dynamic_cast<QXVSynthMorphingLFONode*>(graph->getNode(moduleNumber))
+               : nullptr;
 }
 
 bool QXVWaveformDisplay::takeSnapshot()
@@ -181,7 +182,8 @@ void QXVWaveformDisplay::buildShapePaths(float physicalScale)
     stroke.createStrokedPath(curveStroke, curvePath, {}, physicalScale);
 
     // The fill runs between the scaled curve and the centre of the band it spans.
-    const float yc = static_cast<float>(bandTop + plotHeight / 2) + static_cast<float>(plotHeight) * (1.0f - level) / 2.0f;
+    const float yc =
+        static_cast<float>(bandTop + plotHeight / 2) + static_cast<float>(plotHeight) * (1.0f - level) / 2.0f;
     fillPath = curvePath;
     fillPath.lineTo(static_cast<float>(samples.size()), yc);
     fillPath.lineTo(0.0f, yc);
@@ -199,8 +201,8 @@ bool QXVWaveformDisplay::fadeRampShown() const
 {
     // The node's state is the message thread's own: read it, not the audio side's cache.
     auto* node = findNode();
-    return node != nullptr &&
-           static_cast<int>(node->nodeState.getProperty("TriggerMode", 0)) != QXVSynthMorphingLFONode::freeRunning;
+    return node != nullptr && static_cast<int>(node->nodeState.getProperty("TriggerMode", 0)) !=
+                                  QXVSynthMorphingLFONode::freeRunning;
 }
 
 void QXVWaveformDisplay::vBlankCallback(double)
@@ -208,7 +210,8 @@ void QXVWaveformDisplay::vBlankCallback(double)
     if (!takeSnapshot() || shownPublication == 0)
         return;
     const bool previewMoved =
-        previewActive != shownPreview || (previewActive && (previewPhase != shownPreviewPhase || fadeRatio != shownFadeRatio));
+        previewActive != shownPreview ||
+        (previewActive && (previewPhase != shownPreviewPhase || fadeRatio != shownFadeRatio));
     const bool shapeChanged = sampleShape();
     if (previewMoved || paintCount == 0 || shapeChanged)
     {
@@ -241,8 +244,10 @@ void QXVWaveformDisplay::drawShape(juce::Graphics& g)
         g.setColour(ghostColour);
         g.fillPath(ghostStroke);
     }
-    const float top = std::round((1.0f - level) * static_cast<float>(plotHeight)) + static_cast<float>(bandTop);
-    g.setGradientFill(makeCentreFadeGradient({w / 2.0f, top}, {w / 2.0f, static_cast<float>(bandTop + plotHeight)}));
+    const float top =
+        std::round((1.0f - level) * static_cast<float>(plotHeight)) + static_cast<float>(bandTop);
+    g.setGradientFill(
+        makeCentreFadeGradient({w / 2.0f, top}, {w / 2.0f, static_cast<float>(bandTop + plotHeight)}));
     g.fillPath(fillPath);
     g.setColour(curveColour);
     g.fillPath(curveStroke);
@@ -255,7 +260,8 @@ void QXVWaveformDisplay::drawShapeLayer(juce::Graphics& g, float scale)
     const int w = juce::jmax(1, static_cast<int>(std::ceil(static_cast<float>(getWidth()) * scale)));
     const int h = juce::jmax(1, static_cast<int>(std::ceil(static_cast<float>(getHeight()) * scale)));
     if (!shapeLayer.isValid() || shapeLayer.getWidth() != w || shapeLayer.getHeight() != h ||
-        shapeLayerScale != scale || shapeLayerBackdrop != backdrop.getRenderCount() || shapeLayerPaths != pathBuilds)
+        shapeLayerScale != scale || shapeLayerBackdrop != backdrop.getRenderCount() ||
+        shapeLayerPaths != pathBuilds)
     {
         if (!shapeLayer.isValid() || shapeLayer.getWidth() != w || shapeLayer.getHeight() != h)
             shapeLayer = juce::Image(juce::Image::ARGB, w, h, true);

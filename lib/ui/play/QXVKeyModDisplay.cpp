@@ -10,7 +10,8 @@ namespace
 using Corner = QXVSingleModDisplay::Corner;
 } // namespace
 
-QXVKeyModDisplay::QXVKeyModDisplay(QXVProcessorInterface* processorInterface) : QXVComponent(processorInterface)
+QXVKeyModDisplay::QXVKeyModDisplay(QXVProcessorInterface* processorInterface)
+    : QXVComponent(processorInterface)
 {
     setRepaintsOnMouseActivity(false);
     getShadow().setDrawingEnabled(true, false);
@@ -122,9 +123,8 @@ void QXVKeyModDisplay::handleMessage(const QXVMessage* message)
     if (message->name == QXVMessageNames::MODULATOR_POPUP_OPENED ||
         message->name == QXVMessageNames::MODULATOR_POPUP_CLOSED)
     {
-        const int source = message->name == QXVMessageNames::MODULATOR_POPUP_OPENED
-                               ? static_cast<int>(message->value1)
-                               : 0;
+        const int source =
+            message->name == QXVMessageNames::MODULATOR_POPUP_OPENED ? static_cast<int>(message->value1) : 0;
         bool ours = false;
         for (auto& display : displays)
             ours = ours || display->getModulator() == source;

@@ -179,9 +179,9 @@ void QXVLeftBarNavigator::resized()
     {
         auto& knob = *macroKnobs[i];
         knob.setTopLeftPosition(0, y);
-        macroDragSources[i]->setBounds(knob.getX() + knob.getWidth() / 2 - QXVModulationDragSource::handleSize / 2,
-                                       knob.getY(), QXVModulationDragSource::handleSize,
-                                       QXVModulationDragSource::handleSize);
+        macroDragSources[i]->setBounds(
+            knob.getX() + knob.getWidth() / 2 - QXVModulationDragSource::handleSize / 2, knob.getY(),
+            QXVModulationDragSource::handleSize, QXVModulationDragSource::handleSize);
         y = knob.getBottom() + knobGap;
     }
 }

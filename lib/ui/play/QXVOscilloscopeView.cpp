@@ -8,7 +8,10 @@ QXVOscilloscopeView::QXVOscilloscopeView(QXVProcessorInterface* processorInterfa
     setCallVBlankCallback(true);
 }
 
-QXVOscilloscopeView::~QXVOscilloscopeView() { setOscilloscope(nullptr); }
+QXVOscilloscopeView::~QXVOscilloscopeView()
+{
+    setOscilloscope(nullptr);
+}
 
 void QXVOscilloscopeView::setOscilloscope(QXVOscilloscope* newScope)
 {
@@ -29,7 +32,10 @@ void QXVOscilloscopeView::paint(juce::Graphics& g)
     g.fillPath(scope->path);
 }
 
-void QXVOscilloscopeView::vBlankCallback(double) { step(isShownInWindow(*this)); }
+void QXVOscilloscopeView::vBlankCallback(double)
+{
+    step(isShownInWindow(*this));
+}
 
 void QXVOscilloscopeView::step(bool showing)
 {

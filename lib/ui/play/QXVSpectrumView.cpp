@@ -7,7 +7,10 @@ QXVSpectrumView::QXVSpectrumView(QXVProcessorInterface* processorInterface, QXVF
     setCallVBlankCallback(true);
 }
 
-QXVSpectrumView::~QXVSpectrumView() { setAnalyser(nullptr); }
+QXVSpectrumView::~QXVSpectrumView()
+{
+    setAnalyser(nullptr);
+}
 
 void QXVSpectrumView::setAnalyser(QXVFrequencyAnalyzer* newAnalyser)
 {
@@ -29,7 +32,10 @@ void QXVSpectrumView::paint(juce::Graphics& g)
         analyser->fillSpectrum(g, colour);
 }
 
-void QXVSpectrumView::vBlankCallback(double) { step(isShownInWindow(*this)); }
+void QXVSpectrumView::vBlankCallback(double)
+{
+    step(isShownInWindow(*this));
+}
 
 void QXVSpectrumView::step(bool showing)
 {

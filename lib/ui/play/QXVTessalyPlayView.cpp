@@ -2,20 +2,20 @@
 
 #include "ui/toolkit/QXVEmbeddedImages.h"
 
+#include "constants/QXVDefaultContent.h"
 #include "constants/QXVFonts.h"
 #include "constants/QXVMessageNames.h"
-#include "core/QXVJson.h"
-#include "constants/QXVDefaultContent.h"
 #include "constants/QXVPalette.h"
+#include "core/QXVJson.h"
 #include "core/QXVSupportFolders.h"
 #include "managers/analytics/QXVAnalyticsManager.h"
 #include "managers/backend/QXVBackendContentManager.h"
-#include "managers/session/QXVMessageManager.h"
-#include "managers/presets/QXVPresetActions.h"
-#include "managers/presets/QXVPresetManager.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseFavorites.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
+#include "managers/presets/QXVPresetActions.h"
+#include "managers/presets/QXVPresetManager.h"
+#include "managers/session/QXVMessageManager.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/play/QXVPackArtAnalysis.h"
 #include "ui/toolkit/QXVControlFactories.h"
@@ -37,8 +37,9 @@ const char* const defaultUid = "NA";
 
 const juce::String& randomPresetHelp()
 {
-    static const juce::String text("Random Preset\n\nChoose this button to load a preset picked at random from "
-                                   "the presets that the pack and tag filters of the preset popup allow.");
+    static const juce::String text(
+        "Random Preset\n\nChoose this button to load a preset picked at random from "
+        "the presets that the pack and tag filters of the preset popup allow.");
     return text;
 }
 
@@ -76,8 +77,8 @@ QXVButton& makeButton(std::unique_ptr<QXVButton>& button, QXVProcessorInterface*
 
 void drawFadingLine(juce::Graphics& g, juce::Point<float> from, juce::Point<float> to)
 {
-    juce::ColourGradient gradient(juce::Colour(lineGrey).withAlpha(0.0f), from, juce::Colour(lineGrey).withAlpha(0.0f),
-                                  to, false);
+    juce::ColourGradient gradient(juce::Colour(lineGrey).withAlpha(0.0f), from,
+                                  juce::Colour(lineGrey).withAlpha(0.0f), to, false);
     gradient.addColour(0.5, juce::Colour(lineGrey));
     g.setGradientFill(gradient);
     g.drawLine({from, to}, 1.0f);
@@ -113,13 +114,13 @@ QXVTessalyPlayView::QXVTessalyPlayView(QXVProcessorInterface* processorInterface
     favourite.onClick = [this] { favouriteClicked(); };
     addAndMakeVisible(favourite);
 
-    auto& random = makeButton(randomButton, processorInterface, 9, randomPresetHelp(), Play_View_Shuffle_Preset_svg,
-                              Play_View_Shuffle_Preset_svgSize);
+    auto& random = makeButton(randomButton, processorInterface, 9, randomPresetHelp(),
+                              Play_View_Shuffle_Preset_svg, Play_View_Shuffle_Preset_svgSize);
     random.onClick = [this] { shuffleClicked(); };
     addAndMakeVisible(random);
 
-    const auto stepButton = [&](std::unique_ptr<QXVButton>& button, const char* tooltip, const void* icon, int size,
-                                int step)
+    const auto stepButton =
+        [&](std::unique_ptr<QXVButton>& button, const char* tooltip, const void* icon, int size, int step)
     {
         auto& b = makeButton(button, processorInterface, 9, tooltip, icon, size);
         b.style->cornerRadius = 7.0f;
@@ -128,15 +129,15 @@ QXVTessalyPlayView::QXVTessalyPlayView(QXVProcessorInterface* processorInterface
         b.onClick = [this, step] { stepClicked(step); };
         addAndMakeVisible(b);
     };
-    stepButton(previousButton, "Previous Preset", Play_View_Previous_Preset_svg, Play_View_Previous_Preset_svgSize,
-               -1);
+    stepButton(previousButton, "Previous Preset", Play_View_Previous_Preset_svg,
+               Play_View_Previous_Preset_svgSize, -1);
     stepButton(nextButton, "Next Preset", Play_View_Next_Preset_svg, Play_View_Next_Preset_svgSize, 1);
 
     for (int source = 0; source < QXVNumSoundSources; ++source)
     {
         auto& row = engineGroups[static_cast<size_t>(source)];
-        row = std::make_unique<QXVTessalyPlayViewEngineGroup>(processorInterface,
-                                                              static_cast<QXVTessalySoundSourceOptions>(source));
+        row = std::make_unique<QXVTessalyPlayViewEngineGroup>(
+            processorInterface, static_cast<QXVTessalySoundSourceOptions>(source));
         addAndMakeVisible(*row);
     }
 
@@ -297,8 +298,8 @@ QXVDBPreset QXVTessalyPlayView::storedPresetRecord() const
     if (presets != nullptr && meta.uid != defaultUid)
     {
         // A preset file that is not in the database: shown from its record in the state.
-        const bool userFile = juce::File::isAbsolutePath(meta.path) &&
-                              juce::File(meta.path).isAChildOf(getPresetsFolder());
+        const bool userFile =
+            juce::File::isAbsolutePath(meta.path) && juce::File(meta.path).isAChildOf(getPresetsFolder());
         record.uuid = meta.uid.toStdString();
         record.name = meta.name.toStdString();
         record.display_name = record.name;
@@ -390,7 +391,8 @@ void QXVTessalyPlayView::showStoredPresetInfo()
     if (stored.uuid != presetRecord.uuid)
     {
         presetRecord = stored;
-        std::tie(titleLine1, titleLine2) = splitTitle(fromUtf8(presetRecord.display_name), QXVFonts::display20());
+        std::tie(titleLine1, titleLine2) =
+            splitTitle(fromUtf8(presetRecord.display_name), QXVFonts::display20());
         // Not known until the database answers.
         favouriteButton->setToggleState(false, juce::dontSendNotification);
     }
@@ -432,8 +434,8 @@ void QXVTessalyPlayView::loadPackArt()
 
     const bool usable = file != juce::File() && file.existsAsFile();
     LoadedArt art{usable ? file.getFullPathName() : juce::String(),
-                  usable ? file.getLastModificationTime().toMilliseconds() : 0, packRecord.uuid, packRecord.name,
-                  packRecord.factory};
+                  usable ? file.getLastModificationTime().toMilliseconds() : 0, packRecord.uuid,
+                  packRecord.name, packRecord.factory};
     if (loadedArt != nullptr && *loadedArt == art)
         return;
     loadedArt = std::make_unique<LoadedArt>(art);
@@ -486,12 +488,13 @@ void QXVTessalyPlayView::favouriteClicked()
     favourites->setFavorite<QXVDBPreset>(record, !wasFavourite, true);
     if (!wasFavourite)
         if (auto* analytics = processor->getAnalyticsManager())
-            analytics->postEvent("favorite_content",
-                                 QXVJsonWrap{{"id", record.uuid},
-                                             {"name", record.factory ? record.name : std::string("User Content")},
-                                             {"content_type", record.taggable_type},
-                                             {"source", "playview"}}
-                                     .json);
+            analytics->postEvent(
+                "favorite_content",
+                QXVJsonWrap{{"id", record.uuid},
+                            {"name", record.factory ? record.name : std::string("User Content")},
+                            {"content_type", record.taggable_type},
+                            {"source", "playview"}}
+                    .json);
     refreshFavourite();
     if (auto* bus = processor->getMessageManager())
         bus->postMessage(QXVMessageNames::FAVORITES_UPDATED, presetKind, fromUtf8(record.uuid), {}, {});
@@ -520,7 +523,8 @@ void QXVTessalyPlayView::handleMessage(const QXVMessage* message)
     else if (message->name == QXVMessageNames::FAVORITES_UPDATED)
     {
         const bool presets = static_cast<int>(message->value1) == presetKind;
-        if (presets && !presetRecord.uuid.empty() && message->value2.toString() == fromUtf8(presetRecord.uuid))
+        if (presets && !presetRecord.uuid.empty() &&
+            message->value2.toString() == fromUtf8(presetRecord.uuid))
             refreshFavourite();
     }
 }

@@ -65,7 +65,10 @@ public:
     int getPackArtLoadCount() const noexcept { return packArtLoads; }
     int getAnalysisCount() const noexcept { return analyses; }
 
-    QXVTessalyPlayViewMacroGroup& getMacroGroup(int number) noexcept { return number == 2 ? *macroGroup2 : *macroGroup1; }
+    QXVTessalyPlayViewMacroGroup& getMacroGroup(int number) noexcept
+    {
+        return number == 2 ? *macroGroup2 : *macroGroup1;
+    }
     QXVTessalyPlayViewXYPad& getXYPads() noexcept { return *xyPads; }
     QXVTessalyPlayViewPackArt& getPackArt() noexcept { return *packArt; }
     QXVTessalyPlayViewEngineGroup& getEngineGroup(int source) noexcept

@@ -165,11 +165,14 @@ juce::Rectangle<int> QXVTessalyPlayViewXYPad::getAnimatedArea() const
     for (size_t i = 0; i < 2; ++i)
     {
         const auto marker = getMarkerCentre(static_cast<int>(i));
-        const auto dot = pads[i]->getHandleBounds()
-                             .translated(static_cast<float>(innerArea.getX()), static_cast<float>(innerArea.getY()))
-                             .expanded(16.0f);
-        for (const auto& box : {juce::Rectangle<float>(marker, marker).expanded(radius),
-                                juce::Rectangle<float>(blobPositions[i], blobPositions[i]).expanded(radius), dot})
+        const auto dot =
+            pads[i]
+                ->getHandleBounds()
+                .translated(static_cast<float>(innerArea.getX()), static_cast<float>(innerArea.getY()))
+                .expanded(16.0f);
+        for (const auto& box :
+             {juce::Rectangle<float>(marker, marker).expanded(radius),
+              juce::Rectangle<float>(blobPositions[i], blobPositions[i]).expanded(radius), dot})
             area = area.isEmpty() ? box : area.getUnion(box);
     }
     return area.getSmallestIntegerContainer().getIntersection(innerArea.expanded(2));
@@ -178,7 +181,8 @@ juce::Rectangle<int> QXVTessalyPlayViewXYPad::getAnimatedArea() const
 void QXVTessalyPlayViewXYPad::repaintAnimatedArea()
 {
     // The ring follows the level: while it stays, only the blobs and dots move.
-    const bool ringStays = std::abs(level - paintedLevel) < 1.0e-4f && std::abs(dbLevel - paintedDbLevel) < 1.0e-4f;
+    const bool ringStays =
+        std::abs(level - paintedLevel) < 1.0e-4f && std::abs(dbLevel - paintedDbLevel) < 1.0e-4f;
     const auto area = getAnimatedArea();
     if (ringStays && !lastAnimatedArea.isEmpty())
         repaint(area.getUnion(lastAnimatedArea));
@@ -307,8 +311,8 @@ void QXVTessalyPlayViewXYPad::paint(juce::Graphics& g)
             g.setColour(QXVPalette::grey2);
             g.drawEllipse(halo, 1.0f);
         }
-        g.setColour((pressed == i + 1 ? primary : QXVPalette::grey11)
-                        .withAlpha(static_cast<juce::uint8>(0xbf)));
+        g.setColour(
+            (pressed == i + 1 ? primary : QXVPalette::grey11).withAlpha(static_cast<juce::uint8>(0xbf)));
         g.fillEllipse(dot);
         g.setColour(QXVPalette::grey2);
         g.drawEllipse(dot, 2.0f);

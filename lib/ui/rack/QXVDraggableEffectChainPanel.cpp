@@ -45,7 +45,8 @@ template <typename Change> void inFade(QXVProcessorInterface* processor, Change&
 QXVDraggableEffectChainSlot::QXVDraggableEffectChainSlot(QXVProcessorInterface* processorInterface,
                                                          QXVDraggableEffectChainPanel* panel)
     : QXVDraggableSlot(processorInterface, panel),
-      gripIcon(QXVBinaryData::fx_slot_drag_handle_svg, static_cast<size_t>(QXVBinaryData::fx_slot_drag_handle_svgSize)),
+      gripIcon(QXVBinaryData::fx_slot_drag_handle_svg,
+               static_cast<size_t>(QXVBinaryData::fx_slot_drag_handle_svgSize)),
       graphManager(processorInterface != nullptr ? processorInterface->getAudioGraphManager() : nullptr)
 {
     setRepaintsOnMouseActivity(true);
@@ -211,7 +212,8 @@ void QXVDraggableEffectChainSlot::paint(juce::Graphics& g)
     const float x0 = juce::jmin(w, 59.0f);
     g.setColour(colour);
     g.setFont(QXVFonts::inter10());
-    g.drawText(getShownName(), juce::Rectangle<float>(x0, 0.0f, w - x0, h), juce::Justification::centredLeft, true);
+    g.drawText(getShownName(), juce::Rectangle<float>(x0, 0.0f, w - x0, h), juce::Justification::centredLeft,
+               true);
 }
 
 void QXVDraggableEffectChainSlot::resized()
@@ -283,7 +285,8 @@ void QXVDraggableEffectChainPanel::resized()
     const int w = panelBounds.getWidth(), h = panelBounds.getHeight();
     outline.clear();
     outline.addRoundedRectangle(0.5f, 0.5f, static_cast<float>(juce::jmax(w - 1, 0)),
-                                static_cast<float>(juce::jmax(h - 1, 0)), 9.0f, 9.0f, false, false, true, false);
+                                static_cast<float>(juce::jmax(h - 1, 0)), 9.0f, 9.0f, false, false, true,
+                                false);
     slotBounds = {0, 0, juce::jmax(w - 8, 0), 40};
     slotGap = 5;
     viewportBounds = {4, 6, juce::jmax(w - 8, 0), juce::jmax(h - 12, 2) - 2};
@@ -303,8 +306,9 @@ void QXVDraggableEffectChainPanel::paint(juce::Graphics& g)
     auto* slot = slots[selectedIndex];
     const auto area = getLocalArea(slot, slot->getLocalBounds());
     g.setColour(QXVPalette::violet2);
-    g.fillRoundedRectangle(juce::Rectangle<float>(static_cast<float>(getWidth() - 2), static_cast<float>(area.getY()),
-                                                  2.0f, static_cast<float>(area.getHeight())),
+    g.fillRoundedRectangle(juce::Rectangle<float>(static_cast<float>(getWidth() - 2),
+                                                  static_cast<float>(area.getY()), 2.0f,
+                                                  static_cast<float>(area.getHeight())),
                            1.0f);
 }
 
@@ -332,7 +336,8 @@ void QXVDraggableEffectChainPanel::handleMessage(const QXVMessage* message)
     if (message == nullptr)
         return;
     const auto& name = message->name;
-    if (name == QXVMessageNames::SHOW_PROCESSOR_GROUP || name == QXVMessageNames::SHOW_PROCESSOR_GROUP_SELECTOR)
+    if (name == QXVMessageNames::SHOW_PROCESSOR_GROUP ||
+        name == QXVMessageNames::SHOW_PROCESSOR_GROUP_SELECTOR)
     {
         _select(static_cast<int>(message->value1));
     }
@@ -349,7 +354,8 @@ void QXVDraggableEffectChainPanel::handleMessage(const QXVMessage* message)
         if (slot->powerButton->getToggleState() != empty || slot->processorGroup->isBypassed() != empty)
             slot->setBypassedInFade(empty);
     }
-    else if (name == QXVMessageNames::EFFECT_RACK_PRESET_LOAD_FINISHED || name == QXVMessageNames::PRESET_LOAD_FINISHED)
+    else if (name == QXVMessageNames::EFFECT_RACK_PRESET_LOAD_FINISHED ||
+             name == QXVMessageNames::PRESET_LOAD_FINISHED)
     {
         const int first = bank != nullptr && !bank->routing.isEmpty() ? bank->routing.getFirst() : 0;
         post(processorInterface, QXVMessageNames::SHOW_PROCESSOR_GROUP, first);
@@ -418,8 +424,10 @@ void QXVDraggableEffectChainPanel::copySlotOnto(QXVDraggableSlot* target, QXVDra
     inFade(processorInterface,
            [&]
            {
-               auto* e = graphManager != nullptr ? graphManager->getProcessorGroup(from->processorGroupID) : nullptr;
-               auto* f = graphManager != nullptr ? graphManager->getProcessorGroup(to->processorGroupID) : nullptr;
+               auto* e = graphManager != nullptr ? graphManager->getProcessorGroup(from->processorGroupID)
+                                                 : nullptr;
+               auto* f =
+                   graphManager != nullptr ? graphManager->getProcessorGroup(to->processorGroupID) : nullptr;
                if (e == nullptr || f == nullptr || e == f ||
                    getProcessorGroupKindName(e->id) != getProcessorGroupKindName(f->id))
                    return;

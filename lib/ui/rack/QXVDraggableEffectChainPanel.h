@@ -15,10 +15,12 @@ class QXVProcessorGroupBank;
 // its effect's icon and name, a bypass button, a button that opens the effect
 // selector, and a click that shows the slot's effect view. Every change it
 // makes to the group runs inside the processor's output fade. Message thread.
-class QXVDraggableEffectChainSlot : public QXVDraggableSlot, public QXVAudioGraphManagerInterface::GraphListener
+class QXVDraggableEffectChainSlot : public QXVDraggableSlot,
+                                    public QXVAudioGraphManagerInterface::GraphListener
 {
 public:
-    QXVDraggableEffectChainSlot(QXVProcessorInterface* processorInterface, QXVDraggableEffectChainPanel* panel);
+    QXVDraggableEffectChainSlot(QXVProcessorInterface* processorInterface,
+                                QXVDraggableEffectChainPanel* panel);
     ~QXVDraggableEffectChainSlot() override;
 
     // Binds the row to a group (a missing group leaves the row inert).

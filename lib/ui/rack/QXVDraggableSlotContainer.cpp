@@ -20,7 +20,8 @@ int indexIn(const QXVDraggableSlotContainer::SlotOrder& order, const QXVDraggabl
 } // namespace
 
 //==============================================================================
-QXVDraggableSlot::QXVDraggableSlot(QXVProcessorInterface* processorInterface, QXVDraggableSlotContainer* owner)
+QXVDraggableSlot::QXVDraggableSlot(QXVProcessorInterface* processorInterface,
+                                   QXVDraggableSlotContainer* owner)
     : QXVComponent(processorInterface), container(owner)
 {
 }
@@ -110,10 +111,11 @@ void QXVViewportScroller::timerCallback()
 }
 
 //==============================================================================
-void QXVDraggableSlotContainer::ScrollTrackingViewport::visibleAreaChanged(const juce::Rectangle<int>& newArea)
+void QXVDraggableSlotContainer::ScrollTrackingViewport::visibleAreaChanged(
+    const juce::Rectangle<int>& newArea)
 {
-    if (newArea.getWidth() == lastVisibleArea.getWidth() && newArea.getHeight() == lastVisibleArea.getHeight() &&
-        newArea != lastVisibleArea)
+    if (newArea.getWidth() == lastVisibleArea.getWidth() &&
+        newArea.getHeight() == lastVisibleArea.getHeight() && newArea != lastVisibleArea)
     {
         lastScrollMillis = juce::Time::currentTimeMillis();
         if (!isTimerRunning())
@@ -216,13 +218,12 @@ juce::Rectangle<int> QXVDraggableSlotContainer::homeRectangle(int index) const
     return slotBounds.translated(0, index * (slotBounds.getHeight() + slotGap));
 }
 
-QXVDraggableSlotContainer::SlotOrder QXVDraggableSlotContainer::orderForPointer(const SlotOrder& order,
-                                                                               const QXVDraggableSlot* dragged,
-                                                                               int pointerY,
-                                                                               juce::Rectangle<int> firstSlotBounds,
-                                                                               int gap)
+QXVDraggableSlotContainer::SlotOrder
+QXVDraggableSlotContainer::orderForPointer(const SlotOrder& order, const QXVDraggableSlot* dragged,
+                                           int pointerY, juce::Rectangle<int> firstSlotBounds, int gap)
 {
-    const auto home = [&](int i) { return firstSlotBounds.translated(0, i * (firstSlotBounds.getHeight() + gap)); };
+    const auto home = [&](int i)
+    { return firstSlotBounds.translated(0, i * (firstSlotBounds.getHeight() + gap)); };
     SlotOrder movable, pinned;
     int place = 0;
     bool draggedFound = false;
@@ -319,8 +320,9 @@ void QXVDraggableSlotContainer::updateLayout()
     if (count == 0)
         contentComponent.setSize(0, 0);
     else
-        contentComponent.setSize(homeRectangle(0).getWidth(),
-                                 juce::jmax(0, homeRectangle(count - 1).getBottom() - homeRectangle(0).getY()));
+        contentComponent.setSize(
+            homeRectangle(0).getWidth(),
+            juce::jmax(0, homeRectangle(count - 1).getBottom() - homeRectangle(0).getY()));
 
     for (int i = 0; i < static_cast<int>(shown.size()) && i < count; ++i)
         shown[static_cast<size_t>(i)]->setBounds(homeRectangle(i));
@@ -433,7 +435,8 @@ void QXVDraggableSlotContainer::forgetSlot(QXVDraggableSlot* slot)
         scroller.stopTimer();
         scroller.scrollRemainder = 0.0f;
     }
-    committedOrder.erase(std::remove(committedOrder.begin(), committedOrder.end(), slot), committedOrder.end());
+    committedOrder.erase(std::remove(committedOrder.begin(), committedOrder.end(), slot),
+                         committedOrder.end());
     liveOrder.erase(std::remove(liveOrder.begin(), liveOrder.end(), slot), liveOrder.end());
 }
 

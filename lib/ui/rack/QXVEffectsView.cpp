@@ -10,8 +10,7 @@
 #include "services/QXVProcessorInterface.h"
 #include "ui/rack/QXVDraggableEffectChainPanel.h"
 
-QXVEffectsView::QXVEffectsView(QXVProcessorInterface* processorInterface)
-    : QXVComponent(processorInterface)
+QXVEffectsView::QXVEffectsView(QXVProcessorInterface* processorInterface) : QXVComponent(processorInterface)
 {
     setComponentID("EffectsView");
     chainPanel = std::make_unique<QXVDraggableEffectChainPanel>(processorInterface);
@@ -22,9 +21,10 @@ QXVEffectsView::QXVEffectsView(QXVProcessorInterface* processorInterface)
     addAndMakeVisible(*rackMenu);
 
     auto* session = processorInterface != nullptr ? processorInterface->getSessionInfo() : nullptr;
-    const int slot = session != nullptr ? QXVSettingRules::intValue(
-                                              session->tree.getProperty(sessionKeys().TESSALY_VISIBLE_SLOT), 9)
-                                        : 9;
+    const int slot =
+        session != nullptr
+            ? QXVSettingRules::intValue(session->tree.getProperty(sessionKeys().TESSALY_VISIBLE_SLOT), 9)
+            : 9;
     if (auto* bus = processorInterface != nullptr ? processorInterface->getMessageManager() : nullptr)
         bus->postMessage(QXVMessageNames::SHOW_PROCESSOR_GROUP, slot, {}, {}, {});
 

@@ -138,7 +138,8 @@ std::function<bool(const juce::ValueTree&)> QXVFullRackMenu::_loadFunction() con
 void QXVFullRackMenu::loadAdjacent(int step)
 {
     if (auto* actions = actionsOf(getProcessorInterface()))
-        actions->loadAdjacentSubPreset(kindName, nameButton->getButtonText(), _loadFunction(), rootType, step);
+        actions->loadAdjacentSubPreset(kindName, nameButton->getButtonText(), _loadFunction(), rootType,
+                                       step);
 }
 
 void QXVFullRackMenu::showPresetPopup(juce::Button* anchor)
@@ -242,7 +243,8 @@ void QXVFullRackMenu::handleMessage(const QXVMessage* message)
 {
     if (message == nullptr)
         return;
-    if (message->name == QXVMessageNames::SUB_PRESET_LOAD_FINISHED || message->name == QXVMessageNames::SUB_PRESET_SAVED)
+    if (message->name == QXVMessageNames::SUB_PRESET_LOAD_FINISHED ||
+        message->name == QXVMessageNames::SUB_PRESET_SAVED)
         _refreshName();
 }
 
@@ -258,7 +260,8 @@ void QXVFullRackMenu::resized()
     const int h = getHeight();
     outline.clear();
     outline.addRoundedRectangle(0.5f, 0.5f, static_cast<float>(juce::jmax(w - 1, 0)),
-                                static_cast<float>(juce::jmax(h - 1, 0)), 9.0f, 9.0f, true, false, false, false);
+                                static_cast<float>(juce::jmax(h - 1, 0)), 9.0f, 9.0f, true, false, false,
+                                false);
     powerButton->setBounds(1, 1, 34, h - 2);
     previousButton->setBounds(w / 2 - h - 40, 0, h - 16, h - 1);
     nameButton->setBounds(w / 2 - 56, 0, 112, h);

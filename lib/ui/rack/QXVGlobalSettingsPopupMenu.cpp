@@ -5,27 +5,27 @@
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVSettingsKeys.h"
 #include "constants/QXVVersion.h"
+#include "core/QXVFileAccess.h"
 #include "core/QXVFileChoosers.h"
 #include "core/QXVLog.h"
 #include "core/QXVSupportFolders.h"
 #include "core/QXVTextCase.h"
-#include "core/QXVFileAccess.h"
-#include "managers/jobs/QXVActionableIssueManager.h"
 #include "managers/backend/QXVBackendContentManager.h"
-#include "managers/session/QXVGlobalInfo.h"
-#include "managers/session/QXVGlobalProperties.h"
+#include "managers/jobs/QXVActionableIssueManager.h"
 #include "managers/jobs/QXVInstallDefaultContentJob.h"
 #include "managers/jobs/QXVIssues.h"
+#include "managers/jobs/QXVThreadPoolManager.h"
+#include "managers/presets/QXVPresetActions.h"
+#include "managers/presets/QXVPresetFiles.h"
+#include "managers/presets/QXVPresetFolderActions.h"
+#include "managers/presets/QXVPresetManager.h"
+#include "managers/presets/QXVSubPresetActions.h"
+#include "managers/requests/QXVSiteLinks.h"
+#include "managers/session/QXVGlobalInfo.h"
+#include "managers/session/QXVGlobalProperties.h"
 #include "managers/session/QXVLogger.h"
 #include "managers/session/QXVMessageManager.h"
-#include "managers/presets/QXVPresetActions.h"
-#include "managers/presets/QXVPresetFolderActions.h"
-#include "managers/presets/QXVPresetFiles.h"
-#include "managers/presets/QXVPresetManager.h"
 #include "managers/session/QXVSessionInfo.h"
-#include "managers/requests/QXVSiteLinks.h"
-#include "managers/presets/QXVSubPresetActions.h"
-#include "managers/jobs/QXVThreadPoolManager.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/rack/QXVSupportPackage.h"
@@ -124,7 +124,8 @@ void QXVGlobalSettingsPopupMenuBase::post(const juce::String& name, const juce::
         bus->postMessage(name, value1, {}, {}, {});
 }
 
-void QXVGlobalSettingsPopupMenuBase::addDevFeatureItem(const juce::Identifier& key, const juce::String& message)
+void QXVGlobalSettingsPopupMenuBase::addDevFeatureItem(const juce::Identifier& key,
+                                                       const juce::String& message)
 {
     auto* store = settings();
     const auto name = key.toString();
@@ -261,13 +262,15 @@ void initializeSubPreset(QXVProcessorInterface* processor, const juce::String& k
     if (file.existsAsFile() &&
         actions.loadSubPreset(file, actions.getStandardSubPresetLoadFunction(moduleNumber), kind, true))
         return;
-    queueIssue(processor, std::make_shared<QXVIssues::Notification>(
-                              processor, "Default preset not found", "Missing \"DEFAULT\" preset in the User folder.",
-                              "Please save a \"DEFAULT\" preset and try again.", QXVIssues::warningTriangleIcon()));
+    queueIssue(processor,
+               std::make_shared<QXVIssues::Notification>(
+                   processor, "Default preset not found", "Missing \"DEFAULT\" preset in the User folder.",
+                   "Please save a \"DEFAULT\" preset and try again.", QXVIssues::warningTriangleIcon()));
 }
 } // namespace
 
-void QXVGlobalSettingsPopupMenu::addInitializeSubPresetItem(const juce::String& subPresetKind, int moduleNumber)
+void QXVGlobalSettingsPopupMenu::addInitializeSubPresetItem(const juce::String& subPresetKind,
+                                                            int moduleNumber)
 {
     addItem(_createItem("Initialize preset", [this, subPresetKind, moduleNumber]
                         { initializeSubPreset(processorInterface, subPresetKind, moduleNumber); }));
@@ -614,8 +617,7 @@ void QXVGlobalSettingsPopupMenu::addEnableOpenGLItem()
 //==============================================================================
 void QXVGlobalSettingsPopupMenu::addDevProcessorProfilingItem()
 {
-    addDevFeatureItem(graphStateKeys().PROCESSOR_PROFILING,
-                      QXVMessageNames::PROCESSOR_PROFILING_CHANGED);
+    addDevFeatureItem(graphStateKeys().PROCESSOR_PROFILING, QXVMessageNames::PROCESSOR_PROFILING_CHANGED);
 }
 
 namespace
@@ -631,7 +633,8 @@ juce::File testSampleStartFolder()
     if (audio.isDirectory())
         return audio;
     const auto documents = juce::File::getSpecialLocation(juce::File::userDocumentsDirectory);
-    return documents.isDirectory() ? documents : juce::File::getSpecialLocation(juce::File::userHomeDirectory);
+    return documents.isDirectory() ? documents
+                                   : juce::File::getSpecialLocation(juce::File::userHomeDirectory);
 }
 } // namespace
 
@@ -657,7 +660,8 @@ void QXVGlobalSettingsPopupMenu::addDevStandaloneTestSampleItem()
                                           key](const juce::File& chosen)
                                          {
                                              // The owner may outlive this menu.
-                                             auto* self = dynamic_cast<QXVGlobalSettingsPopupMenu*>(menu.get());
+                                             auto* self =
+                                                 dynamic_cast<QXVGlobalSettingsPopupMenu*>(menu.get());
                                              if (self != nullptr && chosen != juce::File())
                                                  if (auto* s = self->settings())
                                                      s->setProperty(key, chosen.getFullPathName());
@@ -798,18 +802,18 @@ void QXVGlobalSettingsPopupMenu::addDevResaveAllSubPresetsItem(const juce::Strin
 {
     if (!isDevMode())
         return;
-    addItem(_createItem(
-        "Dev | Resave all subpresets",
-        [processor = processorInterface, subPresetKind, moduleNumber]
-        {
-            // The confirmation holds only the processor interface: the menu
-            // may be gone when it is answered.
-            queueIssue(processor, std::make_shared<QXVIssues::CancelConfirm>(
-                                      processor, "Resave all subpresets",
-                                      "This will resave all non-User subpresets to the desktop.",
-                                      "Are you sure you wish to continue?",
-                                      [processor, subPresetKind, moduleNumber]
-                                      { resaveAllSubPresets(processor, subPresetKind, moduleNumber); },
-                                      nullptr, "Resave", "Cancel"));
-        }));
+    addItem(_createItem("Dev | Resave all subpresets",
+                        [processor = processorInterface, subPresetKind, moduleNumber]
+                        {
+                            // The confirmation holds only the processor interface: the menu
+                            // may be gone when it is answered.
+                            queueIssue(processor,
+                                       std::make_shared<QXVIssues::CancelConfirm>(
+                                           processor, "Resave all subpresets",
+                                           "This will resave all non-User subpresets to the desktop.",
+                                           "Are you sure you wish to continue?",
+                                           [processor, subPresetKind, moduleNumber]
+                                           { resaveAllSubPresets(processor, subPresetKind, moduleNumber); },
+                                           nullptr, "Resave", "Cancel"));
+                        }));
 }

@@ -4,16 +4,16 @@
 #include "core/QXVLog.h"
 #include "core/QXVSupportFolders.h"
 #include "core/QXVUtf8.h"
-#include "managers/jobs/QXVActionableIssueManager.h"
 #include "managers/content/QXVDiskPermissions.h"
-#include "managers/session/QXVGlobalInfo.h"
+#include "managers/database_manager/QXVDatabaseManager.h"
+#include "managers/jobs/QXVActionableIssueManager.h"
 #include "managers/jobs/QXVIssues.h"
-#include "managers/session/QXVLogger.h"
 #include "managers/presets/QXVPresetActions.h"
 #include "managers/presets/QXVPresetManager.h"
-#include "managers/requests/QXVSiteLinks.h"
 #include "managers/presets/QXVSubPresetActions.h"
-#include "managers/database_manager/QXVDatabaseManager.h"
+#include "managers/requests/QXVSiteLinks.h"
+#include "managers/session/QXVGlobalInfo.h"
+#include "managers/session/QXVLogger.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
 
@@ -83,17 +83,17 @@ void copyCleaned(QXVProcessorInterface* processor, const juce::File& source, con
         const juce::ScopedLock sl(readLock != nullptr ? *readLock : unshared);
         read = source.loadFileAsData(bytes);
     }
-    const bool copied = read && writeThroughTemporary(folder.getChildFile(storedName),
-                                                      [&bytes, clean](juce::OutputStream& out)
-                                                      {
-                                                          // A log or settings file may hold ill-formed text (a line cut
-                                                          // short or zeros left by a crash, a hand edit in another
-                                                          // encoding): what follows is kept.
-                                                          const auto cleaned = clean(stringFromUntrustedFile(
-                                                              {static_cast<const char*>(bytes.getData()), bytes.getSize()}));
-                                                          return out.write(cleaned.toRawUTF8(),
-                                                                           cleaned.getNumBytesAsUTF8());
-                                                      });
+    const bool copied =
+        read && writeThroughTemporary(folder.getChildFile(storedName),
+                                      [&bytes, clean](juce::OutputStream& out)
+                                      {
+                                          // A log or settings file may hold ill-formed text (a line cut
+                                          // short or zeros left by a crash, a hand edit in another
+                                          // encoding): what follows is kept.
+                                          const auto cleaned = clean(stringFromUntrustedFile(
+                                              {static_cast<const char*>(bytes.getData()), bytes.getSize()}));
+                                          return out.write(cleaned.toRawUTF8(), cleaned.getNumBytesAsUTF8());
+                                      });
     if (!copied)
         warn(processor, "Failed to copy support file: " + source.getFileName());
 }
@@ -186,7 +186,8 @@ private:
 
 // The archive of the folder's plain files, through a temporary file. Sizes
 // the format cannot hold (4 GiB and more) fail it.
-bool writeArchive(const juce::File& folder, const juce::File& archive, const std::function<bool()>& shouldStop)
+bool writeArchive(const juce::File& folder, const juce::File& archive,
+                  const std::function<bool()>& shouldStop)
 {
     if (archive.isDirectory())
         return false;
@@ -219,9 +220,9 @@ bool writeArchive(const juce::File& folder, const juce::File& archive, const std
 bool isSecretName(const juce::String& name)
 {
     const auto upper = name.toUpperCase().removeCharacters("_-.:");
-    for (const char* word : {"TOKEN", "PASSWORD", "PASSWD", "SECRET", "APIKEY", "ACCESSKEY", "PRIVATEKEY",
-                             "SESSIONKEY", "LICENSEKEY", "LICENCEKEY", "CREDENTIAL", "COOKIE", "EMAIL",
-                             "AUTHORIZATION", "BEARER"})
+    for (const char* word :
+         {"TOKEN", "PASSWORD", "PASSWD", "SECRET", "APIKEY", "ACCESSKEY", "PRIVATEKEY", "SESSIONKEY",
+          "LICENSEKEY", "LICENCEKEY", "CREDENTIAL", "COOKIE", "EMAIL", "AUTHORIZATION", "BEARER"})
         if (upper.contains(word))
             return true;
     return false;
@@ -259,8 +260,10 @@ juce::String removeSecrets(const juce::String& settingsText)
     // Byte-wise over UTF-8: names, '=' and quotes are ASCII.
     const auto text = settingsText.toStdString();
     const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    const auto isNameByte = [](char c)
-    { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '-' || c == '.' || c == ':'; };
+    const auto isNameByte = [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '-' || c == '.' ||
+               c == ':';
+    };
     std::string result;
     result.reserve(text.size());
     size_t copiedUpTo = 0;
@@ -300,10 +303,11 @@ juce::String removeAddresses(const juce::String& logText)
     const auto text = logText.toStdString();
     const auto isLocal = [](char c)
     {
-        return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '.' || c == '_' || c == '%' || c == '+' ||
-               c == '-';
+        return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '.' || c == '_' || c == '%' ||
+               c == '+' || c == '-';
     };
-    const auto isDomain = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '.' || c == '-'; };
+    const auto isDomain = [](char c)
+    { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '.' || c == '-'; };
     std::string result;
     result.reserve(text.size());
     size_t copiedUpTo = 0;
@@ -336,8 +340,8 @@ juce::String removeAddresses(const juce::String& logText)
     for (size_t at = result.find(bearer); at != std::string::npos; at = result.find(bearer, at + 1))
     {
         size_t end = at + bearer.size();
-        while (end < result.size() && !std::isspace(static_cast<unsigned char>(result[end])) && result[end] != '"' &&
-               result[end] != '\'')
+        while (end < result.size() && !std::isspace(static_cast<unsigned char>(result[end])) &&
+               result[end] != '"' && result[end] != '\'')
             ++end;
         if (end == at + bearer.size())
             continue;
@@ -350,8 +354,8 @@ juce::String removeAddresses(const juce::String& logText)
     return juce::String::fromUTF8(out.data(), static_cast<int>(out.size()));
 }
 
-Outcome build(QXVProcessorInterface* processor, const Request& request, const std::function<bool()>& shouldStop,
-              juce::File& archive)
+Outcome build(QXVProcessorInterface* processor, const Request& request,
+              const std::function<bool()>& shouldStop, juce::File& archive)
 {
     if (shouldStop())
         return Outcome::stopped;
@@ -396,7 +400,8 @@ Outcome build(QXVProcessorInterface* processor, const Request& request, const st
         }
     }
 
-    auto backups = request.productFolder.findChildFiles(juce::File::findFiles, false, "brenvik_corrupt_backup*");
+    auto backups =
+        request.productFolder.findChildFiles(juce::File::findFiles, false, "brenvik_corrupt_backup*");
     backups.sort();
     for (const auto& backup : backups)
         copyInto(processor, backup, folder, backup.getFileName());
@@ -443,7 +448,8 @@ juce::ThreadPoolJob::JobStatus Job::runJob()
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     juce::File archive;
-    const auto result = build(processorInterface, request, [this] { return shouldExit(); }, archive);
+    const auto result = build(
+        processorInterface, request, [this] { return shouldExit(); }, archive);
     outcome = result;
     auto* issues = processorInterface != nullptr ? processorInterface->getActionableIssueManager() : nullptr;
     if (result == Outcome::created && issues != nullptr && !shouldExit())
@@ -451,8 +457,8 @@ juce::ThreadPoolJob::JobStatus Job::runJob()
         // The processor lives while its issue queue does: nothing is shown
         // for one that went in the meantime.
         juce::MessageManager::callAsync(
-            [queue = juce::WeakReference<QXVActionableIssueManagerInterface>(issues), processor = processorInterface,
-             archive]
+            [queue = juce::WeakReference<QXVActionableIssueManagerInterface>(issues),
+             processor = processorInterface, archive]
             {
                 if (queue.get() == nullptr)
                     return;
@@ -490,14 +496,15 @@ void collectSupportPackage(QXVProcessorInterface* processorInterface, const juce
         return;
     QXVSupportPackage::Request request;
     auto* logger = processorInterface->getLogger();
-    request.packageName = QXVSupportPackage::packageName(getVersionText(), juce::Time::getCurrentTime(),
-                                                         logger != nullptr ? logger->getTag() : juce::String());
+    request.packageName =
+        QXVSupportPackage::packageName(getVersionText(), juce::Time::getCurrentTime(),
+                                       logger != nullptr ? logger->getTag() : juce::String());
     request.productFolder = getProductSupportFolderPath();
     request.supportFolder = request.productFolder.getChildFile("Support");
     request.logFile = getLogFile();
     auto* settings = processorInterface->getGlobalInfo();
-    request.settingsFile =
-        settings != nullptr ? settings->getSettingsFile() : request.productFolder.getChildFile("global.settings");
+    request.settingsFile = settings != nullptr ? settings->getSettingsFile()
+                                               : request.productFolder.getChildFile("global.settings");
     if (auto* database = processorInterface->getDatabaseManager())
         request.databasePath = database->getDatabasePath();
 

@@ -16,10 +16,9 @@ class QXVProcessorInterface;
 //
 // The package holds the log (e-mail addresses and bearer tokens removed),
 // "global.settings" (attributes that hold a secret or an e-mail address
-// replaced), "brenvik.db" (an online backup: consistent while others write), every "brenvik_corrupt_backup*" file of
-// the product folder and the state file: the loaded preset's state, or one
-// module's sub-preset when a kind and a module number of 0 or more are given.
-// Each is stored under its name alone, deflated at level 9.
+// replaced), "brenvik.db" (an online backup: consistent while others write), every "brenvik_corrupt_backup*"
+// file of the product folder and the state file: the loaded preset's state, or one module's sub-preset when a
+// kind and a module number of 0 or more are given. Each is stored under its name alone, deflated at level 9.
 //
 // Message thread: it builds the state (it reads the live graph) and returns
 // at once. A failure reaches the log only, but for a support folder that
@@ -53,18 +52,18 @@ struct Request
     juce::File supportFolder; // product folder / "Support"
     juce::File logFile;
     juce::File settingsFile;
-    juce::String databasePath; // the live database ("" or ":memory:": none)
+    juce::String databasePath;               // the live database ("" or ":memory:": none)
     std::unique_ptr<juce::XmlElement> state; // null: no state file
     juce::String stateName;
 };
 
 enum class Outcome
 {
-    created,           // the archive is in place, the package folder gone
-    noDiskAccess,      // the support folder cannot be written (issue queued)
-    noPackageFolder,   // "Failed to create support package directory"
-    noArchive,         // "Failed to create support zip file"; the package folder stays
-    stopped,           // asked to stop; nothing is reported
+    created,         // the archive is in place, the package folder gone
+    noDiskAccess,    // the support folder cannot be written (issue queued)
+    noPackageFolder, // "Failed to create support package directory"
+    noArchive,       // "Failed to create support zip file"; the package folder stays
+    stopped,         // asked to stop; nothing is reported
 };
 
 // Builds the package and its archive (any thread but the audio thread); logs

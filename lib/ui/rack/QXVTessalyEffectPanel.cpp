@@ -74,7 +74,8 @@ void QXVTessalyEffectPanel::_takeAway(juce::Component* child)
 
 void QXVTessalyEffectPanel::_openSelector(int processorGroupID)
 {
-    if (effectSelector != nullptr && effectSelector->isVisible() && effectSelector->groupID == processorGroupID)
+    if (effectSelector != nullptr && effectSelector->isVisible() &&
+        effectSelector->groupID == processorGroupID)
     {
         _showProcessorGroup(processorGroupID);
         return;
@@ -202,7 +203,8 @@ void QXVTessalyEffectPanel::paintOverChildren(juce::Graphics& g)
     g.excludeClipRegion({0, 0, getWidth(), veilTop});
     const auto view = effectView->getBounds();
     g.setColour(juce::Colour(0x801c1f24));
-    g.fillRoundedRectangle(juce::Rectangle<int>(view.getX() + 2, view.getY() + 2, juce::jmax(view.getWidth() - 4, 0),
+    g.fillRoundedRectangle(juce::Rectangle<int>(view.getX() + 2, view.getY() + 2,
+                                                juce::jmax(view.getWidth() - 4, 0),
                                                 juce::jmax(view.getHeight() - 4, 0))
                                .toFloat(),
                            7.0f);
@@ -214,7 +216,8 @@ void QXVTessalyEffectPanel::resized()
     const int H = getHeight();
     outline.clear();
     outline.addRoundedRectangle(0.5f, 0.5f, static_cast<float>(juce::jmax(W - 1, 0)),
-                                static_cast<float>(juce::jmax(H - 1, 0)), 9.0f, 9.0f, false, true, false, true);
+                                static_cast<float>(juce::jmax(H - 1, 0)), 9.0f, 9.0f, false, true, false,
+                                true);
     if (effectView != nullptr)
         effectView->setBounds(10, 10, juce::jmax(W - 20, 0), juce::jmax(H - 21, 0));
     if (effectSelector != nullptr)

@@ -36,8 +36,8 @@ public:
     // A new, unbound view for an effect node type (3 reverb .. 12 filter),
     // owned by the caller; null for any other type. The caller stores the
     // module number in it and calls its connectToNode.
-    static std::unique_ptr<QXVEffectPanelBase> _createEffectPanelForType(QXVProcessorInterface* processorInterface,
-                                                                         int nodeType);
+    static std::unique_ptr<QXVEffectPanelBase>
+    _createEffectPanelForType(QXVProcessorInterface* processorInterface, int nodeType);
 
     QXVTessalyEffectSelector* getSelector() const noexcept { return effectSelector.get(); }
     QXVEffectPanelBase* getEffectView() const noexcept { return effectView.get(); }
@@ -48,7 +48,8 @@ public:
     juce::Path outline;
 
 private:
-    // Makes the view of the node's effect, with its bar and meters, bound to the node; null for a type without one.
+    // Makes the view of the node's effect, with its bar and meters, bound to the node; null for a type
+    // without one.
     std::unique_ptr<QXVEffectPanelBase> _makeEffectView(int nodeType, int moduleNumber);
     void _updateBypassDisplay();
     void _takeAway(juce::Component* child);

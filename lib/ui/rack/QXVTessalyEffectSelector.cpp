@@ -87,8 +87,8 @@ void QXVTessalyEffectSelectorButton::resized()
 }
 
 std::pair<juce::Rectangle<int>, juce::Rectangle<int>>
-QXVTessalyEffectSelectorButton::wordAreas(int width, const juce::String& firstWord, const juce::String& secondWord,
-                                          const juce::Font& font)
+QXVTessalyEffectSelectorButton::wordAreas(int width, const juce::String& firstWord,
+                                          const juce::String& secondWord, const juce::Font& font)
 {
     const auto a = static_cast<int>(std::ceil(font.getStringWidthFloat(firstWord)));
     const auto s = static_cast<int>(std::ceil(font.getStringWidthFloat(" ")));
@@ -107,7 +107,8 @@ void QXVTessalyEffectSelectorButton::paint(juce::Graphics& g)
     if (isSelected)
     {
         g.setColour(juce::Colour(over ? 0xffa68bfa : 0xff8d7aff));
-        g.drawRoundedRectangle(0.5f, 0.5f, juce::jmax(w - 1.0f, 0.0f), juce::jmax(h - 1.0f, 0.0f), 8.0f, 1.0f);
+        g.drawRoundedRectangle(0.5f, 0.5f, juce::jmax(w - 1.0f, 0.0f), juce::jmax(h - 1.0f, 0.0f), 8.0f,
+                               1.0f);
     }
     if (icon.hasData())
     {
@@ -364,7 +365,7 @@ void QXVTessalyEffectSelector::paint(juce::Graphics& g)
     glyphs.createPath(title);
     const auto top = static_cast<float>(headerBounds.getY());
     const auto bottom = static_cast<float>(headerBounds.getBottom());
-    g.setGradientFill(juce::ColourGradient(QXVPalette::grey7, 0.0f, top, QXVPalette::grey10, 0.0f,
-                                           bottom, false));
+    g.setGradientFill(
+        juce::ColourGradient(QXVPalette::grey7, 0.0f, top, QXVPalette::grey10, 0.0f, bottom, false));
     g.fillPath(title);
 }

@@ -26,8 +26,10 @@ public:
 
     // Where the two words go for a tile of that width: the first word's area,
     // then the second's (each 16 high at y 82), together centred.
-    static std::pair<juce::Rectangle<int>, juce::Rectangle<int>>
-    wordAreas(int width, const juce::String& firstWord, const juce::String& secondWord, const juce::Font& font);
+    static std::pair<juce::Rectangle<int>, juce::Rectangle<int>> wordAreas(int width,
+                                                                           const juce::String& firstWord,
+                                                                           const juce::String& secondWord,
+                                                                           const juce::Font& font);
 
     std::function<void()> onClick;
     QXVSvg icon;

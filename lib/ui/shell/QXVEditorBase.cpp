@@ -3,8 +3,8 @@
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVSettingsKeys.h"
 #include "managers/jobs/QXVActionableIssueManager.h"
-#include "managers/session/QXVGlobalInfo.h"
 #include "managers/requests/QXVSiteLinks.h"
+#include "managers/session/QXVGlobalInfo.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/shell/QXVScreenshot.h"
 #include "ui/toolkit/QXVComponent.h"
@@ -248,8 +248,8 @@ void QXVEditorBase::setWindowViewable(bool viewable)
         // Every frame callback below stops; those that ran are written down.
         std::function<void(juce::Component&)> suspend = [&](juce::Component& c)
         {
-            if (auto* component = dynamic_cast<QXVComponent*>(&c); component != nullptr &&
-                                                                     !component->isFrameCallbackSuspended())
+            if (auto* component = dynamic_cast<QXVComponent*>(&c);
+                component != nullptr && !component->isFrameCallbackSuspended())
             {
                 component->setFrameCallbackSuspended(true);
                 suspendedWhileHidden.emplace_back(component);
@@ -265,7 +265,8 @@ void QXVEditorBase::setWindowViewable(bool viewable)
     const auto belowHiddenPart = [this](juce::Component& component)
     {
         for (auto* c = &component; c != nullptr; c = c->getParentComponent())
-            if (auto* parent = c->getParentComponent(); parent != nullptr && parent->getParentComponent() == this)
+            if (auto* parent = c->getParentComponent();
+                parent != nullptr && parent->getParentComponent() == this)
                 return !c->isVisible();
         return false;
     };
@@ -304,9 +305,8 @@ void QXVEditorBase::updateRenderer()
         peer->setCurrentRenderingEngine(software);
 
     auto* globalInfo = settings();
-    const bool openGL = globalInfo != nullptr &&
-                        QXVSettingRules::attachesOpenGL(
-                            globalInfo->getProperty(globalSettingsKeys().ENABLE_OPEN_GL, juce::var()));
+    const bool openGL = globalInfo != nullptr && QXVSettingRules::attachesOpenGL(globalInfo->getProperty(
+                                                     globalSettingsKeys().ENABLE_OPEN_GL, juce::var()));
     rendererChoice = RendererChoice{engines[software], openGL};
     switchOpenGL(openGL);
 }

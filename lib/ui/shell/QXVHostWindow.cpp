@@ -104,8 +104,8 @@ bool isClientTopLevel(Display* d, Window window)
     int format = 0;
     unsigned long items = 0, after = 0;
     unsigned char* data = nullptr;
-    const bool has = XGetWindowProperty(d, window, wmState, 0, 0, False, AnyPropertyType, &type, &format, &items,
-                                        &after, &data) == Success &&
+    const bool has = XGetWindowProperty(d, window, wmState, 0, 0, False, AnyPropertyType, &type, &format,
+                                        &items, &after, &data) == Success &&
                      type != 0;
     if (data != nullptr)
         XFree(data);

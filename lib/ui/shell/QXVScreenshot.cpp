@@ -10,8 +10,8 @@ juce::String fileNameFor(juce::Time time)
     const auto twoDigits = [](int value) { return juce::String(value).paddedLeft('0', 2); };
     return "Tessaly " + juce::String(time.getDayOfMonth()) + " " + time.getMonthName(true) + " " +
            juce::String(time.getYear()) + " " + juce::String(time.getHoursInAmPmFormat()) + ":" +
-           twoDigits(time.getMinutes()) + ":" + twoDigits(time.getSeconds()) + (time.isAfternoon() ? "pm" : "am") +
-           ".png";
+           twoDigits(time.getMinutes()) + ":" + twoDigits(time.getSeconds()) +
+           (time.isAfternoon() ? "pm" : "am") + ".png";
 }
 
 juce::File defaultFolder()
@@ -54,8 +54,8 @@ juce::File writePng(const juce::Image& image, const juce::File& folder, const ju
         // name was chosen is never replaced: the next number is tried.
         for (int number = 1; number < 10000 && result == juce::File(); ++number)
         {
-            const auto candidate =
-                folder.getChildFile(number == 1 ? name : stem + " (" + juce::String(number) + ")" + extension);
+            const auto candidate = folder.getChildFile(
+                number == 1 ? name : stem + " (" + juce::String(number) + ")" + extension);
             if (candidate.exists())
                 continue;
             if (::link(temporary.getFullPathName().toRawUTF8(), candidate.getFullPathName().toRawUTF8()) == 0)

@@ -6,8 +6,8 @@
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVSettingsKeys.h"
 #include "core/QXVLog.h"
-#include "managers/session/QXVGlobalInfo.h"
 #include "managers/modulation/QXVModulationManager.h"
+#include "managers/session/QXVGlobalInfo.h"
 #include "managers/session/QXVSessionInfo.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/modulation/QXVModMatrixDestinationGroups.h"
@@ -49,8 +49,9 @@ QXVProcessorInterface* QXVTessalyMainView::withStartViewDefaults(QXVProcessorInt
     // A project that stored its page keeps it; a new one starts on the user's default page.
     auto tree = sessionTree(processorInterface);
     if (tree.isValid() && !tree.hasProperty(viewKeys().SELECTED_PANEL_ID))
-        setDefaultProperty(tree, viewKeys().SELECTED_PANEL_ID,
-                           validStoredView(processorInterface, storedDefaultView(processorInterface), "DEFAULT_VIEW"));
+        setDefaultProperty(
+            tree, viewKeys().SELECTED_PANEL_ID,
+            validStoredView(processorInterface, storedDefaultView(processorInterface), "DEFAULT_VIEW"));
     return processorInterface;
 }
 
@@ -59,8 +60,8 @@ QXVTessalyMainView::QXVTessalyMainView(QXVProcessorInterface* processorInterface
                       QXVBinaryData::Auth_Header_Tessaly_svgSize, productCredits()),
       playView(std::make_unique<QXVTessalyPlayView>(processorInterface)), leftBar(processorInterface),
       modulationToolbar(processorInterface),
-      bottomPanel(std::make_unique<QXVBottomPanel>(processorInterface)), floatingPresetView(processorInterface),
-      topBar(processorInterface)
+      bottomPanel(std::make_unique<QXVBottomPanel>(processorInterface)),
+      floatingPresetView(processorInterface), topBar(processorInterface)
 {
     // Added back to front: the order below is the z-order (the layout then
     // puts the play view behind all, and the base's floating panels go on top).
@@ -92,9 +93,9 @@ QXVTessalyMainView::QXVTessalyMainView(QXVProcessorInterface* processorInterface
     addChildComponent(*createUserPackView);
 
     setHighlightDefaults();
-    for (const auto* name : {QXVMessageNames::SHOW_VIEW, QXVMessageNames::SHOW_EXPLORE_VIEW,
-                             QXVMessageNames::OPEN_CREATE_USER_PACK_POPUP,
-                             QXVMessageNames::LOGOUT_FINISHED_WITH_SUCCESS})
+    for (const auto* name :
+         {QXVMessageNames::SHOW_VIEW, QXVMessageNames::SHOW_EXPLORE_VIEW,
+          QXVMessageNames::OPEN_CREATE_USER_PACK_POPUP, QXVMessageNames::LOGOUT_FINISHED_WITH_SUCCESS})
         listenForMessage(name);
     finishModMatrix();
     bringFloatingPanelsToFront();
@@ -185,9 +186,10 @@ void QXVTessalyMainView::paint(juce::Graphics& g)
         background.draw(pg, area, painting);
     };
     // Mostly copied from one image that holds the pages' shadows as well.
-    const auto key = static_cast<juce::uint64>(reinterpret_cast<juce::pointer_sized_uint>(
-        background.getSource().getPixelData()));
-    if (!shadowComposite.draw(g, [&](juce::Graphics& ig) { paintPlate(ig, nullptr); }, key))
+    const auto key = static_cast<juce::uint64>(
+        reinterpret_cast<juce::pointer_sized_uint>(background.getSource().getPixelData()));
+    if (!shadowComposite.draw(
+            g, [&](juce::Graphics& ig) { paintPlate(ig, nullptr); }, key))
         paintPlate(g, this);
 }
 
@@ -284,8 +286,9 @@ void QXVTessalyMainView::_showDefaultView()
     auto* processor = getProcessorInterface();
     const auto tree = sessionTree(processor);
     const auto& key = viewKeys().SELECTED_PANEL_ID;
-    const int view = tree.hasProperty(key) ? validStoredView(processor, tree.getProperty(key), "SELECTED_PANEL_ID")
-                                           : validStoredView(processor, storedDefaultView(processor), "DEFAULT_VIEW");
+    const int view = tree.hasProperty(key)
+                         ? validStoredView(processor, tree.getProperty(key), "SELECTED_PANEL_ID")
+                         : validStoredView(processor, storedDefaultView(processor), "DEFAULT_VIEW");
     if (auto* bus = processor != nullptr ? processor->getMessageManager() : nullptr)
         bus->postMessage(QXVMessageNames::SHOW_VIEW, view, {}, {}, {});
 }

@@ -113,6 +113,6 @@ private:
     std::unique_ptr<QXVHighlightOverlay> highlightOverlay;
     std::unique_ptr<QXVCreateUserPackView> createUserPackView;
     std::array<juce::Component*, 4> pages{};
-    QXVDrawnSizeImage background; // drawn behind every page but the play page
+    QXVDrawnSizeImage background;              // drawn behind every page but the play page
     QXVShadowComposite shadowComposite{*this}; // the background with the pages' shadows drawn in
 };

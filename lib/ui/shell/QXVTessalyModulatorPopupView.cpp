@@ -32,27 +32,37 @@ juce::String QXVTessalyModulatorPopupView::contentNameForNodeType(int nodeType)
 {
     switch (nodeType)
     {
-    case curveNodeType: return "Curve";
-    case followerNodeType: return "Follower";
-    case envelopeNodeType: return "Envelope";
-    case lfoNodeType: return "LFO";
-    default: break;
+    case curveNodeType:
+        return "Curve";
+    case followerNodeType:
+        return "Follower";
+    case envelopeNodeType:
+        return "Envelope";
+    case lfoNodeType:
+        return "LFO";
+    default:
+        break;
     }
     return nodeType >= firstKeyModNodeType && nodeType <= lastKeyModNodeType ? "Key Mod" : juce::String();
 }
 
 std::unique_ptr<juce::Component> QXVTessalyModulatorPopupView::createModulatorView(int k, int moduleNumber,
-                                                                                  int nodeType)
+                                                                                   int nodeType)
 {
     auto* p = getProcessorInterface();
     const int module = k >= 0 && k < numModulationSources ? k + 3 : moduleNumber;
     switch (nodeType)
     {
-    case curveNodeType: return std::make_unique<QXVSingleCurveView>(p, k, module);
-    case followerNodeType: return std::make_unique<QXVSingleEnvFollowView>(p, module);
-    case envelopeNodeType: return std::make_unique<QXVSingleADSRView>(p, module);
-    case lfoNodeType: return std::make_unique<QXVSingleMorphLFOView>(p, module);
-    default: break;
+    case curveNodeType:
+        return std::make_unique<QXVSingleCurveView>(p, k, module);
+    case followerNodeType:
+        return std::make_unique<QXVSingleEnvFollowView>(p, module);
+    case envelopeNodeType:
+        return std::make_unique<QXVSingleADSRView>(p, module);
+    case lfoNodeType:
+        return std::make_unique<QXVSingleMorphLFOView>(p, module);
+    default:
+        break;
     }
     // The key-modulation sources, and anything else (a macro): all six MIDI sources.
     auto keys = std::make_unique<QXVKeysModPopup>(p);

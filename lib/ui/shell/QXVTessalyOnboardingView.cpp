@@ -5,9 +5,9 @@
 #include "managers/analytics/QXVAnalyticsManager.h"
 #include "managers/backend/QXVBackendContentManager.h"
 #include "managers/backend/QXVBrowserSearch.h"
-#include "managers/session/QXVGlobalInfo.h"
 #include "managers/jobs/QXVInstallDefaultContentJob.h"
 #include "managers/jobs/QXVThreadPoolManager.h"
+#include "managers/session/QXVGlobalInfo.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/toolkit/QXVLooks.h"
 

@@ -181,8 +181,8 @@ QXVTooltipWindow::Foreground QXVTooltipWindow::readForeground()
     if (activeAtom == None)
         return Foreground::none;
     const GetXProperty active(display, x11->xDefaultRootWindow(display), activeAtom, 0, 1, false, XA_WINDOW);
-    if (!active.success || active.actualType != XA_WINDOW || active.actualFormat != 32 || active.numItems < 1 ||
-        active.data == nullptr)
+    if (!active.success || active.actualType != XA_WINDOW || active.actualFormat != 32 ||
+        active.numItems < 1 || active.data == nullptr)
         return Foreground::none;
     const auto window = static_cast<::Window>(*reinterpret_cast<const unsigned long*>(active.data));
     if (window == None)

@@ -126,7 +126,8 @@ void QXVTopBarBase::_drawBottomLine(float width, float height, juce::Graphics& g
     const juce::Colour line(lineColour);
     if (withGradient)
     {
-        juce::ColourGradient gradient(line.withAlpha(0.0f), 0.0f, 0.0f, line.withAlpha(0.0f), width, 0.0f, false);
+        juce::ColourGradient gradient(line.withAlpha(0.0f), 0.0f, 0.0f, line.withAlpha(0.0f), width, 0.0f,
+                                      false);
         gradient.addColour(0.4, line);
         gradient.addColour(0.6, line);
         g.setGradientFill(gradient);
@@ -207,8 +208,8 @@ void QXVTopBarBase::_showSettingsMenu()
 }
 
 //==============================================================================
-QXVCloudTopBar::QXVCloudTopBar(QXVProcessorInterface* processorInterface, const void* logoData, size_t logoSize,
-                               bool flag)
+QXVCloudTopBar::QXVCloudTopBar(QXVProcessorInterface* processorInterface, const void* logoData,
+                               size_t logoSize, bool flag)
     : QXVTopBarBase(processorInterface, logoData, logoSize, flag)
 {
     cloudStatusButton = std::make_unique<QXVTopBarCloudStatusButton>(processorInterface);

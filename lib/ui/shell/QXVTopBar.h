@@ -25,7 +25,8 @@ public:
     static constexpr int buttonGap = 5;
 
     // The logo's bytes must outlive the bar (embedded resources do).
-    QXVTopBarBase(QXVProcessorInterface* processorInterface, const void* logoData, size_t logoSize, bool flag);
+    QXVTopBarBase(QXVProcessorInterface* processorInterface, const void* logoData, size_t logoSize,
+                  bool flag);
     ~QXVTopBarBase() override;
 
     // Gives the six group buttons their style colours: the toggling one
@@ -82,7 +83,8 @@ private:
 class QXVCloudTopBar : public QXVTopBarBase
 {
 public:
-    QXVCloudTopBar(QXVProcessorInterface* processorInterface, const void* logoData, size_t logoSize, bool flag);
+    QXVCloudTopBar(QXVProcessorInterface* processorInterface, const void* logoData, size_t logoSize,
+                   bool flag);
     ~QXVCloudTopBar() override;
 
     std::array<QXVButton*, 3> getRightButtons() override;

@@ -7,12 +7,12 @@
 #include "core/QXVFileChoosers.h"
 #include "core/QXVLog.h"
 #include "dsp/wavetables/QXVWaveSlicer.h"
-#include "managers/jobs/QXVActionableIssueManager.h"
-#include "managers/jobs/QXVIssues.h"
-#include "managers/session/QXVMessageManager.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
 #include "managers/database_manager/services/QXVDatabaseUserContent.h"
+#include "managers/jobs/QXVActionableIssueManager.h"
+#include "managers/jobs/QXVIssues.h"
+#include "managers/session/QXVMessageManager.h"
 #include "nodes/QXVTessalyNode.h"
 #include "parameters/QXVNoteNames.h"
 #include "services/QXVAudioGraphManagerInterface.h"
@@ -122,11 +122,12 @@ void raise(QXVProcessorInterface* processorInterface, const juce::String& title,
                      true, true);
 }
 
-void raiseSlicerError(QXVProcessorInterface* processorInterface, const std::pair<std::string, std::string>& error,
-                      const juce::String& sourceName)
+void raiseSlicerError(QXVProcessorInterface* processorInterface,
+                      const std::pair<std::string, std::string>& error, const juce::String& sourceName)
 {
     const auto texts = orFallback(error);
-    raise(processorInterface, juce::String(texts.first), "\"" + sourceName + "\"", juce::String(texts.second));
+    raise(processorInterface, juce::String(texts.first), "\"" + sourceName + "\"",
+          juce::String(texts.second));
 }
 } // namespace QXVCreateWavetableNotices
 
@@ -168,7 +169,8 @@ void QXVWaveSlicerOptionCell::paint(juce::Graphics& g)
 }
 
 //==============================================================================
-QXVCreateWavetablePanel::SlicerJob::SlicerJob(const juce::String& jobName, QXVProcessorInterface* processorInterface)
+QXVCreateWavetablePanel::SlicerJob::SlicerJob(const juce::String& jobName,
+                                              QXVProcessorInterface* processorInterface)
     : QXVThreadPoolJobBase(jobName, 0), QXVProcessorAccess(processorInterface)
 {
 }
@@ -234,9 +236,9 @@ QXVCreateWavetablePanel::SlicingJob::SlicingJob(QXVProcessorInterface* processor
 
 QXVCreateWavetablePanel::SlicingJob::~SlicingJob() = default;
 
-void QXVCreateWavetablePanel::SlicingJob::configure(std::shared_ptr<QXVWaveSlicer_Tessaly> newSlicer, int newMode,
-                                                    QXVTessalyNode* node, int oscillator, juce::String name,
-                                                    juce::File file)
+void QXVCreateWavetablePanel::SlicingJob::configure(std::shared_ptr<QXVWaveSlicer_Tessaly> newSlicer,
+                                                    int newMode, QXVTessalyNode* node, int oscillator,
+                                                    juce::String name, juce::File file)
 {
     setSource({std::move(newSlicer), oscillator, std::move(name), std::move(file)},
               [&]
@@ -449,8 +451,8 @@ QXVCreateWavetablePanel::QXVCreateWavetablePanel(QXVProcessorInterface* processo
     slicingJob = std::make_shared<SlicingJob>(processorInterface);
     suggestedPitchJob = std::make_shared<SuggestedPitchJob>(processorInterface);
 
-    const auto makeCell = [this](std::unique_ptr<QXVWaveSlicerOptionCell>& cell, const char* label, int mode,
-                                 const char* help)
+    const auto makeCell =
+        [this](std::unique_ptr<QXVWaveSlicerOptionCell>& cell, const char* label, int mode, const char* help)
     {
         cell = std::make_unique<QXVWaveSlicerOptionCell>(label, mode);
         cell->setTooltip(help);
@@ -535,7 +537,8 @@ void QXVCreateWavetablePanel::setOscillatorIndex(int n)
 
 std::array<QXVWaveSlicerOptionCell*, 4> QXVCreateWavetablePanel::getOptionCells() const noexcept
 {
-    return {sliceInstrumentCell.get(), sliceSynthCell.get(), importExistingCell.get(), sliceWithPitchCell.get()};
+    return {sliceInstrumentCell.get(), sliceSynthCell.get(), importExistingCell.get(),
+            sliceWithPitchCell.get()};
 }
 
 int QXVCreateWavetablePanel::modeAt(juce::Point<int> point) const
@@ -551,7 +554,8 @@ int QXVCreateWavetablePanel::modeAt(juce::Point<int> point) const
 
 bool QXVCreateWavetablePanel::isSlicingJobQueued() const
 {
-    auto* pools = getProcessorInterface() != nullptr ? getProcessorInterface()->getThreadPoolManager() : nullptr;
+    auto* pools =
+        getProcessorInterface() != nullptr ? getProcessorInterface()->getThreadPoolManager() : nullptr;
     if (pools == nullptr || slicingJob == nullptr)
         return false;
     return pools->containsJob(slicingJob);
@@ -682,9 +686,10 @@ void QXVCreateWavetablePanel::importExistingFile(const juce::File& file)
         const auto size = file.getSize();
         if (size > 0 && size <= QXVWaveSlicer_Tessaly::maxFileBytes && !QXVWaveSlicer_Tessaly::shouldStop())
         {
-            const juce::String pack = database->getRecords() != nullptr
-                                          ? juce::String(database->getRecords()->getUserPackUuid<QXVDBWavetable>(file))
-                                          : juce::String("USER");
+            const juce::String pack =
+                database->getRecords() != nullptr
+                    ? juce::String(database->getRecords()->getUserPackUuid<QXVDBWavetable>(file))
+                    : juce::String("USER");
             added = userContent->addUserContentToDatabase(file, record, pack);
         }
         if (QXVWaveSlicer_Tessaly::shouldStop())
@@ -696,7 +701,8 @@ void QXVCreateWavetablePanel::importExistingFile(const juce::File& file)
                     return;
                 if (!added)
                 {
-                    QXVCreateWavetableNotices::raise(processor, "Unable to process file", quoted, typeMessage);
+                    QXVCreateWavetableNotices::raise(processor, "Unable to process file", quoted,
+                                                     typeMessage);
                     return;
                 }
                 node->getContentHandler().setDBWavetable(record, oscillator, true);

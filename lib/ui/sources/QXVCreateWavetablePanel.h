@@ -170,8 +170,8 @@ public:
         explicit SuggestedPitchJob(QXVProcessorInterface* processorInterface);
         ~SuggestedPitchJob() override;
 
-        void configure(std::shared_ptr<QXVWaveSlicer_Tessaly> slicer, int oscillatorIndex, juce::String sourceName,
-                       juce::File sourceFile);
+        void configure(std::shared_ptr<QXVWaveSlicer_Tessaly> slicer, int oscillatorIndex,
+                       juce::String sourceName, juce::File sourceFile);
 
         JobStatus runJob() override;
     };
@@ -258,6 +258,6 @@ namespace QXVCreateWavetableNotices
 void raise(QXVProcessorInterface* processorInterface, const juce::String& title, const juce::String& text,
            const juce::String& prompt);
 // The slicer's error for the file, its name in double quotes.
-void raiseSlicerError(QXVProcessorInterface* processorInterface, const std::pair<std::string, std::string>& error,
-                      const juce::String& sourceName);
+void raiseSlicerError(QXVProcessorInterface* processorInterface,
+                      const std::pair<std::string, std::string>& error, const juce::String& sourceName);
 } // namespace QXVCreateWavetableNotices

@@ -113,7 +113,8 @@ void QXVGrainShapeDisplay::paint(juce::Graphics& g)
         return;
     g.setColour(juce::Colour(strokeColour));
     g.strokePath(path, juce::PathStrokeType(1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
-    g.setGradientFill(juce::ColourGradient(juce::Colour(fillTopColour), 0.0f, 0.0f, juce::Colour(fillBottomColour), 0.0f,
+    g.setGradientFill(juce::ColourGradient(juce::Colour(fillTopColour), 0.0f, 0.0f,
+                                           juce::Colour(fillBottomColour), 0.0f,
                                            static_cast<float>(getHeight()), false));
     g.fillPath(path);
 }

@@ -175,7 +175,8 @@ void QXVGranularWaveformDisplay::takeTempo()
         bpm = static_cast<float>(synthNode->getContentHandler().getRecords().granularSample.bpm);
     if (hasSample())
     {
-        markerGroup->sampleLengthSeconds = static_cast<float>(shownSample->getLength()) / shownSample->getSampleRate();
+        markerGroup->sampleLengthSeconds =
+            static_cast<float>(shownSample->getLength()) / shownSample->getSampleRate();
         markerGroup->snapEnabled = bpm > 0.0f;
         markerGroup->tempoBpm = bpm > 0.0f ? bpm : 0.0f;
     }
@@ -244,7 +245,8 @@ std::uint64_t QXVGranularWaveformDisplay::windowInputsKey() const noexcept
 
 void QXVGranularWaveformDisplay::vBlankCallback(double)
 {
-    const bool live = isShownInWindow(*this) && enabledUpwards(*this) && !inactive && hasSample() && engineOn();
+    const bool live =
+        isShownInWindow(*this) && enabledUpwards(*this) && !inactive && hasSample() && engineOn();
     setFollowingGrains(live);
     if (!live)
         return;
@@ -290,7 +292,8 @@ void QXVGranularWaveformDisplay::computeLayerWindows(float position, float W, fl
         else
         {
             const float q = n < 2 ? 0.0f : static_cast<float>(i) / static_cast<float>(n - 1);
-            colour = q < 0.5f ? end.interpolatedWith(start, 2.0f * q) : start.interpolatedWith(end, 2.0f * q - 1.0f);
+            colour = q < 0.5f ? end.interpolatedWith(start, 2.0f * q)
+                              : start.interpolatedWith(end, 2.0f * q - 1.0f);
         }
         layerColours[static_cast<size_t>(i)] = colour.withAlpha(layerAlpha);
     }
@@ -309,8 +312,9 @@ void QXVGranularWaveformDisplay::computeLayerWindows(float position, float W, fl
     }
 }
 
-std::array<juce::Point<float>, 2> QXVGranularWaveformDisplay::grainDotCentres(const QXVGranularGrainRecord::Grain& grain,
-                                                                              int layers, float W, float H) noexcept
+std::array<juce::Point<float>, 2>
+QXVGranularWaveformDisplay::grainDotCentres(const QXVGranularGrainRecord::Grain& grain, int layers, float W,
+                                            float H) noexcept
 {
     const float R = std::floor(grain.start * W);
     const float V = std::floor(grain.end * W);
@@ -337,7 +341,8 @@ void QXVGranularWaveformDisplay::paintOverChildren(juce::Graphics& g)
         {
             if (shownSample->getSampleRate() != lastSampleRate)
                 refreshSample();
-            const double seconds = static_cast<double>(shownSample->getLength()) / shownSample->getSampleRate();
+            const double seconds =
+                static_cast<double>(shownSample->getLength()) / shownSample->getSampleRate();
             const double bpm = static_cast<double>(drawnTempo);
             if (bpm > 0.0 && seconds > 0.0)
             {
@@ -362,7 +367,8 @@ void QXVGranularWaveformDisplay::paintOverChildren(juce::Graphics& g)
                 if (markerGroup->isRegionHovered())
                 {
                     g.setGradientFill(juce::ColourGradient(juce::Colour(regionBottomColour), W / 2.0f, 0.0f,
-                                                           juce::Colour(regionTopColour), W / 2.0f, H, false));
+                                                           juce::Colour(regionTopColour), W / 2.0f, H,
+                                                           false));
                     g.fillRect(region);
                 }
             }
@@ -392,8 +398,8 @@ void QXVGranularWaveformDisplay::paintOverChildren(juce::Graphics& g)
             for (int i = 0; i < numLayers; ++i)
             {
                 g.setColour(layerColours[static_cast<size_t>(i)]);
-                g.fillRect(juce::Rectangle<float>(layerPositions[static_cast<size_t>(i)] * (W - 2.0f) + 1.0f, 0.0f,
-                                                  0.5f, H));
+                g.fillRect(juce::Rectangle<float>(layerPositions[static_cast<size_t>(i)] * (W - 2.0f) + 1.0f,
+                                                  0.0f, 0.5f, H));
             }
             if (voiceLive)
             {
@@ -461,7 +467,7 @@ void QXVGrainLayerPatternDisplay::vBlankCallback(double)
 void QXVGrainLayerPatternDisplay::computePositions(int mode, int n, std::array<float, 8>& positions) noexcept
 {
     static constexpr std::array<float, 8> randomPattern{0.00134372f, 0.965502f, 0.498465f, 0.160224f,
-                                                         0.810141f,  0.183558f, 0.358097f, 0.359308f};
+                                                        0.810141f,   0.183558f, 0.358097f, 0.359308f};
     if (n < 1)
         return;
     const auto nf = static_cast<float>(n);
@@ -472,9 +478,15 @@ void QXVGrainLayerPatternDisplay::computePositions(int mode, int n, std::array<f
         auto& p = positions[static_cast<size_t>(k)];
         switch (mode)
         {
-        case 1: p = t; break;
-        case 2: p = 0.0f; break;
-        case 3: p = randomPattern[static_cast<size_t>(k)]; break;
+        case 1:
+            p = t;
+            break;
+        case 2:
+            p = 0.0f;
+            break;
+        case 3:
+            p = randomPattern[static_cast<size_t>(k)];
+            break;
         case 4:
             if (t <= 1.0f)
             {
@@ -486,7 +498,8 @@ void QXVGrainLayerPatternDisplay::computePositions(int mode, int n, std::array<f
             if (t <= 1.0f)
                 p = (std::pow(root, t) - 1.0f) / (root - 1.0f);
             break;
-        default: break;
+        default:
+            break;
         }
     }
 }

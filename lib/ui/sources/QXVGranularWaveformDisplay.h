@@ -77,8 +77,8 @@ public:
     juce::Colour getLayerColour(int i) const noexcept { return layerColours[static_cast<size_t>(i)]; }
     const juce::Path& getLayerPath() const noexcept { return layerPath; }
     // The two dot centres of a grain of the record at width W and height H.
-    static std::array<juce::Point<float>, 2> grainDotCentres(const QXVGranularGrainRecord::Grain& grain, int layers,
-                                                             float W, float H) noexcept;
+    static std::array<juce::Point<float>, 2> grainDotCentres(const QXVGranularGrainRecord::Grain& grain,
+                                                             int layers, float W, float H) noexcept;
 
     QXVXYPad& getPositionPad() noexcept { return *positionPad; }
     float getDrawnTempo() const noexcept { return drawnTempo; }

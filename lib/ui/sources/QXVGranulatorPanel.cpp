@@ -28,9 +28,10 @@
 namespace
 {
 constexpr int synthModule = 52;
-constexpr int startRow = 188, endRow = 189, layersRow = 191, levelRow = 192, pitchRow = 198, fineTuneRow = 200,
-              panRow = 202, stereoOffsetRow = 204, speedRow = 206, positionRow = 207, rateRow = 194, sizeRow = 196,
-              spanRow = 208, sprayRow = 210, shapeRow = 211, skewRow = 213, cutoffRow = 216;
+constexpr int startRow = 188, endRow = 189, layersRow = 191, levelRow = 192, pitchRow = 198,
+              fineTuneRow = 200, panRow = 202, stereoOffsetRow = 204, speedRow = 206, positionRow = 207,
+              rateRow = 194, sizeRow = 196, spanRow = 208, sprayRow = 210, shapeRow = 211, skewRow = 213,
+              cutoffRow = 216;
 constexpr int childShadowStyle = 19;
 
 const juce::Identifier playbackModeId("GranularPlaybackMode");
@@ -100,7 +101,7 @@ void QXVGranulatorPanel::SampleSelectionPanel::paint(juce::Graphics& g)
 {
     if (!backplate.getSource().isValid())
         backplate.setSource(QXVEmbeddedImages::get(QXVBinaryData::Granular_Start_End_Backplate_png,
-                                                            QXVBinaryData::Granular_Start_End_Backplate_pngSize));
+                                                   QXVBinaryData::Granular_Start_End_Backplate_pngSize));
     backplate.draw(g, getLocalBounds().toFloat(), this);
 }
 
@@ -121,7 +122,8 @@ QXVGranulatorPanel::QXVGranulatorPanel(QXVProcessorInterface* p) : QXVSampleSour
     getShadow().setDrawingEnabled(true, false);
     getShadow().setStyle(childShadowStyle);
     synthNode = QXVSampleImport::findSynthNode(p);
-    panelIcon.setData(QXVBinaryData::grains_panel_icon_svg, static_cast<size_t>(QXVBinaryData::grains_panel_icon_svgSize));
+    panelIcon.setData(QXVBinaryData::grains_panel_icon_svg,
+                      static_cast<size_t>(QXVBinaryData::grains_panel_icon_svgSize));
 
     const auto& texts = QXVHelpTexts::granularSource();
     const auto& source = QXVHelpTexts::soundSourceControls();
@@ -200,7 +202,8 @@ QXVGranulatorPanel::QXVGranulatorPanel(QXVProcessorInterface* p) : QXVSampleSour
     offsetSync->setStyle(QXVButtonLook::NeumorphicSVG);
     offsetSync->setClickingTogglesState(true);
     if (auto* style = offsetSync->style.get())
-        style->icon.setData(QXVBinaryData::Sync_Icon_svg, static_cast<size_t>(QXVBinaryData::Sync_Icon_svgSize));
+        style->icon.setData(QXVBinaryData::Sync_Icon_svg,
+                            static_cast<size_t>(QXVBinaryData::Sync_Icon_svgSize));
     offsetSync->attachToProperty(synthModule, "GranularStereoOffsetTessalyMapping");
     addAndMakeVisible(*offsetSync);
 
@@ -230,7 +233,8 @@ QXVGranulatorPanel::QXVGranulatorPanel(QXVProcessorInterface* p) : QXVSampleSour
     addAndMakeVisible(*selection);
     _updatePositionControls();
 
-    addPickerAndOverlay(std::make_unique<QXVGranularSamplerContentPopup>(p), QXVBinaryData::Grains_Bypass_Icon_svg,
+    addPickerAndOverlay(std::make_unique<QXVGranularSamplerContentPopup>(p),
+                        QXVBinaryData::Grains_Bypass_Icon_svg,
                         static_cast<size_t>(QXVBinaryData::Grains_Bypass_Icon_svgSize));
 
     built = true;
@@ -307,11 +311,13 @@ void QXVGranulatorPanel::_refreshControls()
     if (!pickerOpen)
     {
         cutoff->setEnabled(filterMode->getDropdownBase().getSelectedId() != 1);
-        auto* manager = getProcessorInterface() != nullptr ? getProcessorInterface()->getParameterManager() : nullptr;
-        const int layers =
-            QXVGranularValues::layerCount(synthNode, manager != nullptr ? manager->getParameter(layersRow) : nullptr);
-        for (juce::Component* c : {static_cast<juce::Component*>(span.get()), static_cast<juce::Component*>(spanBar.get()),
-                                   static_cast<juce::Component*>(bipolar.get())})
+        auto* manager =
+            getProcessorInterface() != nullptr ? getProcessorInterface()->getParameterManager() : nullptr;
+        const int layers = QXVGranularValues::layerCount(
+            synthNode, manager != nullptr ? manager->getParameter(layersRow) : nullptr);
+        for (juce::Component* c :
+             {static_cast<juce::Component*>(span.get()), static_cast<juce::Component*>(spanBar.get()),
+              static_cast<juce::Component*>(bipolar.get())})
             c->setEnabled(layers >= 2);
     }
     waveformControls->updateTuningControls();
@@ -333,9 +339,10 @@ void QXVGranulatorPanel::paint(juce::Graphics& g)
 {
     if (!backplate.getSource().isValid())
         backplate.setSource(QXVEmbeddedImages::get(QXVBinaryData::Granular_Panel_Backplate_png,
-                                                            QXVBinaryData::Granular_Panel_Backplate_pngSize));
+                                                   QXVBinaryData::Granular_Panel_Backplate_pngSize));
     backplate.draw(g, getLocalBounds().toFloat(), this);
-    drawPanelIcon(g, juce::Rectangle<float>(static_cast<float>(getWidth() - 10016), -9988.0f, 20000.0f, 20000.0f));
+    drawPanelIcon(
+        g, juce::Rectangle<float>(static_cast<float>(getWidth() - 10016), -9988.0f, 20000.0f, 20000.0f));
 }
 
 void QXVGranulatorPanel::resized()

@@ -10,8 +10,8 @@
 #include "constants/QXVNumberedHelpTexts.h"
 #include "managers/session/QXVSessionInfo.h"
 #include "services/QXVProcessorInterface.h"
-#include "ui/toolkit/QXVBypassOverlay.h"
 #include "ui/toolkit/QXVButton.h"
+#include "ui/toolkit/QXVBypassOverlay.h"
 #include "ui/toolkit/QXVDropdown.h"
 #include "ui/toolkit/QXVKnobContainer.h"
 #include "ui/toolkit/QXVLabel.h"
@@ -107,13 +107,14 @@ QXVOscillatorPanel::QXVOscillatorPanel(QXVProcessorInterface* processorInterface
     getShadow().setDrawingEnabled(true, false);
     getShadow().setStyle(QXVShadowLook::ElevationBlack2);
     backplate.setSource(QXVEmbeddedImages::get(QXVBinaryData::Wavetable_Panel_Backplate_png,
-                                                        QXVBinaryData::Wavetable_Panel_Backplate_pngSize));
+                                               QXVBinaryData::Wavetable_Panel_Backplate_pngSize));
 
     // The power button: each write of its property goes inside an output fade.
     activeButton = std::make_unique<QXVButton>(processorInterface);
     activeButton->fadeAroundWrites = true;
     activeButton->setStyle(QXVButtonLook::InstrumentPowerButton);
-    setButtonIcon(*activeButton, QXVBinaryData::Power_Button_Small_svg, QXVBinaryData::Power_Button_Small_svgSize);
+    setButtonIcon(*activeButton, QXVBinaryData::Power_Button_Small_svg,
+                  QXVBinaryData::Power_Button_Small_svgSize);
     activeButton->iconRotationOff = offIconAngle;
     activeButton->onClick = [this] { _updateActiveState(); };
     activeButton->onBoundValueChanged = [this] { _updateActiveState(); };
@@ -199,7 +200,8 @@ QXVOscillatorPanel::QXVOscillatorPanel(QXVProcessorInterface* processorInterface
     }
     contentPopup->getMoreButton->onClick = [this]
     {
-        if (auto* bus = getProcessorInterface() != nullptr ? getProcessorInterface()->getMessageManager() : nullptr)
+        if (auto* bus =
+                getProcessorInterface() != nullptr ? getProcessorInterface()->getMessageManager() : nullptr)
         {
             bus->postMessage(QXVMessageNames::SHOW_VIEW, 2, {}, {}, {});
             bus->postMessage(QXVMessageNames::BROWSER_VIEW_TAB_CLICKED, 1, {}, {}, {});
@@ -235,12 +237,18 @@ QXVOscillatorPanel::QXVOscillatorPanel(QXVProcessorInterface* processorInterface
     const auto& wavetable = QXVHelpTexts::wavetableOscillator();
     const auto& unison = QXVHelpTexts::unison();
     const auto& source = QXVHelpTexts::soundSourceControls();
-    const juce::String* texts[] = {&wavetable.position,         &wavetable.waveEffectType,
-                                   &wavetable.waveEffectAmount, &wavetable.warpEffectType,
-                                   &wavetable.warpEffectAmount, &unison.unisonVoices,
-                                   &unison.unisonDetune,        &unison.unisonWidth,
-                                   &source.pitch,               &source.fineTune,
-                                   &source.level,               &source.pan};
+    const juce::String* texts[] = {&wavetable.position,
+                                   &wavetable.waveEffectType,
+                                   &wavetable.waveEffectAmount,
+                                   &wavetable.warpEffectType,
+                                   &wavetable.warpEffectAmount,
+                                   &unison.unisonVoices,
+                                   &unison.unisonDetune,
+                                   &unison.unisonWidth,
+                                   &source.pitch,
+                                   &source.fineTune,
+                                   &source.level,
+                                   &source.pan};
     const auto carriers = getTooltipCarriers();
     for (size_t i = 0; i < carriers.size(); ++i)
         if (auto* client = dynamic_cast<juce::SettableTooltipClient*>(carriers[i]))
@@ -318,11 +326,13 @@ void QXVOscillatorPanel::setOscillatorIndex(int n)
     {
         // The display's view mode lives in the session, so the project keeps it.
         display.viewModeKey = juce::Identifier("WAVETABLE_DISPLAY_" + juce::String(n));
-        auto* session = getProcessorInterface() != nullptr ? getProcessorInterface()->getSessionInfo() : nullptr;
+        auto* session =
+            getProcessorInterface() != nullptr ? getProcessorInterface()->getSessionInfo() : nullptr;
         if (session != nullptr && session->tree.isValid())
         {
             setDefaultProperty(session->tree, display.viewModeKey, 0);
-            display.viewMode = QXVWavetableDisplay::viewModeFromStored(session->tree.getProperty(display.viewModeKey));
+            display.viewMode =
+                QXVWavetableDisplay::viewModeFromStored(session->tree.getProperty(display.viewModeKey));
         }
         display.setCallVBlankCallback(true);
 
@@ -342,7 +352,8 @@ void QXVOscillatorPanel::setOscillatorIndex(int n)
         positionKnob->attachToParameter(positionRow + offset);
         waveEffectDropdown->getDropdownBase().attachToProperty(synthModule, propertyOf(n, "TimeWarpMode"));
         waveEffectAmountKnob->attachToParameter(waveEffectRow + offset);
-        warpEffectDropdown->getDropdownBase().attachToProperty(synthModule, propertyOf(n, "SpectralWarpMode"));
+        warpEffectDropdown->getDropdownBase().attachToProperty(synthModule,
+                                                               propertyOf(n, "SpectralWarpMode"));
         warpEffectAmountKnob->attachToParameter(warpEffectRow + offset);
         unisonVoicesReadout->attachToParameter(unisonCountRow + offset);
         unisonFollower = std::make_unique<UnisonFollower>(getProcessorInterface(), *this);
@@ -515,7 +526,8 @@ void QXVOscillatorPanel::applyUnisonColourFor(double voices)
 {
     // The proportion of the range's maximum, not of its span.
     const double maximum = unisonVoicesReadout->getSlider().getMaximum();
-    const double p = maximum > 0.0 && std::isfinite(maximum) && std::isfinite(voices) ? voices / maximum : 0.0;
+    const double p =
+        maximum > 0.0 && std::isfinite(maximum) && std::isfinite(voices) ? voices / maximum : 0.0;
     const auto colour = unisonColourFor(static_cast<float>(p));
     auto& look = unisonVoicesReadout->getLookAndFeelOfSlider();
     if (colour == unisonColour && look.normalTextColour == colour)
@@ -569,20 +581,23 @@ void QXVOscillatorPanel::paint(juce::Graphics& g)
         { return on ? juce::Colour(colour) : juce::Colour(colour).withAlpha(offTextAlpha); };
         g.setFont(QXVFonts::inter10());
         g.setColour(dim(unisonTextColour));
-        g.drawText("Unison", juce::Rectangle<int>(getWidth() / 2 - 30, 183, 60, 12), juce::Justification::centred,
-                   false);
+        g.drawText("Unison", juce::Rectangle<int>(getWidth() / 2 - 30, 183, 60, 12),
+                   juce::Justification::centred, false);
         g.setColour(dim(effectNameColour));
         const auto wave = waveEffectDropdown->getBounds();
         g.drawText(waveEffectName.isEmpty() ? juce::String("Time") : waveEffectName,
-                   juce::Rectangle<int>(wave.getX(), 239, wave.getWidth(), 14), juce::Justification::centred, false);
+                   juce::Rectangle<int>(wave.getX(), 239, wave.getWidth(), 14), juce::Justification::centred,
+                   false);
         const auto warp = warpEffectDropdown->getBounds();
         g.drawText(warpEffectName.isEmpty() ? juce::String("Spectral") : warpEffectName,
-                   juce::Rectangle<int>(warp.getX(), 239, warp.getWidth(), 14), juce::Justification::centred, false);
+                   juce::Rectangle<int>(warp.getX(), 239, warp.getWidth(), 14), juce::Justification::centred,
+                   false);
     }
     // The open picker's close button takes the icon's place.
     if (!contentPopup->isBrowserOpen())
-        headerIcon.drawAt(g, juce::Rectangle<float>(static_cast<float>(getWidth() - 16) - 50.0f, -38.0f, 100.0f, 100.0f),
-                          juce::Justification::centred);
+        headerIcon.drawAt(
+            g, juce::Rectangle<float>(static_cast<float>(getWidth() - 16) - 50.0f, -38.0f, 100.0f, 100.0f),
+            juce::Justification::centred);
 }
 
 void QXVOscillatorPanel::resized()
@@ -609,7 +624,8 @@ void QXVOscillatorPanel::resized()
 
     contentPopup->openBounds = {0, 0, w, h};
     contentPopup->closedBounds = {0, 0, w, pickerClosedHeight};
-    contentPopup->setBounds(contentPopup->isBrowserOpen() ? contentPopup->openBounds : contentPopup->closedBounds);
+    contentPopup->setBounds(contentPopup->isBrowserOpen() ? contentPopup->openBounds
+                                                          : contentPopup->closedBounds);
 
     unisonVoicesReadout->setBounds(138, 201, 65, 17);
     unisonDetuneKnob->setTopLeftPosition(48, 167);

@@ -19,7 +19,8 @@ constexpr juce::uint32 toggleOffColour = 0xffc9c9d2;
 
 bool sampleHasData(const std::shared_ptr<QXVInMemorySample>& sample)
 {
-    return sample != nullptr && sample->isLoaded() && sample->getLength() > 0 && sample->getSampleRate() > 0.0f;
+    return sample != nullptr && sample->isLoaded() && sample->getLength() > 0 &&
+           sample->getSampleRate() > 0.0f;
 }
 } // namespace
 
@@ -33,11 +34,13 @@ QXVSampleDisplay::QXVSampleDisplay(QXVProcessorInterface* processorInterface, co
     thumbnail->setInterceptsMouseClicks(false, false);
     addChildComponent(*thumbnail);
 
-    dropIcon.setData(QXVBinaryData::Load_Drop_Icon_svg, static_cast<size_t>(QXVBinaryData::Load_Drop_Icon_svgSize));
+    dropIcon.setData(QXVBinaryData::Load_Drop_Icon_svg,
+                     static_cast<size_t>(QXVBinaryData::Load_Drop_Icon_svgSize));
     dropIcon.setColour(juce::Colour(dropIconColour));
 
     markerGroup = std::make_unique<QXVStartEndMarkerGroup>(processorInterface);
-    markerGroup->connectToParameters(engine.startLocal, engine.endLocal, engine.loopStartLocal, engine.syncProperty);
+    markerGroup->connectToParameters(engine.startLocal, engine.endLocal, engine.loopStartLocal,
+                                     engine.syncProperty);
     markerGroup->waveformView = this;
     addChildComponent(*markerGroup);
 
@@ -45,7 +48,8 @@ QXVSampleDisplay::QXVSampleDisplay(QXVProcessorInterface* processorInterface, co
     browseButton->setStyle(QXVButtonLook::FlatSVG);
     if (auto* style = browseButton->style.get())
     {
-        style->icon.setData(QXVBinaryData::Folder_Icon_svg, static_cast<size_t>(QXVBinaryData::Folder_Icon_svgSize));
+        style->icon.setData(QXVBinaryData::Folder_Icon_svg,
+                            static_cast<size_t>(QXVBinaryData::Folder_Icon_svgSize));
         style->colourOff = style->colourOn = juce::Colour(browseColour);
         style->colourOffOver = style->colourOnOver = juce::Colour(browseOverColour);
     }
@@ -68,8 +72,8 @@ QXVSampleDisplay::QXVSampleDisplay(QXVProcessorInterface* processorInterface, co
             [processorInterface, record](bool installed)
             {
                 if (!installed)
-                    QXVSampleImport::raiseImportFailure(processorInterface,
-                                                        juce::File(juce::String::fromUTF8(record.path.c_str())));
+                    QXVSampleImport::raiseImportFailure(
+                        processorInterface, juce::File(juce::String::fromUTF8(record.path.c_str())));
             });
     };
 }
@@ -151,7 +155,8 @@ void QXVSampleDisplay::mouseDown(const juce::MouseEvent& e)
         return;
     // The view sits in its strip, the strip in the panel.
     auto* strip = getParentComponent();
-    if (auto* panel = dynamic_cast<QXVSampleSourcePanel*>(strip != nullptr ? strip->getParentComponent() : nullptr))
+    if (auto* panel =
+            dynamic_cast<QXVSampleSourcePanel*>(strip != nullptr ? strip->getParentComponent() : nullptr))
         panel->getPicker().setBrowserOpen(true);
 }
 
@@ -200,7 +205,8 @@ void QXVSampleDisplay::layOutSampleChildren()
 
 //==============================================================================
 std::unique_ptr<QXVValueReadoutSlider> QXVSampleStrip::makeReadout(QXVProcessorInterface* processorInterface,
-                                                                   const juce::String& caption, juce::uint32 colour)
+                                                                   const juce::String& caption,
+                                                                   juce::uint32 colour)
 {
     auto readout = std::make_unique<QXVValueReadoutSlider>(processorInterface);
     readout->setFont(QXVFonts::inter10());

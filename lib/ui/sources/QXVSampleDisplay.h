@@ -116,7 +116,8 @@ std::unique_ptr<QXVValueReadoutSlider> makeReadout(QXVProcessorInterface* proces
                                                    const juce::String& caption,
                                                    juce::uint32 colour = captionColour);
 // A text toggle with a grey label whose text says "On" or "Off".
-std::unique_ptr<QXVButton> makeTextToggle(QXVProcessorInterface* processorInterface, const juce::String& label);
+std::unique_ptr<QXVButton> makeTextToggle(QXVProcessorInterface* processorInterface,
+                                          const juce::String& label);
 // Sets a text toggle's "On" or "Off" from its state (a repaint only on a change).
 void showToggleText(QXVButton& toggle);
 // Shows only the readout of the tuning mode (0 .. 3; none for another):

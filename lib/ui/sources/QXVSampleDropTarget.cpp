@@ -3,16 +3,16 @@
 #include "constants/QXVMessageNames.h"
 #include "core/QXVFileChoosers.h"
 #include "core/QXVMenus.h"
-#include "managers/jobs/QXVActionableIssueManager.h"
-#include "managers/session/QXVMessageManager.h"
-#include "managers/jobs/QXVThreadPoolManager.h"
+#include "dsp/samples/QXVInMemorySample.h"
 #include "managers/content/QXVContentFiles.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
 #include "managers/database_manager/services/QXVDatabaseUserContent.h"
-#include "dsp/samples/QXVInMemorySample.h"
-#include "services/QXVAudioGraphManagerInterface.h"
+#include "managers/jobs/QXVActionableIssueManager.h"
+#include "managers/jobs/QXVThreadPoolManager.h"
+#include "managers/session/QXVMessageManager.h"
 #include "nodes/QXVTessalyNode.h"
+#include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
 
 #include <atomic>
@@ -35,8 +35,9 @@ QXVTessalyNode* findSynthNode(QXVProcessorInterface* processorInterface)
     return graph != nullptr ? dynamic_cast<QXVTessalyNode*>(graph->getNode(52)) : nullptr;
 }
 
-std::shared_ptr<QXVIssues::Notification> makeFileImportFailureNotice(QXVProcessorInterface* processorInterface,
-                                                                     const juce::String& message, bool warning)
+std::shared_ptr<QXVIssues::Notification>
+makeFileImportFailureNotice(QXVProcessorInterface* processorInterface, const juce::String& message,
+                            bool warning)
 {
     return std::make_shared<QXVIssues::Notification>(
         processorInterface, "Unable to process file", message, "Please check file integrity and try again.",
@@ -48,8 +49,8 @@ void raiseImportFailure(QXVProcessorInterface* processorInterface, const juce::F
     auto* issues = processorInterface != nullptr ? processorInterface->getActionableIssueManager() : nullptr;
     if (issues == nullptr)
         return;
-    issues->addIssue(makeFileImportFailureNotice(processorInterface, "\"" + file.getFileName() + "\"", true), true,
-                     true);
+    issues->addIssue(makeFileImportFailureNotice(processorInterface, "\"" + file.getFileName() + "\"", true),
+                     true, true);
 }
 
 bool isImportableSampleFile(juce::AudioFormatManager* formats, const juce::File& file)
@@ -77,7 +78,8 @@ bool importChosenAudioFiles(QXVProcessorInterface* processorInterface, const juc
         return false;
     auto* database = processorInterface->getDatabaseManager();
     auto* userContent = database != nullptr ? database->getUserContent() : nullptr;
-    const bool single = files.size() == 1 && files[0].getFullPathName().isNotEmpty() && files[0].existsAsFile();
+    const bool single =
+        files.size() == 1 && files[0].getFullPathName().isNotEmpty() && files[0].existsAsFile();
     if (!single)
     {
         if (userContent != nullptr)
@@ -97,15 +99,17 @@ bool importChosenAudioFiles(QXVProcessorInterface* processorInterface, const juc
     const auto token = node->getContentHandler().getLifetimeToken();
     auto* formats = processorInterface->getAudioFormatManager();
     ++importsRunning;
-    auto work = [processorInterface, database, userContent, formats, file, token, imported = std::move(imported)]
+    auto work =
+        [processorInterface, database, userContent, formats, file, token, imported = std::move(imported)]
     {
         QXVDBSample record;
         bool added = false;
         if (isImportableSampleFile(formats, file))
         {
-            const juce::String pack = database->getRecords() != nullptr
-                                          ? juce::String(database->getRecords()->getUserPackUuid<QXVDBSample>(file))
-                                          : juce::String("USER");
+            const juce::String pack =
+                database->getRecords() != nullptr
+                    ? juce::String(database->getRecords()->getUserPackUuid<QXVDBSample>(file))
+                    : juce::String("USER");
             added = userContent->addUserContentToDatabase(file, record, pack);
         }
         juce::MessageManager::callAsync(
@@ -192,38 +196,39 @@ void QXVSampleImport::showBrowseMenu(QXVProcessorInterface* processorInterface, 
     menu.addItem(2, "Import Pack");
     juce::Component::SafePointer<juce::Component> self(&owner);
     auto* holder = &chooser;
-    QXVMenus::showAsync(menu, juce::PopupMenu::Options().withTargetComponent(menuTarget), &owner,
-                        [self, holder, processorInterface, chosen = std::move(chosen)](int item)
-                        {
-                            // The holder is the owner's: it lives while the owner does.
-                            if (self == nullptr || (item != 1 && item != 2))
-                                return;
-                            auto* formats =
-                                processorInterface != nullptr ? processorInterface->getAudioFormatManager() : nullptr;
-                            juce::StringArray patterns;
-                            if (formats != nullptr)
-                                for (int i = 0; i < formats->getNumKnownFormats(); ++i)
-                                    for (const auto& extension : formats->getKnownFormat(i)->getFileExtensions())
-                                        patterns.addIfNotAlreadyThere("*" + extension);
-                            QXVFileChoosers::Request request;
-                            request.title = item == 1 ? "Select Audio File(s)" : "Select Folder(s)";
-                            request.start = juce::File::getSpecialLocation(juce::File::userDocumentsDirectory);
-                            request.patterns = patterns.joinIntoString(";");
-                            request.flags = item == 1 ? 21 : 25;
-                            QXVFileChoosers::launchAsyncMany(*holder, request, self.getComponent(),
-                                                             [self, chosen](const juce::Array<juce::File>& files)
-                                                             {
-                                                                 if (self != nullptr && chosen)
-                                                                     chosen(files);
-                                                             });
-                        });
+    QXVMenus::showAsync(
+        menu, juce::PopupMenu::Options().withTargetComponent(menuTarget), &owner,
+        [self, holder, processorInterface, chosen = std::move(chosen)](int item)
+        {
+            // The holder is the owner's: it lives while the owner does.
+            if (self == nullptr || (item != 1 && item != 2))
+                return;
+            auto* formats =
+                processorInterface != nullptr ? processorInterface->getAudioFormatManager() : nullptr;
+            juce::StringArray patterns;
+            if (formats != nullptr)
+                for (int i = 0; i < formats->getNumKnownFormats(); ++i)
+                    for (const auto& extension : formats->getKnownFormat(i)->getFileExtensions())
+                        patterns.addIfNotAlreadyThere("*" + extension);
+            QXVFileChoosers::Request request;
+            request.title = item == 1 ? "Select Audio File(s)" : "Select Folder(s)";
+            request.start = juce::File::getSpecialLocation(juce::File::userDocumentsDirectory);
+            request.patterns = patterns.joinIntoString(";");
+            request.flags = item == 1 ? 21 : 25;
+            QXVFileChoosers::launchAsyncMany(*holder, request, self.getComponent(),
+                                             [self, chosen](const juce::Array<juce::File>& files)
+                                             {
+                                                 if (self != nullptr && chosen)
+                                                     chosen(files);
+                                             });
+        });
 }
 
 void QXVSampleDropTarget::drawDragHighlight(juce::Graphics& g, juce::Rectangle<int> area)
 {
     const float centre = static_cast<float>(area.getX() + area.getWidth() / 2);
-    g.setGradientFill(juce::ColourGradient(juce::Colour(highlightTopColour), centre, static_cast<float>(area.getY()),
-                                           juce::Colour(highlightBottomColour), centre,
-                                           static_cast<float>(area.getBottom()), false));
+    g.setGradientFill(juce::ColourGradient(
+        juce::Colour(highlightTopColour), centre, static_cast<float>(area.getY()),
+        juce::Colour(highlightBottomColour), centre, static_cast<float>(area.getBottom()), false));
     g.fillRect(area);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "managers/jobs/QXVIssues.h"
 #include "managers/database_manager/QXVContentRecords.h"
+#include "managers/jobs/QXVIssues.h"
 #include "services/QXVProcessorAccess.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -31,8 +31,9 @@ using Imported = std::function<void(const QXVDBSample& record)>;
 // The notice of a failed import: title "Unable to process file", the message
 // (the quoted file name), "Please check file integrity and try again." and
 // the warning triangle (the bell when `warning` is false).
-std::shared_ptr<QXVIssues::Notification> makeFileImportFailureNotice(QXVProcessorInterface* processorInterface,
-                                                                     const juce::String& message, bool warning);
+std::shared_ptr<QXVIssues::Notification>
+makeFileImportFailureNotice(QXVProcessorInterface* processorInterface, const juce::String& message,
+                            bool warning);
 // Queues that notice for the file ("name.ext" in double quotes), with the popup.
 void raiseImportFailure(QXVProcessorInterface* processorInterface, const juce::File& file);
 
@@ -53,8 +54,8 @@ int getNumImportsRunning() noexcept;
 // folder, kept in the owner's `chooser`; `chosen` gets what was picked. Nothing
 // runs once the owner is gone.
 using Chosen = std::function<void(const juce::Array<juce::File>& files)>;
-void showBrowseMenu(QXVProcessorInterface* processorInterface, juce::Component& owner, juce::Component* menuTarget,
-                    std::unique_ptr<juce::FileChooser>& chooser, Chosen chosen);
+void showBrowseMenu(QXVProcessorInterface* processorInterface, juce::Component& owner,
+                    juce::Component* menuTarget, std::unique_ptr<juce::FileChooser>& chooser, Chosen chosen);
 
 // The synth node (module 52), or null.
 QXVTessalyNode* findSynthNode(QXVProcessorInterface* processorInterface);

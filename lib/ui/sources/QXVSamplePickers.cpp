@@ -1,9 +1,9 @@
 #include "ui/sources/QXVSamplePickers.h"
 
 #include "constants/QXVMessageNames.h"
-#include "managers/session/QXVMessageManager.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
+#include "managers/session/QXVMessageManager.h"
 #include "nodes/QXVTessalyNode.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/sources/QXVGranulatorPanel.h"
@@ -36,7 +36,8 @@ QXVSamplePickerBase<Granular>::QXVSamplePickerBase(QXVProcessorInterface* proces
     lookupRetry.onFire = [this] { updateSelectorButton(); };
     getMoreButton->onClick = [this]
     {
-        if (auto* bus = getProcessorInterface() != nullptr ? getProcessorInterface()->getMessageManager() : nullptr)
+        if (auto* bus =
+                getProcessorInterface() != nullptr ? getProcessorInterface()->getMessageManager() : nullptr)
         {
             bus->postMessage(QXVMessageNames::SHOW_VIEW, 2, {}, {}, {});
             bus->postMessage(QXVMessageNames::BROWSER_VIEW_TAB_CLICKED, 0, {}, {}, {});
@@ -66,8 +67,9 @@ template <bool Granular> QXVDBSample QXVSamplePickerBase<Granular>::getLoadedCon
         cachedUuid = cachedRecord.uuid;
         cacheSeeded = true;
     }
-    const auto uuid =
-        node->nodeState.getProperty(Granular ? "GranularSampleUUID" : "SamplerSampleUUID").toString().toStdString();
+    const auto uuid = node->nodeState.getProperty(Granular ? "GranularSampleUUID" : "SamplerSampleUUID")
+                          .toString()
+                          .toStdString();
     if (uuid == cachedUuid)
         return cachedRecord;
     // A changed uuid is usually the sample just installed: the handler holds
@@ -141,7 +143,8 @@ template <bool Granular> std::vector<std::string> QXVSamplePickerBase<Granular>:
             "Brenvikaudio::Content::Tag::SampleSourceCategory"};
 }
 
-template <bool Granular> std::vector<std::string> QXVSamplePickerBase<Granular>::getTagCategoryTypes(int level)
+template <bool Granular>
+std::vector<std::string> QXVSamplePickerBase<Granular>::getTagCategoryTypes(int level)
 {
     return tagCategoryKeys(level);
 }
@@ -180,8 +183,8 @@ void QXVSamplerContentPopup::paint(juce::Graphics& g)
 void QXVSamplerContentPopup::resized()
 {
     QXVContentPopupBase<QXVDBSample>::resized();
-    clearButton->setBounds(clearButton->getBounds().withCentre(
-        {browserArea.getX() + browserArea.getWidth() - 46, 11}));
+    clearButton->setBounds(
+        clearButton->getBounds().withCentre({browserArea.getX() + browserArea.getWidth() - 46, 11}));
 }
 
 //==============================================================================

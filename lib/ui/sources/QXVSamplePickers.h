@@ -32,7 +32,6 @@ public:
     int getLoadedContentLookups() const noexcept { return lookups; }
 
 private:
-
     // Asks again for a record the database's lock kept from the picker.
     QXVOneShotTimer lookupRetry;
     std::string cachedUuid;

@@ -46,7 +46,8 @@ protected:
     void addPowerButton(const juce::String& text, const char* activeProperty);
     // The picker (closed) and above it the overlay with its icon; the power
     // button stays on top.
-    void addPickerAndOverlay(std::unique_ptr<Picker> newPicker, const void* overlayIcon, size_t overlayIconSize);
+    void addPickerAndOverlay(std::unique_ptr<Picker> newPicker, const void* overlayIcon,
+                             size_t overlayIconSize);
     // Lets go of the callbacks into the panel (the derived destructor's first step).
     void detachSharedParts();
     void switchOn();

@@ -27,7 +27,8 @@ namespace
 constexpr int synthModule = 52;
 constexpr int startRow = 278, endRow = 279, loopStartRow = 280, fadeInRow = 282, fadeOutRow = 283,
               crossfadeRow = 284, unisonCountRow = 285, levelRow = 286, panRow = 287, pitchRow = 288,
-              fineTuneRow = 289, unisonDetuneRow = 291, unisonWidthRow = 292, cutoffRow = 293, flexSpeedRow = 294;
+              fineTuneRow = 289, unisonDetuneRow = 291, unisonWidthRow = 292, cutoffRow = 293,
+              flexSpeedRow = 294;
 constexpr juce::uint32 greyLabel = 0xffa6aec0;
 constexpr juce::uint32 lightLabel = 0xfff2f2f5;
 constexpr juce::uint32 bpmTextColour = 0xfffbcb15;
@@ -80,7 +81,8 @@ QXVSamplerPanel::QXVSamplerPanel(QXVProcessorInterface* p) : QXVSampleSourcePane
     waveformControls = std::make_unique<QXVSamplerWaveformControls>(p, this);
     addAndMakeVisible(*waveformControls);
 
-    panelIcon.setData(QXVBinaryData::sampler_panel_icon_svg, static_cast<size_t>(QXVBinaryData::sampler_panel_icon_svgSize));
+    panelIcon.setData(QXVBinaryData::sampler_panel_icon_svg,
+                      static_cast<size_t>(QXVBinaryData::sampler_panel_icon_svgSize));
 
     const auto makeKnob = [this, p](int style, int row)
     {
@@ -112,7 +114,8 @@ QXVSamplerPanel::QXVSamplerPanel(QXVProcessorInterface* p) : QXVSampleSourcePane
     fadeOut->attachToParameter(fadeOutRow);
     crossfade = makeReadout(p, "Crossfade", greyLabel);
     crossfade->attachToParameter(crossfadeRow);
-    for (auto* readout : {start.get(), end.get(), loopStart.get(), fadeIn.get(), fadeOut.get(), crossfade.get()})
+    for (auto* readout :
+         {start.get(), end.get(), loopStart.get(), fadeIn.get(), fadeOut.get(), crossfade.get()})
         addAndMakeVisible(*readout);
 
     startLink = std::make_unique<QXVButton>(p);
@@ -122,7 +125,8 @@ QXVSamplerPanel::QXVSamplerPanel(QXVProcessorInterface* p) : QXVSampleSourcePane
         style->icon.setData(QXVBinaryData::sampler_start_end_link_icon_svg,
                             static_cast<size_t>(QXVBinaryData::sampler_start_end_link_icon_svgSize));
     startLink->attachToProperty(synthModule, "SamplerSyncStandardAndLoopPhases");
-    startLink->onClick = [this] { waveformControls->getWaveform().getMarkerGroup()._updateFromParameters(true, true, true); };
+    startLink->onClick = [this]
+    { waveformControls->getWaveform().getMarkerGroup()._updateFromParameters(true, true, true); };
     addAndMakeVisible(*startLink);
 
     unisonDetune = makeKnob(4, unisonDetuneRow);
@@ -134,7 +138,8 @@ QXVSamplerPanel::QXVSamplerPanel(QXVProcessorInterface* p) : QXVSampleSourcePane
         knob->onValueChange = [this] { waveformControls->getWaveform().repaint(); };
     }
 
-    filterMode = makeDropdown(p, QXVDropdown::DarkMini, {}, {"Off", "HPF", "LPF", "BPF", "Notch"}, true, false);
+    filterMode =
+        makeDropdown(p, QXVDropdown::DarkMini, {}, {"Off", "HPF", "LPF", "BPF", "Notch"}, true, false);
     filterMode->getDropdownBase().onChange = [this] { _refreshControls(); };
     filterMode->getDropdownBase().attachToProperty(synthModule, "SamplerFilterMode");
     addAndMakeVisible(*filterMode);
@@ -155,7 +160,8 @@ QXVSamplerPanel::QXVSamplerPanel(QXVProcessorInterface* p) : QXVSampleSourcePane
     warpMode = makeDropdown(p, QXVDropdown::FlatTextWithLabel, "Warp", {"Repitch", "Flex"}, false, true);
     warpMode->getDropdownBase().onChange = [this]
     {
-        if (auto* bus = getProcessorInterface() != nullptr ? getProcessorInterface()->getMessageManager() : nullptr)
+        if (auto* bus =
+                getProcessorInterface() != nullptr ? getProcessorInterface()->getMessageManager() : nullptr)
             bus->postMessage(QXVMessageNames::SAMPLER_WARP_MODE_CHANGED, {}, {}, {}, {});
         _refreshControls();
     };
@@ -181,7 +187,8 @@ QXVSamplerPanel::QXVSamplerPanel(QXVProcessorInterface* p) : QXVSampleSourcePane
     speedMode->getDropdownBase().attachToProperty(synthModule, "SamplerFlexSpeedTessalyMapping");
     speedMode->getDropdownBase().onChange = [this] { _refreshControls(); };
     addAndMakeVisible(*speedMode);
-    material = makeDropdown(p, QXVDropdown::FlatTextWithLabel, "Material", {"Clean", "Drum", "Bass"}, false, false);
+    material =
+        makeDropdown(p, QXVDropdown::FlatTextWithLabel, "Material", {"Clean", "Drum", "Bass"}, false, false);
     material->getDropdownBase().onChange = [this] { _refreshControls(); };
     material->getDropdownBase().attachToProperty(synthModule, "SamplerFlexProcessingMode");
     addAndMakeVisible(*material);
@@ -275,7 +282,8 @@ void QXVSamplerPanel::_refreshControls()
         waveform.setCallVBlankCallback(true);
         waveformControls->setInactive(false);
         cutoff->setEnabled(filterMode->getDropdownBase().getSelectedItemIndex() > 0);
-        const int playback = waveformControls->getPlaybackModeDropdown().getDropdownBase().getSelectedItemIndex();
+        const int playback =
+            waveformControls->getPlaybackModeDropdown().getDropdownBase().getSelectedItemIndex();
         const bool loop = playback == 1 || playback == 2;
         fadeOut->setEnabled(!loop);
         loopStart->setEnabled(loop);
@@ -289,11 +297,13 @@ void QXVSamplerPanel::_refreshControls()
         picker->setBrowserOpen(false);
     }
     const int warp = warpMode->getDropdownBase().getSelectedItemIndex();
-    for (juce::Component* c : {static_cast<juce::Component*>(unisonDetune.get()), static_cast<juce::Component*>(unisonWidth.get()),
-                               static_cast<juce::Component*>(voices.get())})
+    for (juce::Component* c :
+         {static_cast<juce::Component*>(unisonDetune.get()), static_cast<juce::Component*>(unisonWidth.get()),
+          static_cast<juce::Component*>(voices.get())})
         c->setVisible(warp == 0);
-    for (juce::Component* c : {static_cast<juce::Component*>(material.get()), static_cast<juce::Component*>(flexSpeed.get()),
-                               static_cast<juce::Component*>(bpm.get()), static_cast<juce::Component*>(speedMode.get())})
+    for (juce::Component* c :
+         {static_cast<juce::Component*>(material.get()), static_cast<juce::Component*>(flexSpeed.get()),
+          static_cast<juce::Component*>(bpm.get()), static_cast<juce::Component*>(speedMode.get())})
         c->setVisible(warp == 1);
     waveform.getMarkerGroup().snapEnabled = warp == 1;
     powerButton->setEnabled(true);
@@ -394,13 +404,14 @@ void QXVSamplerPanel::paint(juce::Graphics& g)
         const auto image =
             drawnBackplate == 0
                 ? QXVEmbeddedImages::get(QXVBinaryData::Sampler_Panel_Repitch_Backplate_png,
-                                                  QXVBinaryData::Sampler_Panel_Repitch_Backplate_pngSize)
+                                         QXVBinaryData::Sampler_Panel_Repitch_Backplate_pngSize)
                 : QXVEmbeddedImages::get(QXVBinaryData::Sampler_Panel_Flexmode_Backplate_png,
-                                                  QXVBinaryData::Sampler_Panel_Flexmode_Backplate_pngSize);
+                                         QXVBinaryData::Sampler_Panel_Flexmode_Backplate_pngSize);
         backplate.setSource(image);
         backplate.draw(g, getLocalBounds().toFloat(), this);
     }
-    drawPanelIcon(g, juce::Rectangle<float>(static_cast<float>(getWidth() - 16) - 50.0f, -38.0f, 100.0f, 100.0f));
+    drawPanelIcon(
+        g, juce::Rectangle<float>(static_cast<float>(getWidth() - 16) - 50.0f, -38.0f, 100.0f, 100.0f));
 }
 
 void QXVSamplerPanel::resized()

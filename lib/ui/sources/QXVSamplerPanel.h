@@ -42,7 +42,10 @@ public:
     juce::Colour getVoicesColour() const noexcept { return voicesColour; }
     static juce::Colour voicesColourFor(float proportion);
 
-    QXVSamplerContentPopup& getSamplePicker() noexcept { return static_cast<QXVSamplerContentPopup&>(getPicker()); }
+    QXVSamplerContentPopup& getSamplePicker() noexcept
+    {
+        return static_cast<QXVSamplerContentPopup&>(getPicker());
+    }
     QXVSamplerWaveformControls& getWaveformControls() noexcept { return *waveformControls; }
     QXVDropdown& getWarpDropdown() noexcept { return *warpMode; }
     QXVKnobContainer& getUnisonDetuneKnob() noexcept { return *unisonDetune; }

@@ -77,14 +77,18 @@ public:
     ~PropertyFollower() override { detachFromProperty(); }
 
 protected:
-    void onPropertyValueChanged(const juce::Identifier& property) override { owner.onPropertyChanged(property); }
+    void onPropertyValueChanged(const juce::Identifier& property) override
+    {
+        owner.onPropertyChanged(property);
+    }
 
 private:
     QXVSamplerWaveform& owner;
 };
 
 QXVSamplerWaveform::QXVSamplerWaveform(QXVProcessorInterface* processorInterface)
-    : QXVSampleDisplay(processorInterface, {false, "SamplerActive", startLocal, endLocal, loopStartLocal, syncId})
+    : QXVSampleDisplay(processorInterface,
+                       {false, "SamplerActive", startLocal, endLocal, loopStartLocal, syncId})
 {
     addBrowseButton();
 
@@ -122,7 +126,8 @@ void QXVSamplerWaveform::takeSample()
         markerGroup->setVisible(false);
     }
     if (synthNode != nullptr && synthNode->nodeState.isValid())
-        markerGroup->tempoBpm = static_cast<float>(finiteOr(synthNode->nodeState.getProperty(flexBpmId, 120), 120.0));
+        markerGroup->tempoBpm =
+            static_cast<float>(finiteOr(synthNode->nodeState.getProperty(flexBpmId, 120), 120.0));
     thumbnail->setVisible(!inactive && hasSample());
     repaint();
 }
@@ -133,7 +138,8 @@ void QXVSamplerWaveform::onPropertyChanged(const juce::Identifier& property)
         return;
     if (property == flexBpmId)
     {
-        markerGroup->tempoBpm = static_cast<float>(finiteOr(synthNode->nodeState.getProperty(flexBpmId, 120), 120.0));
+        markerGroup->tempoBpm =
+            static_cast<float>(finiteOr(synthNode->nodeState.getProperty(flexBpmId, 120), 120.0));
         repaint();
     }
     else if (property == playbackModeId)
@@ -201,12 +207,15 @@ void QXVSamplerWaveform::paintOverChildren(juce::Graphics& g)
 
         if (unisonPreview)
         {
-            auto* manager = getProcessorInterface() != nullptr ? getProcessorInterface()->getParameterManager() : nullptr;
+            auto* manager =
+                getProcessorInterface() != nullptr ? getProcessorInterface()->getParameterManager() : nullptr;
             auto* voices = manager != nullptr ? manager->getParameter(unisonCountRow) : nullptr;
             auto* detune = manager != nullptr ? manager->getParameter(unisonDetuneRow) : nullptr;
             auto* width = manager != nullptr ? manager->getParameter(unisonWidthRow) : nullptr;
             const auto count =
-                voices != nullptr ? static_cast<std::uint64_t>(std::max(0L, std::lround(voices->getPlainValue()))) : 1;
+                voices != nullptr
+                    ? static_cast<std::uint64_t>(std::max(0L, std::lround(voices->getPlainValue())))
+                    : 1;
             unisonPainter.setVoices(count, detune != nullptr ? detune->getPlainValue() : 0.0f,
                                     width != nullptr ? width->getPlainValue() : 0.0f, true, 0.5f, 0.5f);
             unisonPainter.paintVoiceSpread(g, w, h);
@@ -367,7 +376,8 @@ QXVSamplerWaveformControls::QXVSamplerWaveformControls(QXVProcessorInterface* p,
     rootNote->getSlider().setTooltip(sample.rootNote);
     addAndMakeVisible(*rootNote);
 
-    playbackMode = makeStripDropdown(p, "", {"One-Shot", "Loop \xe2\x86\x92", "Loop \xe2\x86\x92 \xe2\x86\x90"});
+    playbackMode =
+        makeStripDropdown(p, "", {"One-Shot", "Loop \xe2\x86\x92", "Loop \xe2\x86\x92 \xe2\x86\x90"});
     playbackMode->getDropdownBase().attachToProperty(synthModule, "SamplerPlaybackMode");
     playbackMode->getDropdownBase().onChange = [this]
     {
@@ -378,8 +388,9 @@ QXVSamplerWaveformControls::QXVSamplerWaveformControls(QXVProcessorInterface* p,
     addAndMakeVisible(*playbackMode);
 
     waveform = std::make_unique<QXVSamplerWaveform>(p);
-    waveform->getMarkerGroup().setShowLoopMarkers(playbackMode->getDropdownBase().getSelectedItemIndex() == 1 ||
-                                                  playbackMode->getDropdownBase().getSelectedItemIndex() == 2);
+    waveform->getMarkerGroup().setShowLoopMarkers(
+        playbackMode->getDropdownBase().getSelectedItemIndex() == 1 ||
+        playbackMode->getDropdownBase().getSelectedItemIndex() == 2);
     addAndMakeVisible(*waveform);
 
     reverse = QXVSampleStrip::makeTextToggle(p, "Reverse");
@@ -393,8 +404,16 @@ QXVSamplerWaveformControls::QXVSamplerWaveformControls(QXVProcessorInterface* p,
     randomStart = makeReadout(p, "Random");
     randomStart->attachToParameter(randomStartRow);
     useConverters<QXVTextToValue_Percent>(*randomStart);
-    randomStart->getSlider().onDragStart = [this] { waveform->randomStartPreview = true; waveform->repaint(); };
-    randomStart->getSlider().onDragEnd = [this] { waveform->randomStartPreview = false; waveform->repaint(); };
+    randomStart->getSlider().onDragStart = [this]
+    {
+        waveform->randomStartPreview = true;
+        waveform->repaint();
+    };
+    randomStart->getSlider().onDragEnd = [this]
+    {
+        waveform->randomStartPreview = false;
+        waveform->repaint();
+    };
     randomStart->getSlider().onValueChange = [this] { waveform->repaint(); };
     randomStart->getSlider().setTooltip(sampler.randomStart);
     addAndMakeVisible(*randomStart);

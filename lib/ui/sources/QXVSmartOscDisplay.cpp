@@ -125,9 +125,9 @@ void SubOscDisplayHandle::mouseDoubleClick(const juce::MouseEvent&)
 //==============================================================================
 bool QXVSmartOscDisplay::Reading::operator==(const Reading& o) const noexcept
 {
-    return topNote == o.topNote && phase == o.phase && numPartials == o.numPartials && tableSize == o.tableSize &&
-           harmonic == o.harmonic && frequency1 == o.frequency1 && frequency2 == o.frequency2 && gain1 == o.gain1 &&
-           gain2 == o.gain2;
+    return topNote == o.topNote && phase == o.phase && numPartials == o.numPartials &&
+           tableSize == o.tableSize && harmonic == o.harmonic && frequency1 == o.frequency1 &&
+           frequency2 == o.frequency2 && gain1 == o.gain1 && gain2 == o.gain2;
 }
 
 QXVSmartOscDisplay::QXVSmartOscDisplay(QXVProcessorInterface* processorInterface)
@@ -356,8 +356,8 @@ void QXVSmartOscDisplay::resized()
 
     const auto fade = juce::Colour(fadeColour);
     centreFade = juce::ColourGradient(fade.withAlpha(static_cast<juce::uint8>(0xab)), 0.0f, 0.0f,
-                                      fade.withAlpha(static_cast<juce::uint8>(0xab)), 0.0f, static_cast<float>(h),
-                                      false);
+                                      fade.withAlpha(static_cast<juce::uint8>(0xab)), 0.0f,
+                                      static_cast<float>(h), false);
     centreFade.addColour(0.4, fade.withAlpha(static_cast<juce::uint8>(0x1c)));
     centreFade.addColour(0.5, fade.withAlpha(static_cast<juce::uint8>(0)));
     centreFade.addColour(0.6, fade.withAlpha(static_cast<juce::uint8>(0x1c)));
@@ -386,7 +386,8 @@ void QXVSmartOscDisplay::paintPhase(juce::Graphics& g)
 {
     const int w = getWidth(), h = getHeight();
     g.setColour(juce::Colour(firstBarColour));
-    g.strokePath(sinePath, juce::PathStrokeType(1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+    g.strokePath(sinePath,
+                 juce::PathStrokeType(1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
     auto filled = sinePath;
     filled.lineTo(static_cast<float>(w), static_cast<float>(h) / 2.0f);
     filled.lineTo(0.0f, static_cast<float>(h) / 2.0f);
@@ -394,7 +395,8 @@ void QXVSmartOscDisplay::paintPhase(juce::Graphics& g)
     g.setGradientFill(centreFade);
     g.fillPath(filled);
     g.setColour(juce::Colour(phaseMarkerColour));
-    g.fillRect(juce::Rectangle<float>(shown.phase * static_cast<float>(w - 2), 0.0f, 2.0f, static_cast<float>(h)));
+    g.fillRect(
+        juce::Rectangle<float>(shown.phase * static_cast<float>(w - 2), 0.0f, 2.0f, static_cast<float>(h)));
 }
 
 void QXVSmartOscDisplay::paintBars(juce::Graphics& g)
@@ -414,7 +416,8 @@ void QXVSmartOscDisplay::paintBars(juce::Graphics& g)
 
     // 2. The bars of both oscillators of every partial in use.
     juce::Path first, second;
-    const float left = static_cast<float>(subHandle->getX()) + static_cast<float>(subHandle->getWidth()) / 2.0f;
+    const float left =
+        static_cast<float>(subHandle->getX()) + static_cast<float>(subHandle->getWidth()) / 2.0f;
     const float span = fw - static_cast<float>(subHandle->getWidth()) / 2.0f - left;
     for (int i = 0; i < n; ++i)
     {
@@ -431,12 +434,14 @@ void QXVSmartOscDisplay::paintBars(juce::Graphics& g)
             const float radius = i == 0 ? 2.0f : 1.0f;
             const float barLeft = axisPosition(shown, frequency) * span + left - barWidth / 2.0f;
             (j == 0 ? first : second)
-                .addRoundedRectangle(barLeft, fh - b + 2.0f, barWidth, b, radius, radius, true, true, false, false);
+                .addRoundedRectangle(barLeft, fh - b + 2.0f, barWidth, b, radius, radius, true, true, false,
+                                     false);
         }
     }
     const float middle = static_cast<float>(w / 2);
-    g.setGradientFill(juce::ColourGradient(juce::Colour(secondBarTopColour), middle, static_cast<float>(topMargin),
-                                           juce::Colour(secondBarBottomColour), middle, fh, false));
+    g.setGradientFill(juce::ColourGradient(juce::Colour(secondBarTopColour), middle,
+                                           static_cast<float>(topMargin), juce::Colour(secondBarBottomColour),
+                                           middle, fh, false));
     g.fillPath(second);
     g.setColour(juce::Colour(firstBarColour));
     g.fillPath(first);
@@ -446,25 +451,29 @@ void QXVSmartOscDisplay::paintBars(juce::Graphics& g)
     const bool overHarmonics = harmonicsHandle->isPointerOverOrDragging();
     g.setFont(QXVFonts::inter10());
     g.setColour(juce::Colour(overSub ? labelOverColour : labelColour));
-    g.drawText("Sub", juce::Rectangle<int>(0, 0, std::min(x, w), topMargin), juce::Justification::centred, true);
+    g.drawText("Sub", juce::Rectangle<int>(0, 0, std::min(x, w), topMargin), juce::Justification::centred,
+               true);
     if (x < w)
     {
         g.setColour(juce::Colour(overHarmonics ? labelOverColour : labelColour));
-        g.drawText("Harmonics", juce::Rectangle<int>(x, 0, w - x, topMargin), juce::Justification::centred, true);
+        g.drawText("Harmonics", juce::Rectangle<int>(x, 0, w - x, topMargin), juce::Justification::centred,
+                   true);
     }
 
     // 4. The gain fills under each handle.
     const int xc = std::min(x, w);
-    const auto centreYOf = [h](const juce::Component& c) { return std::min(c.getY() + c.getHeight() / 2, h); };
+    const auto centreYOf = [h](const juce::Component& c)
+    { return std::min(c.getY() + c.getHeight() / 2, h); };
     const int ys = centreYOf(*subHandle), yp = centreYOf(*harmonicsHandle);
     const auto bottom = juce::Colour(fadeColour).withAlpha(static_cast<juce::uint8>(0x40));
     const auto top = juce::Colour(fillTopColour).withAlpha(static_cast<juce::uint8>(0));
     g.setGradientFill(juce::ColourGradient(withDoubledAlpha(bottom, overSub), middle, fh,
-                                           withDoubledAlpha(top, overSub), middle, static_cast<float>(ys), false));
+                                           withDoubledAlpha(top, overSub), middle, static_cast<float>(ys),
+                                           false));
     g.fillRect(juce::Rectangle<int>(0, ys, xc, h - ys));
     g.setGradientFill(juce::ColourGradient(withDoubledAlpha(bottom, overHarmonics), middle, fh,
-                                           withDoubledAlpha(top, overHarmonics), middle, static_cast<float>(yp),
-                                           false));
+                                           withDoubledAlpha(top, overHarmonics), middle,
+                                           static_cast<float>(yp), false));
     g.fillRect(juce::Rectangle<int>(xc, yp, w - xc, h - yp));
 
     // 5. The gain badge.
@@ -472,8 +481,8 @@ void QXVSmartOscDisplay::paintBars(juce::Graphics& g)
     {
         const juce::Rectangle<float> badge(fw - 51.0f, 84.0f, 50.0f, 15.0f);
         juce::Path shape;
-        shape.addRoundedRectangle(badge.getX(), badge.getY(), badge.getWidth(), badge.getHeight(), 8.0f, 8.0f, true,
-                                  false, true, false);
+        shape.addRoundedRectangle(badge.getX(), badge.getY(), badge.getWidth(), badge.getHeight(), 8.0f, 8.0f,
+                                  true, false, true, false);
         g.setColour(juce::Colour(badgeColour));
         g.fillPath(shape);
         g.setColour(juce::Colour(badgeTextColour));

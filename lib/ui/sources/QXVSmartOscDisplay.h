@@ -71,7 +71,7 @@ public:
     // What the display reads of the oscillator in one frame.
     struct Reading
     {
-        int topNote = 0;   // the lock range's top note
+        int topNote = 0; // the lock range's top note
         float phase = 0.0f;
         int numPartials = 1; // in use, 1 .. 8
         int tableSize = 8;

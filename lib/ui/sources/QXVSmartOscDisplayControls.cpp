@@ -100,7 +100,8 @@ QXVSmartOscDisplayControls::QXVSmartOscDisplayControls(QXVProcessorInterface* pr
     }
     addAndMakeVisible(*phaseReadout);
 
-    const auto makeToggle = [this, processorInterface](const juce::String& label, const juce::Identifier& property)
+    const auto makeToggle =
+        [this, processorInterface](const juce::String& label, const juce::Identifier& property)
     {
         auto button = std::make_unique<QXVButton>(processorInterface);
         button->setStyle(QXVButtonLook::TextOneLabelled);
@@ -177,10 +178,10 @@ QXVSmartOscDisplayControls::QXVSmartOscDisplayControls(QXVProcessorInterface* pr
 
     const auto& source = QXVHelpTexts::soundSourceControls();
     const auto& sub = QXVHelpTexts::subOscillator();
-    const juce::String* texts[] = {&source.octave,         &source.semitone,    &source.oscillatorPhase,
-                                   &sub.subLock,           &sub.subLockRange,   &source.tuningMode,
-                                   &source.fixedNote,      &source.tuningRatio, &source.scaleTuningOffset,
-                                   &sub.partials,          &sub.monophonicMode};
+    const juce::String* texts[] = {&source.octave,    &source.semitone,    &source.oscillatorPhase,
+                                   &sub.subLock,      &sub.subLockRange,   &source.tuningMode,
+                                   &source.fixedNote, &source.tuningRatio, &source.scaleTuningOffset,
+                                   &sub.partials,     &sub.monophonicMode};
     const auto carriers = getTooltipCarriers();
     for (size_t i = 0; i < carriers.size(); ++i)
         if (auto* client = dynamic_cast<juce::SettableTooltipClient*>(carriers[i]))
@@ -202,11 +203,16 @@ QXVSmartOscDisplayControls::~QXVSmartOscDisplayControls()
 
 std::array<juce::Component*, 11> QXVSmartOscDisplayControls::getTooltipCarriers() noexcept
 {
-    return {&octaveReadout->getSlider(),      &semitoneReadout->getSlider(),
-            &phaseReadout->getSlider(),       subLockButton.get(),
-            &subLockRangeReadout->getSlider(), &tuningModeDropdown->getDropdownBase(),
-            &fixedNoteReadout->getSlider(),   &ratioReadout->getSlider(),
-            &scaleOffsetReadout->getSlider(), &partialsReadout->getSlider(),
+    return {&octaveReadout->getSlider(),
+            &semitoneReadout->getSlider(),
+            &phaseReadout->getSlider(),
+            subLockButton.get(),
+            &subLockRangeReadout->getSlider(),
+            &tuningModeDropdown->getDropdownBase(),
+            &fixedNoteReadout->getSlider(),
+            &ratioReadout->getSlider(),
+            &scaleOffsetReadout->getSlider(),
+            &partialsReadout->getSlider(),
             monoButton.get()};
 }
 
@@ -244,7 +250,8 @@ void QXVSmartOscDisplayControls::resized()
 
     display->setBounds(1, 16, juce::jmax(0, w - 2), juce::jmax(0, h - 32));
     octaveReadout->setBounds(1, 1, 72, 15);
-    for (auto* tuning : {semitoneReadout.get(), fixedNoteReadout.get(), ratioReadout.get(), scaleOffsetReadout.get()})
+    for (auto* tuning :
+         {semitoneReadout.get(), fixedNoteReadout.get(), ratioReadout.get(), scaleOffsetReadout.get()})
         tuning->setBounds(74, 1, 75, 15);
     tuningModeDropdown->setBounds(150, 1, 94, 15);
     monoButton->setBounds(245, 1, 82, 15);

@@ -82,7 +82,7 @@ QXVSmartOscPanel::QXVSmartOscPanel(QXVProcessorInterface* processorInterface)
     getShadow().setDrawingEnabled(true, false);
     getShadow().setStyle(QXVShadowLook::ElevationBlack2);
     backplate.setSource(QXVEmbeddedImages::get(QXVBinaryData::Sub_Panel_Backplate_png,
-                                                        QXVBinaryData::Sub_Panel_Backplate_pngSize));
+                                               QXVBinaryData::Sub_Panel_Backplate_pngSize));
 
     // The power button: each write of its property goes inside an output fade.
     powerButton = std::make_unique<QXVButton>(processorInterface);
@@ -109,7 +109,8 @@ QXVSmartOscPanel::QXVSmartOscPanel(QXVProcessorInterface* processorInterface)
     subWaveformDropdown->onMouseDown = [this](const juce::MouseEvent&) { switchOn(); };
     addAndMakeVisible(*subWaveformDropdown);
 
-    headerIcon.setData(QXVBinaryData::sub_panel_icon_svg, static_cast<size_t>(QXVBinaryData::sub_panel_icon_svgSize));
+    headerIcon.setData(QXVBinaryData::sub_panel_icon_svg,
+                       static_cast<size_t>(QXVBinaryData::sub_panel_icon_svgSize));
 
     displayControls = std::make_unique<QXVSmartOscDisplayControls>(processorInterface);
     addAndMakeVisible(*displayControls);
@@ -203,10 +204,10 @@ QXVSmartOscPanel::QXVSmartOscPanel(QXVProcessorInterface* processorInterface)
 
     const auto& sub = QXVHelpTexts::subOscillator();
     const auto& source = QXVHelpTexts::soundSourceControls();
-    const juce::String* texts[] = {&sub.subWaveform, &source.pitch,       &source.fineTune,  &source.level,
-                                   &sub.width,       &sub.spectraMode,    &sub.spectra,      &sub.driveType,
-                                   &sub.driveAmount, &sub.knockAmount,    &sub.knockDecay,   &sub.detune,
-                                   &sub.detuneModulation, &sub.directOut};
+    const juce::String* texts[] = {
+        &sub.subWaveform, &source.pitch, &source.fineTune,      &source.level,    &sub.width,
+        &sub.spectraMode, &sub.spectra,  &sub.driveType,        &sub.driveAmount, &sub.knockAmount,
+        &sub.knockDecay,  &sub.detune,   &sub.detuneModulation, &sub.directOut};
     const auto carriers = getTooltipCarriers();
     for (size_t i = 0; i < carriers.size(); ++i)
         if (auto* client = dynamic_cast<juce::SettableTooltipClient*>(carriers[i]))
@@ -331,13 +332,15 @@ void QXVSmartOscPanel::paint(juce::Graphics& g)
     ++paintCount;
     const int w = getWidth();
     backplate.draw(g, getLocalBounds().toFloat(), this);
-    headerIcon.drawAt(g, juce::Rectangle<float>(static_cast<float>(w - 16) - 10000.0f, 12.0f - 10000.0f, 20000.0f,
-                                                20000.0f),
-                      juce::Justification::centred);
+    headerIcon.drawAt(
+        g,
+        juce::Rectangle<float>(static_cast<float>(w - 16) - 10000.0f, 12.0f - 10000.0f, 20000.0f, 20000.0f),
+        juce::Justification::centred);
     const auto colour = juce::Colour(labelColour);
     g.setColour(isSubOn() ? colour : colour.withAlpha(offLabelAlpha));
     g.setFont(QXVFonts::inter10());
-    g.drawText("Direct Out", juce::Rectangle<int>(w / 2 - 30, 183, 60, 12), juce::Justification::centred, true);
+    g.drawText("Direct Out", juce::Rectangle<int>(w / 2 - 30, 183, 60, 12), juce::Justification::centred,
+               true);
 }
 
 void QXVSmartOscPanel::resized()

@@ -44,10 +44,13 @@ std::vector<std::string> QXVWavetableContentPopup::getTagCategoryTypes(int level
 {
     switch (level)
     {
-        case 0:
-            return {"Brenvikaudio::Content::Tag::WavetableSourceCategory", "Brenvikaudio::Content::Tag::WavetableType"};
-        case 1:
-            return {"Brenvikaudio::Content::Tag::WavetableType", "Brenvikaudio::Content::Tag::WavetableCharacteristic"};
-        default: return {"Brenvikaudio::Content::Tag::WavetableMiscellaneous"};
+    case 0:
+        return {"Brenvikaudio::Content::Tag::WavetableSourceCategory",
+                "Brenvikaudio::Content::Tag::WavetableType"};
+    case 1:
+        return {"Brenvikaudio::Content::Tag::WavetableType",
+                "Brenvikaudio::Content::Tag::WavetableCharacteristic"};
+    default:
+        return {"Brenvikaudio::Content::Tag::WavetableMiscellaneous"};
     }
 }

@@ -3,14 +3,14 @@
 #include "constants/QXVHelpTexts.h"
 #include "core/QXVFileChoosers.h"
 #include "core/QXVMenus.h"
-#include "dsp/wavetables/QXVRawWavetableFrames.h"
 #include "dsp/oscillators/QXVWavetableOscillator.h"
-#include "managers/session/QXVSessionInfo.h"
-#include "managers/jobs/QXVThreadPoolManager.h"
+#include "dsp/wavetables/QXVRawWavetableFrames.h"
 #include "managers/content/QXVContentFiles.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
 #include "managers/database_manager/services/QXVDatabaseUserContent.h"
+#include "managers/jobs/QXVThreadPoolManager.h"
+#include "managers/session/QXVSessionInfo.h"
 #include "nodes/QXVTessalyNode.h"
 #include "nodes/QXVTessalyNodeContentHandler.h"
 #include "nodes/QXVTessalyNodeVoiceHandler.h"
@@ -51,7 +51,8 @@ float finiteOr(float value, float fallback) noexcept
 
 QXVWavetableDisplay::QXVWavetableDisplay(QXVProcessorInterface* processorInterface)
     : QXVComponent(processorInterface), presentFrame(1, frameSize), workFrame(1, frameSize),
-      incomingFrame(1, frameSize), rawFrame(1, frameSize), magnitudes(static_cast<size_t>(numMagnitudes), 0.0f)
+      incomingFrame(1, frameSize), rawFrame(1, frameSize),
+      magnitudes(static_cast<size_t>(numMagnitudes), 0.0f)
 {
     setOpaque(false);
     setRepaintsOnMouseActivity(false);
@@ -68,8 +69,8 @@ QXVWavetableDisplay::QXVWavetableDisplay(QXVProcessorInterface* processorInterfa
         child->addMouseListener(this, true);
     spectralSlope.setNumBins(numMagnitudes);
     spectralSlope.setSlope(3.0f, 0.0f, 44100.0);
-    levelColourMap = juce::ColourGradient(juce::Colour(violet).withAlpha(0.0f), 0.0f, 0.0f, juce::Colour(violet),
-                                          1.0f, 0.0f, false);
+    levelColourMap = juce::ColourGradient(juce::Colour(violet).withAlpha(0.0f), 0.0f, 0.0f,
+                                          juce::Colour(violet), 1.0f, 0.0f, false);
 }
 
 QXVWavetableDisplay::~QXVWavetableDisplay()
@@ -88,7 +89,8 @@ void QXVWavetableDisplay::_initBrowseButton()
     browseButton->setStyle(QXVButtonLook::FlatSVG);
     if (auto* style = browseButton->style.get())
     {
-        style->icon.setData(QXVBinaryData::Folder_Icon_svg, static_cast<size_t>(QXVBinaryData::Folder_Icon_svgSize));
+        style->icon.setData(QXVBinaryData::Folder_Icon_svg,
+                            static_cast<size_t>(QXVBinaryData::Folder_Icon_svgSize));
         style->colourOff = style->colourOn = juce::Colour(iconColour);
         style->colourOffOver = style->colourOnOver = juce::Colour(iconOverColour);
     }
@@ -178,7 +180,8 @@ void QXVWavetableDisplay::mouseDown(const juce::MouseEvent& e)
     if (e.eventComponent != this || oscillatorOff)
         return;
     viewMode = (viewMode + 1) % 4;
-    if (auto* session = getProcessorInterface() != nullptr ? getProcessorInterface()->getSessionInfo() : nullptr)
+    if (auto* session =
+            getProcessorInterface() != nullptr ? getProcessorInterface()->getSessionInfo() : nullptr)
         if (session->tree.isValid() && viewModeKey.isValid())
             session->tree.setProperty(viewModeKey, viewMode, nullptr);
     needsRedraw = true;
@@ -206,13 +209,13 @@ void QXVWavetableDisplay::resized()
     const int w = getWidth(), h = getHeight();
     waveformFill = makeCentreFadeGradient({0.0f, 0.0f}, {0.0f, static_cast<float>(h)});
     waveformFillHalf = makeCentreFadeGradient({0.0f, 0.0f}, {0.0f, static_cast<float>(h / 2)});
-    frameStackGradient = juce::ColourGradient(juce::Colour(violet).withAlpha(static_cast<juce::uint8>(0x80)), 0.0f,
-                                              0.0f, juce::Colour(stackBottomColour), 0.0f, static_cast<float>(h),
-                                              false);
+    frameStackGradient =
+        juce::ColourGradient(juce::Colour(violet).withAlpha(static_cast<juce::uint8>(0x80)), 0.0f, 0.0f,
+                             juce::Colour(stackBottomColour), 0.0f, static_cast<float>(h), false);
     browseButton->setBounds(w - 23, 5, 18, 18);
     slicingButton->setBounds(w - 43, 9, 14, 12);
-    spectrumFill = juce::ColourGradient(juce::Colours::transparentBlack, 0.0f, 0.0f, juce::Colours::transparentBlack,
-                                        static_cast<float>(w), 0.0f, false);
+    spectrumFill = juce::ColourGradient(juce::Colours::transparentBlack, 0.0f, 0.0f,
+                                        juce::Colours::transparentBlack, static_cast<float>(w), 0.0f, false);
     spectrumFill.clearColours();
 
     // One spike (shoulder, peak, shoulder) per visible harmonic; harmonics
@@ -404,8 +407,8 @@ void QXVWavetableDisplay::paint(juce::Graphics& g)
     if (showUnisonSpread)
     {
         const float count = juce::jlimit(1.0f, 16.0f, std::trunc(presentValue("UnisonCount")));
-        unison.setVoices(static_cast<std::uint64_t>(count), presentValue("UnisonDetune"), presentValue("UnisonSpread"),
-                         true, 0.0f, 0.0);
+        unison.setVoices(static_cast<std::uint64_t>(count), presentValue("UnisonDetune"),
+                         presentValue("UnisonSpread"), true, 0.0f, 0.0);
         unison.paintVoiceSpread(g, w, h);
         return;
     }
@@ -413,13 +416,19 @@ void QXVWavetableDisplay::paint(juce::Graphics& g)
         return;
     switch (viewMode)
     {
-        case 0: _drawWaveform(g); break;
-        case 1:
-            _drawWaveform(g);
-            _drawSpectrum(g);
-            break;
-        case 2: _drawSpectrum(g); break;
-        default: _drawFrameStack(g); break;
+    case 0:
+        _drawWaveform(g);
+        break;
+    case 1:
+        _drawWaveform(g);
+        _drawSpectrum(g);
+        break;
+    case 2:
+        _drawSpectrum(g);
+        break;
+    default:
+        _drawFrameStack(g);
+        break;
     }
     if (showPhaseWindow)
         _drawPhaseWindow(g);
@@ -432,7 +441,8 @@ void QXVWavetableDisplay::_drawWaveform(juce::Graphics& g)
     if (waveformPath.isEmpty())
         return;
     const float w = static_cast<float>(getWidth());
-    const float c = viewMode == 1 ? static_cast<float>(getHeight()) / 4.0f : static_cast<float>(getHeight()) / 2.0f;
+    const float c =
+        viewMode == 1 ? static_cast<float>(getHeight()) / 4.0f : static_cast<float>(getHeight()) / 2.0f;
     juce::Path filled(waveformPath);
     filled.lineTo(w, c);
     filled.lineTo(0.0f, c);
@@ -440,7 +450,8 @@ void QXVWavetableDisplay::_drawWaveform(juce::Graphics& g)
     g.setGradientFill(viewMode == 1 ? waveformFillHalf : waveformFill);
     g.fillPath(filled);
     g.setColour(juce::Colour(violet));
-    g.strokePath(waveformPath, juce::PathStrokeType(1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+    g.strokePath(waveformPath,
+                 juce::PathStrokeType(1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 }
 
 void QXVWavetableDisplay::_drawSpectrum(juce::Graphics& g)
@@ -519,7 +530,8 @@ void QXVWavetableDisplay::_drawFrameStack(juce::Graphics& g)
             for (int q = 0; q < window; ++q)
                 sum += work[(first + q) & (frameSize - 1)];
             const float mean = sum / static_cast<float>(window);
-            const auto point = start + (end - start) * (static_cast<float>(s) / length) + juce::Point<float>(0.0f, 10.0f * mean);
+            const auto point = start + (end - start) * (static_cast<float>(s) / length) +
+                               juce::Point<float>(0.0f, 10.0f * mean);
             if (s == 0)
                 line.startNewSubPath(point);
             else
@@ -628,16 +640,18 @@ void QXVWavetableDisplay::browseChoiceMade(int chosen)
 {
     if (chosen != 1 && chosen != 2)
         return;
-    auto* formats = getProcessorInterface() != nullptr ? getProcessorInterface()->getAudioFormatManager() : nullptr;
+    auto* formats =
+        getProcessorInterface() != nullptr ? getProcessorInterface()->getAudioFormatManager() : nullptr;
     QXVFileChoosers::Request request;
     request.title = chosen == 1 ? "Select Wavetable(s)" : "Select Folder(s)";
     request.start = juce::File::getSpecialLocation(juce::File::userDocumentsDirectory);
     request.patterns = formats != nullptr ? formats->getWildcardForAllFormats() : juce::String();
-    request.flags = chosen == 1 ? juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles |
-                                      juce::FileBrowserComponent::canSelectMultipleItems
-                                : juce::FileBrowserComponent::openMode |
-                                      juce::FileBrowserComponent::canSelectDirectories |
-                                      juce::FileBrowserComponent::canSelectMultipleItems;
+    request.flags = chosen == 1
+                        ? juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles |
+                              juce::FileBrowserComponent::canSelectMultipleItems
+                        : juce::FileBrowserComponent::openMode |
+                              juce::FileBrowserComponent::canSelectDirectories |
+                              juce::FileBrowserComponent::canSelectMultipleItems;
     juce::Component::SafePointer<QXVWavetableDisplay> self(this);
     QXVFileChoosers::launchAsyncMany(fileChooser, request, this,
                                      [self](const juce::Array<juce::File>& entries)
@@ -669,7 +683,8 @@ bool QXVWavetableDisplay::importChosenWavetables(const juce::Array<juce::File>& 
 
     const auto file = entries[0];
     auto* pools = processor->getThreadPoolManager();
-    if (synthNode == nullptr || pools == nullptr || userContent == nullptr || (oscillatorIndex != 1 && oscillatorIndex != 2))
+    if (synthNode == nullptr || pools == nullptr || userContent == nullptr ||
+        (oscillatorIndex != 1 && oscillatorIndex != 2))
     {
         QXVSampleImport::raiseImportFailure(processor, file);
         return true;
@@ -693,9 +708,10 @@ bool QXVWavetableDisplay::importChosenWavetables(const juce::Array<juce::File>& 
             reader != nullptr && reader->lengthInSamples > 0)
         {
             reader.reset();
-            const juce::String pack = database->getRecords() != nullptr
-                                          ? juce::String(database->getRecords()->getUserPackUuid<QXVDBWavetable>(file))
-                                          : juce::String("USER");
+            const juce::String pack =
+                database->getRecords() != nullptr
+                    ? juce::String(database->getRecords()->getUserPackUuid<QXVDBWavetable>(file))
+                    : juce::String("USER");
             added = userContent->addUserContentToDatabase(file, record, pack);
         }
         juce::MessageManager::callAsync(

@@ -194,10 +194,12 @@ void QXVWavetableDisplayControls::setDragOverlay(bool& flag, bool on)
 
 std::array<juce::Component*, 11> QXVWavetableDisplayControls::getControls() noexcept
 {
-    return {octaveReadout.get(),     semitoneReadout.get(),    freeNoteReadout.get(),
-            ratioReadout.get(),      scaleOffsetReadout.get(), tuningModeDropdown.get(),
-            startPhaseReadout.get(), phaseRandomReadout.get(), windowShapeReadout.get(),
-            interpolateFramesButton.get(), fundamentalButton.get()};
+    return {octaveReadout.get(),      semitoneReadout.get(),
+            freeNoteReadout.get(),    ratioReadout.get(),
+            scaleOffsetReadout.get(), tuningModeDropdown.get(),
+            startPhaseReadout.get(),  phaseRandomReadout.get(),
+            windowShapeReadout.get(), interpolateFramesButton.get(),
+            fundamentalButton.get()};
 }
 
 void QXVWavetableDisplayControls::bindControls(int n)
@@ -272,7 +274,8 @@ void QXVWavetableDisplayControls::resized()
     const int w = getWidth(), h = getHeight();
     display->setBounds(1, 16, juce::jmax(0, w - 2), juce::jmax(0, h - 32));
     octaveReadout->setBounds(1, 1, 73, 15);
-    for (auto* tuning : {semitoneReadout.get(), freeNoteReadout.get(), ratioReadout.get(), scaleOffsetReadout.get()})
+    for (auto* tuning :
+         {semitoneReadout.get(), freeNoteReadout.get(), ratioReadout.get(), scaleOffsetReadout.get()})
         tuning->setBounds(75, 1, 76, 15);
     tuningModeDropdown->setBounds(152, 1, 94, 15);
     interpolateFramesButton->setBounds(247, 1, 80, 15);

@@ -27,8 +27,8 @@ std::vector<juce::Component*> chainOf(juce::Component& leaf)
 
 // Calls f(sibling) for each visible, untransformed child of `parent` stacked
 // below `below` whose bounds meet `area` (parent coordinates).
-template <typename F> void forEachSiblingBelow(juce::Component& parent, juce::Component& below,
-                                               juce::Rectangle<int> area, F&& f)
+template <typename F>
+void forEachSiblingBelow(juce::Component& parent, juce::Component& below, juce::Rectangle<int> area, F&& f)
 {
     for (auto* sibling : parent.getChildren())
     {
@@ -205,7 +205,8 @@ void QXVBackdrop::update(juce::Graphics& g)
         over = {};
 }
 
-void QXVBackdrop::drawParts(juce::Graphics& g, const juce::Image& image, const juce::RectangleList<int>& parts) const
+void QXVBackdrop::drawParts(juce::Graphics& g, const juce::Image& image,
+                            const juce::RectangleList<int>& parts) const
 {
     if (!image.isValid())
         return;

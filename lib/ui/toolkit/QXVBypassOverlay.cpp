@@ -6,7 +6,8 @@
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVLooks.h"
 
-QXVBypassOverlay::QXVBypassOverlay(QXVProcessorInterface* processorInterface) : QXVComponent(processorInterface)
+QXVBypassOverlay::QXVBypassOverlay(QXVProcessorInterface* processorInterface)
+    : QXVComponent(processorInterface)
 {
     button = std::make_unique<QXVButton>(processorInterface);
     button->setStyle(QXVButtonLook::TextOne);
@@ -73,7 +74,8 @@ void QXVBlendLines::vBlankCallback(double)
     auto* parameters = processor != nullptr ? processor->getParameterManager() : nullptr;
     if (parameter == nullptr || parameters == nullptr || !isVisible())
         return;
-    const auto value = juce::jlimit(0.0f, 1.0f, parameters->getModulatedValue(parameter->getParameterIndex()));
+    const auto value =
+        juce::jlimit(0.0f, 1.0f, parameters->getModulatedValue(parameter->getParameterIndex()));
     if (value != shownValue)
     {
         shownValue = value;
@@ -93,7 +95,8 @@ juce::ColourGradient QXVBlendLines::blendGradient(juce::Point<float> start, juce
 }
 
 void QXVBlendLines::drawBlendLine(juce::Graphics& g, const juce::Path& path, juce::Point<float> start,
-                                  juce::Point<float> end, juce::Colour colourA, juce::Colour colourB, float blend)
+                                  juce::Point<float> end, juce::Colour colourA, juce::Colour colourB,
+                                  float blend)
 {
     if (blend == 1.0f)
         g.setColour(colourB);

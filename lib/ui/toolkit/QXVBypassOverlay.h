@@ -56,10 +56,11 @@ public:
     // Strokes the path 1 pixel wide: plain colour B at blend 1, else a
     // gradient from B at the start to A at the end whose turn moves with blend.
     virtual void drawBlendLine(juce::Graphics& g, const juce::Path& path, juce::Point<float> start,
-                               juce::Point<float> end, juce::Colour colourA, juce::Colour colourB, float blend);
+                               juce::Point<float> end, juce::Colour colourA, juce::Colour colourB,
+                               float blend);
     // The fill drawBlendLine strokes with, for blend below 1.
-    static juce::ColourGradient blendGradient(juce::Point<float> start, juce::Point<float> end, juce::Colour colourA,
-                                              juce::Colour colourB, float blend);
+    static juce::ColourGradient blendGradient(juce::Point<float> start, juce::Point<float> end,
+                                              juce::Colour colourA, juce::Colour colourB, float blend);
 
     void paint(juce::Graphics&) override {}
     void resized() override {}

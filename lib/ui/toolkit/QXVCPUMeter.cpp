@@ -63,7 +63,8 @@ juce::Colour QXVCPUMeter::barColour(float m)
         return high;
     if (m < 0.75f)
         return low;
-    const auto t = juce::dsp::FastMathApproximations::sin((m - 0.75f) * 4.0f * juce::MathConstants<float>::pi / 2.0f);
+    const auto t =
+        juce::dsp::FastMathApproximations::sin((m - 0.75f) * 4.0f * juce::MathConstants<float>::pi / 2.0f);
     return low.interpolatedWith(high, t);
 }
 
@@ -100,16 +101,26 @@ juce::String QXVCPUMeter::formatName(juce::AudioProcessor::WrapperType type)
 {
     switch (type)
     {
-    case juce::AudioProcessor::wrapperType_Undefined: return "Undefined";
-    case juce::AudioProcessor::wrapperType_VST: return "VST";
-    case juce::AudioProcessor::wrapperType_VST3: return "VST3";
-    case juce::AudioProcessor::wrapperType_AudioUnit: return "AU";
-    case juce::AudioProcessor::wrapperType_AudioUnitv3: return "AUv3";
-    case juce::AudioProcessor::wrapperType_AAX: return "AAX";
-    case juce::AudioProcessor::wrapperType_Standalone: return "Standalone";
-    case juce::AudioProcessor::wrapperType_Unity: return "Unity";
-    case juce::AudioProcessor::wrapperType_LV2: return "LV2";
-    default: return {};
+    case juce::AudioProcessor::wrapperType_Undefined:
+        return "Undefined";
+    case juce::AudioProcessor::wrapperType_VST:
+        return "VST";
+    case juce::AudioProcessor::wrapperType_VST3:
+        return "VST3";
+    case juce::AudioProcessor::wrapperType_AudioUnit:
+        return "AU";
+    case juce::AudioProcessor::wrapperType_AudioUnitv3:
+        return "AUv3";
+    case juce::AudioProcessor::wrapperType_AAX:
+        return "AAX";
+    case juce::AudioProcessor::wrapperType_Standalone:
+        return "Standalone";
+    case juce::AudioProcessor::wrapperType_Unity:
+        return "Unity";
+    case juce::AudioProcessor::wrapperType_LV2:
+        return "LV2";
+    default:
+        return {};
     }
 }
 
@@ -127,8 +138,8 @@ juce::PopupMenu QXVCPUMeter::buildMenu() const
     menu.addItem(sampleRateId, "Sample rate: " + juce::String(juce::roundToInt(rate)) + " Hz", false);
     menu.addItem(blockSizeId, "Block size: " + juce::String(processor->getBlockSize()) + " samples", false);
     const auto ms = rate > 0.0 ? latency / rate * 1000.0 : 0.0;
-    menu.addItem(latencyId,
-                 "Latency: " + juce::String(latency) + " samples (" + juce::String(ms, 1) + " ms)", false);
+    menu.addItem(latencyId, "Latency: " + juce::String(latency) + " samples (" + juce::String(ms, 1) + " ms)",
+                 false);
     int id = 5;
     const auto bpm = processorInterface->getHostBpm();
     if (bpm > 0.0f)

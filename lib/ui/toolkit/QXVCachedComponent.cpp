@@ -35,7 +35,8 @@ void QXVCachedComponent::paint(juce::Graphics& g)
     lastScale = s;
 
     const auto offset = computeSubPixelOffset(s);
-    if (std::abs(offset.x - lastOffset.x) > offsetTolerance || std::abs(offset.y - lastOffset.y) > offsetTolerance)
+    if (std::abs(offset.x - lastOffset.x) > offsetTolerance ||
+        std::abs(offset.y - lastOffset.y) > offsetTolerance)
     {
         validArea.clear();
         lastOffset = offset;
@@ -47,7 +48,8 @@ void QXVCachedComponent::paint(juce::Graphics& g)
     const int imageWidth = juce::jmax(1, neededWidth), imageHeight = juce::jmax(1, neededHeight);
     if (image.isNull() || image.getWidth() != imageWidth || image.getHeight() != imageHeight)
     {
-        image = juce::Image(owner.isOpaque() ? juce::Image::RGB : juce::Image::ARGB, imageWidth, imageHeight, true);
+        image = juce::Image(owner.isOpaque() ? juce::Image::RGB : juce::Image::ARGB, imageWidth, imageHeight,
+                            true);
         validArea.clear();
     }
 

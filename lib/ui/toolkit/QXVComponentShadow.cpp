@@ -133,7 +133,8 @@ void QXVComponentShadow::paint(juce::Graphics& g)
     // only itself: the shadow under it draws nothing then. The copy of what
     // lies beneath such a part (its backdrop) holds the shadow there.
     if (target->getAlpha() >= 1.0f && target->getTransform().isIdentity() &&
-        target->getParentComponent() == getParentComponent() && !QXVBackdrop::isRenderingCopy() && !paintingComposite)
+        target->getParentComponent() == getParentComponent() && !QXVBackdrop::isRenderingCopy() &&
+        !paintingComposite)
     {
         // What the target's opaque descendants paint over whole: a see-through
         // or faded one blends over the shadow, so neither it nor what it holds counts.

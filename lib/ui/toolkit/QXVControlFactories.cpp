@@ -88,8 +88,8 @@ std::unique_ptr<QXVDropdown> createFlatTextDropdown(QXVProcessorInterface* proce
 
 juce::String makeFilterInputHelpText(int filterNumber)
 {
-    return "Filter Input\n\nChoose which sound sources will be sent through Filter " + juce::String(filterNumber) +
-           ".";
+    return "Filter Input\n\nChoose which sound sources will be sent through Filter " +
+           juce::String(filterNumber) + ".";
 }
 
 juce::String makeModulationDepthHelpText(const juce::String& name)

@@ -27,7 +27,8 @@ void drawShadowForShape(juce::Graphics& g, juce::Path shape, juce::Colour colour
     g.reduceClipRegion(shape);
     const auto bounds = shape.getBounds();
     juce::Path band(shape);
-    band.addRectangle(bounds.getX() - 10.0f, bounds.getY() - 10.0f, juce::jmax(0.0f, bounds.getWidth() + 20.0f),
+    band.addRectangle(bounds.getX() - 10.0f, bounds.getY() - 10.0f,
+                      juce::jmax(0.0f, bounds.getWidth() + 20.0f),
                       juce::jmax(0.0f, bounds.getHeight() + 20.0f));
     band.setUsingNonZeroWinding(false);
     juce::DropShadow(colour, radius, offset).drawForPath(g, band);
@@ -40,7 +41,8 @@ bool isWhollyOpaque(const juce::Image& image)
     if (!image.hasAlphaChannel())
         return true;
     const juce::Image::BitmapData data(image, juce::Image::BitmapData::readOnly);
-    const int alphaIndex = image.getFormat() == juce::Image::ARGB ? static_cast<int>(juce::PixelARGB::indexA) : 0;
+    const int alphaIndex =
+        image.getFormat() == juce::Image::ARGB ? static_cast<int>(juce::PixelARGB::indexA) : 0;
     for (int y = 0; y < data.height; ++y)
         for (int x = 0; x < data.width; ++x)
             if (data.getPixelPointer(x, y)[alphaIndex] != 0xff)
@@ -56,7 +58,8 @@ juce::Rectangle<int> largestOpaqueRectangle(const juce::Image& image)
         return image.getBounds();
     const int width = image.getWidth(), height = image.getHeight();
     const juce::Image::BitmapData data(image, juce::Image::BitmapData::readOnly);
-    const int alphaIndex = image.getFormat() == juce::Image::ARGB ? static_cast<int>(juce::PixelARGB::indexA) : 0;
+    const int alphaIndex =
+        image.getFormat() == juce::Image::ARGB ? static_cast<int>(juce::PixelARGB::indexA) : 0;
     const auto alphaAt = [&](int x, int y) { return data.getPixelPointer(x, y)[alphaIndex]; };
 
     // Most plates are opaque throughout: one pass tells.
@@ -123,8 +126,9 @@ juce::RectangleList<int> leftOutOfClip(juce::Graphics& g, const juce::RectangleL
 
 namespace
 {
-void addOpaqueDescendantCover(const juce::Component& component, juce::Rectangle<int> area, juce::Point<int> offset,
-                              bool throughFadedChildren, juce::RectangleList<int>& cover)
+void addOpaqueDescendantCover(const juce::Component& component, juce::Rectangle<int> area,
+                              juce::Point<int> offset, bool throughFadedChildren,
+                              juce::RectangleList<int>& cover)
 {
     for (int i = component.getNumChildComponents(); --i >= 0;)
     {
@@ -156,7 +160,8 @@ juce::RectangleList<int> opaqueRectangles(const juce::Image& image, int minimumA
     juce::RectangleList<int> result;
     if (!image.isValid() || maximumCount < 1)
         return result;
-    const auto pixels = [](juce::Rectangle<int> r) { return static_cast<juce::int64>(r.getWidth()) * r.getHeight(); };
+    const auto pixels = [](juce::Rectangle<int> r)
+    { return static_cast<juce::int64>(r.getWidth()) * r.getHeight(); };
     const auto largest = largestOpaqueRectangle(image);
     // None is larger than the largest: none is large enough, or it is all of it.
     if (pixels(largest) < minimumArea)
@@ -175,7 +180,8 @@ juce::RectangleList<int> opaqueRectangles(const juce::Image& image, int minimumA
     found.push_back(largest);
     const int width = image.getWidth(), height = image.getHeight();
     const juce::Image::BitmapData data(image, juce::Image::BitmapData::readOnly);
-    const int alphaIndex = image.getFormat() == juce::Image::ARGB ? static_cast<int>(juce::PixelARGB::indexA) : 0;
+    const int alphaIndex =
+        image.getFormat() == juce::Image::ARGB ? static_cast<int>(juce::PixelARGB::indexA) : 0;
     const auto opaqueAt = [&](int x, int y)
     { return data.getPixelPointer(x, y)[alphaIndex] == 0xff && !largest.contains(x, y); };
     const auto close = [&](const Run& run, int bottom)
@@ -210,7 +216,8 @@ juce::RectangleList<int> opaqueRectangles(const juce::Image& image, int minimumA
         std::swap(open, next);
     }
     std::stable_sort(found.begin() + 1, found.end(),
-                     [&](const juce::Rectangle<int>& a, const juce::Rectangle<int>& b) { return pixels(a) > pixels(b); });
+                     [&](const juce::Rectangle<int>& a, const juce::Rectangle<int>& b)
+                     { return pixels(a) > pixels(b); });
     for (size_t i = 0; i < found.size() && static_cast<int>(i) < maximumCount; ++i)
         result.addWithoutMerging(found[i]);
     return result;
@@ -231,17 +238,17 @@ juce::Image copyToRgb(const juce::Image& image, juce::Rectangle<int> area)
             const auto* from = source.getPixelPointer(x, y);
             switch (image.getFormat())
             {
-                case juce::Image::ARGB:
-                    to->set(*reinterpret_cast<const juce::PixelARGB*>(from));
-                    break;
-                case juce::Image::RGB:
-                    to->set(*reinterpret_cast<const juce::PixelRGB*>(from));
-                    break;
-                case juce::Image::SingleChannel:
-                case juce::Image::UnknownFormat:
-                default:
-                    to->setARGB(0xff, 0, 0, 0);
-                    break;
+            case juce::Image::ARGB:
+                to->set(*reinterpret_cast<const juce::PixelARGB*>(from));
+                break;
+            case juce::Image::RGB:
+                to->set(*reinterpret_cast<const juce::PixelRGB*>(from));
+                break;
+            case juce::Image::SingleChannel:
+            case juce::Image::UnknownFormat:
+            default:
+                to->setARGB(0xff, 0, 0, 0);
+                break;
             }
         }
     return rgb;
@@ -296,7 +303,8 @@ void drawSeparatorLine(juce::Graphics& g, float y, float x1, float x2, juce::Col
     g.drawLine(x1, y, x2, y, 1.0f);
 }
 
-juce::AttributedString buildLetterSpacedText(const juce::String& text, const juce::Font& font, juce::Colour colour)
+juce::AttributedString buildLetterSpacedText(const juce::String& text, const juce::Font& font,
+                                             juce::Colour colour)
 {
     juce::AttributedString attributed;
     attributed.append(text, font, colour);
@@ -410,7 +418,8 @@ juce::Point<float> pointOnPathAtXFraction(float fraction, const juce::Path& path
             if (segments.x1 == segments.x2)
                 return last;
             const float along = (target - segments.x1) / (segments.x2 - segments.x1);
-            return {segments.x1 + (segments.x2 - segments.x1) * along, segments.y1 + (segments.y2 - segments.y1) * along};
+            return {segments.x1 + (segments.x2 - segments.x1) * along,
+                    segments.y1 + (segments.y2 - segments.y1) * along};
         }
     }
     return last;
@@ -463,7 +472,8 @@ juce::Image renderDragSnapshot(juce::Component& component)
     return snapshot;
 }
 
-bool renderComponentSnapshot(juce::Component& component, const juce::var& description, const juce::MouseEvent& event)
+bool renderComponentSnapshot(juce::Component& component, const juce::var& description,
+                             const juce::MouseEvent& event)
 {
     auto* container = juce::DragAndDropContainer::findParentDragContainerFor(&component);
     if (container == nullptr)
@@ -471,8 +481,10 @@ bool renderComponentSnapshot(juce::Component& component, const juce::var& descri
     const float s = snapshotDragScale(component);
     const auto snapshot = renderDragSnapshot(component);
     const auto p = component.getLocalPoint(event.eventComponent, event.mouseDownPosition);
-    const juce::Point<int> offset(juce::roundToInt(-(s * std::round(p.x))), juce::roundToInt(-(s * std::round(p.y))));
-    container->startDragging(description, &component, juce::ScaledImage(snapshot, 2.0), false, &offset, nullptr);
+    const juce::Point<int> offset(juce::roundToInt(-(s * std::round(p.x))),
+                                  juce::roundToInt(-(s * std::round(p.y))));
+    container->startDragging(description, &component, juce::ScaledImage(snapshot, 2.0), false, &offset,
+                             nullptr);
     return container->isDragAndDropActive();
 }
 
@@ -485,6 +497,7 @@ juce::Path makeUpwardTextPath(const juce::String& text, const juce::Font& font, 
     if (path.isEmpty())
         return path;
     const auto centre = path.getBounds().getCentre();
-    path.applyTransform(juce::AffineTransform::rotation(-juce::MathConstants<float>::halfPi, centre.x, centre.y));
+    path.applyTransform(
+        juce::AffineTransform::rotation(-juce::MathConstants<float>::halfPi, centre.x, centre.y));
     return path;
 }

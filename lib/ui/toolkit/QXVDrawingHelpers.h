@@ -84,7 +84,8 @@ juce::Font accidentalSymbolFont(const juce::Font& font);
 
 // The text laid out glyph by glyph in the font and colour, spaced by the
 // font's extra kerning; the caller sets the justification and draws it.
-juce::AttributedString buildLetterSpacedText(const juce::String& text, const juce::Font& font, juce::Colour colour);
+juce::AttributedString buildLetterSpacedText(const juce::String& text, const juce::Font& font,
+                                             juce::Colour colour);
 
 // The text with sharps as "#", flats as "b", double sharps "##" and double flats "bb".
 juce::String normaliseAccidentals(const juce::String& text);
@@ -108,9 +109,11 @@ std::vector<juce::Component*> collectDescendants(juce::Component& component);
 // snapshot of it (renderDragSnapshot), with the grabbed point under the mouse.
 // Without a container nothing starts (and nothing is rendered): returns
 // whether a drag started. Call it from a mouse-down or mouse-drag handler.
-bool renderComponentSnapshot(juce::Component& component, const juce::var& description, const juce::MouseEvent& event);
+bool renderComponentSnapshot(juce::Component& component, const juce::var& description,
+                             const juce::MouseEvent& event);
 // The same drag (the modulation sources' name for it).
-inline void startSnapshotDrag(juce::Component& component, const juce::var& description, const juce::MouseEvent& event)
+inline void startSnapshotDrag(juce::Component& component, const juce::var& description,
+                              const juce::MouseEvent& event)
 {
     renderComponentSnapshot(component, description, event);
 }

@@ -54,7 +54,8 @@ bool QXVDrawnSizeImage::prepare(juce::Graphics& g, juce::Rectangle<float> area)
 
 bool QXVDrawnSizeImage::prepareAt(float scale, int pixelWidth, int pixelHeight)
 {
-    if (drawn.isValid() && scale == drawnScale && drawn.getWidth() == pixelWidth && drawn.getHeight() == pixelHeight)
+    if (drawn.isValid() && scale == drawnScale && drawn.getWidth() == pixelWidth &&
+        drawn.getHeight() == pixelHeight)
         return false;
     if (source.getWidth() == pixelWidth && source.getHeight() == pixelHeight)
     {
@@ -64,9 +65,10 @@ bool QXVDrawnSizeImage::prepareAt(float scale, int pixelWidth, int pixelHeight)
     {
         drawn = juce::Image(juce::Image::ARGB, pixelWidth, pixelHeight, true);
         juce::Graphics ig(drawn);
-        ig.drawImageTransformed(source, juce::AffineTransform::scale(
-                                            static_cast<float>(pixelWidth) / static_cast<float>(source.getWidth()),
-                                            static_cast<float>(pixelHeight) / static_cast<float>(source.getHeight())));
+        ig.drawImageTransformed(
+            source, juce::AffineTransform::scale(
+                        static_cast<float>(pixelWidth) / static_cast<float>(source.getWidth()),
+                        static_cast<float>(pixelHeight) / static_cast<float>(source.getHeight())));
     }
     findOpaquePart();
     drawnScale = scale;
@@ -82,8 +84,10 @@ juce::Rectangle<int> QXVDrawnSizeImage::getOpaqueBoundsIn(juce::Rectangle<float>
     const float x = std::round(area.getX() * s) / s, y = std::round(area.getY() * s) / s;
     const int left = static_cast<int>(std::ceil(x + static_cast<float>(opaqueArea.getX()) / s - 1.0e-4f));
     const int top = static_cast<int>(std::ceil(y + static_cast<float>(opaqueArea.getY()) / s - 1.0e-4f));
-    const int right = static_cast<int>(std::floor(x + static_cast<float>(opaqueArea.getRight()) / s + 1.0e-4f));
-    const int bottom = static_cast<int>(std::floor(y + static_cast<float>(opaqueArea.getBottom()) / s + 1.0e-4f));
+    const int right =
+        static_cast<int>(std::floor(x + static_cast<float>(opaqueArea.getRight()) / s + 1.0e-4f));
+    const int bottom =
+        static_cast<int>(std::floor(y + static_cast<float>(opaqueArea.getBottom()) / s + 1.0e-4f));
     return right > left && bottom > top ? juce::Rectangle<int>(left, top, right - left, bottom - top)
                                         : juce::Rectangle<int>();
 }

@@ -157,7 +157,8 @@ void QXVDropdownBase::mouseDown(const juce::MouseEvent& e)
             menu.addItem(lockMenuId, locked ? "Unlock" : "Lock");
             const int treeId = firstTreeId();
             const auto property = getBoundProperty();
-            QXVMenus::showAsyncAt(menu, juce::PopupMenu::Options(), *this, e.getEventRelativeTo(this).getPosition(),
+            QXVMenus::showAsyncAt(menu, juce::PopupMenu::Options(), *this,
+                                  e.getEventRelativeTo(this).getPosition(),
                                   [this, processor, treeId, property, locked](int chosen)
                                   {
                                       if (chosen != lockMenuId)
@@ -301,7 +302,8 @@ void QXVDropdown::_updateLookAndFeel()
         button->setStyle(style->arrowButtonStyle);
         if (button->style != nullptr)
         {
-            if (button->style->icon.getRawData() != icon.data || button->style->icon.getRawSize() != icon.size)
+            if (button->style->icon.getRawData() != icon.data ||
+                button->style->icon.getRawSize() != icon.size)
                 button->style->icon = QXVSvg(icon.data, icon.size);
             button->style->colourOff = style->arrowColour;
             button->style->colourOffOver = style->arrowHoverColour;
@@ -328,8 +330,8 @@ void QXVDropdown::resized()
     dropdownBase->setBounds(x, 0, w - 2 * x, h);
     outline.clear();
     outline.addRoundedRectangle(0.5f, 0.5f, static_cast<float>(juce::jmax(w - 1, 0)),
-                                static_cast<float>(juce::jmax(h - 1, 0)), h / 2.0f, h / 2.0f, true, true, true,
-                                true);
+                                static_cast<float>(juce::jmax(h - 1, 0)), h / 2.0f, h / 2.0f, true, true,
+                                true, true);
     getShadow().setShadowPath(outline);
 }
 

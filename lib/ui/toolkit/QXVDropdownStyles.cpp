@@ -41,7 +41,8 @@ void QXVDropdownStyleBase::paintFilledBody(juce::Graphics& g, int w, int h, cons
         g.fillPath(outline);
         g.setGradientFill(juce::ColourGradient(QXVPalette::grey5, cx, 0.0f, QXVPalette::grey7, cx,
                                                static_cast<float>(h), false));
-        g.strokePath(outline, juce::PathStrokeType(1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+        g.strokePath(outline,
+                     juce::PathStrokeType(1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
     }
     paintFlat(g, w, h);
 }
@@ -71,14 +72,14 @@ QXVDD_DarkPrimary::QXVDD_DarkPrimary()
     textInset = 15;
     textJustification = juce::Justification::centredLeft;
 }
-void QXVDD_DarkPrimary::paint(juce::Graphics& g, juce::Rectangle<int> b, juce::Path outline, bool, juce::String,
-                              QXVProcessorInterface*)
+void QXVDD_DarkPrimary::paint(juce::Graphics& g, juce::Rectangle<int> b, juce::Path outline, bool,
+                              juce::String, QXVProcessorInterface*)
 {
     paintFilledBody(g, b.getWidth(), b.getHeight(), outline);
 }
 
-void QXVDD_LightPrimary::paint(juce::Graphics& g, juce::Rectangle<int> b, juce::Path outline, bool, juce::String,
-                               QXVProcessorInterface*)
+void QXVDD_LightPrimary::paint(juce::Graphics& g, juce::Rectangle<int> b, juce::Path outline, bool,
+                               juce::String, QXVProcessorInterface*)
 {
     paintFilledBody(g, b.getWidth(), b.getHeight(), outline);
 }
@@ -103,7 +104,8 @@ QXVDD_FlatTextWithLabel::QXVDD_FlatTextWithLabel()
     drawSeparators = false;
     drawDropArrow = false;
     shadowEnabled = false;
-    dropArrowSvg = svg(QXVBinaryData::Arrow_Icon_Down_Small_2_svg, QXVBinaryData::Arrow_Icon_Down_Small_2_svgSize);
+    dropArrowSvg =
+        svg(QXVBinaryData::Arrow_Icon_Down_Small_2_svg, QXVBinaryData::Arrow_Icon_Down_Small_2_svgSize);
 }
 void QXVDD_FlatTextWithLabel::paint(juce::Graphics& g, juce::Rectangle<int> b, juce::Path, bool, juce::String,
                                     QXVProcessorInterface*)
@@ -119,7 +121,8 @@ QXVDD_FlatTextCentered::QXVDD_FlatTextCentered()
     arrowColour = QXVPalette::grey5;
     arrowHoverColour = QXVPalette::grey1;
     shadowEnabled = false;
-    previousIconSvg = svg(QXVBinaryData::Dropdown_Left_Medium_svg, QXVBinaryData::Dropdown_Left_Medium_svgSize);
+    previousIconSvg =
+        svg(QXVBinaryData::Dropdown_Left_Medium_svg, QXVBinaryData::Dropdown_Left_Medium_svgSize);
     nextIconSvg = svg(QXVBinaryData::Dropdown_Right_Medium_svg, QXVBinaryData::Dropdown_Right_Medium_svgSize);
 }
 void QXVDD_FlatTextCentered::paint(juce::Graphics& g, juce::Rectangle<int> b, juce::Path, bool, juce::String,
@@ -149,20 +152,28 @@ std::unique_ptr<QXVDropdownStyleBase> makeDropdownStyle(int number)
 {
     switch (number)
     {
-    case 0: return std::make_unique<QXVDD_DarkPrimary>();
-    case 1: return std::make_unique<QXVDD_LightPrimary>();
-    case 2: return std::make_unique<QXVDD_FlatText>();
-    case 3: return std::make_unique<QXVDD_FlatTextWithLabel>();
-    case 4: return std::make_unique<QXVDD_FlatTextCentered>();
-    case 5: return std::make_unique<QXVDD_DarkMini>();
-    default: return nullptr;
+    case 0:
+        return std::make_unique<QXVDD_DarkPrimary>();
+    case 1:
+        return std::make_unique<QXVDD_LightPrimary>();
+    case 2:
+        return std::make_unique<QXVDD_FlatText>();
+    case 3:
+        return std::make_unique<QXVDD_FlatTextWithLabel>();
+    case 4:
+        return std::make_unique<QXVDD_FlatTextCentered>();
+    case 5:
+        return std::make_unique<QXVDD_DarkMini>();
+    default:
+        return nullptr;
     }
 }
 
 QXVDD_LookAndFeel::QXVDD_LookAndFeel(QXVProcessorInterface* processor, const QXVDropdownStyleBase& style)
-    : QXVLookAndFeel(KeepFontCaches{}), labelText(style.labelText), labelColour(style.labelColour), popupOffsetX(style.popupOffsetX),
-      popupOffsetY(style.popupOffsetY), popupDirection(style.popupDirection), font(style.font),
-      textJustification(style.textJustification), textColour(style.textColour)
+    : QXVLookAndFeel(KeepFontCaches{}), labelText(style.labelText), labelColour(style.labelColour),
+      popupOffsetX(style.popupOffsetX), popupOffsetY(style.popupOffsetY),
+      popupDirection(style.popupDirection), font(style.font), textJustification(style.textJustification),
+      textColour(style.textColour)
 {
     processorInterface = processor;
 }
@@ -204,11 +215,13 @@ void QXVDD_LookAndFeel::positionComboBoxText(juce::ComboBox& box, juce::Label& l
         label.setJustificationType(juce::Justification(textJustification));
 }
 
-juce::PopupMenu::Options QXVDD_LookAndFeel::getOptionsForComboBoxPopupMenu(juce::ComboBox& box, juce::Label& label)
+juce::PopupMenu::Options QXVDD_LookAndFeel::getOptionsForComboBoxPopupMenu(juce::ComboBox& box,
+                                                                           juce::Label& label)
 {
     const auto direction = popupDirection == 0 ? juce::PopupMenu::Options::PopupDirection::upwards
                                                : juce::PopupMenu::Options::PopupDirection::downwards;
     return QXVLookAndFeel::getOptionsForComboBoxPopupMenu(box, label)
         .withPreferredPopupDirection(direction)
-        .withTargetScreenArea(box.localAreaToGlobal(box.getLocalBounds()).translated(popupOffsetX, popupOffsetY));
+        .withTargetScreenArea(
+            box.localAreaToGlobal(box.getLocalBounds()).translated(popupOffsetX, popupOffsetY));
 }

@@ -28,8 +28,9 @@ public:
     virtual ~QXVDropdownStyleBase();
 
     // Only the bounds' size is used.
-    virtual void paint(juce::Graphics& g, juce::Rectangle<int> bounds, juce::Path outline, bool mouseOverOrDragging,
-                       juce::String text, QXVProcessorInterface* processorInterface) = 0;
+    virtual void paint(juce::Graphics& g, juce::Rectangle<int> bounds, juce::Path outline,
+                       bool mouseOverOrDragging, juce::String text,
+                       QXVProcessorInterface* processorInterface) = 0;
 
     QXVSvg arrowIcon;
     int arrowMargin = 5;
@@ -74,36 +75,42 @@ class QXVDD_DarkPrimary : public QXVDropdownStyleBase
 {
 public:
     QXVDD_DarkPrimary();
-    void paint(juce::Graphics&, juce::Rectangle<int>, juce::Path, bool, juce::String, QXVProcessorInterface*) override;
+    void paint(juce::Graphics&, juce::Rectangle<int>, juce::Path, bool, juce::String,
+               QXVProcessorInterface*) override;
 };
 class QXVDD_LightPrimary : public QXVDropdownStyleBase
 {
 public:
-    void paint(juce::Graphics&, juce::Rectangle<int>, juce::Path, bool, juce::String, QXVProcessorInterface*) override;
+    void paint(juce::Graphics&, juce::Rectangle<int>, juce::Path, bool, juce::String,
+               QXVProcessorInterface*) override;
 };
 class QXVDD_FlatText : public QXVDropdownStyleBase
 {
 public:
     QXVDD_FlatText();
-    void paint(juce::Graphics&, juce::Rectangle<int>, juce::Path, bool, juce::String, QXVProcessorInterface*) override;
+    void paint(juce::Graphics&, juce::Rectangle<int>, juce::Path, bool, juce::String,
+               QXVProcessorInterface*) override;
 };
 class QXVDD_FlatTextWithLabel : public QXVDropdownStyleBase
 {
 public:
     QXVDD_FlatTextWithLabel();
-    void paint(juce::Graphics&, juce::Rectangle<int>, juce::Path, bool, juce::String, QXVProcessorInterface*) override;
+    void paint(juce::Graphics&, juce::Rectangle<int>, juce::Path, bool, juce::String,
+               QXVProcessorInterface*) override;
 };
 class QXVDD_FlatTextCentered : public QXVDropdownStyleBase
 {
 public:
     QXVDD_FlatTextCentered();
-    void paint(juce::Graphics&, juce::Rectangle<int>, juce::Path, bool, juce::String, QXVProcessorInterface*) override;
+    void paint(juce::Graphics&, juce::Rectangle<int>, juce::Path, bool, juce::String,
+               QXVProcessorInterface*) override;
 };
 class QXVDD_DarkMini : public QXVDropdownStyleBase
 {
 public:
     QXVDD_DarkMini();
-    void paint(juce::Graphics&, juce::Rectangle<int>, juce::Path, bool, juce::String, QXVProcessorInterface*) override;
+    void paint(juce::Graphics&, juce::Rectangle<int>, juce::Path, bool, juce::String,
+               QXVProcessorInterface*) override;
 };
 
 // Builds the style of a number (0 to 5); null for any other number.
@@ -118,8 +125,8 @@ public:
     QXVDD_LookAndFeel(QXVProcessorInterface* processorInterface, const QXVDropdownStyleBase& style);
     ~QXVDD_LookAndFeel() override;
 
-    void drawComboBox(juce::Graphics&, int width, int height, bool down, int buttonX, int buttonY, int buttonW,
-                      int buttonH, juce::ComboBox&) override;
+    void drawComboBox(juce::Graphics&, int width, int height, bool down, int buttonX, int buttonY,
+                      int buttonW, int buttonH, juce::ComboBox&) override;
     juce::Font getComboBoxFont(juce::ComboBox&) override;
     juce::Label* createComboBoxTextBox(juce::ComboBox&) override;
     void positionComboBoxText(juce::ComboBox&, juce::Label&) override;

@@ -4,9 +4,9 @@
 #include "core/QXVMenus.h"
 #include "graph/QXVProcessorNodeBase.h"
 #include "managers/analytics/QXVAnalyticsManager.h"
+#include "managers/analytics/QXVSessionFunnel.h"
 #include "managers/modulation/QXVModulationManager.h"
 #include "managers/modulation/QXVParameterManager.h"
-#include "managers/analytics/QXVSessionFunnel.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/toolkit/QXVEditorFrame.h"
@@ -485,7 +485,8 @@ const std::vector<int>& QXVKnobContainer::getConnectedModulators()
     if (connectedModulatorsValid && changes == connectedModulatorsChangeCount)
         return connectedModulators;
     connectedModulators.clear();
-    if (auto* modulation = modulationOf(processorInterface); modulation != nullptr && getBoundParameter() != nullptr)
+    if (auto* modulation = modulationOf(processorInterface);
+        modulation != nullptr && getBoundParameter() != nullptr)
     {
         const auto listed = modulation->getConnectedModulators(getParameterIndex());
         connectedModulators.assign(listed.begin(), listed.end());
@@ -738,8 +739,9 @@ void QXVKnobContainer::handleMouseDoubleClick(const juce::MouseEvent& e)
     if (mods.isShiftDown() || mods.isCtrlDown() || mods.isAltDown() || mods.isRightButtonDown())
         return;
     // The knob's return value: the parameter's default unless its owner chose another.
-    const double target = knob.isDoubleClickReturnEnabled() ? knob.getDoubleClickReturnValue()
-                                                            : static_cast<double>(p->getActiveRange().defaultValue);
+    const double target = knob.isDoubleClickReturnEnabled()
+                              ? knob.getDoubleClickReturnValue()
+                              : static_cast<double>(p->getActiveRange().defaultValue);
     p->setPlainValueNotifyingHost(static_cast<float>(target));
 }
 
@@ -924,7 +926,8 @@ void QXVKnobContainer::listenToSettings(bool on)
 {
     juce::ValueTree tree;
     if (const auto* p = knob.getBoundParameter(); on && p != nullptr)
-        if (auto* graph = processorInterface != nullptr ? processorInterface->getAudioGraphManager() : nullptr)
+        if (auto* graph =
+                processorInterface != nullptr ? processorInterface->getAudioGraphManager() : nullptr)
             tree = graph->getNodeStateTree(p->getModuleNumber());
     if (tree == settingsTree)
         return;

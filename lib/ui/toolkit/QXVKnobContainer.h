@@ -207,7 +207,10 @@ private:
     void wakeFrames();
     void updateFrameCallback();
     void listenToSettings(bool on);
-    void valueTreePropertyChanged(juce::ValueTree&, const juce::Identifier&) override { settingsChanged = true; }
+    void valueTreePropertyChanged(juce::ValueTree&, const juce::Identifier&) override
+    {
+        settingsChanged = true;
+    }
     void valueTreeRedirected(juce::ValueTree&) override { settingsChanged = true; }
     void valueTreeChildAdded(juce::ValueTree&, juce::ValueTree&) override { settingsChanged = true; }
     void valueTreeChildRemoved(juce::ValueTree&, juce::ValueTree&, int) override { settingsChanged = true; }

@@ -16,7 +16,7 @@ QXVLabel::QXVLabelLookAndFeel::QXVLabelLookAndFeel(QXVProcessorInterface* proces
 QXVLabel::QXVLabelLookAndFeel::~QXVLabelLookAndFeel() = default;
 
 void QXVLabel::QXVLabelLookAndFeel::fillTextEditorBackground(juce::Graphics& g, int width, int height,
-                                                            juce::TextEditor&)
+                                                             juce::TextEditor&)
 {
     if (!drawEditorBackground)
         return;
@@ -24,7 +24,8 @@ void QXVLabel::QXVLabelLookAndFeel::fillTextEditorBackground(juce::Graphics& g, 
     shadowRenderer.setStyle(editorShadowStyle);
     const float w = static_cast<float>(width), h = static_cast<float>(height);
     juce::Path pill;
-    pill.addRoundedRectangle(0.0f, 0.0f, w, h, useFixedCornerRadius ? static_cast<float>(cornerRadius) : h / 2.0f);
+    pill.addRoundedRectangle(0.0f, 0.0f, w, h,
+                             useFixedCornerRadius ? static_cast<float>(cornerRadius) : h / 2.0f);
     g.fillPath(pill);
     // The kept shadow belongs to the last outline; a resized editor needs a new one.
     if (!QXVShadowRenderer::outlinesEqual(pill, shadowRenderer.getLastOutline()))
@@ -84,8 +85,8 @@ juce::Colour QXVLabel::getDisplayedTextColour() const
         return textColour;
     const auto dim = [](juce::uint8 channel)
     { return static_cast<juce::uint8>(static_cast<float>(channel) * hoverDimming); };
-    return juce::Colour::fromRGBA(dim(textColour.getRed()), dim(textColour.getGreen()), dim(textColour.getBlue()),
-                                  textColour.getAlpha());
+    return juce::Colour::fromRGBA(dim(textColour.getRed()), dim(textColour.getGreen()),
+                                  dim(textColour.getBlue()), textColour.getAlpha());
 }
 
 void QXVLabel::paint(juce::Graphics& g)

@@ -32,8 +32,10 @@ public:
         ~QXVLabelLookAndFeel() override;
 
         // The pill (or a fixed corner) in 0xFF282C33 with the inner shadow of style 16.
-        void fillTextEditorBackground(juce::Graphics& g, int width, int height, juce::TextEditor& editor) override;
-        void drawTextEditorOutline(juce::Graphics& g, int width, int height, juce::TextEditor& editor) override;
+        void fillTextEditorBackground(juce::Graphics& g, int width, int height,
+                                      juce::TextEditor& editor) override;
+        void drawTextEditorOutline(juce::Graphics& g, int width, int height,
+                                   juce::TextEditor& editor) override;
         juce::CaretComponent* createCaretComponent(juce::Component* keyFocusOwner) override;
 
         QXVShadowRenderer shadowRenderer;

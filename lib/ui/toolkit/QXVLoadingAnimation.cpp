@@ -29,7 +29,8 @@ void QXVLoadingAnimation::resized()
     const auto w = static_cast<float>(getWidth()), h = static_cast<float>(getHeight());
     const auto r = (juce::jmin(w, h) - dotSize) / 2.0f;
     const auto d = r * 0.70710678f;
-    const juce::Point<float> offsets[8] = {{0, -r}, {d, -d}, {r, 0}, {d, d}, {0, r}, {-d, d}, {-r, 0}, {-d, -d}};
+    const juce::Point<float> offsets[8] = {{0, -r}, {d, -d}, {r, 0},  {d, d},
+                                           {0, r},  {-d, d}, {-r, 0}, {-d, -d}};
     for (size_t k = 0; k < 8; ++k)
     {
         const auto c = juce::Point<float>(w / 2.0f, h / 2.0f) + offsets[k];
@@ -146,8 +147,9 @@ bool QXVLoadingAnimation::paintDotsFromPictures(juce::Graphics& g)
         // A dot's pixels: its bounds widened to whole device pixels. The mix
         // is exact only while no dot's pixels reach into another's.
         for (size_t k = 0; k < 8; ++k)
-            dotPixels[k] = (dotBounds[k] * static_cast<float>(s)).getSmallestIntegerContainer().getIntersection(
-                dimPicture.getBounds());
+            dotPixels[k] = (dotBounds[k] * static_cast<float>(s))
+                               .getSmallestIntegerContainer()
+                               .getIntersection(dimPicture.getBounds());
         dotsApart = true;
         for (size_t a = 0; a < 8; ++a)
             for (size_t b = a + 1; b < 8; ++b)
@@ -213,15 +215,16 @@ void QXVLoadingAnimation::paintAnimation(juce::Graphics& g)
     const juce::Rectangle<float> light(u * w - length / 2.0f, h / 2.0f - thickness / 2.0f, length, thickness);
     const auto q = length / w;
     juce::ColourGradient fill(base.getColourAtPosition(juce::jlimit(0.0f, 1.0f, u - q)), light.getX(), 0.0f,
-                              base.getColourAtPosition(juce::jlimit(0.0f, 1.0f, u + q)), light.getRight(), 0.0f,
-                              false);
+                              base.getColourAtPosition(juce::jlimit(0.0f, 1.0f, u + q)), light.getRight(),
+                              0.0f, false);
     fill.addColour(0.5, QXVPalette::grey4.withAlpha(base.getColourAtPosition(u).getAlpha()));
     g.setGradientFill(fill);
     g.fillRoundedRectangle(light, length);
 }
 
 //==============================================================================
-QXVLoadingButton::QXVLoadingButton(QXVProcessorInterface* processorInterface) : QXVComponent(processorInterface)
+QXVLoadingButton::QXVLoadingButton(QXVProcessorInterface* processorInterface)
+    : QXVComponent(processorInterface)
 {
     button = std::make_unique<QXVButton>(processorInterface);
     button->setStyle(QXVButtonLook::NeumorphicV2);
@@ -305,7 +308,8 @@ void QXVLoadingButton::resized()
     }
     const auto font = button->style != nullptr ? button->style->font : QXVFonts::inter10();
     const auto textWidth = font.getStringWidthFloat(loadingText);
-    animation->setCentrePosition(juce::roundToInt(w / 2.0f - (textWidth + 16.0f) / 2.0f + 8.0f - 4.0f), h / 2);
+    animation->setCentrePosition(juce::roundToInt(w / 2.0f - (textWidth + 16.0f) / 2.0f + 8.0f - 4.0f),
+                                 h / 2);
 }
 
 juce::Rectangle<float> QXVLoadingButton::getLoadingTextArea() const

@@ -84,15 +84,15 @@ int QXVLookAndFeel::getNumEditorLooks() noexcept
 }
 
 void QXVLookAndFeel::drawScrollbar(juce::Graphics& g, juce::ScrollBar& scrollBar, int x, int y, int width,
-                                   int height, bool isScrollbarVertical, int thumbStartPosition, int thumbSize,
-                                   bool isMouseOver, bool)
+                                   int height, bool isScrollbarVertical, int thumbStartPosition,
+                                   int thumbSize, bool isMouseOver, bool)
 {
     // Half the bar's thickness: track and thumb are pills either way round
     // (this framework limits a corner per axis, which would give a horizontal
     // bar lens-shaped ends).
     const float corner = 0.5f * static_cast<float>(juce::jmin(width, height));
-    const juce::Rectangle<float> track(static_cast<float>(x), static_cast<float>(y), static_cast<float>(width),
-                                       static_cast<float>(height));
+    const juce::Rectangle<float> track(static_cast<float>(x), static_cast<float>(y),
+                                       static_cast<float>(width), static_cast<float>(height));
     g.setColour(scrollBar.findColour(juce::ScrollBar::backgroundColourId));
     g.fillRoundedRectangle(track, corner);
 
@@ -101,9 +101,8 @@ void QXVLookAndFeel::drawScrollbar(juce::Graphics& g, juce::ScrollBar& scrollBar
     clip.addRoundedRectangle(track, corner);
     g.reduceClipRegion(clip);
 
-    const auto thumb = isScrollbarVertical
-                           ? juce::Rectangle<int>(x, thumbStartPosition, width, thumbSize)
-                           : juce::Rectangle<int>(thumbStartPosition, y, thumbSize, height);
+    const auto thumb = isScrollbarVertical ? juce::Rectangle<int>(x, thumbStartPosition, width, thumbSize)
+                                           : juce::Rectangle<int>(thumbStartPosition, y, thumbSize, height);
     auto colour = scrollBar.findColour(juce::ScrollBar::thumbColourId);
     if (isMouseOver)
         colour = colour.brighter(0.25f);
@@ -197,7 +196,8 @@ void QXVLookAndFeel::drawPopupMenuItem(juce::Graphics& g, const juce::Rectangle<
     if (icon != nullptr)
     {
         icon->drawWithin(g, iconArea.toFloat(),
-                         juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize, 1.0f);
+                         juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize,
+                         1.0f);
         r.removeFromLeft(juce::jmin(r.getWidth(), roundToInt(maxFontHeight * 0.5f)));
     }
     else if (isTicked)
@@ -222,7 +222,8 @@ void QXVLookAndFeel::drawPopupMenuItem(juce::Graphics& g, const juce::Rectangle<
         arrow.lineTo(x + arrowH / 2.0f, midY);
         arrow.lineTo(x, midY + arrowH / 2.0f);
         g.setColour(colour);
-        g.strokePath(arrow, juce::PathStrokeType(1.5f, juce::PathStrokeType::mitered, juce::PathStrokeType::rounded));
+        g.strokePath(
+            arrow, juce::PathStrokeType(1.5f, juce::PathStrokeType::mitered, juce::PathStrokeType::rounded));
     }
 
     r.removeFromRight(juce::jmin(3, r.getWidth()));

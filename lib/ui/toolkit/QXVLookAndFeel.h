@@ -32,15 +32,16 @@ public:
     // A dot: ticked menu items show a filled circle.
     juce::Path getTickShape(float height) override;
 
-    void fillTextEditorBackground(juce::Graphics& g, int width, int height, juce::TextEditor& editor) override;
+    void fillTextEditorBackground(juce::Graphics& g, int width, int height,
+                                  juce::TextEditor& editor) override;
     void drawTextEditorOutline(juce::Graphics& g, int width, int height, juce::TextEditor& editor) override;
     juce::CaretComponent* createCaretComponent(juce::Component* keyFocusOwner) override;
 
     void drawPopupMenuBackground(juce::Graphics& g, int width, int height) override;
-    void drawPopupMenuItem(juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
-                           bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
-                           const juce::String& shortcutKeyText, const juce::Drawable* icon,
-                           const juce::Colour* textColour) override;
+    void drawPopupMenuItem(juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator,
+                           bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
+                           const juce::String& text, const juce::String& shortcutKeyText,
+                           const juce::Drawable* icon, const juce::Colour* textColour) override;
     // The name without its "HEADER_" marker, 28 pixels in.
     void drawPopupMenuSectionHeader(juce::Graphics& g, const juce::Rectangle<int>& area,
                                     const juce::String& sectionName) override;
@@ -67,9 +68,9 @@ public:
 
     // A window's paint of dirty areas far apart renders each group of nearby
     // areas through a renderer of its own (QXVSplitPaintContext).
-    std::unique_ptr<juce::LowLevelGraphicsContext> createGraphicsContext(const juce::Image& imageToRenderOn,
-                                                                         juce::Point<int> origin,
-                                                                         const juce::RectangleList<int>& initialClip) override;
+    std::unique_ptr<juce::LowLevelGraphicsContext>
+    createGraphicsContext(const juce::Image& imageToRenderOn, juce::Point<int> origin,
+                          const juce::RectangleList<int>& initialClip) override;
 
     // The tooltip's text laid out at most 350 wide (line spacing 3, inter10).
     static juce::TextLayout createTooltipLayout(const juce::String& text);

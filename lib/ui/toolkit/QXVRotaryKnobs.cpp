@@ -194,8 +194,7 @@ void QXVRotaryMacroKnob::paint(juce::Graphics& g)
 
     // The dial: sweep stops over the dial, the image a little larger than it.
     const float r = look.dialDiameter / 2.0f, half = look.sweepSize / 2.0f;
-    juce::ColourGradient dial(QXVPalette::grey9, cx - r, cy, QXVPalette::grey9, cx + r, cy,
-                              false);
+    juce::ColourGradient dial(QXVPalette::grey9, cx - r, cy, QXVPalette::grey9, cx + r, cy, false);
     dial.addColour(0.25, QXVPalette::grey7);
     dial.addColour(0.5, QXVPalette::grey9);
     dial.addColour(0.75, QXVPalette::grey7);

@@ -33,7 +33,8 @@ public:
     // handing every shadow back its whole paint, when it cannot draw (no whole
     // scale, an empty owner): the caller then paints its background plainly.
     // `key` changes whenever what paintBackground draws changes.
-    bool draw(juce::Graphics& g, const std::function<void(juce::Graphics&)>& paintBackground, juce::uint64 key);
+    bool draw(juce::Graphics& g, const std::function<void(juce::Graphics&)>& paintBackground,
+              juce::uint64 key);
     // Hands every shadow back its whole paint (the owner paints no background
     // for a while); the image is kept, and the next draw takes the parts back.
     void handBack();
@@ -49,7 +50,8 @@ private:
     juce::Component& owner;
     juce::Image image;
     // The shadows drawn into the image, with the part of each it holds.
-    std::vector<std::pair<juce::Component::SafePointer<QXVComponentShadow>, juce::RectangleList<int>>> composited;
+    std::vector<std::pair<juce::Component::SafePointer<QXVComponentShadow>, juce::RectangleList<int>>>
+        composited;
     bool handedBack = false;
     juce::uint64 lastSignature = 0;
     int builds = 0;

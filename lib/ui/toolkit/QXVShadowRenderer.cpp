@@ -109,7 +109,7 @@ juce::Rectangle<int> interiorOf(const juce::Path& outline, juce::Rectangle<int> 
         juce::Graphics g(mask);
         g.setColour(juce::Colours::white);
         g.fillPath(outline, juce::AffineTransform::translation(static_cast<float>(-bounds.getX()),
-                                                                static_cast<float>(-bounds.getY())));
+                                                               static_cast<float>(-bounds.getY())));
     }
     const auto inside = largestOpaqueRectangle(mask).reduced(1);
     return inside.isEmpty() ? juce::Rectangle<int>() : inside + bounds.getPosition();

@@ -12,7 +12,10 @@ struct QXVSignatureHash
     void add(int v) noexcept { add(static_cast<juce::uint64>(static_cast<juce::uint32>(v))); }
     void add(bool v) noexcept { add(v ? 1 : 0); }
     void add(float v) noexcept { add(static_cast<juce::uint64>(juce::roundToInt(v * 4096.0f))); }
-    void add(const void* p) noexcept { add(static_cast<juce::uint64>(reinterpret_cast<juce::pointer_sized_uint>(p))); }
+    void add(const void* p) noexcept
+    {
+        add(static_cast<juce::uint64>(reinterpret_cast<juce::pointer_sized_uint>(p)));
+    }
     void add(juce::Rectangle<int> r) noexcept
     {
         add(r.getX());

@@ -53,7 +53,8 @@ std::vector<juce::RectangleList<int>> QXVSplitPaintContext::groupAreas(const juc
 }
 
 std::unique_ptr<juce::LowLevelGraphicsContext>
-QXVSplitPaintContext::create(const juce::Image& image, juce::Point<int> origin, const juce::RectangleList<int>& clip)
+QXVSplitPaintContext::create(const juce::Image& image, juce::Point<int> origin,
+                             const juce::RectangleList<int>& clip)
 {
     auto groups = groupAreas(clip);
     if (groups.size() <= 1)

@@ -22,8 +22,8 @@ public:
 
     // The software renderer of the image, split when the clip's areas fall
     // into several groups; a single group gets the plain renderer.
-    static std::unique_ptr<juce::LowLevelGraphicsContext> create(const juce::Image& image, juce::Point<int> origin,
-                                                                 const juce::RectangleList<int>& clip);
+    static std::unique_ptr<juce::LowLevelGraphicsContext>
+    create(const juce::Image& image, juce::Point<int> origin, const juce::RectangleList<int>& clip);
 
     QXVSplitPaintContext(const juce::Image& image, juce::Point<int> origin,
                          const std::vector<juce::RectangleList<int>>& groups);

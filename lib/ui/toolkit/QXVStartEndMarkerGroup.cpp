@@ -145,7 +145,10 @@ void QXVStartEndMarkerGroup::connectToParameters(int startIndex, int endIndex, i
         return;
     const auto& rows = node->parameterHandler->parameters;
     const auto at = [&rows](int index) -> QXVParameter*
-    { return index >= 0 && static_cast<size_t>(index) < rows.size() ? rows[static_cast<size_t>(index)] : nullptr; };
+    {
+        return index >= 0 && static_cast<size_t>(index) < rows.size() ? rows[static_cast<size_t>(index)]
+                                                                      : nullptr;
+    };
     auto* start = at(startIndex);
     auto* end = at(endIndex);
     auto* loopStart = at(loopStartIndex);
@@ -181,7 +184,8 @@ float QXVStartEndMarkerGroup::_mainY() const noexcept
 {
     const int h = getHeight();
     const int s = std::min(h, loopStripHeight);
-    return showLoopMarkers ? static_cast<float>(s) + static_cast<float>(h - s) * 0.5f : static_cast<float>(h) * 0.5f;
+    return showLoopMarkers ? static_cast<float>(s) + static_cast<float>(h - s) * 0.5f
+                           : static_cast<float>(h) * 0.5f;
 }
 
 float QXVStartEndMarkerGroup::_loopY() const noexcept
@@ -193,7 +197,8 @@ namespace
 {
 void centreAt(QXVSampleMarker& marker, int x, float y)
 {
-    marker.setTopLeftPosition(x - QXVSampleMarker::width / 2, juce::roundToInt(y - marker.getHeight() * 0.5f));
+    marker.setTopLeftPosition(x - QXVSampleMarker::width / 2,
+                              juce::roundToInt(y - marker.getHeight() * 0.5f));
 }
 } // namespace
 
@@ -232,7 +237,8 @@ void QXVStartEndMarkerGroup::resized()
 
 void QXVStartEndMarkerGroup::parameterValueChanged(const juce::String& parameterID)
 {
-    const auto is = [&parameterID](const QXVParameter* p) { return p != nullptr && p->getParameterID() == parameterID; };
+    const auto is = [&parameterID](const QXVParameter* p)
+    { return p != nullptr && p->getParameterID() == parameterID; };
     _updateFromParameters(is(startParameter.get()), is(endParameter.get()), is(loopStartParameter.get()));
 }
 
@@ -281,7 +287,8 @@ void QXVStartEndMarkerGroup::_dragMarker(QXVSampleMarker& marker, bool gesture)
     const float width = static_cast<float>(w);
     const float x = static_cast<float>(marker.getCentreX()) / width;
     const float spacing = static_cast<float>(minimumDistance) / width;
-    const auto centre = [width](const QXVSampleMarker& m) { return static_cast<float>(m.getCentreX()) / width; };
+    const auto centre = [width](const QXVSampleMarker& m)
+    { return static_cast<float>(m.getCentreX()) / width; };
 
     // Start-side positions: snapped, or 1 when the limit is 1 and 1 lies nearer.
     const auto startSide = [this, x](float lo, float hi)
@@ -374,7 +381,8 @@ void QXVStartEndMarkerGroup::_writeParameters(QXVParameter* dragged, float dragg
         return;
     // Keep the values: each write re-reads its own parameter through the listener.
     const float start = startValue, end = endValue, loopStart = loopStartValue;
-    const auto normalised = [](QXVParameter& p, float v) { return QXVParameter::toNormalised(p.getActiveRange(), v); };
+    const auto normalised = [](QXVParameter& p, float v)
+    { return QXVParameter::toNormalised(p.getActiveRange(), v); };
     startParameter->setValue(normalised(*startParameter, start));
     endParameter->setValue(normalised(*endParameter, end));
     loopStartParameter->setValue(normalised(*loopStartParameter, loopStart));
@@ -391,7 +399,8 @@ void QXVStartEndMarkerGroup::_writeParameters(QXVParameter* dragged, float dragg
 bool QXVStartEndMarkerGroup::_isInsideRegion(juce::Point<int> p) const noexcept
 {
     const int top = showLoopMarkers ? loopStripHeight : 0;
-    return p.x >= startMarker->getCentreX() && p.x < endMarker->getCentreX() && p.y >= top && p.y < getHeight();
+    return p.x >= startMarker->getCentreX() && p.x < endMarker->getCentreX() && p.y >= top &&
+           p.y < getHeight();
 }
 
 bool QXVStartEndMarkerGroup::_isInsideLoopStrip(juce::Point<int> p) const noexcept
@@ -413,7 +422,8 @@ bool QXVStartEndMarkerGroup::isRegionHovered() const
 {
     if (draggingRegion)
         return true;
-    if (juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown() || !hoverPosition || _isMarkerAt(*hoverPosition))
+    if (juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown() || !hoverPosition ||
+        _isMarkerAt(*hoverPosition))
         return false;
     return _isInsideRegion(*hoverPosition);
 }
@@ -422,7 +432,8 @@ bool QXVStartEndMarkerGroup::isLoopStripHovered() const
 {
     if (draggingLoopStrip)
         return true;
-    if (juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown() || !hoverPosition || _isMarkerAt(*hoverPosition))
+    if (juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown() || !hoverPosition ||
+        _isMarkerAt(*hoverPosition))
         return false;
     return _isInsideLoopStrip(*hoverPosition);
 }
@@ -518,8 +529,8 @@ void QXVStartEndMarkerGroup::mouseDrag(const juce::MouseEvent& e)
     const auto drag = [this, offset, &markers](int slot)
     {
         auto& marker = *markers[slot];
-        marker.setTopLeftPosition(centresAtPress[static_cast<size_t>(slot)] + offset - QXVSampleMarker::width / 2,
-                                  marker.getY());
+        marker.setTopLeftPosition(
+            centresAtPress[static_cast<size_t>(slot)] + offset - QXVSampleMarker::width / 2, marker.getY());
         _dragMarker(marker, true);
     };
     if (draggingRegion)
@@ -576,6 +587,7 @@ void QXVStartEndMarkerGroup::drawMarkers(juce::Graphics& g, bool startFullHeight
     if (startFullHeight)
         startMarker->draw(g, 0.0f, h);
     else
-        startMarker->draw(g, static_cast<float>(startMarker->getY()), static_cast<float>(startMarker->getHeight()));
+        startMarker->draw(g, static_cast<float>(startMarker->getY()),
+                          static_cast<float>(startMarker->getHeight()));
     endMarker->draw(g, 0.0f, h);
 }

@@ -67,7 +67,8 @@ public:
     // Binds to the synth node's parameters at these local indexes, and reads
     // syncLoopToStart from the node-state property (none when empty). A
     // further call rebinds. Indexes the node does not have leave the group unbound.
-    void connectToParameters(int startIndex, int endIndex, int loopStartIndex, const juce::Identifier& syncPropertyId);
+    void connectToParameters(int startIndex, int endIndex, int loopStartIndex,
+                             const juce::Identifier& syncPropertyId);
     bool isBound() const noexcept;
 
     // Groups alive in the process (for lifetime checks).

@@ -111,8 +111,10 @@ void QXVThreeStateButton::paint(juce::Graphics& g)
     if (state < 0 || state > 2)
         return;
     const auto& look = looks[state];
-    const juce::Point<float> a(1.0f, 1.0f), b(static_cast<float>(getWidth() - 2), static_cast<float>(getHeight() - 2));
-    g.setGradientFill(juce::ColourGradient(juce::Colour(look.fillFrom), a, juce::Colour(look.fillTo), b, false));
+    const juce::Point<float> a(1.0f, 1.0f),
+        b(static_cast<float>(getWidth() - 2), static_cast<float>(getHeight() - 2));
+    g.setGradientFill(
+        juce::ColourGradient(juce::Colour(look.fillFrom), a, juce::Colour(look.fillTo), b, false));
     g.fillPath(circle);
     if (hovered)
         g.setColour(juce::Colour(look.outlineHovered));

@@ -5,18 +5,18 @@
 #include "constants/QXVSettingsKeys.h"
 #include "core/QXVFileChoosers.h"
 #include "core/QXVSupportFolders.h"
-#include "managers/jobs/QXVActionableIssueManager.h"
 #include "managers/backend/QXVBackendContentManager.h"
 #include "managers/backend/QXVBrowserSearchRequest.h"
-#include "managers/requests/QXVContentDownloadRequest.h"
+#include "managers/database_manager/QXVRebuildDatabaseJob.h"
+#include "managers/jobs/QXVActionableIssueManager.h"
 #include "managers/jobs/QXVDownloadAllJob.h"
-#include "managers/session/QXVGlobalInfo.h"
-#include "managers/presets/QXVPresetManager.h"
-#include "managers/requests/QXVRequestManager.h"
-#include "managers/presets/QXVSubPresetActions.h"
 #include "managers/jobs/QXVThreadPoolManager.h"
 #include "managers/jobs/QXVUpdateIssues.h"
-#include "managers/database_manager/QXVRebuildDatabaseJob.h"
+#include "managers/presets/QXVPresetManager.h"
+#include "managers/presets/QXVSubPresetActions.h"
+#include "managers/requests/QXVContentDownloadRequest.h"
+#include "managers/requests/QXVRequestManager.h"
+#include "managers/session/QXVGlobalInfo.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/toolkit/QXVComponent.h"
 #include "ui/toolkit/QXVControlFactories.h"
@@ -189,7 +189,8 @@ QXVTopBarTooltipButton::QXVTopBarTooltipButton(QXVProcessorInterface* processorI
         setIcon(*this, QXVBinaryData::Tessaly_TopBar_Tooltip_Icon_svg,
                 QXVBinaryData::Tessaly_TopBar_Tooltip_Icon_svgSize);
     else
-        setIcon(*this, QXVBinaryData::Question_Effect_Topbar_svg, QXVBinaryData::Question_Effect_Topbar_svgSize);
+        setIcon(*this, QXVBinaryData::Question_Effect_Topbar_svg,
+                QXVBinaryData::Question_Effect_Topbar_svgSize);
     setToggleState(storedState(), juce::dontSendNotification);
     listenForMessage(QXVMessageNames::TOOLTIP_STATE_CHANGED);
 }
@@ -284,8 +285,8 @@ bool QXVTopBarNotificationButton::isBusy()
 
 juce::Rectangle<float> QXVTopBarNotificationButton::getDotArea() const
 {
-    return {static_cast<float>(getWidth()) * 0.5f + 4.0f, static_cast<float>(getHeight()) * 0.5f - 10.0f, 6.0f,
-            6.0f};
+    return {static_cast<float>(getWidth()) * 0.5f + 4.0f, static_cast<float>(getHeight()) * 0.5f - 10.0f,
+            6.0f, 6.0f};
 }
 
 bool QXVTopBarNotificationButton::showsDot() const
@@ -374,9 +375,11 @@ void QXVTopBarCloudStatusButton::showMode(bool cloud)
 {
     showsCloudMode = cloud;
     if (cloud)
-        setIcon(*this, QXVBinaryData::Tessaly_TopBar_Cloud_Icon_svg, QXVBinaryData::Tessaly_TopBar_Cloud_Icon_svgSize);
+        setIcon(*this, QXVBinaryData::Tessaly_TopBar_Cloud_Icon_svg,
+                QXVBinaryData::Tessaly_TopBar_Cloud_Icon_svgSize);
     else
-        setIcon(*this, QXVBinaryData::Tessaly_TopBar_Local_Icon_svg, QXVBinaryData::Tessaly_TopBar_Local_Icon_svgSize);
+        setIcon(*this, QXVBinaryData::Tessaly_TopBar_Local_Icon_svg,
+                QXVBinaryData::Tessaly_TopBar_Local_Icon_svgSize);
     repaint();
 }
 
@@ -414,7 +417,8 @@ bool QXVTopBarCloudStatusButton::isBusy()
                                     is<QXVBrowserSearchRequest<QXVDBWavetable>>(job) ||
                                     is<QXVDownloadAllJob<QXVDBSample>>(job) ||
                                     is<QXVDownloadAllJob<QXVDBPreset>>(job) ||
-                                    is<QXVDownloadAllJob<QXVDBWavetable>>(job) || is<QXVRebuildDatabaseJob>(job);
+                                    is<QXVDownloadAllJob<QXVDBWavetable>>(job) ||
+                                    is<QXVRebuildDatabaseJob>(job);
                          });
 }
 
@@ -432,7 +436,8 @@ QXVTopBarRandomPresetButton::QXVTopBarRandomPresetButton(QXVProcessorInterface* 
     : QXVButton(processorInterface)
 {
     setUp(*this, 3, QXVHelpTexts::topBar().randomPreset, false);
-    setIcon(*this, QXVBinaryData::Randomize_Effect_Topbar_svg, QXVBinaryData::Randomize_Effect_Topbar_svgSize);
+    setIcon(*this, QXVBinaryData::Randomize_Effect_Topbar_svg,
+            QXVBinaryData::Randomize_Effect_Topbar_svgSize);
 }
 
 void QXVTopBarRandomPresetButton::mouseDown(const juce::MouseEvent& e)

@@ -17,7 +17,9 @@ juce::Rectangle<float> insetBy(juce::Rectangle<float> r, float v)
 
 juce::uint8 alphaByte(float alpha)
 {
-    return alpha <= 0.0f ? 0 : alpha >= 1.0f ? 0xff : static_cast<juce::uint8>(juce::roundToInt(alpha * 255.0f));
+    return alpha <= 0.0f   ? 0
+           : alpha >= 1.0f ? 0xff
+                           : static_cast<juce::uint8>(juce::roundToInt(alpha * 255.0f));
 }
 } // namespace
 
@@ -30,10 +32,11 @@ QXVTwoOptionRadioButtonStyleBase::QXVTwoOptionRadioButtonStyleBase(QXVTwoOptionR
 
 QXVTwoOptionRadioButtonStyleBase::~QXVTwoOptionRadioButtonStyleBase() = default;
 
-QXVTwoOptionRadioButtonStyleBase::GradientMaker QXVTwoOptionRadioButtonStyleBase::gradientBetween(juce::uint32 a,
-                                                                                                  juce::uint32 b)
+QXVTwoOptionRadioButtonStyleBase::GradientMaker
+QXVTwoOptionRadioButtonStyleBase::gradientBetween(juce::uint32 a, juce::uint32 b)
 {
-    return [a, b](juce::Point<float> start, juce::Point<float> end, float startAlpha, float endAlpha, bool radial)
+    return [a, b](juce::Point<float> start, juce::Point<float> end, float startAlpha, float endAlpha,
+                  bool radial)
     {
         return juce::ColourGradient(juce::Colour(a).withAlpha(alphaByte(startAlpha)), start,
                                     juce::Colour(b).withAlpha(alphaByte(endAlpha)), end, radial);
@@ -47,14 +50,16 @@ QXVTwoOptionRadioButtonStyleBase::halves(juce::Rectangle<float> b) const
     {
         const auto first = juce::jmax(0.0f, split * b.getHeight());
         const auto second = juce::jmax(0.0f, (1.0f - split) * b.getHeight());
-        return {{b.getX(), b.getY(), b.getWidth(), first}, {b.getX(), b.getY() + split * b.getHeight(), b.getWidth(), second}};
+        return {{b.getX(), b.getY(), b.getWidth(), first},
+                {b.getX(), b.getY() + split * b.getHeight(), b.getWidth(), second}};
     }
     const auto w = juce::jmax(0.0f, split * b.getWidth() + cornerSize / 3.0f);
     return {{b.getX(), b.getY(), w, b.getHeight()},
             {b.getX() + (1.0f - split) * b.getWidth() - cornerSize / 3.0f, b.getY(), w, b.getHeight()}};
 }
 
-float QXVTwoOptionRadioButtonStyleBase::firstCharacterTop(juce::Rectangle<float> area, const juce::String& text) const
+float QXVTwoOptionRadioButtonStyleBase::firstCharacterTop(juce::Rectangle<float> area,
+                                                          const juce::String& text) const
 {
     return area.getY() + (area.getHeight() - font.getHeight() * static_cast<float>(text.length())) / 2.0f;
 }
@@ -88,8 +93,9 @@ void QXVTwoOptionRadioButtonStyleBase::paint(juce::Graphics& g, juce::Rectangle<
     if (pillFillGradient)
     {
         const juce::Point<float> start(std::trunc(half.getX() + t), std::trunc(half.getY()));
-        const juce::Point<float> end(std::trunc(half.getX() + t + juce::jmax(half.getWidth() - 2.0f * t, 0.0f)),
-                                     std::trunc(half.getY() + juce::jmax(half.getHeight(), 0.0f)));
+        const juce::Point<float> end(
+            std::trunc(half.getX() + t + juce::jmax(half.getWidth() - 2.0f * t, 0.0f)),
+            std::trunc(half.getY() + juce::jmax(half.getHeight(), 0.0f)));
         g.setGradientFill(pillFillGradient(start, end, 1.0f, 1.0f, false));
     }
     else
@@ -150,7 +156,8 @@ QXVTORB_HorizontalGreyFill::QXVTORB_HorizontalGreyFill(QXVTwoOptionRadioButton* 
 }
 
 QXVTwoOptionRadioButton::QXVTwoOptionRadioButton(QXVProcessorInterface* processorInterface)
-    : juce::Button("Button"), QXVParameterControlBase(processorInterface), QXVValueTreeControlBase(processorInterface)
+    : juce::Button("Button"), QXVParameterControlBase(processorInterface),
+      QXVValueTreeControlBase(processorInterface)
 {
     QXVComponent::setCachedImageEnabled(*this, true);
     addListener(this);
@@ -170,11 +177,20 @@ void QXVTwoOptionRadioButton::setStyle(int number)
     std::unique_ptr<QXVTwoOptionRadioButtonStyleBase> made;
     switch (number)
     {
-    case Vertical: made = std::make_unique<QXVTORB_Vertical>(this); break;
-    case VerticalText: made = std::make_unique<QXVTORB_VerticalText>(this); break;
-    case Horizontal: made = std::make_unique<QXVTORB_Horizontal>(this); break;
-    case HorizontalGreyFill: made = std::make_unique<QXVTORB_HorizontalGreyFill>(this); break;
-    default: return;
+    case Vertical:
+        made = std::make_unique<QXVTORB_Vertical>(this);
+        break;
+    case VerticalText:
+        made = std::make_unique<QXVTORB_VerticalText>(this);
+        break;
+    case Horizontal:
+        made = std::make_unique<QXVTORB_Horizontal>(this);
+        break;
+    case HorizontalGreyFill:
+        made = std::make_unique<QXVTORB_HorizontalGreyFill>(this);
+        break;
+    default:
+        return;
     }
     styleNumber = number;
     style = std::move(made);

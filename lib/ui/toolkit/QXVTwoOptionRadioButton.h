@@ -22,8 +22,9 @@ public:
     explicit QXVTwoOptionRadioButtonStyleBase(QXVTwoOptionRadioButton* owner);
     virtual ~QXVTwoOptionRadioButtonStyleBase();
 
-    virtual void paint(juce::Graphics& g, juce::Rectangle<int> bounds, juce::Path plate, const juce::String& firstText,
-                       const juce::String& secondText, QXVProcessorInterface* processorInterface);
+    virtual void paint(juce::Graphics& g, juce::Rectangle<int> bounds, juce::Path plate,
+                       const juce::String& firstText, const juce::String& secondText,
+                       QXVProcessorInterface* processorInterface);
 
     // The two halves of a plate before their inset, first and second.
     std::pair<juce::Rectangle<float>, juce::Rectangle<float>> halves(juce::Rectangle<float> bounds) const;
@@ -52,7 +53,8 @@ public:
     QXVShadowRenderer shadow;
 
 protected:
-    void drawOptionText(juce::Graphics& g, juce::Rectangle<float> area, const juce::String& text, bool selected);
+    void drawOptionText(juce::Graphics& g, juce::Rectangle<float> area, const juce::String& text,
+                        bool selected);
 };
 
 class QXVTORB_Vertical : public QXVTwoOptionRadioButtonStyleBase

@@ -5,10 +5,10 @@
 #include "constants/QXVPalette.h"
 #include "core/QXVMenus.h"
 #include "graph/QXVProcessorNodeBase.h"
-#include "managers/session/QXVMessageManager.h"
 #include "managers/modulation/QXVModulationManager.h"
 #include "managers/modulation/QXVParameter.h"
 #include "managers/modulation/QXVParameterManager.h"
+#include "managers/session/QXVMessageManager.h"
 #include "managers/session/QXVSessionInfo.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
@@ -41,7 +41,8 @@ void postOpenModMatrix(QXVProcessorInterface* processor)
 
 bool isModulationSource(const juce::var& description)
 {
-    return description.isArray() && description.size() >= 2 && description[0].toString() == "modulation source";
+    return description.isArray() && description.size() >= 2 &&
+           description[0].toString() == "modulation source";
 }
 } // namespace
 
@@ -89,7 +90,8 @@ bool QXVModulationContainer::isInterestedInDragSource(const SourceDetails& detai
 {
     auto* modulation = modulationOf(getProcessorInterface());
     return parameter != nullptr && modulation != nullptr && isModulationSource(details.description) &&
-           modulation->canAddModulation(parameter->getParameterIndex(), static_cast<int>(details.description[1]));
+           modulation->canAddModulation(parameter->getParameterIndex(),
+                                        static_cast<int>(details.description[1]));
 }
 
 void QXVModulationContainer::itemDropped(const SourceDetails& details)
@@ -110,8 +112,7 @@ void QXVModulationContainer::itemDropped(const SourceDetails& details)
 
 //==============================================================================
 QXVValueReadoutSlider::QXVLookAndFeel::QXVLookAndFeel(QXVValueReadoutSlider* o)
-    : font(QXVFonts::inter10()), owner(o),
-      valueToText([](float v, bool) { return juce::String(v); }),
+    : font(QXVFonts::inter10()), owner(o), valueToText([](float v, bool) { return juce::String(v); }),
       textToValue([](const juce::String& t) { return static_cast<float>(t.getDoubleValue()); })
 {
 }
@@ -141,8 +142,8 @@ juce::AttributedString QXVValueReadoutSlider::QXVLookAndFeel::makeText(float val
     return result;
 }
 
-void QXVValueReadoutSlider::QXVLookAndFeel::drawRotarySlider(juce::Graphics& g, int, int, int, int, float, float,
-                                                             float, juce::Slider& s)
+void QXVValueReadoutSlider::QXVLookAndFeel::drawRotarySlider(juce::Graphics& g, int, int, int, int, float,
+                                                             float, float, juce::Slider& s)
 {
     makeText(static_cast<float>(s.getValue()))
         .draw(g, juce::Rectangle<float>(0.0f, 0.0f, static_cast<float>(s.getWidth()),
@@ -323,8 +324,8 @@ void QXVValueReadoutSlider::resetToDefault(bool fromDoubleClick)
         }
         else
         {
-            range = juce::NormalisableRange<double>(slider.getMinimum(), juce::jmax(slider.getMinimum(),
-                                                                                    slider.getMaximum()),
+            range = juce::NormalisableRange<double>(slider.getMinimum(),
+                                                    juce::jmax(slider.getMinimum(), slider.getMaximum()),
                                                     slider.getInterval(), slider.getSkewFactor());
         }
         juce::Component::SafePointer<QXVValueReadoutSlider> self(this);
@@ -385,7 +386,8 @@ void QXVValueReadoutSlider::mouseDown(const juce::MouseEvent& e)
         const auto property = getBoundProperty();
         const bool locked = isNodePropertyLocked(*session, treeId, property);
         menu.addItem(lockId, locked ? "Unlock" : "Lock");
-        QXVMenus::showAsyncAt(menu, juce::PopupMenu::Options(), *this, e.getEventRelativeTo(this).getPosition(),
+        QXVMenus::showAsyncAt(menu, juce::PopupMenu::Options(), *this,
+                              e.getEventRelativeTo(this).getPosition(),
                               [this, processor, treeId, property, locked](int chosen)
                               {
                                   if (chosen == lockId)

@@ -63,8 +63,8 @@ public:
         explicit QXVLookAndFeel(QXVValueReadoutSlider* owner);
         ~QXVLookAndFeel() override;
 
-        void drawRotarySlider(juce::Graphics& g, int x, int y, int width, int height, float position, float start,
-                              float end, juce::Slider& slider) override;
+        void drawRotarySlider(juce::Graphics& g, int x, int y, int width, int height, float position,
+                              float start, float end, juce::Slider& slider) override;
         // The text drawRotarySlider draws for a value.
         juce::AttributedString makeText(float value) const;
 

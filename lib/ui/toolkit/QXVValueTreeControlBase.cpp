@@ -135,5 +135,6 @@ bool QXVValueTreeControlBase::isBindingLockedWith(const QXVParameterControlBase&
         return false;
     if (!property.isNull() && isNodePropertyLocked(*session, firstTreeId(), property))
         return true;
-    return parameterBinding.isListening() && isParameterLocked(*session, parameterBinding.getOwnParameterId());
+    return parameterBinding.isListening() &&
+           isParameterLocked(*session, parameterBinding.getOwnParameterId());
 }

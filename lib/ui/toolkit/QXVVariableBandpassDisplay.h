@@ -66,8 +66,8 @@ public:
     const juce::Path& getClipOutline() const noexcept { return clipOutline; }
 
     QXVVariableBandpass* filter = nullptr; // not owned; set by the owning view
-    float minimumMagnitude = 0.015848929f;  // -36 dB
-    std::unique_ptr<XYPad> pad;             // created by the owner
+    float minimumMagnitude = 0.015848929f; // -36 dB
+    std::unique_ptr<XYPad> pad;            // created by the owner
     juce::Colour strokeColour{0xff8d7affu};
     float strokeThickness = 1.0f;
     juce::Colour fillTopColour{0x808d7affu};

@@ -38,7 +38,8 @@ juce::Colour translucent(juce::Colour c)
 // Red, green and blue each scaled by 8/9 (truncated), alpha kept.
 juce::Colour darkened(juce::Colour c)
 {
-    const auto scale = [](juce::uint8 v) { return static_cast<juce::uint8>(static_cast<float>(v) * 0.8888889f); };
+    const auto scale = [](juce::uint8 v)
+    { return static_cast<juce::uint8>(static_cast<float>(v) * 0.8888889f); };
     return juce::Colour(scale(c.getRed()), scale(c.getGreen()), scale(c.getBlue()), c.getAlpha());
 }
 } // namespace
@@ -137,7 +138,8 @@ std::pair<float, float> QXVXYPad::positionToValues(juce::Point<float> position) 
     const double Y = (std::sqrt(juce::jmax(0.0, 2.0 - u * u + v * v + k * v)) -
                       std::sqrt(juce::jmax(0.0, 2.0 - u * u + v * v - k * v))) /
                      2.0;
-    const auto toUnit = [](double w) { return w < -1.0 ? 0.0f : static_cast<float>((juce::jmin(1.0, w) + 1.0) / 2.0); };
+    const auto toUnit = [](double w)
+    { return w < -1.0 ? 0.0f : static_cast<float>((juce::jmin(1.0, w) + 1.0) / 2.0); };
     return {toUnit(X), toUnit(Y)};
 }
 

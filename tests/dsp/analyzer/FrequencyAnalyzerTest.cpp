@@ -26,7 +26,8 @@ std::vector<float> sine(double frequency, double rate, int length, double amplit
 {
     std::vector<float> out(static_cast<size_t>(length));
     for (int i = 0; i < length; ++i)
-        out[static_cast<size_t>(i)] = static_cast<float>(amplitude * std::sin(2.0 * pi * frequency * (i + offset) / rate));
+        out[static_cast<size_t>(i)] =
+            static_cast<float>(amplitude * std::sin(2.0 * pi * frequency * (i + offset) / rate));
     return out;
 }
 
@@ -47,14 +48,15 @@ bool waitFor(const std::function<bool()>& done, int timeoutMs = 3000)
 void pushFromAudioThread(QXVFrequencyAnalyzer& analyser, const std::vector<float>& left,
                          const std::vector<float>& right)
 {
-    std::thread audio([&]
-                      {
-                          for (size_t i = 0; i < left.size(); i += 512)
-                          {
-                              const int n = static_cast<int>(std::min<size_t>(512, left.size() - i));
-                              analyser.pushSamples(left.data() + i, right.data() + i, n);
-                          }
-                      });
+    std::thread audio(
+        [&]
+        {
+            for (size_t i = 0; i < left.size(); i += 512)
+            {
+                const int n = static_cast<int>(std::min<size_t>(512, left.size() - i));
+                analyser.pushSamples(left.data() + i, right.data() + i, n);
+            }
+        });
     audio.join();
     EXPECT_TRUE(waitFor([&] { return analyser.getNumReady() < analyser.getWindowSize(); }));
 }
@@ -100,8 +102,9 @@ TEST(FrequencyAnalyzer, SizesFollowTheRate)
         double rate;
         int window, fft, order, hop, bins;
     };
-    for (const auto& c : {Case{44100.0, 3763, 4096, 12, 1254, 2044}, Case{48000.0, 4096, 4096, 12, 1365, 1878},
-                          Case{96000.0, 8192, 8192, 13, 2730, 1878}})
+    for (const auto& c :
+         {Case{44100.0, 3763, 4096, 12, 1254, 2044}, Case{48000.0, 4096, 4096, 12, 1365, 1878},
+          Case{96000.0, 8192, 8192, 13, 2730, 1878}})
     {
         QXVFrequencyAnalyzer analyser;
         analyser.setSampleRate(c.rate);
@@ -121,7 +124,8 @@ TEST(FrequencyAnalyzer, SizesFollowTheRate)
     // The frequency axis.
     EXPECT_NEAR(QXVFrequencyAnalyzer::frequencyToX(20.0f, 20.0f, 22000.0f, 500.0f), 0.0f, 1e-4);
     EXPECT_NEAR(QXVFrequencyAnalyzer::frequencyToX(22000.0f, 20.0f, 22000.0f, 500.0f), 500.0f, 1e-3);
-    EXPECT_NEAR(QXVFrequencyAnalyzer::frequencyToX(20.0f + 0.5f * 21980.0f, 20.0f, 22000.0f, 500.0f), 449.9f, 0.05);
+    EXPECT_NEAR(QXVFrequencyAnalyzer::frequencyToX(20.0f + 0.5f * 21980.0f, 20.0f, 22000.0f, 500.0f), 449.9f,
+                0.05);
 }
 
 TEST(FrequencyAnalyzer, ASineShowsItsPeakInItsColumnAndDecaysByAFactorPerHop)
@@ -170,8 +174,8 @@ TEST(FrequencyAnalyzer, TheSlopeAndTheDisplayGainMoveTheLevel)
         float slope, gain, expectedDb;
     };
     const float slopeDb = 1.5f * std::log2(20.0f);
-    for (const auto& c : {Case{1.5f, 1.0f, -6.02f + slopeDb}, Case{0.0f, 0.5f, -12.04f},
-                          Case{1.5f, 0.5f, -12.04f + slopeDb}})
+    for (const auto& c :
+         {Case{1.5f, 1.0f, -6.02f + slopeDb}, Case{0.0f, 0.5f, -12.04f}, Case{1.5f, 0.5f, -12.04f + slopeDb}})
     {
         ToneFixture f;
         f.analyser.setSpectralSlope(c.slope, 0.0f);
@@ -275,18 +279,19 @@ TEST(FrequencyAnalyzer, ThePairFeedsTheInputBeforeAndTheOutputAfter)
 
     // A block goes in at 0 dBFS and comes out 12 dB lower.
     const auto tone = sine(binTwenty, 48000.0, 4096 + 3 * 1365);
-    std::thread audio([&]
-                      {
-                          std::vector<float> out(512);
-                          for (size_t i = 0; i < tone.size(); i += 512)
-                          {
-                              const int n = static_cast<int>(std::min<size_t>(512, tone.size() - i));
-                              pair.feedInput(tone.data() + i, tone.data() + i, n);
-                              for (int s = 0; s < n; ++s)
-                                  out[static_cast<size_t>(s)] = tone[i + static_cast<size_t>(s)] * 0.25118864f;
-                              pair.feedOutput(out.data(), out.data(), n);
-                          }
-                      });
+    std::thread audio(
+        [&]
+        {
+            std::vector<float> out(512);
+            for (size_t i = 0; i < tone.size(); i += 512)
+            {
+                const int n = static_cast<int>(std::min<size_t>(512, tone.size() - i));
+                pair.feedInput(tone.data() + i, tone.data() + i, n);
+                for (int s = 0; s < n; ++s)
+                    out[static_cast<size_t>(s)] = tone[i + static_cast<size_t>(s)] * 0.25118864f;
+                pair.feedOutput(out.data(), out.data(), n);
+            }
+        });
     audio.join();
     for (auto* a : {&pair.getInput(), &pair.getOutput()})
         ASSERT_TRUE(waitFor([a] { return a->getNumReady() < a->getWindowSize(); }));
@@ -307,19 +312,20 @@ TEST(FrequencyAnalyzer, PushingAllocatesAndLocksNothingWhileRatesAndViewersChang
     std::atomic<bool> stop{false};
     std::atomic<size_t> allocations{0};
     std::atomic<long long> locks{0};
-    std::thread audio([&]
-                      {
-                          const auto block = sine(440.0, 48000.0, 256);
-                          const tessaly::test::ScopedAllocationCount count;
-                          const long long locksBefore = QXVFrequencyAnalyzer::getLocksTakenOnThisThread();
-                          while (!stop.load())
-                          {
-                              pair.feedInput(block.data(), block.data(), 256);
-                              pair.feedOutput(block.data(), block.data(), 256);
-                          }
-                          allocations = count.count();
-                          locks = QXVFrequencyAnalyzer::getLocksTakenOnThisThread() - locksBefore;
-                      });
+    std::thread audio(
+        [&]
+        {
+            const auto block = sine(440.0, 48000.0, 256);
+            const tessaly::test::ScopedAllocationCount count;
+            const long long locksBefore = QXVFrequencyAnalyzer::getLocksTakenOnThisThread();
+            while (!stop.load())
+            {
+                pair.feedInput(block.data(), block.data(), 256);
+                pair.feedOutput(block.data(), block.data(), 256);
+            }
+            allocations = count.count();
+            locks = QXVFrequencyAnalyzer::getLocksTakenOnThisThread() - locksBefore;
+        });
     juce::Component a, b;
     juce::Image image(juce::Image::ARGB, 200, 80, true);
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);

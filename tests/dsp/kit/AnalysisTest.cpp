@@ -7,8 +7,8 @@
 // spectra of known rolloff and flatness, and partials of known phase.
 
 #include "dsp/kit/LongDoubleSolve.h"
-#include "dsp/kit/spectral/QXVAnalysis.h"
 #include "dsp/kit/filters/QXVBlockFilters.h"
+#include "dsp/kit/spectral/QXVAnalysis.h"
 #include "dsp/kit/voice/QXVGenerators.h"
 #include "support/RandomValues.h"
 

@@ -27,7 +27,8 @@ std::vector<float> sine(double frequency, double rate, int length, double amplit
 {
     std::vector<float> out(static_cast<size_t>(length));
     for (int i = 0; i < length; ++i)
-        out[static_cast<size_t>(i)] = static_cast<float>(amplitude * std::sin(2.0 * pi * frequency * i / rate + phase));
+        out[static_cast<size_t>(i)] =
+            static_cast<float>(amplitude * std::sin(2.0 * pi * frequency * i / rate + phase));
     return out;
 }
 
@@ -41,7 +42,10 @@ struct Scope
         scope.prepare(rate);
         scope.setViewerActive(&viewer, true);
     }
-    void push(const std::vector<float>& signal) { scope.pushSamples(signal.data(), signal.data(), static_cast<int>(signal.size())); }
+    void push(const std::vector<float>& signal)
+    {
+        scope.pushSamples(signal.data(), signal.data(), static_cast<int>(signal.size()));
+    }
 };
 } // namespace
 
@@ -52,7 +56,8 @@ TEST(Oscilloscope, FrameLengthsFollowTheRate)
     EXPECT_EQ(scope.displayGain.load(), 1.0f);
     scope.readSamples({0, 0, 200, 100}); // nothing before prepare
     EXPECT_TRUE(scope.path.isEmpty());
-    for (const auto& [rate, length] : {std::pair{44100.0, 2048}, {48000.0, 2229}, {96000.0, 4458}, {192000.0, 8916}})
+    for (const auto& [rate, length] :
+         {std::pair{44100.0, 2048}, {48000.0, 2229}, {96000.0, 4458}, {192000.0, 8916}})
     {
         scope.prepare(rate);
         EXPECT_EQ(scope.getFrameLength(), length) << rate;
@@ -68,8 +73,8 @@ TEST(Oscilloscope, ASineDrawsItsShapeFromARisingCrossing)
     s.scope.readSamples({0, 0, 200, 100});
     const auto& points = s.scope.getLastPoints();
     ASSERT_EQ(points.size(), 200u);
-    const auto [low, high] = std::minmax_element(points.begin(), points.end(),
-                                                 [](auto a, auto b) { return a.y < b.y; });
+    const auto [low, high] =
+        std::minmax_element(points.begin(), points.end(), [](auto a, auto b) { return a.y < b.y; });
     EXPECT_NEAR(low->y, 25.4f, 0.1);
     EXPECT_NEAR(high->y, 74.6f, 0.1);
     EXPECT_GT(points.front().y, 41.0f);
@@ -89,7 +94,8 @@ TEST(Oscilloscope, ASineDrawsItsShapeFromARisingCrossing)
     t.push(sine(441.0, 44100.0, 3000, 0.25, -0.3));
     t.scope.readSamples({0, 0, 200, 100});
     const auto& scaled = t.scope.getLastPoints();
-    EXPECT_NEAR(std::min_element(scaled.begin(), scaled.end(), [](auto a, auto b) { return a.y < b.y; })->y, 25.4f, 0.2);
+    EXPECT_NEAR(std::min_element(scaled.begin(), scaled.end(), [](auto a, auto b) { return a.y < b.y; })->y,
+                25.4f, 0.2);
 }
 
 TEST(Oscilloscope, TheTriggerWaitsForARisingCrossing)
@@ -192,17 +198,18 @@ TEST(Oscilloscope, PushingAllocatesNothingWhileTheRateChangesAndAViewerReads)
     scope.setViewerActive(&viewer, true);
     std::atomic<bool> stop{false};
     std::atomic<size_t> allocations{0};
-    std::thread audio([&]
-                      {
-                          const auto block = sine(441.0, 44100.0, 512, 0.5, -0.3);
-                          const tessaly::test::ScopedAllocationCount count;
-                          while (!stop.load())
-                          {
-                              scope.pushSamples(block.data(), block.data(), 512);
-                              std::this_thread::yield();
-                          }
-                          allocations = count.count();
-                      });
+    std::thread audio(
+        [&]
+        {
+            const auto block = sine(441.0, 44100.0, 512, 0.5, -0.3);
+            const tessaly::test::ScopedAllocationCount count;
+            while (!stop.load())
+            {
+                scope.pushSamples(block.data(), block.data(), 512);
+                std::this_thread::yield();
+            }
+            allocations = count.count();
+        });
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     int frames = 0;
     while (std::chrono::steady_clock::now() < end)

@@ -8,12 +8,12 @@
 
 #include "managers/backend/QXVBackendContent.h"
 #include "managers/backend/QXVBackendContentManager.h"
-#include "managers/requests/QXVRequestBase.h"
-#include "managers/session/QXVSessionInfo.h"
 #include "managers/content/QXVBrenvikAudioFormats.h"
 #include "managers/content/QXVCipherStream.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
+#include "managers/requests/QXVRequestBase.h"
+#include "managers/session/QXVSessionInfo.h"
 #include "support/BackendTestRig.h"
 
 #include <cstring>

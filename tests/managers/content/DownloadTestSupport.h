@@ -8,13 +8,13 @@
 #include "constants/QXVSettingsKeys.h"
 #include "core/QXVThreadProbe.h"
 #include "managers/backend/QXVBrowserDetailRequest.h"
-#include "managers/content/QXVBundledContentManager.h"
-#include "managers/requests/QXVContentDownloadRequest.h"
-#include "managers/jobs/QXVContentIssues.h"
-#include "managers/content/QXVEmbeddedContent.h"
-#include "managers/presets/QXVPresetManager.h"
 #include "managers/content/ContentTestSupport.h"
+#include "managers/content/QXVBundledContentManager.h"
+#include "managers/content/QXVEmbeddedContent.h"
 #include "managers/database_manager/services/QXVDatabaseUserContent.h"
+#include "managers/jobs/QXVContentIssues.h"
+#include "managers/presets/QXVPresetManager.h"
+#include "managers/requests/QXVContentDownloadRequest.h"
 #include "support/BackendTest.h"
 #include "support/ScopedAccessProbe.h"
 
@@ -96,14 +96,16 @@ inline constexpr const char* tagUuid2 = "55555555-6666-7777-8888-999999999999";
 // object), with `overrides` merged over the top level. Addresses point
 // below `base`.
 template <typename T>
-nlohmann::json detailObject(const std::string& uuid, const nlohmann::json& overrides = nlohmann::json::object(),
+nlohmann::json detailObject(const std::string& uuid,
+                            const nlohmann::json& overrides = nlohmann::json::object(),
                             const std::string& base = "http://127.0.0.1:1")
 {
     constexpr bool preset = std::is_same_v<T, QXVDBPreset>;
     constexpr bool wavetable = std::is_same_v<T, QXVDBWavetable>;
     const std::string packKey = preset ? "harlunePresetPack" : wavetable ? "wavetablePack" : "samplePack";
-    const std::string authorKey =
-        preset ? "harlunePresetPackAuthor" : wavetable ? "wavetablePackAuthor" : "samplePackAuthor";
+    const std::string authorKey = preset      ? "harlunePresetPackAuthor"
+                                  : wavetable ? "wavetablePackAuthor"
+                                              : "samplePackAuthor";
     nlohmann::json author = {{"id", authorUuid1},
                              {"name", "Orla Venn"},
                              {"primaryImageEtag", "\"author-1\""},

@@ -298,7 +298,8 @@ TEST_F(ConstructionTest, AForeignOrOlderFileIsKeptAsABackupBeforeItIsConverted)
              db.exec("CREATE TABLE tag (uuid TEXT PRIMARY KEY NOT NULL, name TEXT NOT NULL, mine TEXT)");
              db.exec("INSERT INTO tag VALUES ('t1', 'warm', 'my own value')");
          },
-         "SELECT mine FROM tag", {"my own value"}},
+         "SELECT mine FROM tag",
+         {"my own value"}},
         {"an older file of ours",
          [](SQLite::Database& db)
          {
@@ -306,13 +307,16 @@ TEST_F(ConstructionTest, AForeignOrOlderFileIsKeptAsABackupBeforeItIsConverted)
              db.exec("INSERT INTO favorite VALUES ('a', 'preset')");
              db.exec("PRAGMA user_version = 1");
          },
-         "SELECT taggable_uuid FROM favorite", {"a"}},
-        {"a foreign file", [](SQLite::Database& db)
+         "SELECT taggable_uuid FROM favorite",
+         {"a"}},
+        {"a foreign file",
+         [](SQLite::Database& db)
          {
              db.exec("CREATE TABLE notes (text TEXT)");
              db.exec("INSERT INTO notes VALUES ('kept')");
          },
-         "SELECT text FROM notes", {"kept"}},
+         "SELECT text FROM notes",
+         {"kept"}},
         {"no file", nullptr, nullptr, {}},
         {"an empty file", [](SQLite::Database&) {}, nullptr, {}},
     };
@@ -328,7 +332,7 @@ TEST_F(ConstructionTest, AForeignOrOlderFileIsKeptAsABackupBeforeItIsConverted)
         open(file.getFullPathName()).reset(); // a second start finds the file in step: no second copy
 
         const auto backups = file.getParentDirectory().findChildFiles(juce::File::findFiles, false,
-                                                                                "brenvik_corrupt_backup-*.db");
+                                                                      "brenvik_corrupt_backup-*.db");
         const auto warned = logTextsAt("WARN", "before it is converted");
         if (c.originalRows == nullptr)
         {

@@ -3,10 +3,10 @@
 #include "TessalyAudioProcessor.h"
 #include "constants/QXVMessageNames.h"
 #include "managers/analytics/QXVAnalyticsManager.h"
-#include "managers/session/QXVMessageManager.h"
 #include "managers/database_manager/QXVDatabaseIssues.h"
 #include "managers/database_manager/services/QXVDatabaseAdmin.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
+#include "managers/session/QXVMessageManager.h"
 #include "support/EventRecorder.h"
 #include "support/MessageLoop.h"
 

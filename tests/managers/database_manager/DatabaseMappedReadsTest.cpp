@@ -39,7 +39,8 @@ protected:
 
     static void write(QXVDatabaseManager& manager, const std::vector<QXVDBPreset>& rows)
     {
-        ASSERT_TRUE(manager.getAccess().safeOperation([&] { manager.getAccess().storage().replaceRange(rows); }));
+        ASSERT_TRUE(
+            manager.getAccess().safeOperation([&] { manager.getAccess().storage().replaceRange(rows); }));
     }
 
     // Every preset's uuid and the size of its thumbnail, read in full.
@@ -82,7 +83,8 @@ enum class Change
 
 TEST_F(MappedReads, AFileChangedUnderItsMapIsReadAsItNowIsWithoutEndingTheProcess)
 {
-    for (const auto change : {Change::shrunkByAnotherConnection, Change::cutShortInPlace, Change::movedAsideByARepair})
+    for (const auto change :
+         {Change::shrunkByAnotherConnection, Change::cutShortInPlace, Change::movedAsideByARepair})
     {
         SCOPED_TRACE(static_cast<int>(change));
         databaseFile().getParentDirectory().deleteRecursively();
@@ -96,7 +98,8 @@ TEST_F(MappedReads, AFileChangedUnderItsMapIsReadAsItNowIsWithoutEndingTheProces
         }
         const auto fullSize = databaseFile().getSize();
         ASSERT_GT(fullSize, juce::int64{rowCount} * 800);
-        ASSERT_EQ(readAll(*manager).value_or(std::map<std::string, size_t>()).size(), static_cast<size_t>(rowCount));
+        ASSERT_EQ(readAll(*manager).value_or(std::map<std::string, size_t>()).size(),
+                  static_cast<size_t>(rowCount));
 
         DatabaseTestProcessor otherProcessor;
         switch (change)

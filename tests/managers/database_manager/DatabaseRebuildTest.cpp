@@ -7,7 +7,6 @@
 #include "constants/QXVMessageNames.h"
 #include "core/QXVSupportFolders.h"
 #include "core/QXVThreadProbe.h"
-#include "managers/presets/QXVPresetManager.h"
 #include "managers/content/DownloadTestSupport.h"
 #include "managers/database_manager/QXVDatabaseFileLock.h"
 #include "managers/database_manager/QXVDatabaseIssues.h"
@@ -16,6 +15,7 @@
 #include "managers/database_manager/services/QXVDatabaseAdmin.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
 #include "managers/database_manager/services/QXVDatabaseTags.h"
+#include "managers/presets/QXVPresetManager.h"
 #include "support/BackendTest.h"
 #include "support/MessageLoop.h"
 

@@ -294,8 +294,9 @@ TEST_F(ReliabilityTest, ADatabaseHeldByAnotherProgramIsOpenedInTheBackgroundOnce
     // The background keeps trying while the lock lasts, without a line per try.
     std::this_thread::sleep_for(std::chrono::milliseconds(4 * QXVDatabaseManager::retryPeriodMs));
     EXPECT_TRUE(manager.isWaitingForLock());
-    EXPECT_EQ(logTextsAt("WARN", "Database is locked by another program: " + database().getFullPathName()).size(),
-              1u);
+    EXPECT_EQ(
+        logTextsAt("WARN", "Database is locked by another program: " + database().getFullPathName()).size(),
+        1u);
 
     holder.kill();
     EXPECT_TRUE(waitFor([&] { return openedCalls.load() == 1; }, 30000));

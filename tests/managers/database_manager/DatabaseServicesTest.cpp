@@ -3,11 +3,11 @@
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVSettingsKeys.h"
 #include "managers/backend/QXVBrowserFavoriteRequest.h"
-#include "managers/session/QXVMessageManager.h"
 #include "managers/database_manager/services/QXVDatabaseFavorites.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
 #include "managers/database_manager/services/QXVDatabaseSearch.h"
 #include "managers/database_manager/services/QXVDatabaseTags.h"
+#include "managers/session/QXVMessageManager.h"
 #include "support/FakeBackend.h"
 #include "support/MessageLoop.h"
 
@@ -383,11 +383,26 @@ TEST_F(ServicesTest, TheLatestFavouriteChangeWinsWhateverOrderTheAnswersArriveIn
     };
     const std::vector<Case> cases{
         // Mark, unmark, mark: the unmark's answer comes last.
-        {"late unmark", FakeAnswer::withStatus(200), slow(200), {{true, true}, {false, true}, {true, true}}, true, 3},
+        {"late unmark",
+         FakeAnswer::withStatus(200),
+         slow(200),
+         {{true, true}, {false, true}, {true, true}},
+         true,
+         3},
         // Unmark, mark, unmark: the mark's answer comes last.
-        {"late mark", slow(200), FakeAnswer::withStatus(200), {{false, true}, {true, true}, {false, true}}, false, 3},
+        {"late mark",
+         slow(200),
+         FakeAnswer::withStatus(200),
+         {{false, true}, {true, true}, {false, true}},
+         false,
+         3},
         // A local unmark after a mark still on its way keeps the local change.
-        {"local after request", slow(200), FakeAnswer::withStatus(200), {{true, true}, {false, false}}, false, 1},
+        {"local after request",
+         slow(200),
+         FakeAnswer::withStatus(200),
+         {{true, true}, {false, false}},
+         false,
+         1},
         // The latest change refused: the one before it stands.
         {"latest refused", slow(200), FakeAnswer::withStatus(500), {{true, true}, {false, true}}, true, 2},
     };
@@ -401,10 +416,13 @@ TEST_F(ServicesTest, TheLatestFavouriteChangeWinsWhateverOrderTheAnswersArriveIn
         for (const auto& step : c.steps)
             favorites->setFavorite(sample, step.favorite, step.send);
         // A request leaves the queue before its answer's handler has run on the message thread.
-        ASSERT_TRUE(dispatchUntil([&] {
-            return processor.requests->getQueuedRequests().empty() &&
-                   favorites->getChangeOrder().trackedRecords() == 0u;
-        }, 10000));
+        ASSERT_TRUE(dispatchUntil(
+            [&]
+            {
+                return processor.requests->getQueuedRequests().empty() &&
+                       favorites->getChangeOrder().trackedRecords() == 0u;
+            },
+            10000));
         EXPECT_EQ(fake.countExchanges(addPath) + fake.countExchanges(removePath), before + c.exchanges);
         EXPECT_EQ(favorites->isFavorite(sample), c.marked);
         EXPECT_EQ(favoriteRows().size(), c.marked ? 1u : 0u);
@@ -600,21 +618,25 @@ TEST_F(ServicesTest, AStaleSelectReturnsStoredRowsWhoseTagEqualsNoneOfTheReceive
         p.preview_asset_etag = preview;
         return p;
     };
-    for (const auto& p : {preset("P1", "\"1\"", "\"p\""), preset("P2", "", "\"p\""), preset("P3", "\"x\"", "\"p\""),
-                          preset("P4", "\"q\"", "\"p\""), preset("P5", "\"1\"", "\"p\"")})
+    for (const auto& p :
+         {preset("P1", "\"1\"", "\"p\""), preset("P2", "", "\"p\""), preset("P3", "\"x\"", "\"p\""),
+          preset("P4", "\"q\"", "\"p\""), preset("P5", "\"1\"", "\"p\"")})
         ASSERT_TRUE(records->upsertRecord(p).value_or(false));
 
     // "" -> x and x -> "", each alone.
     const auto primaryStale = [&](const QXVDBPreset& one)
-    { return uuidsOf(search->getRecordsWithStaleEtag<QXVEtagColumn::primaryAsset>(std::vector<QXVDBPreset>{one})); };
+    {
+        return uuidsOf(
+            search->getRecordsWithStaleEtag<QXVEtagColumn::primaryAsset>(std::vector<QXVDBPreset>{one}));
+    };
     EXPECT_EQ(primaryStale(preset("P2", "x", "\"p\"")), std::vector<std::string>{"P2"});
     EXPECT_EQ(primaryStale(preset("P3", "", "\"p\"")), std::vector<std::string>{"P3"});
 
     // a -> b, a -> a, quotes compared byte for byte, and a uuid with no row; P2's stored "" is
     // among the received tags, so P2 counts as current in this list.
     const std::vector<QXVDBPreset> received{preset("P1", "\"2\"", "\"p\""), preset("P2", "x", "\"p\""),
-                                            preset("P3", "", "\"p\""), preset("P4", "\"q\"", "\"p\""),
-                                            preset("P5", "1", "\"p\""), preset("P9", "\"z\"", "\"p\"")};
+                                            preset("P3", "", "\"p\""),      preset("P4", "\"q\"", "\"p\""),
+                                            preset("P5", "1", "\"p\""),     preset("P9", "\"z\"", "\"p\"")};
     const auto stale = search->getRecordsWithStaleEtag<QXVEtagColumn::primaryAsset>(received);
     EXPECT_EQ(uuidsOf(stale), (std::vector<std::string>{"P1", "P3", "P5"}));
     for (const auto& row : stale)
@@ -642,10 +664,11 @@ TEST_F(ServicesTest, AStaleSelectReturnsStoredRowsWhoseTagEqualsNoneOfTheReceive
 
     // Authors by their picture tag.
     storage().replace(packLike<QXVDBWavetablePackAuthor>("W", "\"w\""));
-    EXPECT_TRUE(search
-                    ->getRecordsWithStaleEtag<QXVEtagColumn::primaryImage>(
-                        std::vector<QXVDBWavetablePackAuthor>{packLike<QXVDBWavetablePackAuthor>("W", "\"w\"")})
-                    .empty());
+    EXPECT_TRUE(
+        search
+            ->getRecordsWithStaleEtag<QXVEtagColumn::primaryImage>(
+                std::vector<QXVDBWavetablePackAuthor>{packLike<QXVDBWavetablePackAuthor>("W", "\"w\"")})
+            .empty());
     EXPECT_EQ(uuidsOf(search->getRecordsWithStaleEtag<QXVEtagColumn::primaryImage>(
                   std::vector<QXVDBWavetablePackAuthor>{packLike<QXVDBWavetablePackAuthor>("W", "\"v\"")})),
               (std::vector<std::string>{"W"}));
@@ -653,8 +676,9 @@ TEST_F(ServicesTest, AStaleSelectReturnsStoredRowsWhoseTagEqualsNoneOfTheReceive
     // One statement for a list, none for an empty one.
     {
         StatementTrace trace;
-        EXPECT_TRUE(search->getRecordsWithStaleEtag<QXVEtagColumn::primaryImage>(std::vector<QXVDBSamplePack>{})
-                        .empty());
+        EXPECT_TRUE(
+            search->getRecordsWithStaleEtag<QXVEtagColumn::primaryImage>(std::vector<QXVDBSamplePack>{})
+                .empty());
         EXPECT_TRUE(trace.matching("").empty());
         search->getRecordsWithStaleEtag<QXVEtagColumn::primaryImage>(packs);
         ASSERT_EQ(trace.matching("").size(), 1u);
@@ -841,8 +865,8 @@ TEST_F(ServicesTest, RemovingUserSamplesKeepsTheirFavouritesAndALockedDatabaseRe
         ASSERT_TRUE(records->upsertRecord(samples[i]).has_value());
         favorites->_writeFavoriteRecord(samples[i], true);
     }
-    storage().replaceRange(std::vector<QXVDBTagging>{tagging("t", "s0", "sample"), tagging("t", "s1", "sample"),
-                                                     tagging("t", "s0", "wavetable")});
+    storage().replaceRange(std::vector<QXVDBTagging>{
+        tagging("t", "s0", "sample"), tagging("t", "s1", "sample"), tagging("t", "s0", "wavetable")});
 
     // Another connection holds the write lock: the retries run out and nothing goes.
     std::atomic<juce::int64> now{0};

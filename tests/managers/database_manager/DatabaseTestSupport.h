@@ -1,12 +1,12 @@
 #pragma once
 
 #include "core/LogTestSupport.h"
-#include "managers/jobs/QXVActionableIssueManager.h"
-#include "managers/session/QXVGlobalInfo.h"
-#include "managers/requests/QXVRequestManager.h"
-#include "managers/jobs/QXVThreadPoolManager.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/QXVDatabaseStorage.h"
+#include "managers/jobs/QXVActionableIssueManager.h"
+#include "managers/jobs/QXVThreadPoolManager.h"
+#include "managers/requests/QXVRequestManager.h"
+#include "managers/session/QXVGlobalInfo.h"
 #include "support/FakeProcessorInterface.h"
 #include "support/ScopedTestFolders.h"
 #include "support/TestJobs.h"

@@ -2,8 +2,8 @@
 
 // The processor of the database rebuild's tests and benchmarks.
 
-#include "managers/presets/QXVPresetManager.h"
 #include "managers/content/ContentTestSupport.h"
+#include "managers/presets/QXVPresetManager.h"
 
 #include <memory>
 

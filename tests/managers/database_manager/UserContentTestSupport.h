@@ -3,8 +3,8 @@
 #include "DatabaseTestSupport.h"
 
 #include "managers/backend/QXVBackendContentManager.h"
-#include "managers/session/QXVMessageManager.h"
 #include "managers/content/ContentTestSupport.h"
+#include "managers/session/QXVMessageManager.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -72,7 +72,11 @@ protected:
     }
 
     // Somewhere none of the rows' moving parts react to.
-    void hoverAway() { driver->hover(window, {755.0f, 395.0f}); UiDriver::settle(40); }
+    void hoverAway()
+    {
+        driver->hover(window, {755.0f, 395.0f});
+        UiDriver::settle(40);
+    }
 
     ScopedTestFolders folders;
     TessalyAudioProcessor processor;
@@ -97,8 +101,10 @@ TEST_F(BrowserRowsOnScreen, HoveringAPackRowOutlinesItAndTheHeaderStaysPlain)
 
     driver->hover(*header, {400.0f, 100.0f});
     UiDriver::settle(40);
-    EXPECT_FALSE(coloursMatch(pixelAt(snapshotOf(*header), topEdge.x, topEdge.y), accent, 40)) << "the header has no hover";
-    EXPECT_FALSE(coloursMatch(pixelAt(snapshotOf(*packRow), topEdge.x, topEdge.y), accent, 40)) << "left: plain again";
+    EXPECT_FALSE(coloursMatch(pixelAt(snapshotOf(*header), topEdge.x, topEdge.y), accent, 40))
+        << "the header has no hover";
+    EXPECT_FALSE(coloursMatch(pixelAt(snapshotOf(*packRow), topEdge.x, topEdge.y), accent, 40))
+        << "left: plain again";
 }
 
 // The record card outlines itself while hovered; its pack image lays the
@@ -119,13 +125,15 @@ TEST_F(BrowserRowsOnScreen, HoveringARecordRowOutlinesItsCardAndVeilsItsPackImag
     ASSERT_TRUE(image.isMouseOver());
     EXPECT_TRUE(colourIs(pixelAt(snapshotOf(*record), 300, 0), accent, 40)) << "the card's outline";
     const auto veiled = juce::Colour(pixelAt(snapshotOf(image), probe.x, probe.y));
-    const auto expected = plain.overlaidWith(juce::Colour(0xfff2f2f5u).withAlpha(static_cast<juce::uint8>(0x40)));
+    const auto expected =
+        plain.overlaidWith(juce::Colour(0xfff2f2f5u).withAlpha(static_cast<juce::uint8>(0x40)));
     EXPECT_TRUE(colourIs(veiled.getARGB(), expected.getARGB(), 6));
     EXPECT_GT(veiled.getBrightness(), plain.getBrightness());
 
     image.setPackFilterMode(3);
     UiDriver::settle(20);
-    EXPECT_TRUE(colourIs(pixelAt(snapshotOf(image), probe.x, probe.y), plain.getARGB(), 3)) << "inside a pack: no veil";
+    EXPECT_TRUE(colourIs(pixelAt(snapshotOf(image), probe.x, probe.y), plain.getARGB(), 3))
+        << "inside a pack: no veil";
 
     hoverAway();
     EXPECT_FALSE(coloursMatch(pixelAt(snapshotOf(*record), 300, 0), accent, 40));

@@ -2,24 +2,24 @@
 // download-all button, the record rows with their load, download, favourite
 // and preview parts, and the content list's row states.
 
-#include "ui/browser/ExploreTestSupport.h"
 #include "ui/browser/ContentPopupPickers.h"
+#include "ui/browser/ExploreTestSupport.h"
 
 #include "constants/QXVFonts.h"
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVOptionLists.h"
 #include "managers/analytics/QXVAnalyticsManager.h"
 #include "managers/backend/QXVBackendContentManager.h"
-#include "managers/jobs/QXVDownloadAllJob.h"
 #include "managers/jobs/QXVActionableIssueManager.h"
-#include "managers/session/QXVGlobalInfo.h"
+#include "managers/jobs/QXVDownloadAllJob.h"
 #include "managers/jobs/QXVIssues.h"
-#include "managers/requests/QXVRequestManager.h"
 #include "managers/jobs/QXVThreadPoolManager.h"
+#include "managers/requests/QXVRequestManager.h"
+#include "managers/session/QXVGlobalInfo.h"
+#include "support/FakeBackend.h"
+#include "ui/MenuHook.h"
 #include "ui/browser/QXVBrowserLists.h"
 #include "ui/browser/QXVBrowserRows.h"
-#include "ui/MenuHook.h"
-#include "support/FakeBackend.h"
 
 #include <QXVBinaryData.h>
 
@@ -108,7 +108,8 @@ protected:
         processor.getGlobalInfo()->setProperty(globalSettingsKeys().BACKEND_URL, fake.baseUrl());
         fake.acceptEvents();
         QXVAnalyticsManager::setInterfaceEventObserverForTesting(
-            [this](const std::string& name, const nlohmann::json& properties) { events.emplace_back(name, properties); });
+            [this](const std::string& name, const nlohmann::json& properties)
+            { events.emplace_back(name, properties); });
         runMessageLoopFor(20);
     }
     ~BrowserRowsTest() override
@@ -136,7 +137,10 @@ protected:
         }
         content().enterCloudMode();
         ASSERT_TRUE(dispatchUntil(
-            [&] { return processor.getRequestManager()->isConnectionStateKnown() && content().isCloudModeResolved(); },
+            [&] {
+                return processor.getRequestManager()->isConnectionStateKnown() &&
+                       content().isCloudModeResolved();
+            },
             5000));
         if (!cloud)
             content().enterLocalMode();
@@ -213,9 +217,9 @@ TEST_F(BrowserRowsTest, DownloadAllButtonFollowsModePackCountsAndJobs)
         State state;
         bool enabled;
     } cases[] = {
-        {false, 10, 0, State::hidden, false},      {true, 10, 10, State::downloaded, false},
-        {true, 10, 12, State::downloaded, false},  {true, 10, 3, State::downloadable, true},
-        {true, -1, 0, State::downloadable, true},  {true, -1, 5, State::downloadable, true},
+        {false, 10, 0, State::hidden, false},     {true, 10, 10, State::downloaded, false},
+        {true, 10, 12, State::downloaded, false}, {true, 10, 3, State::downloadable, true},
+        {true, -1, 0, State::downloadable, true}, {true, -1, 5, State::downloadable, true},
         {true, 0, 0, State::downloaded, false},
     };
     int i = 0;
@@ -249,8 +253,8 @@ TEST_F(BrowserRowsTest, ADownloadAllClickQueuesOneJobThatEveryRowOfThePackShows)
 {
     connect(true);
     // The job's first page is held back so that it runs while the test looks.
-    auto slow = tessaly::test::FakeAnswer::json(
-        {{"data", {{"samples", {{"collection", nlohmann::json::array()}}}}}});
+    auto slow =
+        tessaly::test::FakeAnswer::json({{"data", {{"samples", {{"collection", nlohmann::json::array()}}}}}});
     slow.delayBeforeHeadersMs = 1500;
     fake.route("POST", "/api/v2/graphql", slow);
 
@@ -279,7 +283,8 @@ TEST_F(BrowserRowsTest, ADownloadAllClickQueuesOneJobThatEveryRowOfThePackShows)
     EXPECT_EQ(jobs[0]->page, 1);
     EXPECT_EQ(jobs[0]->pageSize, 25);
     EXPECT_EQ(listRow.getDownloadButton().getState(), State::downloading);
-    EXPECT_EQ(header.getDownloadButton().getState(), State::downloading) << "STARTING_DOWNLOAD_ALL re-checks every button";
+    EXPECT_EQ(header.getDownloadButton().getState(), State::downloading)
+        << "STARTING_DOWNLOAD_ALL re-checks every button";
     EXPECT_FALSE(header.getDownloadButton().isEnabled());
     ASSERT_EQ(eventCount("download_pack"), 1);
     const auto properties = lastEvent("download_pack");
@@ -292,7 +297,8 @@ TEST_F(BrowserRowsTest, ADownloadAllClickQueuesOneJobThatEveryRowOfThePackShows)
     EXPECT_EQ(listRow.getDownloadButton().getState(), State::downloading);
     EXPECT_EQ(header.getDownloadButton().getState(), State::downloading);
 
-    ASSERT_TRUE(dispatchUntil([&] { return listRow.getDownloadButton().getState() == State::downloadable; }, 8000));
+    ASSERT_TRUE(
+        dispatchUntil([&] { return listRow.getDownloadButton().getState() == State::downloadable; }, 8000));
     EXPECT_EQ(header.getDownloadButton().getState(), State::downloadable);
 }
 
@@ -314,7 +320,8 @@ TEST_F(BrowserRowsTest, PackRowLaysOutItsPartsBadgeAndCountLine)
         bool published, updated;
         bool visible;
         int width;
-    } badges[] = {{true, false, true, 58}, {true, true, true, 58}, {false, true, true, 81}, {false, false, false, 81}};
+    } badges[] = {
+        {true, false, true, 58}, {true, true, true, 58}, {false, true, true, 81}, {false, false, false, 81}};
     int i = 10;
     for (const auto& c : badges)
     {
@@ -336,7 +343,8 @@ TEST_F(BrowserRowsTest, PackRowLaysOutItsPartsBadgeAndCountLine)
     EXPECT_EQ(Layers::_makeCountText(1, 1, true, true), "1 / 1 Samples");
     EXPECT_EQ(Layers::_makeCountText(1, 10, false, true), "1 Sample");
     EXPECT_EQ(Layers::_makeCountText(0, 10, true, false), "0 Samples");
-    EXPECT_EQ(QXVPackRowBase<QXVDBWavetable>::StaticLayers::_makeCountText(2, 5, false, false), "2 Wavetables");
+    EXPECT_EQ(QXVPackRowBase<QXVDBWavetable>::StaticLayers::_makeCountText(2, 5, false, false),
+              "2 Wavetables");
     EXPECT_EQ(QXVPackRowBase<QXVDBPreset>::StaticLayers::_makeCountText(1, 5, false, false), "1 Preset");
 
     // The in-pack header and the pack row beneath a record.
@@ -409,9 +417,9 @@ TEST_F(BrowserRowsTest, PackRowOpensItsPackAndOffersDeletionOfDownloadedPacksOnl
     EXPECT_EQ(static_cast<int>(bus.last(Names::CONTENT_QUERY_CHANGED)->value1), 0);
 
     const auto down = juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {400.0f, 60.0f},
-                                       juce::ModifierKeys::rightButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &row,
-                                       &row, juce::Time::getCurrentTime(), {400.0f, 60.0f}, juce::Time::getCurrentTime(),
-                                       1, false);
+                                       juce::ModifierKeys::rightButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                       &row, &row, juce::Time::getCurrentTime(), {400.0f, 60.0f},
+                                       juce::Time::getCurrentTime(), 1, false);
     row.mouseDown(down);
     ASSERT_TRUE(menus.hasMenu());
     ASSERT_NE(menus.find("Delete pack"), nullptr);
@@ -435,7 +443,8 @@ TEST_F(BrowserRowsTest, PackPicturesDecodeOffTheMessageThreadAndFollowTheirMessa
     QXVDBPackEntry<QXVDBSamplePack> entry;
     entry.pack = pack;
     row.setEntry(entry, 0);
-    EXPECT_FALSE(row.getDynamicLayer().getPackImage().isValid()) << "drawn without the picture until the decode answers";
+    EXPECT_FALSE(row.getDynamicLayer().getPackImage().isValid())
+        << "drawn without the picture until the decode answers";
     ASSERT_TRUE(dispatchUntil([&] { return row.getDynamicLayer().getPackImage().isValid(); }, 3000));
     EXPECT_EQ(QXVBrowserRowSupport::ImageCache::getDecodeCount(), before + 1);
     EXPECT_EQ(QXVBrowserRowSupport::ImageCache::getMessageThreadDecodeCount(), messageThreadBefore);
@@ -465,7 +474,8 @@ TEST_F(BrowserRowsTest, PackPicturesDecodeOffTheMessageThreadAndFollowTheirMessa
     EXPECT_EQ(QXVBrowserRowSupport::ImageCache::getDecodeCount(), before + 1);
     EXPECT_TRUE(row.getDynamicLayer().getPackImage().isValid());
     bus->postMessage(Names::PACK_IMAGE_DOWNLOADED, juce::String(pack.uuid), 0, {}, {});
-    ASSERT_TRUE(dispatchUntil([&] { return QXVBrowserRowSupport::ImageCache::getDecodeCount() >= before + 2; }, 3000));
+    ASSERT_TRUE(dispatchUntil(
+        [&] { return QXVBrowserRowSupport::ImageCache::getDecodeCount() >= before + 2; }, 3000));
     ASSERT_TRUE(dispatchUntil([&] { return row.getDynamicLayer().getPackImage().isValid(); }, 3000));
     EXPECT_EQ(row.getDynamicLayer().getPackImage().getPixelAt(2, 2).getBlue(), 255);
 }
@@ -476,8 +486,8 @@ TEST_F(BrowserRowsTest, AuthorPicturesOnlyEverLeaveTheFactoryFolderUntouched)
     // An artist pack whose author id climbs out of the folder.
     auto pack = factoryPack(7);
     pack.author_id = "../../x";
-    const auto sentinel = content().getFactoryFolder().getParentDirectory().getChildFile("x").getChildFile(
-        "primary_image.png");
+    const auto sentinel =
+        content().getFactoryFolder().getParentDirectory().getChildFile("x").getChildFile("primary_image.png");
     sentinel.getParentDirectory().createDirectory();
     sentinel.deleteFile();
     sentinel.create();
@@ -564,7 +574,8 @@ TEST_F(BrowserRowsTest, RecordRowLaysOutItsColumnsAndLoadButtons)
     EXPECT_EQ(row.getColumns()[2].getWidth(), 174);
 
     // setTarget twice with one target keeps text and icon.
-    const auto* icon = row.getLoadButton2().style->icon.hasData() ? &row.getLoadButton2().style->icon : nullptr;
+    const auto* icon =
+        row.getLoadButton2().style->icon.hasData() ? &row.getLoadButton2().style->icon : nullptr;
     ASSERT_NE(icon, nullptr);
     row.getLoadButton2().setTarget(&row.getEntry(), 4);
     EXPECT_EQ(row.getLoadButton2().getButtonText(), "Sampler");
@@ -714,7 +725,8 @@ TEST_F(BrowserRowsTest, PreviewPlayerShowsOnlyForPlayableBackendSamples)
         size_t levels;
         bool factory;
         bool visible;
-    } cases[] = {{200, true, true}, {199, true, false}, {201, true, false}, {200, false, false}, {0, true, false}};
+    } cases[] = {
+        {200, true, true}, {199, true, false}, {201, true, false}, {200, false, false}, {0, true, false}};
     int i = 20;
     for (const auto& c : cases)
     {
@@ -743,7 +755,8 @@ TEST_F(BrowserRowsTest, PlayStopsEveryOtherPlayerAndAFailedPreviewReturnsToIdle)
     a.setRecord(sampleEntry(30), 0, false);
     b.setRecord(sampleEntry(31), 1, false);
     auto* bus = processor.getMessageManager();
-    bus->postMessage(Names::AUDIO_PREVIEW_NODE_STARTED_PLAYBACK, juce::String(sampleEntry(31).record.uuid), {}, {}, {});
+    bus->postMessage(Names::AUDIO_PREVIEW_NODE_STARTED_PLAYBACK, juce::String(sampleEntry(31).record.uuid),
+                     {}, {}, {});
     ASSERT_EQ(b.getLook(), Look::playing);
 
     a.play();
@@ -769,9 +782,9 @@ TEST_F(BrowserRowsTest, PackImagePressesOpenOrCloseThePackRow)
     button.setEntry(sampleEntry(7), 5);
     button.setPackFilterMode(0);
     const juce::MouseEvent press(juce::Desktop::getInstance().getMainMouseSource(), {10.0f, 10.0f},
-                                 juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &button,
-                                 &button, juce::Time::getCurrentTime(), {10.0f, 10.0f}, juce::Time::getCurrentTime(),
-                                 1, false);
+                                 juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                 &button, &button, juce::Time::getCurrentTime(), {10.0f, 10.0f},
+                                 juce::Time::getCurrentTime(), 1, false);
     button.mouseDown(press);
     ASSERT_EQ(bus.count(Names::PACK_IMAGE_CLICKED), 1);
     const auto* clicked = bus.last(Names::PACK_IMAGE_CLICKED);
@@ -869,10 +882,10 @@ TEST_F(BrowserRowsTest, WavetableAndPresetRowsLoadToTheirOwnTargets)
 
     BusRecorder bus(pi());
     bus.listen({Names::SHOW_VIEW});
-    presetRow.getLoadButton1().onDoubleClick(juce::MouseEvent(
-        juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-        &presetRow.getLoadButton1(), &presetRow.getLoadButton1(), juce::Time::getCurrentTime(), {},
-        juce::Time::getCurrentTime(), 2, false));
+    presetRow.getLoadButton1().onDoubleClick(
+        juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f,
+                         0.0f, &presetRow.getLoadButton1(), &presetRow.getLoadButton1(),
+                         juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), 2, false));
     ASSERT_EQ(bus.count(Names::SHOW_VIEW), 1);
     EXPECT_EQ(static_cast<int>(bus.last(Names::SHOW_VIEW)->value1), 3);
 }
@@ -1004,7 +1017,8 @@ TEST_F(BrowserRowsTest, RowsReadTheirMarksAndCountsOffTheMessageThread)
     EXPECT_FALSE(list.shownRecordRow(2)->getFavorite().isShownFavorite());
 
     // A mark set elsewhere (another thread writes and announces it).
-    std::thread([&] { processor.getDatabaseManager()->getFavorites()->setFavorite(entries[2].record, true, false); })
+    std::thread(
+        [&] { processor.getDatabaseManager()->getFavorites()->setFavorite(entries[2].record, true, false); })
         .join();
     ASSERT_TRUE(dispatchUntil([&] { return list.shownRecordRow(2)->getFavorite().isShownFavorite(); }, 3000));
     EXPECT_TRUE(list.shownRecordRow(1)->getFavorite().isShownFavorite());
@@ -1022,11 +1036,13 @@ TEST_F(BrowserRowsTest, RowsReadTheirMarksAndCountsOffTheMessageThread)
     ASSERT_TRUE(dispatchUntil([&] { return row.getFavorite().isMarkKnown(); }, 3000));
     EXPECT_TRUE(row.getFavorite().isShownFavorite());
     QXVBrowserRowSupport::post(pi(), Names::PACK_DOWNLOADED_COUNT_UPDATED, juce::String(pack.uuid), 0);
-    ASSERT_TRUE(dispatchUntil([&] { return row.getDownloadedCount() == 0; }, 3000)) << "the database holds none";
+    ASSERT_TRUE(dispatchUntil([&] { return row.getDownloadedCount() == 0; }, 3000))
+        << "the database holds none";
     EXPECT_EQ(row.getStaticLayer().getCountText(), "0 Samples");
 
     // The pack's mark cleared elsewhere reaches the row's heart.
-    std::thread([&] { processor.getDatabaseManager()->getFavorites()->setFavorite(pack, false, false); }).join();
+    std::thread([&] { processor.getDatabaseManager()->getFavorites()->setFavorite(pack, false, false); })
+        .join();
     ASSERT_TRUE(dispatchUntil([&] { return !row.getFavorite().isShownFavorite(); }, 3000));
 
     EXPECT_EQ(log.onMessageThread(), 0u) << (log.messageThread.empty() ? "" : log.messageThread.front());

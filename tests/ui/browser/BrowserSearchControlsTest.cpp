@@ -1,8 +1,8 @@
 // The browser's search controls of the six kinds on a real processor, driven
 // through its searches, and the browser tabs with their preview meters.
 
-#include "ui/UiTestSupport.h"
 #include "support/DrilldownTags.h"
+#include "ui/UiTestSupport.h"
 
 #include "constants/QXVMessageNames.h"
 #include "core/QXVSupportFolders.h"
@@ -37,7 +37,8 @@ struct ScopedDraw
 {
     explicit ScopedDraw(float value)
     {
-        QXVShuffleSources::setForTesting([] { return juce::Time::currentTimeMillis(); }, [value] { return value; });
+        QXVShuffleSources::setForTesting([] { return juce::Time::currentTimeMillis(); },
+                                         [value] { return value; });
     }
     ~ScopedDraw() { QXVShuffleSources::setForTesting(nullptr, nullptr); }
 };
@@ -92,8 +93,15 @@ TEST_F(SearchControlsTest, BarsPlaceTheirWidgetsAndDrawTheirLines)
 
     const auto line = 0xff434c5au;
     const auto image = snapshotOf(*content);
-    for (auto [x, y] : {std::pair{228, 300}, {100, 33}, {114, 15}, {50, 556}, {200, 587}, {114, 570}, {57, 80},
-                        {114, 80}, {171, 80}})
+    for (auto [x, y] : {std::pair{228, 300},
+                        {100, 33},
+                        {114, 15},
+                        {50, 556},
+                        {200, 587},
+                        {114, 570},
+                        {57, 80},
+                        {114, 80},
+                        {171, 80}})
         EXPECT_TRUE(colourIs(pixelAt(image, x, y), line)) << x << ", " << y;
     EXPECT_FALSE(colourIs(pixelAt(image, 240, 300), line)) << "the backplate right of the column";
     const auto packImage = snapshotOf(*pack);
@@ -137,7 +145,8 @@ TEST_F(SearchControlsTest, AnApplyStopsThePreviewLogsTheQueryAndPostsIt)
               "TEXT: warm pad\nSELECTED TAGS: Bass, Dark\nPACK: \nSHUFFLE: 0.25\nFAVORITE: 0\nDOWNLOADED: 0\n"
               "USER: 0\nCLOUD SEARCH: 1\n");
     logged.userShuffleSeed = -0.123456789f;
-    EXPECT_TRUE(describeSearchControlsQuery(logged).contains("SHUFFLE: -0.123457\n")) << "six significant digits";
+    EXPECT_TRUE(describeSearchControlsQuery(logged).contains("SHUFFLE: -0.123457\n"))
+        << "six significant digits";
 
     const auto log = getProductSupportFolderPath().getChildFile("Logs").getChildFile("Tessaly.log");
     ASSERT_TRUE(dispatchUntil([&] { return log.loadFileAsString().contains("CLOUD SEARCH: 1"); }, 2000));
@@ -217,16 +226,19 @@ TEST_F(SearchControlsTest, SwitchingUserOffClearsDownloadedOnlyAndPackBarsUseFla
 struct SixBars
 {
     explicit SixBars(QXVProcessorInterface* p)
-        : presets(makeBar<QXVDBPreset>(p)), wavetables(makeBar<QXVDBWavetable>(p)), samples(makeBar<QXVDBSample>(p)),
-          presetPacks(makeBar<QXVDBPresetPack>(p)), wavetablePacks(makeBar<QXVDBWavetablePack>(p)),
-          samplePacks(makeBar<QXVDBSamplePack>(p))
+        : presets(makeBar<QXVDBPreset>(p)), wavetables(makeBar<QXVDBWavetable>(p)),
+          samples(makeBar<QXVDBSample>(p)), presetPacks(makeBar<QXVDBPresetPack>(p)),
+          wavetablePacks(makeBar<QXVDBWavetablePack>(p)), samplePacks(makeBar<QXVDBSamplePack>(p))
     {
     }
     std::vector<juce::String> texts() const
     {
-        return {presets->getTextBar().getEditor().getText(), wavetables->getTextBar().getEditor().getText(),
-                samples->getTextBar().getEditor().getText(), presetPacks->getTextBar().getEditor().getText(),
-                wavetablePacks->getTextBar().getEditor().getText(), samplePacks->getTextBar().getEditor().getText()};
+        return {presets->getTextBar().getEditor().getText(),
+                wavetables->getTextBar().getEditor().getText(),
+                samples->getTextBar().getEditor().getText(),
+                presetPacks->getTextBar().getEditor().getText(),
+                wavetablePacks->getTextBar().getEditor().getText(),
+                samplePacks->getTextBar().getEditor().getText()};
     }
     std::unique_ptr<QXVBrowserSearchControls<QXVDBPreset>> presets;
     std::unique_ptr<QXVBrowserSearchControls<QXVDBWavetable>> wavetables;
@@ -368,9 +380,12 @@ TEST_F(SearchControlsTest, ResetClearsTheBarButKeepsTheContentUserToggle)
 TEST_F(SearchControlsTest, BarsAndTabsLeaveNoBusRegistrationBehind)
 {
     auto& bus = dynamic_cast<QXVMessageManager&>(*processor.getMessageManager());
-    const char* names[] = {Names::CONTENT_SEARCH_RESULTS_CHANGED, Names::PACK_SEARCH_RESULTS_CHANGED,
-                           Names::CONTENT_REMOVED_FROM_LIBRARY,   Names::PACK_REMOVED_FROM_LIBRARY,
-                           Names::PRESET_SAVED,                   Names::BROWSER_VIEW_TAB_CLICKED};
+    const char* names[] = {Names::CONTENT_SEARCH_RESULTS_CHANGED,
+                           Names::PACK_SEARCH_RESULTS_CHANGED,
+                           Names::CONTENT_REMOVED_FROM_LIBRARY,
+                           Names::PACK_REMOVED_FROM_LIBRARY,
+                           Names::PRESET_SAVED,
+                           Names::BROWSER_VIEW_TAB_CLICKED};
     std::vector<int> before;
     for (const auto* name : names)
         before.push_back(bus.getNumRegistrations(name));

@@ -43,8 +43,8 @@ protected:
 
     double level() const
     {
-        return static_cast<double>(
-            instance.processor->getSessionInfo()->tree[playbackSettingsKeys().BROWSER_PREVIEW_PLAYER_LEVEL_DB]);
+        return static_cast<double>(instance.processor->getSessionInfo()
+                                       ->tree[playbackSettingsKeys().BROWSER_PREVIEW_PLAYER_LEVEL_DB]);
     }
 
     ScopedTestFolders folders;

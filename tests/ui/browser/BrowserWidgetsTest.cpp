@@ -2,8 +2,8 @@
 // category buttons, the tag strip, the preview volume, the library filter
 // with Reset and Shuffle, and the effect type artwork.
 
-#include "ui/UiTestSupport.h"
 #include "support/DrilldownTags.h"
+#include "ui/UiTestSupport.h"
 
 #include "constants/QXVDspUnitConstants.h"
 #include "constants/QXVEditorConstants.h"
@@ -117,7 +117,8 @@ TEST_F(BrowserWidgetTest, SearchFieldCommitsOnReturnAndClearButtonOnlyAndFollows
     editor.setText(juce::String::repeatedString("x", 1100), false);
     editor.clear();
     editor.insertTextAtCaret(juce::String::repeatedString("y", 1100));
-    EXPECT_EQ(editor.getTotalNumChars(), QXVBrowserTextBar::maxTextLength) << "typing stops at 1,024 characters";
+    EXPECT_EQ(editor.getTotalNumChars(), QXVBrowserTextBar::maxTextLength)
+        << "typing stops at 1,024 characters";
 }
 
 //==============================================================================
@@ -179,15 +180,16 @@ TEST_F(BrowserWidgetTest, CategoriesShowAQueryWithoutCallingBackAndNameTheirArtw
         const char* data;
         int size;
         const char* text;
-    } cases[] = {{"Keys", QXVBinaryData::basic_category_icon_svg, QXVBinaryData::basic_category_icon_svgSize, "Keys"},
-                 {"Basic Osc", QXVBinaryData::basic_category_icon_svg, QXVBinaryData::basic_category_icon_svgSize,
-                  "Basic"},
-                 {"Vocal-Chop", QXVBinaryData::vocal_category_icon_svg, QXVBinaryData::vocal_category_icon_svgSize,
-                  "Vocal"},
-                 {"Favorites", QXVBinaryData::Favorite_On_Icon_32x32_svg,
-                  QXVBinaryData::Favorite_On_Icon_32x32_svgSize, "Favorites"},
-                 {"Synth", QXVBinaryData::synth_category_icon_svg, QXVBinaryData::synth_category_icon_svgSize,
-                  "Synth"}};
+    } cases[] = {
+        {"Keys", QXVBinaryData::basic_category_icon_svg, QXVBinaryData::basic_category_icon_svgSize, "Keys"},
+        {"Basic Osc", QXVBinaryData::basic_category_icon_svg, QXVBinaryData::basic_category_icon_svgSize,
+         "Basic"},
+        {"Vocal-Chop", QXVBinaryData::vocal_category_icon_svg, QXVBinaryData::vocal_category_icon_svgSize,
+         "Vocal"},
+        {"Favorites", QXVBinaryData::Favorite_On_Icon_32x32_svg,
+         QXVBinaryData::Favorite_On_Icon_32x32_svgSize, "Favorites"},
+        {"Synth", QXVBinaryData::synth_category_icon_svg, QXVBinaryData::synth_category_icon_svgSize,
+         "Synth"}};
     for (const auto& c : cases)
     {
         QXVSvg icon;
@@ -203,7 +205,8 @@ TEST_F(BrowserWidgetTest, CategoriesWrapAtTheirMinimumWidthAndDrawTheirStates)
 {
     QXVBrowserCategories three(&processor, {"Bass", "Pad", "Lead"}, false);
     three.setBounds(0, 0, 300, 190);
-    const auto a = three.buttons[0]->getBounds(), b = three.buttons[1]->getBounds(), c = three.buttons[2]->getBounds();
+    const auto a = three.buttons[0]->getBounds(), b = three.buttons[1]->getBounds(),
+               c = three.buttons[2]->getBounds();
     EXPECT_EQ(a.getY(), b.getY()) << "two on the first row";
     EXPECT_GT(c.getY(), a.getBottom()) << "the third on the second row";
     EXPECT_GE(a.getWidth(), 103);
@@ -223,7 +226,8 @@ TEST_F(BrowserWidgetTest, CategoriesWrapAtTheirMinimumWidthAndDrawTheirStates)
     bass.setToggleState(true, juce::dontSendNotification);
     auto on = snapshotOf(bass);
     EXPECT_TRUE(colourIs(pixelAt(on, bass.getWidth() / 2, 0), 0xff8d7aff, 8));
-    const auto accent = paintedBounds(on, 100, [](juce::Colour col) { return coloursMatch(col.getARGB(), 0xff8d7aff, 30); });
+    const auto accent =
+        paintedBounds(on, 100, [](juce::Colour col) { return coloursMatch(col.getARGB(), 0xff8d7aff, 30); });
     EXPECT_FALSE(accent.isEmpty());
 }
 
@@ -236,7 +240,8 @@ TEST_F(BrowserWidgetTest, TagStripShowsTheTagsThatNarrowTheResults)
     query.totalCount = 120;
     int changes = 0;
     strip.onSelectionChanged = [&] { ++changes; };
-    strip.updateFromSearchState({tag("Warm", 120, false), tag("Dark", 40, false), tag("Bright", 120, true)}, query);
+    strip.updateFromSearchState({tag("Warm", 120, false), tag("Dark", 40, false), tag("Bright", 120, true)},
+                                query);
     ASSERT_EQ(strip.rows.size(), 2u);
     EXPECT_EQ(strip.rows[0]->tagName, "Dark");
     EXPECT_EQ(strip.rows[0]->getBounds(), juce::Rectangle<int>(0, 0, 202, 23));
@@ -266,8 +271,9 @@ TEST_F(BrowserWidgetTest, TagStripShowsTheTagsThatNarrowTheResults)
     const auto hovered = snapshotOf(*strip.rows[1]);
     EXPECT_TRUE(colourIs(pixelAt(hovered, 100, 5), 0xff8d7aff));
     EXPECT_TRUE(colourIs(pixelAt(hovered, 131, 11), 0xff434c5a)) << "still the bar";
-    const auto bright = paintedBounds(hovered.getClippedImage({22, 0, 100, 23}), 200,
-                                      [](juce::Colour c) { return coloursMatch(c.getARGB(), 0xffe4e4eb, 20); });
+    const auto bright =
+        paintedBounds(hovered.getClippedImage({22, 0, 100, 23}), 200,
+                      [](juce::Colour c) { return coloursMatch(c.getARGB(), 0xffe4e4eb, 20); });
     EXPECT_FALSE(bright.isEmpty()) << "bright text";
 }
 
@@ -278,8 +284,8 @@ TEST_F(BrowserWidgetTest, TagStripHidesFactoryPresetsForUserQueriesAndRebuildsFr
     QXVBackendSearchQueryData user;
     user.userOnly = true;
     user.totalCount = 10;
-    strip.updateFromSearchState({tag("Factory Presets", 3, true), tag("Factory Presets", 4, false), tag("Keys", 5, false)},
-                                user);
+    strip.updateFromSearchState(
+        {tag("Factory Presets", 3, true), tag("Factory Presets", 4, false), tag("Keys", 5, false)}, user);
     ASSERT_EQ(strip.rows.size(), 1u);
     EXPECT_EQ(strip.rows[0]->tagName, "Keys");
     user.userOnly = false;
@@ -376,7 +382,8 @@ TEST_F(BrowserWidgetTest, VolumeLookFillsUpToTheSliderPositionWithTheThumbOnIt)
     EXPECT_TRUE(colourIs(pixelAt(image, 44, 4), 0xffa6aec0));
     EXPECT_TRUE(colourIs(pixelAt(image, 60, 3), 0xff434c5a)) << "track beyond the position";
     EXPECT_TRUE(colourIs(pixelAt(image, 50, 1), 0xffe4e4eb)) << "thumb";
-    const auto thumb = paintedBounds(image, 100, [](juce::Colour c) { return coloursMatch(c.getARGB(), 0xffe4e4eb, 60); });
+    const auto thumb =
+        paintedBounds(image, 100, [](juce::Colour c) { return coloursMatch(c.getARGB(), 0xffe4e4eb, 60); });
     EXPECT_NEAR(thumb.getX(), 46, 1);
     EXPECT_NEAR(thumb.getRight(), 54, 1);
     EXPECT_EQ(look.getSliderThumbRadius(slider), 4);
@@ -389,7 +396,8 @@ TEST_F(BrowserWidgetTest, LibraryFilterAndResetShuffleCallTheirOwnerOncePerClick
     filter.setBounds(0, 0, 228, 18);
     int filterCalls = 0;
     filter.onFilterChanged = [&] { ++filterCalls; };
-    QXVButton* buttons[] = {&filter.getUserButton(), &filter.getFavoritesButton(), &filter.getDownloadedButton()};
+    QXVButton* buttons[] = {&filter.getUserButton(), &filter.getFavoritesButton(),
+                            &filter.getDownloadedButton()};
     for (auto* button : buttons)
     {
         const int before = filterCalls;

@@ -6,10 +6,10 @@
 #include "ui/UiTestSupport.h"
 
 #include "managers/analytics/QXVAnalyticsManager.h"
-#include "managers/session/QXVSessionInfo.h"
-#include "managers/jobs/QXVThreadPoolManager.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/QXVDatabaseStorage.h"
+#include "managers/jobs/QXVThreadPoolManager.h"
+#include "managers/session/QXVSessionInfo.h"
 #include "ui/browser/QXVContentPopupBase.h"
 
 #include <nlohmann/json.hpp>

@@ -7,11 +7,11 @@
 #include "ui/MenuHook.h"
 
 #include "constants/QXVMessageNames.h"
+#include "managers/database_manager/services/QXVDatabaseFavorites.h"
 #include "managers/jobs/QXVActionableIssueManager.h"
 #include "managers/jobs/QXVIssues.h"
 #include "managers/requests/QXVRequestManager.h"
 #include "managers/requests/QXVSiteLinks.h"
-#include "managers/database_manager/services/QXVDatabaseFavorites.h"
 
 #include <atomic>
 #include <thread>

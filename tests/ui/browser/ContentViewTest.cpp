@@ -7,14 +7,14 @@
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVSettingsKeys.h"
 #include "managers/backend/QXVBackendContentManager.h"
-#include "managers/session/QXVGlobalInfo.h"
-#include "managers/requests/QXVRequestManager.h"
-#include "managers/session/QXVSessionInfo.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
+#include "managers/requests/QXVRequestManager.h"
+#include "managers/session/QXVGlobalInfo.h"
+#include "managers/session/QXVSessionInfo.h"
+#include "support/BackendAddressSetting.h"
 #include "ui/browser/QXVBrowserView.h"
 #include "ui/browser/QXVContentView.h"
-#include "support/BackendAddressSetting.h"
 
 #include <atomic>
 #include <thread>
@@ -108,7 +108,10 @@ protected:
     }
 
     // The title shown in a row, or "" when it is out of view.
-    template <typename L> static juce::String rowText(L& list, int row) { return shownRowTitle(list.getListBox(), row); }
+    template <typename L> static juce::String rowText(L& list, int row)
+    {
+        return shownRowTitle(list.getListBox(), row);
+    }
 
     ScopedTestFolders folders;
     tessaly::test::FakeBackend fake;
@@ -132,7 +135,8 @@ TYPED_TEST(ContentViewTest, ResultsOfItsOwnKindFillTheListAndPagesAppend)
     EXPECT_EQ(this->rowText(list, 0), "Record 0");
     EXPECT_EQ(list.getListBox().getViewport().getSingleStepY(), 15);
     ASSERT_NE(list.getListBox().getComponentForRowIfOnscreen(0), nullptr);
-    EXPECT_EQ(list.getListBox().getComponentForRowIfOnscreen(0)->getWidth(), 736) << "749 less the 6-pixel bar and 7";
+    EXPECT_EQ(list.getListBox().getComponentForRowIfOnscreen(0)->getWidth(), 736)
+        << "749 less the 6-pixel bar and 7";
     EXPECT_EQ(list.getListBox().getSelectionHandler().wrapMode, 0);
 
     list.getListBox().selectRow(20);
@@ -221,7 +225,8 @@ TYPED_TEST(ContentViewTest, TheContentListPagesWhenTheRowFifteenFromTheEndShows)
 
     this->template search<T>().resetQuery(false);
     this->template answer<T>(30, 1, 3);
-    EXPECT_EQ(this->template search<T>().getQuery().page, 1) << "row 15 is not in view yet (rows 0 to 10 are)";
+    EXPECT_EQ(this->template search<T>().getQuery().page, 1)
+        << "row 15 is not in view yet (rows 0 to 10 are)";
     viewport.setViewPosition(0, 5 * 61);
     EXPECT_EQ(this->template search<T>().getQuery().page, 2);
     viewport.setViewPosition(0, 0);
@@ -244,7 +249,8 @@ TYPED_TEST(ContentViewTest, TheStoredScrollFractionComesBackAndFollowsEveryScrol
     this->template answer<T>(100, 1, 1);
     EXPECT_NEAR(list.getScrollFraction(), 0.5, 0.01) << "the first refresh applies it";
     list.getListBox().getViewport().setViewPosition(0, 0);
-    EXPECT_NEAR(static_cast<double>(this->session()[juce::Identifier(key)]), 0.0, 1e-9) << "a scroll stores it";
+    EXPECT_NEAR(static_cast<double>(this->session()[juce::Identifier(key)]), 0.0, 1e-9)
+        << "a scroll stores it";
     list.setScrollFraction(0.25);
     EXPECT_NEAR(static_cast<double>(this->session()[juce::Identifier(key)]), 0.25, 0.01);
 

@@ -96,7 +96,8 @@ TEST_F(ExploreOnScreen, TypingPadAndReturnShowsTheMatchingPresets)
     ASSERT_TRUE(clickIntoField());
     driver->type("pad");
     UiDriver::settle(30);
-    EXPECT_EQ(rig.presetList().records.size(), static_cast<size_t>(SeededPresets::count)) << "typing searches nothing";
+    EXPECT_EQ(rig.presetList().records.size(), static_cast<size_t>(SeededPresets::count))
+        << "typing searches nothing";
     driver->key(juce::KeyPress(juce::KeyPress::returnKey));
     ASSERT_TRUE(dispatchUntil([&] { return rig.presetList().shownQuery.textSearch == "pad"; }, 5000));
     ASSERT_TRUE(rig.settleSearches());
@@ -132,7 +133,8 @@ TEST_F(ExploreOnScreen, FiveTextsCommittedInQuickSuccessionShowOnlyTheLastQuerys
         },
         5000))
         << "field '" << field().getEditor().getText() << "' shown '" << rig.presetList().shownQuery.textSearch
-        << "' asked '" << rig.presetSearch().getQuery().textSearch << "' busy " << rig.content().isAnySearchBusy();
+        << "' asked '" << rig.presetSearch().getQuery().textSearch << "' busy "
+        << rig.content().isAnySearchBusy();
     for (int i = 0; i < 20; ++i)
     {
         UiDriver::settle(10);
@@ -144,7 +146,8 @@ TEST_F(ExploreOnScreen, FiveTextsCommittedInQuickSuccessionShowOnlyTheLastQuerys
     EXPECT_TRUE(allNamed(names, "Bell"));
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ(shown.back(), "bell") << "nothing replaced the last query's rows";
-    EXPECT_EQ(std::count(shown.begin(), shown.end(), juce::String("bell")), 1) << "once shown, the rows stayed";
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), juce::String("bell")), 1)
+        << "once shown, the rows stayed";
     EXPECT_EQ(rig.presetSearch().getQuery().textSearch, "bell");
 }
 
@@ -195,7 +198,8 @@ TEST_F(ExploreOnScreen, TheWheelOverTheWholeListKeepsAtMostTwelveRowComponents)
             return viewport.getViewPositionY() > 0;
         },
         3000))
-        << "spinner " << rig.presetsView().getLoadingAnimation().isVisible() << " list showing " << listBox().isShowing();
+        << "spinner " << rig.presetsView().getLoadingAnimation().isVisible() << " list showing "
+        << listBox().isShowing();
     int lastY = viewport.getViewPositionY();
     while (viewport.getViewPositionY() < bottom && steps < 2000)
     {
@@ -211,8 +215,10 @@ TEST_F(ExploreOnScreen, TheWheelOverTheWholeListKeepsAtMostTwelveRowComponents)
     EXPECT_EQ(viewport.getViewPositionY(), bottom) << "the wheel reached the end";
     EXPECT_LE(most, 12) << "during the scroll";
     EXPECT_LE(rowComponents(), 12) << "at the end";
-    EXPECT_NE(listBox().getComponentForRowIfOnscreen(SeededPresets::count - 1), nullptr) << "the last row shows";
-    EXPECT_EQ(rig.rowText(SeededPresets::count - 1), juce::String(rig.presetList().records.back().record.name));
+    EXPECT_NE(listBox().getComponentForRowIfOnscreen(SeededPresets::count - 1), nullptr)
+        << "the last row shows";
+    EXPECT_EQ(rig.rowText(SeededPresets::count - 1),
+              juce::String(rig.presetList().records.back().record.name));
 
     // And back to the top.
     while (viewport.getViewPositionY() > 0 && steps < 4000)
@@ -249,7 +255,9 @@ TEST_F(ExploreOnScreen, ClosingTheEditorWhileTheWheelScrollsLeavesNothingBehind)
     UiDriver::settle(100);
     EXPECT_TRUE(ProcessorAttachments::of(rig.processor()) == before)
         << ProcessorAttachments::differences(before, ProcessorAttachments::of(rig.processor()));
-    EXPECT_GT(static_cast<double>(rig.session()[juce::Identifier("TESSALY_PRESET_CONTENT_LIST_BOX_SCROLL_POSITION")]), 0.0)
+    EXPECT_GT(static_cast<double>(
+                  rig.session()[juce::Identifier("TESSALY_PRESET_CONTENT_LIST_BOX_SCROLL_POSITION")]),
+              0.0)
         << "the position scrolled to is kept in the project";
     EXPECT_TRUE(rig.drainJobs());
 }
@@ -262,14 +270,19 @@ TEST_F(ExploreOnScreen, SpaceOnTheListStopsAPlayingPreview)
     HostSimulator host(rig.processor(), 48000.0, 512);
     host.prepare();
     auto& node = previewNodeOf(rig.processor());
-    RecordingBusListener bus(&rig.processor(), {Names::AUDIO_PREVIEW_NODE_STOP, Names::AUDIO_PREVIEW_NODE_STARTED_PLAYBACK,
-                                                Names::AUDIO_PREVIEW_NODE_FINISHED});
+    RecordingBusListener bus(&rig.processor(),
+                             {Names::AUDIO_PREVIEW_NODE_STOP, Names::AUDIO_PREVIEW_NODE_STARTED_PLAYBACK,
+                              Names::AUDIO_PREVIEW_NODE_FINISHED});
     const auto count = [&](const char* name)
-    { return std::count_if(bus.messages.begin(), bus.messages.end(), [&](const QXVMessage& m) { return m.name == name; }); };
+    {
+        return std::count_if(bus.messages.begin(), bus.messages.end(),
+                             [&](const QXVMessage& m) { return m.name == name; });
+    };
 
     ASSERT_TRUE(dispatchUntil([&] { return listBox().hasKeyboardFocus(true); }, 2000))
         << "the shown list holds the keyboard focus";
-    node.play(previewTone(2.0), "0f300000-0000-4000-8000-000000000001", QXVAudioPreviewNode::ContentKind::preset);
+    node.play(previewTone(2.0), "0f300000-0000-4000-8000-000000000001",
+              QXVAudioPreviewNode::ContentKind::preset);
     ASSERT_TRUE(dispatchUntil(
         [&]
         {
@@ -278,7 +291,8 @@ TEST_F(ExploreOnScreen, SpaceOnTheListStopsAPlayingPreview)
         },
         3000));
 
-    EXPECT_TRUE(driver->key(juce::KeyPress(juce::KeyPress::spaceKey))) << "Space is used while a preview plays";
+    EXPECT_TRUE(driver->key(juce::KeyPress(juce::KeyPress::spaceKey)))
+        << "Space is used while a preview plays";
     ASSERT_TRUE(dispatchUntil(
         [&]
         {

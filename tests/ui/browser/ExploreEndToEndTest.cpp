@@ -60,7 +60,8 @@ TEST(ExploreEndToEnd, ACloudSearchAnswering500FallsBackToLocalModeAndItsResults)
                                {Names::BROWSER_ENTERED_CLOUD_MODE, Names::BROWSER_ENTERED_LOCAL_MODE});
     rig.open();
     rig.connect(FakeBackend::Health::ok);
-    ASSERT_TRUE(dispatchUntil([&] { return rig.fake.countExchanges(graphQL) > 0; }, 5000)) << "a cloud search went out";
+    ASSERT_TRUE(dispatchUntil([&] { return rig.fake.countExchanges(graphQL) > 0; }, 5000))
+        << "a cloud search went out";
     ASSERT_TRUE(dispatchUntil([&] { return rig.presetList().records.size() == SeededPresets::count; }, 8000))
         << "the local library is listed";
     EXPECT_TRUE(rig.settleSearches());
@@ -98,7 +99,8 @@ TEST(ExploreEndToEnd, AFiveSecondStallKeepsAFiftyMillisecondTimerFiringAndTheVie
     };
     const auto start = juce::Time::getMillisecondCounter();
     timer.startTimer(50);
-    ASSERT_TRUE(dispatchUntil([&] { return !rig.presetList().records.empty(); }, 10000)) << "the answer arrived";
+    ASSERT_TRUE(dispatchUntil([&] { return !rig.presetList().records.empty(); }, 10000))
+        << "the answer arrived";
     const auto stalled = juce::Time::getMillisecondCounter() - start;
     timer.stopTimer();
 
@@ -197,33 +199,33 @@ TEST(ExploreEndToEnd, ClosingWithASearchRunningAPageRequestOutstandingOrAPreview
         auto& search = rig.presetSearch();
         switch (c.work)
         {
-            case Work::localSearch:
-            {
-                auto& bar = rig.presetsView().getContentControls().getTextBar();
-                bar.getEditor().setText("pad", false);
-                ASSERT_TRUE(bar.onTextCommitted != nullptr);
-                bar.onTextCommitted();
-                // The search job may queue behind the start-up jobs on a busy machine.
-                ASSERT_TRUE(dispatchUntil([&] { return search.isSearching.load(); }, 8000));
-                break;
-            }
-            case Work::cloudSearch:
-                ASSERT_TRUE(dispatchUntil([&] { return rig.fake.countExchanges(graphQL) == 1; }, 5000));
-                ASSERT_TRUE(search.isSearching.load());
-                break;
-            case Work::pageRequest:
-                ASSERT_TRUE(dispatchUntil([&] { return rig.fake.countExchanges(graphQL) == 2; }, 5000))
-                    << "page 2 asked for (row 5 of 20 is in view)";
-                ASSERT_EQ(search.getQuery().page, 2);
-                break;
-            case Work::preview:
-                previewNodeOf(rig.processor())
-                    .play(previewTone(0.4), "0f200000-0000-4000-8000-000000000001",
-                          QXVAudioPreviewNode::ContentKind::preset);
-                for (int i = 0; i < 4; ++i)
-                    host.runBlock(512);
-                ASSERT_TRUE(isAudioPreviewPlaying(&rig.processor()));
-                break;
+        case Work::localSearch:
+        {
+            auto& bar = rig.presetsView().getContentControls().getTextBar();
+            bar.getEditor().setText("pad", false);
+            ASSERT_TRUE(bar.onTextCommitted != nullptr);
+            bar.onTextCommitted();
+            // The search job may queue behind the start-up jobs on a busy machine.
+            ASSERT_TRUE(dispatchUntil([&] { return search.isSearching.load(); }, 8000));
+            break;
+        }
+        case Work::cloudSearch:
+            ASSERT_TRUE(dispatchUntil([&] { return rig.fake.countExchanges(graphQL) == 1; }, 5000));
+            ASSERT_TRUE(search.isSearching.load());
+            break;
+        case Work::pageRequest:
+            ASSERT_TRUE(dispatchUntil([&] { return rig.fake.countExchanges(graphQL) == 2; }, 5000))
+                << "page 2 asked for (row 5 of 20 is in view)";
+            ASSERT_EQ(search.getQuery().page, 2);
+            break;
+        case Work::preview:
+            previewNodeOf(rig.processor())
+                .play(previewTone(0.4), "0f200000-0000-4000-8000-000000000001",
+                      QXVAudioPreviewNode::ContentKind::preset);
+            for (int i = 0; i < 4; ++i)
+                host.runBlock(512);
+            ASSERT_TRUE(isAudioPreviewPlaying(&rig.processor()));
+            break;
         }
         rig.instance.closeEditor();
 

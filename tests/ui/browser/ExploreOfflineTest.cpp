@@ -72,9 +72,10 @@ TEST(ExploreOffline, AnUnreachableBackEndShowsTheLocalListInsteadOfTheSpinner)
         EXPECT_TRUE(shown.isVisible());
         EXPECT_TRUE(shown.isEnabled());
         const auto issues = processor.getActionableIssueManager()->getIssues();
-        EXPECT_TRUE(std::none_of(issues.begin(), issues.end(),
-                                 [](const auto& issue)
-                                 { return dynamic_cast<QXVIssues::ConnectionFailed*>(issue.get()) != nullptr; }))
+        EXPECT_TRUE(
+            std::none_of(issues.begin(), issues.end(),
+                         [](const auto& issue)
+                         { return dynamic_cast<QXVIssues::ConnectionFailed*>(issue.get()) != nullptr; }))
             << "the start-up check raises no connection issue";
     }
 }

@@ -7,18 +7,18 @@
 #include "ui/UiTestSupport.h"
 
 #include "constants/QXVEditorConstants.h"
-#include "graph/QXVAudioGraphManager.h"
-#include "nodes/QXVAudioPreviewNode.h"
 #include "constants/QXVGraphStateKeys.h"
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVSettingsKeys.h"
+#include "graph/QXVAudioGraphManager.h"
 #include "managers/backend/QXVBackendContentManager.h"
-#include "managers/session/QXVMessageManager.h"
-#include "managers/requests/QXVRequestManager.h"
-#include "managers/session/QXVSessionInfo.h"
-#include "managers/jobs/QXVThreadPoolManager.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/QXVDatabaseStorage.h"
+#include "managers/jobs/QXVThreadPoolManager.h"
+#include "managers/requests/QXVRequestManager.h"
+#include "managers/session/QXVMessageManager.h"
+#include "managers/session/QXVSessionInfo.h"
+#include "nodes/QXVAudioPreviewNode.h"
 #include "support/FakeBackend.h"
 #include "ui/browser/QXVBrowserView.h"
 #include "ui/browser/QXVContentView.h"
@@ -39,7 +39,7 @@ struct SeededPresets
 {
     static constexpr int count = 10000;
     static constexpr std::array<const char*, 10> words{"Pad",   "Bass", "Lead",  "Keys",  "Pluck",
-                                                        "Drone", "Arp",  "Brass", "Choir", "Bell"};
+                                                       "Drone", "Arp",  "Brass", "Choir", "Bell"};
     static constexpr int perWord = count / static_cast<int>(words.size());
     static constexpr const char* packUuid = "0f000000-0000-4000-8000-000000000001";
 
@@ -167,8 +167,8 @@ struct ProcessorAttachments
         juce::StringArray names;
         for (size_t i = 0; i < a.registrations.size() && i < b.registrations.size(); ++i)
             if (a.registrations[i] != b.registrations[i])
-                names.add(juce::String(QXVMessageNames::allFixedNames[i]) + " " + juce::String(a.registrations[i]) +
-                          " -> " + juce::String(b.registrations[i]));
+                names.add(juce::String(QXVMessageNames::allFixedNames[i]) + " " +
+                          juce::String(a.registrations[i]) + " -> " + juce::String(b.registrations[i]));
         return names.joinIntoString("; ");
     }
     bool operator==(const ProcessorAttachments& o) const { return registrations == o.registrations; }
@@ -186,8 +186,9 @@ inline juce::AudioBuffer<float> previewTone(double seconds, double rate = 48000.
     juce::AudioBuffer<float> audio(2, static_cast<int>(seconds * rate));
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < audio.getNumSamples(); ++i)
-            audio.setSample(c, i,
-                            0.5f * static_cast<float>(std::sin(juce::MathConstants<double>::twoPi * 440.0 * i / rate)));
+            audio.setSample(
+                c, i,
+                0.5f * static_cast<float>(std::sin(juce::MathConstants<double>::twoPi * 440.0 * i / rate)));
     return audio;
 }
 
@@ -236,12 +237,19 @@ public:
     {
         auto& main = *instance.openEditor().getMainView();
         main.getActionableIssueView().setVisible(false); // a queued notice would cover the page
-        EXPECT_TRUE(dispatchUntil([&] { return main.getBrowserView().getPresetsView().isShowing() ||
-                                               main.getBrowserView().getPresetsView().isVisible(); },
-                                  3000));
+        EXPECT_TRUE(dispatchUntil(
+            [&]
+            {
+                return main.getBrowserView().getPresetsView().isShowing() ||
+                       main.getBrowserView().getPresetsView().isVisible();
+            },
+            3000));
         return main;
     }
-    QXVContentView<QXVDBPreset>& presetsView() { return instance.editor->getMainView()->getBrowserView().getPresetsView(); }
+    QXVContentView<QXVDBPreset>& presetsView()
+    {
+        return instance.editor->getMainView()->getBrowserView().getPresetsView();
+    }
     QXVContentListBox<QXVDBPreset>& presetList() { return presetsView().getContentList(); }
 
     // The back-end answers its health check so and the mode is decided;
@@ -254,9 +262,9 @@ public:
             fake.setFallback(FakeAnswer::withStatus(503));
         content().enterCloudMode();
         ASSERT_TRUE(dispatchUntil(
-            [&]
-            {
-                return processor().getRequestManager()->isConnectionStateKnown() && content().isCloudModeResolved();
+            [&] {
+                return processor().getRequestManager()->isConnectionStateKnown() &&
+                       content().isCloudModeResolved();
             },
             5000));
     }
@@ -264,13 +272,15 @@ public:
     // Until no search runs and the list shows its results.
     bool settleSearches(int timeoutMs = 5000)
     {
-        return dispatchUntil([&] { return !content().isAnySearchBusy() && presetList().isVisible(); }, timeoutMs);
+        return dispatchUntil([&] { return !content().isAnySearchBusy() && presetList().isVisible(); },
+                             timeoutMs);
     }
 
     // Until the thread pools run no job (searches, requests, loads).
     bool drainJobs(int timeoutMs = 5000)
     {
-        return dispatchUntil([&] { return processor().getThreadPoolManager()->getNumJobs() == 0; }, timeoutMs);
+        return dispatchUntil([&] { return processor().getThreadPoolManager()->getNumJobs() == 0; },
+                             timeoutMs);
     }
 
     // The titles the list's records carry.

@@ -36,14 +36,14 @@ public:
         existing->setName(juce::String(row));
         return existing;
     }
-    int getRowHeight(int row) override { return heights.empty() ? rowHeight : heights[(size_t) row]; }
+    int getRowHeight(int row) override { return heights.empty() ? rowHeight : heights[(size_t)row]; }
     int getRowPosition(int row) override
     {
         if (heights.empty())
             return juce::jmax(0, row) * rowHeight;
         int y = 0;
         for (int i = 0; i < row; ++i)
-            y += heights[(size_t) i];
+            y += heights[(size_t)i];
         return y;
     }
     void selectedRowChanged(int row, int cause) override { changes.push_back({row, cause}); }
@@ -156,9 +156,10 @@ TEST(ListBox, APressSelectsTheRowUnderItAndBelowTheLastRowNothing)
     auto& handler = f.list.getSelectionHandler();
     const auto pressAt = [&](int y)
     {
-        const juce::MouseEvent event(juce::Desktop::getInstance().getMainMouseSource(), {10.0f, (float) y}, {},
-                                     1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &f.list, &f.list, juce::Time::getCurrentTime(),
-                                     {10.0f, (float) y}, juce::Time::getCurrentTime(), 1, false);
+        const juce::MouseEvent event(juce::Desktop::getInstance().getMainMouseSource(), {10.0f, (float)y}, {},
+                                     1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &f.list, &f.list,
+                                     juce::Time::getCurrentTime(), {10.0f, (float)y},
+                                     juce::Time::getCurrentTime(), 1, false);
         handler.mouseDown(event);
         return event;
     };
@@ -213,9 +214,10 @@ TEST(ListBox, RowsOfDifferentHeightsSitAtTheModelsPositions)
         if (y < 619)
         {
             ASSERT_NE(component, nullptr) << row;
-            EXPECT_EQ(component->getBounds(), juce::Rectangle<int>(0, y, content->getWidth(), f.model.heights[(size_t) row]));
+            EXPECT_EQ(component->getBounds(),
+                      juce::Rectangle<int>(0, y, content->getWidth(), f.model.heights[(size_t)row]));
         }
-        y += f.model.heights[(size_t) row];
+        y += f.model.heights[(size_t)row];
     }
     EXPECT_EQ(f.list.rowAtContentY(61 + 182), 1);
     EXPECT_EQ(f.list.rowAtContentY(61 + 183), 2);
@@ -307,7 +309,7 @@ TEST(ScrollBarLook, ThumbSitsInsideTheTrackAndBrightensOnHover)
 
     const auto hovered = drawBar(look, bar, 8, 100, true);
     const auto lit = hovered.getPixelAt(4, 40);
-    const auto brighter = [](juce::uint8 c) { return (int) (255 - 0.8f * (255 - c)); };
+    const auto brighter = [](juce::uint8 c) { return (int)(255 - 0.8f * (255 - c)); };
     EXPECT_NEAR(lit.getRed(), brighter(thumb.getRed()), 1);
     EXPECT_NEAR(lit.getGreen(), brighter(thumb.getGreen()), 1);
     EXPECT_NEAR(lit.getBlue(), brighter(thumb.getBlue()), 1);

@@ -4,11 +4,11 @@
 // the rows' work (page reads, picture decodes, a download-all job, a preview,
 // a menu) is under way.
 
-#include "ui/browser/ExploreTestSupport.h"
 #include "ui/browser/ContentPopupPickers.h"
+#include "ui/browser/ExploreTestSupport.h"
 
-#include "managers/jobs/QXVDownloadAllJob.h"
 #include "managers/database_manager/services/QXVDatabaseFavorites.h"
+#include "managers/jobs/QXVDownloadAllJob.h"
 #include "support/HostSimulator.h"
 #include "ui/MenuHook.h"
 #include "ui/browser/QXVBrowserLists.h"
@@ -35,9 +35,18 @@ struct SeededSamples
     static constexpr int count = 10000, packs = 300;
     static constexpr const char* subcategory = "Brenvikaudio::Content::Tag::SampleInstrumentSubcategory";
 
-    static std::string uuidOf(int i) { return juce::String::formatted("0a100000-0000-4000-8000-%012d", i).toStdString(); }
-    static std::string packOf(int p) { return juce::String::formatted("0a000000-0000-4000-8000-%012d", p).toStdString(); }
-    static std::string tagOf(int t) { return juce::String::formatted("0b000000-0000-4000-8000-%012d", t).toStdString(); }
+    static std::string uuidOf(int i)
+    {
+        return juce::String::formatted("0a100000-0000-4000-8000-%012d", i).toStdString();
+    }
+    static std::string packOf(int p)
+    {
+        return juce::String::formatted("0a000000-0000-4000-8000-%012d", p).toStdString();
+    }
+    static std::string tagOf(int t)
+    {
+        return juce::String::formatted("0b000000-0000-4000-8000-%012d", t).toStdString();
+    }
 
     static void writeInto(TessalyAudioProcessor& processor)
     {
@@ -136,12 +145,15 @@ public:
         fake.setFallback(tessaly::test::FakeAnswer::withStatus(503));
         content().enterCloudMode();
         ASSERT_TRUE(dispatchUntil(
-            [&] { return processor().getRequestManager()->isConnectionStateKnown() && content().isCloudModeResolved(); },
+            [&] {
+                return processor().getRequestManager()->isConnectionStateKnown() &&
+                       content().isCloudModeResolved();
+            },
             5000));
         auto& main = *instance.openEditor().getMainView();
         main.getActionableIssueView().setVisible(false);
-        ASSERT_TRUE(dispatchUntil([&] { return list().records.size() == static_cast<size_t>(SeededSamples::count); },
-                                  15000));
+        ASSERT_TRUE(dispatchUntil(
+            [&] { return list().records.size() == static_cast<size_t>(SeededSamples::count); }, 15000));
         ASSERT_TRUE(drainJobs());
         ASSERT_TRUE(dispatchUntil([&] { return list().getDetailsAppliedCount() > 0; }, 5000));
         ASSERT_TRUE(drainJobs());
@@ -149,7 +161,8 @@ public:
 
     bool drainJobs(int timeoutMs = 10000)
     {
-        return dispatchUntil([&] { return processor().getThreadPoolManager()->getNumJobs() == 0; }, timeoutMs);
+        return dispatchUntil([&] { return processor().getThreadPoolManager()->getNumJobs() == 0; },
+                             timeoutMs);
     }
 
     tessaly::test::ScopedTestFolders folders;
@@ -235,8 +248,9 @@ TEST(SampleExploreThreads, UnderAHeldDatabaseTheListScrollsWithoutAStatementOnTh
         StatementLog log;
         std::unique_ptr<SQLite::Database> other;
         if (!ownLock)
-            other = std::make_unique<SQLite::Database>(rig.processor().getDatabaseManager()->getDatabasePath().toStdString(),
-                                                       SQLite::OPEN_READWRITE, 1000);
+            other = std::make_unique<SQLite::Database>(
+                rig.processor().getDatabaseManager()->getDatabasePath().toStdString(), SQLite::OPEN_READWRITE,
+                1000);
         auto holder = std::make_unique<LockHolder>(
             [&]
             {
@@ -245,7 +259,8 @@ TEST(SampleExploreThreads, UnderAHeldDatabaseTheListScrollsWithoutAStatementOnTh
                 else
                 {
                     other->exec("BEGIN EXCLUSIVE");
-                    other->exec("UPDATE sample SET name = 'Held' WHERE uuid = '" + SeededSamples::uuidOf(9999) + "'");
+                    other->exec("UPDATE sample SET name = 'Held' WHERE uuid = '" +
+                                SeededSamples::uuidOf(9999) + "'");
                 }
             },
             [&]
@@ -288,7 +303,8 @@ TEST(SampleExploreThreads, UnderAHeldDatabaseTheListScrollsWithoutAStatementOnTh
 
         EXPECT_EQ(onMessageThread, 0u) << firstOnMessageThread;
         EXPECT_LE(timer.longestGap(), 250u) << "the message thread was held up";
-        EXPECT_GE(static_cast<int>(timer.ticks.size()), static_cast<int>(elapsed / 50 / 2)) << "the timer stalled";
+        EXPECT_GE(static_cast<int>(timer.ticks.size()), static_cast<int>(elapsed / 50 / 2))
+            << "the timer stalled";
         EXPECT_LT(longestStep, 250.0) << "a scroll step waited";
         EXPECT_GT(y / 61, 300) << "the list went through its rows";
 
@@ -338,8 +354,8 @@ TEST(SampleExploreThreads, ClosingTheEditorWithTheRowsWorkUnderWayLeavesNothingB
     MenuHook menus;
     auto& main = *rig.instance.openEditor().getMainView();
     main.getActionableIssueView().setVisible(false);
-    ASSERT_TRUE(dispatchUntil([&] { return rig.list().records.size() == static_cast<size_t>(SeededSamples::count); },
-                              15000));
+    ASSERT_TRUE(dispatchUntil(
+        [&] { return rig.list().records.size() == static_cast<size_t>(SeededSamples::count); }, 15000));
     auto& list = rig.list();
     auto& access = rig.processor().getDatabaseManager()->getAccess();
     ASSERT_TRUE(rig.drainJobs());
@@ -347,8 +363,8 @@ TEST(SampleExploreThreads, ClosingTheEditorWithTheRowsWorkUnderWayLeavesNothingB
     auto* row = list.shownRecordRow(firstShownRow(list));
     ASSERT_NE(row, nullptr);
     row->mouseDown(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {10.0f, 10.0f},
-                                    juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier), 0.0f, 0.0f, 0.0f,
-                                    0.0f, 0.0f, row, row, juce::Time::getCurrentTime(), {10.0f, 10.0f},
+                                    juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier), 0.0f, 0.0f,
+                                    0.0f, 0.0f, 0.0f, row, row, juce::Time::getCurrentTime(), {10.0f, 10.0f},
                                     juce::Time::getCurrentTime(), 1, false));
     ASSERT_TRUE(menus.hasMenu());
     {
@@ -364,17 +380,20 @@ TEST(SampleExploreThreads, ClosingTheEditorWithTheRowsWorkUnderWayLeavesNothingB
 
         // A download-all job queued, a preview playing.
         rig.processor().getThreadPoolManager()->addJob(
-            std::make_shared<QXVDownloadAllJob<QXVDBSample>>(&rig.processor(), juce::String(SeededSamples::packOf(3))),
+            std::make_shared<QXVDownloadAllJob<QXVDBSample>>(&rig.processor(),
+                                                             juce::String(SeededSamples::packOf(3))),
             Names::STARTING_DOWNLOAD_ALL, Names::FINISHED_DOWNLOAD_ALL);
         previewNodeOf(rig.processor())
-            .play(previewTone(0.3), juce::String(row->getEntry().record.uuid), QXVAudioPreviewNode::ContentKind::sample);
+            .play(previewTone(0.3), juce::String(row->getEntry().record.uuid),
+                  QXVAudioPreviewNode::ContentKind::sample);
         for (int i = 0; i < 4; ++i)
             host.runBlock(512);
         runMessageLoopFor(20);
 
         const auto before = juce::Time::getMillisecondCounterHiRes();
         rig.instance.closeEditor();
-        EXPECT_LT(juce::Time::getMillisecondCounterHiRes() - before, 2000.0) << "closing waited for the database";
+        EXPECT_LT(juce::Time::getMillisecondCounterHiRes() - before, 2000.0)
+            << "closing waited for the database";
         runMessageLoopFor(20);
     }
     // The late answers: the menu's choice, the jobs' and the preview's ends, and row messages.
@@ -394,7 +413,8 @@ TEST(SampleExploreThreads, ClosingTheEditorWithTheRowsWorkUnderWayLeavesNothingB
     bus->postMessage(Names::PACK_DOWNLOADED_COUNT_UPDATED, pack, 0, {}, {});
     bus->postMessage(Names::PACK_IMAGE_DOWNLOADED, pack, 0, {}, {});
     bus->postMessage(Names::FAVORITES_UPDATED, 0, juce::String(SeededSamples::uuidOf(40)), {}, {});
-    bus->postMessage(Names::AUDIO_PREVIEW_NODE_STARTED_PLAYBACK, juce::String(SeededSamples::uuidOf(40)), {}, {}, {});
+    bus->postMessage(Names::AUDIO_PREVIEW_NODE_STARTED_PLAYBACK, juce::String(SeededSamples::uuidOf(40)), {},
+                     {}, {});
     bus->postMessage(Names::FINISHED_DOWNLOAD_ALL, pack, {}, {}, {});
     runMessageLoopFor(50);
     EXPECT_TRUE(rig.drainJobs());

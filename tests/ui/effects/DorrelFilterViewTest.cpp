@@ -43,13 +43,22 @@ protected:
     }
     void SetUp() override
     {
-        for (auto [key, value] : std::initializer_list<std::pair<const char*, juce::var>>{
-                 {"FilterMode", lowPass12}, {"LowBandBypass", true}, {"MorphTessalyMapping", 0},
-                 {"NormResonanceTessalyMapping", 0}, {"CutoffTessalyMapping", false}, {"OutputLimiterMode", 0}})
+        for (auto [key, value] :
+             std::initializer_list<std::pair<const char*, juce::var>>{{"FilterMode", lowPass12},
+                                                                      {"LowBandBypass", true},
+                                                                      {"MorphTessalyMapping", 0},
+                                                                      {"NormResonanceTessalyMapping", 0},
+                                                                      {"CutoffTessalyMapping", false},
+                                                                      {"OutputLimiterMode", 0}})
             state().setProperty(key, value, nullptr);
-        for (auto [name, value] : std::initializer_list<std::pair<const char*, float>>{
-                 {"DryWet", 1.0f}, {"Cutoff", 1000.0f}, {"Spread", 0.0f}, {"AmpMod", 0.0f},
-                 {"CutoffFollow", 0.0f}, {"MorphFollow", 0.0f}, {"LowCrossoverFreq", 200.0f}})
+        for (auto [name, value] :
+             std::initializer_list<std::pair<const char*, float>>{{"DryWet", 1.0f},
+                                                                  {"Cutoff", 1000.0f},
+                                                                  {"Spread", 0.0f},
+                                                                  {"AmpMod", 0.0f},
+                                                                  {"CutoffFollow", 0.0f},
+                                                                  {"MorphFollow", 0.0f},
+                                                                  {"LowCrossoverFreq", 200.0f}})
             parameter(name)->setPlainValue(value);
         runMessageLoopFor(20);
     }
@@ -58,7 +67,8 @@ protected:
     static juce::ValueTree state() { return pi()->getAudioGraphManager()->getNodeStateTree(filterA); }
     static QXVParameter* parameter(const char* name)
     {
-        return pi()->getParameterManager()->getParameter(QXVModuleIds::moduleIdForNumber(filterA) + "_" + name);
+        return pi()->getParameterManager()->getParameter(QXVModuleIds::moduleIdForNumber(filterA) + "_" +
+                                                         name);
     }
     static QXVDorrelFilterNode& node()
     {
@@ -75,7 +85,9 @@ protected:
         {
             for (int i = 0; i < 64; ++i)
             {
-                const float x = start + static_cast<size_t>(i) < input.size() ? input[start + static_cast<size_t>(i)] : 0.0f;
+                const float x = start + static_cast<size_t>(i) < input.size()
+                                    ? input[start + static_cast<size_t>(i)]
+                                    : 0.0f;
                 buffer.setSample(0, i, x);
                 buffer.setSample(1, i, x);
             }
@@ -91,7 +103,8 @@ protected:
         std::complex<double> sum;
         for (size_t n = 0; n < impulse.size(); ++n)
             sum += static_cast<double>(impulse[n]) *
-                   std::polar(1.0, -2.0 * juce::MathConstants<double>::pi * frequency * static_cast<double>(n) / 48000.0);
+                   std::polar(1.0, -2.0 * juce::MathConstants<double>::pi * frequency *
+                                       static_cast<double>(n) / 48000.0);
         return static_cast<float>(std::abs(sum));
     }
     static std::vector<float> impulseResponse()
@@ -105,7 +118,8 @@ protected:
     // Placed as the rack places it, without the bar and the meters.
     std::unique_ptr<QXVDorrelFilterView> makeView()
     {
-        return makeEffectView<QXVDorrelFilterView>(pi(), QXVDorrelFilterNode::nodeTypeNumber, filterA, {false, true, 20});
+        return makeEffectView<QXVDorrelFilterView>(pi(), QXVDorrelFilterNode::nodeTypeNumber, filterA,
+                                                   {false, true, 20});
     }
 
     static float db(float magnitude) { return 20.0f * std::log10(std::max(magnitude, 1.0e-9f)); }
@@ -119,21 +133,25 @@ TEST_F(DorrelFilterView, LayoutTypeMenuMorphRulesAndTheLowCrossoverCover)
 {
     auto view = makeView();
     const std::vector<std::pair<juce::Component*, juce::Rectangle<int>>> boxes{
-        {view->typeDropdown.get(), {286, 35, 174, 22}},        {view->response.get(), {186, 56, 374, 171}},
-        {view->lowCrossoverButton.get(), {6, 29, 34, 34}},    {view->monoLowsToggle.get(), {46, 174, 95, 21}},
-        {view->cutoffTuneToggle.get(), {338, 360, 70, 20}},   {view->followAttackReadout.get(), {569, 65, 166, 18}},
+        {view->typeDropdown.get(), {286, 35, 174, 22}},
+        {view->response.get(), {186, 56, 374, 171}},
+        {view->lowCrossoverButton.get(), {6, 29, 34, 34}},
+        {view->monoLowsToggle.get(), {46, 174, 95, 21}},
+        {view->cutoffTuneToggle.get(), {338, 360, 70, 20}},
+        {view->followAttackReadout.get(), {569, 65, 166, 18}},
         {view->followReleaseReadout.get(), {569, 86, 166, 18}}};
     for (const auto& [c, box] : boxes)
         EXPECT_EQ(c->getBounds(), box) << getControlTooltip(*c);
     const std::vector<std::pair<QXVKnobContainer*, juce::Point<int>>> knobs{
-        {view->crossoverKnob.get(), {38, 72}},  {view->spreadKnob.get(), {38, 280}},
-        {view->morphKnob.get(), {158, 244}},    {view->cutoffKnob.get(), {301, 244}},
-        {view->resonanceKnob.get(), {444, 244}}, {view->ampModKnob.get(), {598, 280}},
+        {view->crossoverKnob.get(), {38, 72}},      {view->spreadKnob.get(), {38, 280}},
+        {view->morphKnob.get(), {158, 244}},        {view->cutoffKnob.get(), {301, 244}},
+        {view->resonanceKnob.get(), {444, 244}},    {view->ampModKnob.get(), {598, 280}},
         {view->cutoffFollowKnob.get(), {569, 142}}, {view->morphFollowKnob.get(), {649, 142}}};
     for (const auto& [knob, at] : knobs)
         EXPECT_EQ(knob->getPosition(), at) << getControlTooltip(*knob);
     EXPECT_TRUE(parameter("Cutoff")->convertValueOnMappingChange.load());
-    EXPECT_TRUE(view->typeDropdown->getDropdownBase().fadeOutputOnChange) << "a type write runs inside the fade";
+    EXPECT_TRUE(view->typeDropdown->getDropdownBase().fadeOutputOnChange)
+        << "a type write runs inside the fade";
 
     // Morph and Morph Follow by type (read from the stored type).
     view->bypassed = false;
@@ -264,7 +282,8 @@ TEST_F(DorrelFilterView, TheCurveAgreesWithTheEnginesMeasuredResponse)
         EXPECT_NEAR(db(response.curveMagnitudeAt(f)), db(measuredMagnitude(split, f)), 1.0f) << f;
     EXPECT_LT(db(response.curveMagnitudeAt(400.0f)), -6.0f);
     // The crossover line sits at 200 Hz on the log axis.
-    EXPECT_NEAR(response.getCrossoverLine().getBounds().getCentreX(), Response::frequencyToX(200.0f, 374.0f), 0.5f);
+    EXPECT_NEAR(response.getCrossoverLine().getBounds().getCentreX(), Response::frequencyToX(200.0f, 374.0f),
+                0.5f);
 
     // Dry at DryWet 0 with the split off: flat at 0.5625 H.
     state().setProperty("LowBandBypass", true, nullptr);
@@ -371,7 +390,9 @@ TEST_F(DorrelFilterViewOnScreen, TheCrossoverHandleDragsResetsAndShowsItsTagWith
         driver.press(handle);
         EXPECT_TRUE(handle.isHeld());
         for (float step : {0.25f, 0.5f, 1.0f})
-            driver.drag(response, {handle.getBounds().getCentreX() + step * (x - handle.getBounds().getCentreX()), 85.0f});
+            driver.drag(
+                response,
+                {handle.getBounds().getCentreX() + step * (x - handle.getBounds().getCentreX()), 85.0f});
         const auto held = snapshotOf(response);
         driver.release(response, {x, 85.0f});
         EXPECT_FALSE(handle.isHeld());
@@ -396,7 +417,8 @@ TEST_F(DorrelFilterViewOnScreen, TheCrossoverHandleDragsResetsAndShowsItsTagWith
         response.paint(g);
         response.paintOverChildren(g);
         const auto line = response.getCrossoverLine().getBounds();
-        const int cx = static_cast<int>(std::floor(line.getCentreX())), cy = juce::roundToInt(line.getCentreY());
+        const int cx = static_cast<int>(std::floor(line.getCentreX())),
+                  cy = juce::roundToInt(line.getCentreY());
         EXPECT_TRUE(colourIs(pixelAt(canvas, cx + 1, cy), 0xfff2f2f5u, 8)) << "the grip";
         EXPECT_FALSE(colourIs(pixelAt(canvas, cx + 4, cy), 0xfff2f2f5u, 8)) << "the grip is 5 wide";
         EXPECT_TRUE(colourIs(pixelAt(canvas, cx, 5), 0xfff2f2f5u, 40)) << "the line";

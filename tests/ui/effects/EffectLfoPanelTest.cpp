@@ -4,19 +4,19 @@
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVModuleIds.h"
 #include "constants/QXVPalette.h"
+#include "graph/QXVProcessorGroup.h"
+#include "managers/jobs/QXVThreadPoolManager.h"
 #include "managers/modulation/QXVParameter.h"
 #include "managers/modulation/QXVParameterManager.h"
+#include "managers/session/QXVMessageManager.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "support/MessageLoop.h"
 #include "support/TestJobs.h"
-#include "managers/jobs/QXVThreadPoolManager.h"
-#include "graph/QXVProcessorGroup.h"
-#include "managers/session/QXVMessageManager.h"
-#include "ui/rack/QXVEffectsView.h"
 #include "support/UiDriver.h"
 #include "ui/effects/QXVCoreEffectLfoPanel.h"
 #include "ui/effects/QXVPardunePhaserView.h"
 #include "ui/modulation/QXVEffectMorphingLFODisplay.h"
+#include "ui/rack/QXVEffectsView.h"
 #include "ui/rack/QXVTessalyEffectPanel.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVControlFactories.h"
@@ -54,7 +54,8 @@ protected:
     static juce::ValueTree state() { return pi()->getAudioGraphManager()->getNodeStateTree(phaserA); }
     static QXVParameter* parameter(const char* name)
     {
-        return pi()->getParameterManager()->getParameter(QXVModuleIds::moduleIdForNumber(phaserA) + "_" + name);
+        return pi()->getParameterManager()->getParameter(QXVModuleIds::moduleIdForNumber(phaserA) + "_" +
+                                                         name);
     }
 
     // The phaser view of slot A's node as the rack builds it, and its LFO block.
@@ -91,11 +92,11 @@ TEST_F(EffectLfoPanelTest, ChildrenSitWhereTheirOwnSizesPlaceThemAtAnyWidth)
     auto& block = *view->lfoPanel;
     ASSERT_EQ(block.getBounds(), juce::Rectangle<int>(10, 35, 177, 356));
 
-    const std::vector<juce::Component*> order{block.lfoDisplay.get(),       block.depthKnob.get(),
-                                              block.rateKnob.get(),         block.shapeKnob.get(),
-                                              block.randomizeKnob.get(),    block.stereoOffsetKnob.get(),
-                                              block.lfoBypassButton.get(),  block.rateSyncButton.get(),
-                                              block.shapeSnapButton.get(),  block.stereoRandomizeButton.get()};
+    const std::vector<juce::Component*> order{block.lfoDisplay.get(),      block.depthKnob.get(),
+                                              block.rateKnob.get(),        block.shapeKnob.get(),
+                                              block.randomizeKnob.get(),   block.stereoOffsetKnob.get(),
+                                              block.lfoBypassButton.get(), block.rateSyncButton.get(),
+                                              block.shapeSnapButton.get(), block.stereoRandomizeButton.get()};
     // In that order among the children (the controls' shadows sit beside them).
     int previous = -1;
     for (size_t i = 0; i < order.size(); ++i)
@@ -112,11 +113,16 @@ TEST_F(EffectLfoPanelTest, ChildrenSitWhereTheirOwnSizesPlaceThemAtAnyWidth)
     ASSERT_EQ(block.rateKnob->getWidth(), 88);
     ASSERT_EQ(block.rateKnob->getHeight(), 66);
     const std::pair<juce::Component*, juce::Rectangle<int>> placed[] = {
-        {block.lfoBypassButton.get(), {1, 0, 24, 24}},      {block.lfoDisplay.get(), {9, 32, 159, 57}},
-        {block.depthKnob.get(), {33, 88, 110, 89}},         {block.rateKnob.get(), {4, 198, 88, 66}},
-        {block.shapeKnob.get(), {85, 198, 88, 66}},         {block.randomizeKnob.get(), {4, 279, 88, 66}},
-        {block.stereoOffsetKnob.get(), {85, 279, 88, 66}},  {block.rateSyncButton.get(), {18, 181, 60, 18}},
-        {block.shapeSnapButton.get(), {99, 181, 60, 18}},   {block.stereoRandomizeButton.get(), {76, 263, 24, 24}}};
+        {block.lfoBypassButton.get(), {1, 0, 24, 24}},
+        {block.lfoDisplay.get(), {9, 32, 159, 57}},
+        {block.depthKnob.get(), {33, 88, 110, 89}},
+        {block.rateKnob.get(), {4, 198, 88, 66}},
+        {block.shapeKnob.get(), {85, 198, 88, 66}},
+        {block.randomizeKnob.get(), {4, 279, 88, 66}},
+        {block.stereoOffsetKnob.get(), {85, 279, 88, 66}},
+        {block.rateSyncButton.get(), {18, 181, 60, 18}},
+        {block.shapeSnapButton.get(), {99, 181, 60, 18}},
+        {block.stereoRandomizeButton.get(), {76, 263, 24, 24}}};
     for (const auto& [child, bounds] : placed)
         EXPECT_EQ(child->getBounds(), bounds) << child->getBounds().toString();
 
@@ -131,7 +137,8 @@ TEST_F(EffectLfoPanelTest, ChildrenSitWhereTheirOwnSizesPlaceThemAtAnyWidth)
         EXPECT_EQ(block.rateKnob->getX(), 4);
         EXPECT_EQ(block.rateSyncButton->getX() + 30, centreX(block.rateKnob.get())) << w;
         EXPECT_EQ(block.shapeSnapButton->getX() + 30, centreX(block.shapeKnob.get())) << w;
-        EXPECT_EQ(block.stereoRandomizeButton->getBounds(), juce::Rectangle<int>(w / 2 - 12, 263, 24, 24)) << w;
+        EXPECT_EQ(block.stereoRandomizeButton->getBounds(), juce::Rectangle<int>(w / 2 - 12, 263, 24, 24))
+            << w;
     }
 }
 
@@ -145,8 +152,9 @@ TEST_F(EffectLfoPanelTest, BindsTheNodesLfoParametersAndPropertiesOncePerControl
     }
     auto view = makeView();
     auto& block = *view->lfoPanel;
-    const std::vector<QXVKnobContainer*> knobs{block.depthKnob.get(), block.rateKnob.get(), block.shapeKnob.get(),
-                                               block.randomizeKnob.get(), block.stereoOffsetKnob.get()};
+    const std::vector<QXVKnobContainer*> knobs{block.depthKnob.get(), block.rateKnob.get(),
+                                               block.shapeKnob.get(), block.randomizeKnob.get(),
+                                               block.stereoOffsetKnob.get()};
     for (size_t i = 0; i < knobs.size(); ++i)
         EXPECT_EQ(knobs[i]->getOwnParameterId(), parameter(lfoParameters[i])->paramID) << i;
     EXPECT_TRUE(parameter("ModRate")->convertValueOnMappingChange.load());
@@ -199,29 +207,30 @@ TEST_F(EffectLfoPanelTest, StylesIconsAndTooltipsAreTheBlocksOwn)
     EXPECT_TRUE(block.stereoRandomizeButton->style->icon.hasData());
 
     const juce::String deg = QXVGlyphs::degree(), pm = QXVGlyphs::plusMinus();
-    const juce::String stereoOffset =
-        juce::String("Stereo Offset\n\nSet the phase offset between the stereo outputs of the LFO.\n\nA phase shift of 0") +
-        deg + " will result in a mono signal, while a phase shift of " + pm + " 180" + deg +
-        " will produce perfectly out-of-phase waveforms. A 90" + deg +
-        " offset is often desired resulting in a \"quadrature\" phase.";
+    const juce::String stereoOffset = juce::String("Stereo Offset\n\nSet the phase offset between the stereo "
+                                                   "outputs of the LFO.\n\nA phase shift of 0") +
+                                      deg + " will result in a mono signal, while a phase shift of " + pm +
+                                      " 180" + deg + " will produce perfectly out-of-phase waveforms. A 90" +
+                                      deg + " offset is often desired resulting in a \"quadrature\" phase.";
     const std::pair<juce::String, juce::String> tips[] = {
         {block.depthKnob->getKnob().getTooltip(), makeModulationDepthHelpText("the effect")},
         {block.rateKnob->getKnob().getTooltip(), "LFO Rate\n\nAdjust the LFO Rate."},
-        {block.shapeKnob->getKnob().getTooltip(),
-         "LFO Shape\n\nChoose from sine, triangle, downward ramp, or square LFO shapes.\n\nWith Snap off, these "
-         "shapes can be continuously morphed."},
+        {block.shapeKnob->getKnob().getTooltip(), "LFO Shape\n\nChoose from sine, triangle, downward ramp, "
+                                                  "or square LFO shapes.\n\nWith Snap off, these "
+                                                  "shapes can be continuously morphed."},
         {block.randomizeKnob->getKnob().getTooltip(),
-         "LFO Randomize\n\nAdjust the amount of LFO randomization.\n\nNote that each waveform randomizes in a "
+         "LFO Randomize\n\nAdjust the amount of LFO randomization.\n\nNote that each waveform randomizes in "
+         "a "
          "unique way."},
         {block.stereoOffsetKnob->getKnob().getTooltip(), stereoOffset},
         {block.lfoBypassButton->getTooltip(), "Modulation Bypass"},
         {block.rateSyncButton->getTooltip(), "Rate Sync\n\nEnable BPM sync for the LFO Rate."},
-        {block.shapeSnapButton->getTooltip(),
-         "Shape Snap\n\nEnable snapping between LFO shapes.\n\nWhen disabled, the LFO shapes are continuously "
-         "morphed."},
-        {block.stereoRandomizeButton->getTooltip(),
-         "Stereo Randomize\n\nWhen active, separate randomization will be applied to each of the LFO's stereo "
-         "channels, resulting in a wider effect."}};
+        {block.shapeSnapButton->getTooltip(), "Shape Snap\n\nEnable snapping between LFO shapes.\n\nWhen "
+                                              "disabled, the LFO shapes are continuously "
+                                              "morphed."},
+        {block.stereoRandomizeButton->getTooltip(), "Stereo Randomize\n\nWhen active, separate randomization "
+                                                    "will be applied to each of the LFO's stereo "
+                                                    "channels, resulting in a wider effect."}};
     for (const auto& [shown, expected] : tips)
         EXPECT_EQ(shown.toStdString(), expected.toStdString());
 
@@ -359,8 +368,9 @@ TEST_F(EffectLfoPanelTest, AnOwnerHearsOfTheBypassAfterTheBlockAppliedIt)
         QXVCoreEffectLfoPanel block;
         std::vector<bool> followed;
     } owner(pi());
-    owner.block.connectToNode(phaserA, QXVCoreEffectLfoPanel::findModulationIndexes(pi(), phaserA), "ModBypass",
-                              "ModRateTessalyMapping", "ModShapeTessalyMapping", "StereoRandomizeActive");
+    owner.block.connectToNode(phaserA, QXVCoreEffectLfoPanel::findModulationIndexes(pi(), phaserA),
+                              "ModBypass", "ModRateTessalyMapping", "ModShapeTessalyMapping",
+                              "StereoRandomizeActive");
     owner.followed.clear();
     owner.block.lfoBypassButton->triggerClick();
     runMessageLoopFor(30);
@@ -390,8 +400,7 @@ TEST(EffectLfoSlotSwitch, SwitchingSlotATenTimesLeavesNoListenerOrDisplayBehind)
     }
     ASSERT_GE(chorusIndex, 0);
     ASSERT_GE(phaserIndex, 0);
-    auto lfoParameter = [&](const char* name)
-    {
+    auto lfoParameter = [&](const char* name) {
         return pi->getParameterManager()->getParameter(QXVModuleIds::moduleIdForNumber(phaserA) + "_" + name);
     };
     auto listenerCounts = [&]
@@ -434,7 +443,8 @@ TEST(EffectLfoSlotSwitch, SwitchingSlotATenTimesLeavesNoListenerOrDisplayBehind)
                 std::vector<QXVComponent*> animated;
                 std::function<void(juce::Component&)> collect = [&](juce::Component& c)
                 {
-                    if (auto* q = dynamic_cast<QXVComponent*>(&c); q != nullptr && q->isCallingVBlankCallback())
+                    if (auto* q = dynamic_cast<QXVComponent*>(&c);
+                        q != nullptr && q->isCallingVBlankCallback())
                         animated.push_back(q);
                     for (auto* child : c.getChildren())
                         collect(*child);
@@ -444,7 +454,8 @@ TEST(EffectLfoSlotSwitch, SwitchingSlotATenTimesLeavesNoListenerOrDisplayBehind)
                     q->handleFrame(t);
             }
         }
-        ASSERT_NE(dynamic_cast<QXVPardunePhaserView*>(panel.getEffectView()), nullptr) << "the tenth shows the phaser";
+        ASSERT_NE(dynamic_cast<QXVPardunePhaserView*>(panel.getEffectView()), nullptr)
+            << "the tenth shows the phaser";
         EXPECT_EQ(listenerCounts(), shown) << "one set of bindings, whatever was shown before";
         EXPECT_EQ(QXVEffectMorphingLFODisplay::getNumInstances(), displaysBefore + 1);
     }

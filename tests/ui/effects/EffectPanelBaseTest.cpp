@@ -160,7 +160,8 @@ TEST_F(EffectPanelBase, TheFooterRowAndBarSitWhereTheLayoutPutsThem)
     EXPECT_EQ(v.getOutputMeter().getBounds(), R(543, 406, 29, 20));
     EXPECT_EQ(v.getInputSendModeButton().getBounds(), R(148, 405, 20, 20));
     EXPECT_EQ(v.getOutputLimiterButton().getBounds(), R(708, 405, 20, 20));
-    for (juce::Component* c : std::initializer_list<juce::Component*>{&bar(), &v.getInputMeter(), v.ownKnob.get()})
+    for (juce::Component* c :
+         std::initializer_list<juce::Component*>{&bar(), &v.getInputMeter(), v.ownKnob.get()})
         EXPECT_LT(v.getIndexOfChildComponent(&v.getBackplate()), v.getIndexOfChildComponent(c)) << "behind";
 
     juce::Path outline;
@@ -194,7 +195,8 @@ TEST_F(EffectPanelBase, FooterKnobsJoinOnConnectBoundToTheFirstThreeParametersOf
     {
         EXPECT_EQ(knobs[i]->getParentComponent(), &v) << i;
         EXPECT_TRUE(knobs[i]->isVisible()) << i;
-        EXPECT_GT(v.getIndexOfChildComponent(knobs[i]), lastIndex) << "added in the order input, output, dry/wet";
+        EXPECT_GT(v.getIndexOfChildComponent(knobs[i]), lastIndex)
+            << "added in the order input, output, dry/wet";
         lastIndex = v.getIndexOfChildComponent(knobs[i]);
         EXPECT_EQ(knobs[i]->getParameterIndex(), list[static_cast<size_t>(i)]->getGlobalIndex()) << i;
     }
@@ -220,11 +222,12 @@ TEST_F(EffectPanelBase, BypassDisablesEveryChildButTheBackplate)
         EXPECT_EQ(child->isEnabled(), child == &v.getBackplate()) << child->getName();
     for (juce::Component* c : std::initializer_list<juce::Component*>{
              &bar(), &v.getInputMeter(), &v.getOutputMeter(), &v.getInputGainKnob(), &v.getMixKnob(),
-             &v.getOutputGainKnob(), &v.getInputSendModeButton(), &v.getOutputLimiterButton(), v.ownKnob.get()})
+             &v.getOutputGainKnob(), &v.getInputSendModeButton(), &v.getOutputLimiterButton(),
+             v.ownKnob.get()})
         EXPECT_FALSE(c->isEnabled());
-    for (QXVButton* button : std::initializer_list<QXVButton*>{&bar().getSaveButton(), &bar().getRandomButton(),
-                                                               &bar().getNameButton(), &bar().getPreviousButton(),
-                                                               &bar().getNextButton()})
+    for (QXVButton* button : std::initializer_list<QXVButton*>{
+             &bar().getSaveButton(), &bar().getRandomButton(), &bar().getNameButton(),
+             &bar().getPreviousButton(), &bar().getNextButton()})
         EXPECT_FALSE(button->isEnabled()) << "every bar button";
     v.bypassed = false;
     v.updateBypassState();
@@ -251,34 +254,41 @@ TEST_F(EffectPanelBase, FooterButtonsCarryTheirIconsShadowsAndTooltips)
     EXPECT_TRUE(sendSvg.contains("d=\"m4 0-4 3v2l4-3 4 3v-2zm0 4-4 3v2l4-3 4 3v-2z\""));
     EXPECT_TRUE(sendSvg.contains("fill=\"#d9d9d9\"") && sendSvg.contains("evenodd"));
     EXPECT_TRUE(sendSvg.contains("width=\"8\" height=\"9\""));
-    const juce::String clipSvg(QXVBinaryData::Output_Clip_Small_svg, QXVBinaryData::Output_Clip_Small_svgSize);
+    const juce::String clipSvg(QXVBinaryData::Output_Clip_Small_svg,
+                               QXVBinaryData::Output_Clip_Small_svgSize);
     EXPECT_TRUE(clipSvg.contains("stroke=\"#f2f2f5\"") && clipSvg.contains("stroke-width=\"1.24617\""));
     EXPECT_TRUE(clipSvg.contains("width=\"10\" height=\"10\"") && clipSvg.contains("round"));
 
     const juce::String bullet = juce::String::fromUTF8("\xe2\x80\xa2");
-    EXPECT_EQ(getControlTooltip(v.getInputGainKnob()), "Input Gain\n\nAdjust the gain being sent into the effect.");
-    EXPECT_EQ(getControlTooltip(v.getOutputGainKnob()),
-              "Output Gain\n\nAdjust the gain at the very end of the effect's processing chain. This can be useful "
-              "for compensating for gain changes or creative effects.");
-    EXPECT_EQ(getControlTooltip(v.getMixKnob()),
-              "Dry Wet\n\nAdjust the balance between the processed wet\nsignal and the unprocessed dry signal.");
-    EXPECT_EQ(send.getTooltip(),
-              "Input Send Mode\n\nWhen active, the Input gain will only affect the signal that is being sent into "
-              "the effect, leaving the dry signal unaffected.\n\nTry combining this with automation or modulation "
-              "to send only certain parts of your input through the effect.");
-    EXPECT_EQ(v.getOutputLimiterButton().getTooltip(),
-              "Soft Clip Limiter\n\nEnable a soft clipping \"glue\" limiter that prevents output levels above 0 "
-              "dB:\n\n" +
-                  bullet + " Off: The limiter is disabled.\n\n" + bullet +
-                  " Purple: Gentle limiting and saturation. This style is useful \n   for preventing overs while "
-                  "maintaining a smoother sound.\n\n" +
-                  bullet + " Orange: Punchy soft clipping. This style is great for more \n   aggressive sounds.");
+    EXPECT_EQ(getControlTooltip(v.getInputGainKnob()),
+              "Input Gain\n\nAdjust the gain being sent into the effect.");
+    EXPECT_EQ(
+        getControlTooltip(v.getOutputGainKnob()),
+        "Output Gain\n\nAdjust the gain at the very end of the effect's processing chain. This can be useful "
+        "for compensating for gain changes or creative effects.");
+    EXPECT_EQ(
+        getControlTooltip(v.getMixKnob()),
+        "Dry Wet\n\nAdjust the balance between the processed wet\nsignal and the unprocessed dry signal.");
+    EXPECT_EQ(
+        send.getTooltip(),
+        "Input Send Mode\n\nWhen active, the Input gain will only affect the signal that is being sent into "
+        "the effect, leaving the dry signal unaffected.\n\nTry combining this with automation or modulation "
+        "to send only certain parts of your input through the effect.");
+    EXPECT_EQ(
+        v.getOutputLimiterButton().getTooltip(),
+        "Soft Clip Limiter\n\nEnable a soft clipping \"glue\" limiter that prevents output levels above 0 "
+        "dB:\n\n" +
+            bullet + " Off: The limiter is disabled.\n\n" + bullet +
+            " Purple: Gentle limiting and saturation. This style is useful \n   for preventing overs while "
+            "maintaining a smoother sound.\n\n" +
+            bullet + " Orange: Punchy soft clipping. This style is great for more \n   aggressive sounds.");
 }
 
 TEST_F(EffectPanelBase, ANodeNumberOfNoEffectNodeBindsNothingAndWarnsOnce)
 {
     // module, what the warning says
-    const std::vector<std::pair<int, juce::String>> cases{{9999, "does not exist"}, {52, "is not an effect node"}};
+    const std::vector<std::pair<int, juce::String>> cases{{9999, "does not exist"},
+                                                          {52, "is not an effect node"}};
     for (const auto& [module, says] : cases)
     {
         const auto before = getLogFile().loadFileAsString();
@@ -290,7 +300,7 @@ TEST_F(EffectPanelBase, ANodeNumberOfNoEffectNodeBindsNothingAndWarnsOnce)
         EXPECT_EQ(v.getInputGainKnob().getParentComponent(), nullptr) << module;
         EXPECT_FALSE(v.ownKnob->isListening()) << module;
         EXPECT_FALSE(v.getInputSendModeButton().isListeningToTree()) << module;
-        (void) snapshotOf(v);
+        (void)snapshotOf(v);
         v.bypassed = true;
         v.updateBypassState();
     }
@@ -342,8 +352,8 @@ TEST_F(EffectPanelBase, MiniMetersLightClipAndFadeAsTheNodesPeaksSay)
     node().setAmplitude("INPUT_AMP_LEFT", 0.0f);
 
     // value, frames, the left stripe's middle, the right stripe's middle
-    const std::vector<std::tuple<float, juce::uint32, juce::uint32>> cases{
-        {0.001f, 0xff6f788a, 0xff6f788a}, {0.999f, 0xff8d7aff, 0xff6f788a}};
+    const std::vector<std::tuple<float, juce::uint32, juce::uint32>> cases{{0.001f, 0xff6f788a, 0xff6f788a},
+                                                                           {0.999f, 0xff8d7aff, 0xff6f788a}};
     for (const auto& [value, left, right] : cases)
     {
         frames(60, value);
@@ -424,11 +434,11 @@ TEST_F(EffectPanelBase, TheBackplateIsRebuiltOncePerPixelScale)
 {
     auto& v = make();
     auto& backplate = v.getBackplate();
-    (void) snapshotOf(v, 2.0f);
+    (void)snapshotOf(v, 2.0f);
     EXPECT_EQ(backplate.getScaledImage().getWidth(), 1492);
     EXPECT_EQ(backplate.getScaledImage().getHeight(), 862);
     const int builds = backplate.getRebuildCount();
-    (void) snapshotOf(v, 2.0f);
+    (void)snapshotOf(v, 2.0f);
     EXPECT_EQ(backplate.getRebuildCount(), builds) << "same scale: nothing rebuilt";
     {
         // A uniform 1.5 (a snapshot's scale is rounded per axis).
@@ -453,7 +463,8 @@ TEST_F(EffectPanelBase, TheBackplateIsRebuiltOncePerPixelScale)
     EXPECT_TRUE(paintedBounds(blank).isEmpty());
     EXPECT_EQ(empty.getRebuildCount(), 0);
     QXVEffectPanelBackplate sizeless(pi());
-    sizeless.setImageData(QXVBinaryData::Tarvo_Chorus_Backplate_png, QXVBinaryData::Tarvo_Chorus_Backplate_pngSize);
+    sizeless.setImageData(QXVBinaryData::Tarvo_Chorus_Backplate_png,
+                          QXVBinaryData::Tarvo_Chorus_Backplate_pngSize);
     juce::Image target(juce::Image::ARGB, 10, 10, true);
     juce::Graphics g(target);
     sizeless.paint(g);
@@ -462,7 +473,8 @@ TEST_F(EffectPanelBase, TheBackplateIsRebuiltOncePerPixelScale)
     QXVEffectPanelBackplate broken(pi());
     broken.setImageData(junk, static_cast<int>(sizeof(junk)));
     broken.setSize(20, 20);
-    EXPECT_TRUE(paintedBounds(broken.createComponentSnapshot(broken.getLocalBounds(), false, 1.0f)).isEmpty());
+    EXPECT_TRUE(
+        paintedBounds(broken.createComponentSnapshot(broken.getLocalBounds(), false, 1.0f)).isEmpty());
 }
 
 // The ten views are 746 x 431: each plate is drawn at twice that size, so at
@@ -475,18 +487,23 @@ TEST_F(EffectPanelBase, EveryEffectBackplateIsTwiceTheViewsSize)
         const char* data;
         int size;
     } plates[] = {
-        {"reverb", QXVBinaryData::Plenth_Reverb_Backplate_png, QXVBinaryData::Plenth_Reverb_Backplate_pngSize},
+        {"reverb", QXVBinaryData::Plenth_Reverb_Backplate_png,
+         QXVBinaryData::Plenth_Reverb_Backplate_pngSize},
         {"chorus", QXVBinaryData::Tarvo_Chorus_Backplate_png, QXVBinaryData::Tarvo_Chorus_Backplate_pngSize},
-        {"flanger", QXVBinaryData::Sarnet_Flanger_Backplate_png, QXVBinaryData::Sarnet_Flanger_Backplate_pngSize},
+        {"flanger", QXVBinaryData::Sarnet_Flanger_Backplate_png,
+         QXVBinaryData::Sarnet_Flanger_Backplate_pngSize},
         {"distortion", QXVBinaryData::Jorvin_Distortion_Backplate_png,
          QXVBinaryData::Jorvin_Distortion_Backplate_pngSize},
-        {"phaser", QXVBinaryData::Pardune_Phaser_Backplate_png, QXVBinaryData::Pardune_Phaser_Backplate_pngSize},
+        {"phaser", QXVBinaryData::Pardune_Phaser_Backplate_png,
+         QXVBinaryData::Pardune_Phaser_Backplate_pngSize},
         {"delay", QXVBinaryData::Nimbrel_Delay_Backplate_png, QXVBinaryData::Nimbrel_Delay_Backplate_pngSize},
-        {"shifter", QXVBinaryData::Graddo_Shifter_Backplate_png, QXVBinaryData::Graddo_Shifter_Backplate_pngSize},
+        {"shifter", QXVBinaryData::Graddo_Shifter_Backplate_png,
+         QXVBinaryData::Graddo_Shifter_Backplate_pngSize},
         {"compressor", QXVBinaryData::Quillane_Compressor_Backplate_png,
          QXVBinaryData::Quillane_Compressor_Backplate_pngSize},
         {"eq", QXVBinaryData::Velkor_EQ_Backplate_png, QXVBinaryData::Velkor_EQ_Backplate_pngSize},
-        {"filter", QXVBinaryData::Dorrel_Filter_Backplate_png, QXVBinaryData::Dorrel_Filter_Backplate_pngSize},
+        {"filter", QXVBinaryData::Dorrel_Filter_Backplate_png,
+         QXVBinaryData::Dorrel_Filter_Backplate_pngSize},
     };
     for (const auto& plate : plates)
     {
@@ -498,7 +515,7 @@ TEST_F(EffectPanelBase, EveryEffectBackplateIsTwiceTheViewsSize)
         backplate.setImageData(plate.data, plate.size);
         backplate.setSize(746, 431);
         backplate.setVisible(true);
-        (void) backplate.createComponentSnapshot(backplate.getLocalBounds(), false, 2.0f);
+        (void)backplate.createComponentSnapshot(backplate.getLocalBounds(), false, 2.0f);
         EXPECT_EQ(backplate.getScaledImage().getPixelData(), backplate.getPicture().getPixelData())
             << plate.name << ": resampled at scale 2";
     }
@@ -522,7 +539,8 @@ TEST_F(EffectPanelBase, TheBarLaysOutItsFiveButtonsBetweenFourSeparators)
             EXPECT_TRUE(colourIs(pixelAt(image, x, y), 0xff4e5765)) << x << "," << y;
         EXPECT_EQ(image.getPixelAt(x, 4).getAlpha(), 0) << x;
         EXPECT_EQ(image.getPixelAt(x, 21).getAlpha(), 0) << x;
-        EXPECT_EQ(image.getPixelAt(x + 1, 12).getAlpha() == 255 && pixelAt(image, x + 1, 12) == 0xff4e5765u, false)
+        EXPECT_EQ(image.getPixelAt(x + 1, 12).getAlpha() == 255 && pixelAt(image, x + 1, 12) == 0xff4e5765u,
+                  false)
             << "one pixel wide";
     }
 
@@ -561,13 +579,14 @@ TEST_F(EffectPanelBase, TheNameIsTitleCasedAndRenewedOnTheThreeMessagesOnly)
     EXPECT_EQ(name.getButtonText(), "");
 
     int expectedName = 0;
-    for (const char* message : {QXVMessageNames::SUB_PRESET_LOAD_FINISHED, QXVMessageNames::PRESET_LOAD_FINISHED,
-                                QXVMessageNames::SUB_PRESET_SAVED})
+    for (const char* message : {QXVMessageNames::SUB_PRESET_LOAD_FINISHED,
+                                QXVMessageNames::PRESET_LOAD_FINISHED, QXVMessageNames::SUB_PRESET_SAVED})
     {
         const juce::String raw = "  warm PAD " + juce::String(expectedName++) + " ";
         state().setProperty("SubPresetName", raw, nullptr);
         post(QXVMessageNames::SHOW_PROCESSOR_GROUP);
-        EXPECT_NE(name.getButtonText(), "Warm Pad " + juce::String(expectedName - 1)) << "not on other messages";
+        EXPECT_NE(name.getButtonText(), "Warm Pad " + juce::String(expectedName - 1))
+            << "not on other messages";
         post(message);
         EXPECT_EQ(name.getButtonText(), "Warm Pad " + juce::String(expectedName - 1)) << message;
     }
@@ -583,9 +602,12 @@ TEST_F(EffectPanelBase, TheNameIsTitleCasedAndRenewedOnTheThreeMessagesOnly)
 
 TEST_F(EffectPanelBase, StepsGoThroughTheKindsListedFilesAndWrap)
 {
-    for (const auto& [path, recorded] : std::vector<std::pair<juce::String, juce::String>>{
-             {"Factory/a.xml", "a"}, {"Factory/x2.xml", "x2"}, {"Factory/X10.xml", "X10"}, {"User/b.xml", "b"},
-             {"root.xml", "root"}})
+    for (const auto& [path, recorded] :
+         std::vector<std::pair<juce::String, juce::String>>{{"Factory/a.xml", "a"},
+                                                            {"Factory/x2.xml", "x2"},
+                                                            {"Factory/X10.xml", "X10"},
+                                                            {"User/b.xml", "b"},
+                                                            {"root.xml", "root"}})
         writeSubPreset(path, recorded);
     make();
     RecordingBusListener bus(pi(), {QXVMessageNames::SUB_PRESET_LOAD_FINISHED});
@@ -664,9 +686,10 @@ struct ChooserHook
 void pressButton(juce::Component& button)
 {
     const auto mods = juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier);
-    button.mouseDown(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {12.0f, 12.0f}, mods, 0.0f,
-                                      0.0f, 0.0f, 0.0f, 0.0f, &button, &button, juce::Time::getCurrentTime(),
-                                      {12.0f, 12.0f}, juce::Time::getCurrentTime(), 1, false));
+    button.mouseDown(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {12.0f, 12.0f}, mods,
+                                      0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &button, &button,
+                                      juce::Time::getCurrentTime(), {12.0f, 12.0f},
+                                      juce::Time::getCurrentTime(), 1, false));
 }
 } // namespace
 
@@ -772,7 +795,8 @@ TEST_F(EffectPanelBase, DrivingTheViewNeverMakesTheRenderThreadSkipABlock)
                 midi.clear();
                 const int n = blocks.fetch_add(1);
                 if (n % 200 == 0)
-                    midi.addEvent(juce::MidiMessage::noteOn(1, 60 + (n / 200) % 12, static_cast<juce::uint8>(100)), 0);
+                    midi.addEvent(
+                        juce::MidiMessage::noteOn(1, 60 + (n / 200) % 12, static_cast<juce::uint8>(100)), 0);
                 // As a host's wrapper does: the callback lock around each block.
                 const juce::ScopedLock hostLock(processor.getCallbackLock());
                 processor.processBlock(buffer, midi);
@@ -789,7 +813,7 @@ TEST_F(EffectPanelBase, DrivingTheViewNeverMakesTheRenderThreadSkipABlock)
             v.getInputMeter().step(true);
             v.getOutputMeter().step(true);
         }
-        (void) snapshotOf(v);
+        (void)snapshotOf(v);
         bar().getNextButton().triggerClick();
         bar().getPreviousButton().triggerClick();
         pressButton(bar().getRandomButton());
@@ -872,7 +896,8 @@ TEST_F(EffectPanelBase, SwitchingSlotABetweenChorusAndPhaserLeavesNoListenerBehi
         {
             const bool phaser = round % 2 == 0;
             group.setActiveSlot(phaser ? phaserIndex : chorusIndex);
-            pi()->getMessageManager()->postMessage(QXVMessageNames::SHOW_PROCESSOR_GROUP, slotAGroup, {}, {}, {});
+            pi()->getMessageManager()->postMessage(QXVMessageNames::SHOW_PROCESSOR_GROUP, slotAGroup, {}, {},
+                                                   {});
             runMessageLoopFor(20);
             auto* shown = panel.getEffectView();
             ASSERT_NE(shown, nullptr) << round;

@@ -53,8 +53,8 @@ TEST_F(EffectPanelFrame, TheBarHoldsItsFiveButtonsInOrderForTheViewsModule)
     ASSERT_EQ(children.size(), 5u);
     for (size_t i = 0; i < order.size(); ++i)
         EXPECT_EQ(children[i], order[i]) << i;
-    const juce::String tips[] = {help.saveSubpreset, "Tessaly Preset", help.randomSubpreset, "Previous Preset",
-                                 "Next Preset"};
+    const juce::String tips[] = {help.saveSubpreset, "Tessaly Preset", help.randomSubpreset,
+                                 "Previous Preset", "Next Preset"};
     for (size_t i = 0; i < order.size(); ++i)
     {
         EXPECT_EQ(order[i]->getTooltip(), tips[i]) << i;

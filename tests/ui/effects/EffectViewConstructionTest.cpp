@@ -1,9 +1,9 @@
 #include "ui/UiTestSupport.h"
 
 #include "constants/QXVModuleIds.h"
-#include "managers/session/QXVGlobalInfo.h"
 #include "managers/modulation/QXVParameter.h"
 #include "managers/modulation/QXVParameterManager.h"
+#include "managers/session/QXVGlobalInfo.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "ui/effects/QXVCoreEffectLfoPanel.h"
 #include "ui/effects/QXVDorrelFilterView.h"
@@ -77,7 +77,8 @@ juce::String bindingOf(juce::Component& c)
 {
     if (auto* dropdown = dynamic_cast<QXVDropdown*>(&c))
         return dropdown->getDropdownBase().getBoundProperty().toString();
-    if (auto* p = dynamic_cast<QXVParameterControlBase*>(&c); p != nullptr && p->getOwnParameterId().isNotEmpty())
+    if (auto* p = dynamic_cast<QXVParameterControlBase*>(&c);
+        p != nullptr && p->getOwnParameterId().isNotEmpty())
         return p->getOwnParameterId().fromLastOccurrenceOf("_", false, false);
     if (auto* v = dynamic_cast<QXVValueTreeControlBase*>(&c))
         return v->getBoundProperty().toString();
@@ -117,10 +118,12 @@ protected:
         instance = nullptr;
     }
     static QXVProcessorInterface* pi() { return instance->processor.get(); }
-    static juce::ValueTree stateOf(int module) { return pi()->getAudioGraphManager()->getNodeStateTree(module); }
+    static juce::ValueTree stateOf(int module)
+    {
+        return pi()->getAudioGraphManager()->getNodeStateTree(module);
+    }
 
-    template <typename View>
-    std::unique_ptr<View> make(int type, int module = -1)
+    template <typename View> std::unique_ptr<View> make(int type, int module = -1)
     {
         auto made = QXVTessalyEffectPanel::_createEffectPanelForType(pi(), type);
         auto* view = dynamic_cast<View*>(made.get());
@@ -146,11 +149,12 @@ using Rows = std::vector<juce::String>;
 TEST_F(EffectViewConstruction, ChorusControlsInOrderWithTheirKindsStylesAndTooltips)
 {
     auto view = make<QXVTarvoChorusView>(4, chorusA);
-    EXPECT_EQ(describeAll(*view),
-              (Rows{"button 0 'Sync'|Rate Sync", "knob 5|LFO Rate", "knob 0|Modulation Depth", "knob 0|Time",
-                    "knob 3|Width", "dropdown flat|Voices", "knob 3|Feedback", "button 12 'Smooth'|Chorus Mode",
-                    "dropdown 4|Filter Mode", "knob 4|Highpass", "knob 4|Lowpass", "button 3|Modulation Bypass",
-                    "knob 5|LFO Randomize", "button 3|Chorus Filter"}));
+    EXPECT_EQ(
+        describeAll(*view),
+        (Rows{"button 0 'Sync'|Rate Sync", "knob 5|LFO Rate", "knob 0|Modulation Depth", "knob 0|Time",
+              "knob 3|Width", "dropdown flat|Voices", "knob 3|Feedback", "button 12 'Smooth'|Chorus Mode",
+              "dropdown 4|Filter Mode", "knob 4|Highpass", "knob 4|Lowpass", "button 3|Modulation Bypass",
+              "knob 5|LFO Randomize", "button 3|Chorus Filter"}));
     EXPECT_EQ(bindingsOf(*view),
               (Rows{"ModRateTessalyMapping", "ModRate", "ModDepth", "TimeNorm", "Width", "VoiceCountOption",
                     "Feedback", "SmoothModeActive", "CrossoverModeActive", "HPFreq", "LPFreq", "ModBypass",
@@ -168,25 +172,53 @@ TEST_F(EffectViewConstruction, ChoosingTwelveVoicesStoresItsIndexForTheNode)
     EXPECT_EQ(static_cast<int>(stateOf(chorusA).getProperty("VoiceCountOption")), 3);
     box.setSelectedId(2, juce::sendNotificationSync);
     EXPECT_EQ(static_cast<int>(stateOf(chorusA).getProperty("VoiceCountOption")), 0);
-    EXPECT_EQ(menuOf(view->filterModeDropdown->getDropdownBase()).joinIntoString(" "), "Filter=1 Multi-Band=2");
+    EXPECT_EQ(menuOf(view->filterModeDropdown->getDropdownBase()).joinIntoString(" "),
+              "Filter=1 Multi-Band=2");
 }
 
 TEST_F(EffectViewConstruction, DistortionControlsLinkedShapesAndPages)
 {
     auto view = make<QXVMultiJorvinDistortionView>(6, distortionA);
-    EXPECT_EQ(describeAll(*view),
-              (Rows{"dropdown default|Positive Distortion Type", "dropdown default|Negative Distortion Type",
-                    "knob 0|Positive Distortion Shape", "knob 0|Negative Distortion Shape", "button 10|Shape Link",
-                    "button 10|Shape Link", "knob 4|Blend", "knob 5|Input Drive", "button 10|Auto Gain",
-                    "knob 5|Squash", "button 0 'Two-Stage'|Two-Stage", "switch horizontal Hard/Smooth|",
-                    "button 3|Tone", "button 0 'Tune'|Resonance Tune", "knob 5|Resonance",
-                    "knob 5|Resonance Frequency", "knob 5|Damping Filter", "knob 5|Bass Boost",
-                    "button 27|Multi-Jorvin View", "button 28|Multi-Band View"}));
-    EXPECT_EQ(bindingsOf(*view),
-              (Rows{"PositiveDistType", "NegativeDistType", "PositiveShape", "NegativeShape", "LinkDistShapes",
-                    "LinkDistShapes", "BlendPosition", "DriveGain", "AutoGainCompActive", "Squash", "NumberOfStages",
-                    "SmoothBlendModeActive", "FiltersBypass", "ResonanceFreqTessalyMapping", "ResonanceGain",
-                    "ResonanceFreq", "Damping", "BassBoost", "", ""}));
+    EXPECT_EQ(describeAll(*view), (Rows{"dropdown default|Positive Distortion Type",
+                                        "dropdown default|Negative Distortion Type",
+                                        "knob 0|Positive Distortion Shape",
+                                        "knob 0|Negative Distortion Shape",
+                                        "button 10|Shape Link",
+                                        "button 10|Shape Link",
+                                        "knob 4|Blend",
+                                        "knob 5|Input Drive",
+                                        "button 10|Auto Gain",
+                                        "knob 5|Squash",
+                                        "button 0 'Two-Stage'|Two-Stage",
+                                        "switch horizontal Hard/Smooth|",
+                                        "button 3|Tone",
+                                        "button 0 'Tune'|Resonance Tune",
+                                        "knob 5|Resonance",
+                                        "knob 5|Resonance Frequency",
+                                        "knob 5|Damping Filter",
+                                        "knob 5|Bass Boost",
+                                        "button 27|Multi-Jorvin View",
+                                        "button 28|Multi-Band View"}));
+    EXPECT_EQ(bindingsOf(*view), (Rows{"PositiveDistType",
+                                       "NegativeDistType",
+                                       "PositiveShape",
+                                       "NegativeShape",
+                                       "LinkDistShapes",
+                                       "LinkDistShapes",
+                                       "BlendPosition",
+                                       "DriveGain",
+                                       "AutoGainCompActive",
+                                       "Squash",
+                                       "NumberOfStages",
+                                       "SmoothBlendModeActive",
+                                       "FiltersBypass",
+                                       "ResonanceFreqTessalyMapping",
+                                       "ResonanceGain",
+                                       "ResonanceFreq",
+                                       "Damping",
+                                       "BassBoost",
+                                       "",
+                                       ""}));
 
     // Either link button toggles the one link; the other shows it.
     const bool before = view->secondShapeLinkButton->getToggleState();
@@ -217,15 +249,16 @@ TEST_F(EffectViewConstruction, PhaserControlsPadNotchesModesAndBlendLines)
                     "knob 4|Stereo", "knob 3|Feedback", "button 10|Cross-Feedback", "readout|Notches",
                     "dropdown flat|Phaser Mode", "lfo|"}));
     // "Center Spread" moves Spread, "Stereo" moves CenterSpread.
-    EXPECT_EQ(bindingsOf(*view), (Rows{"CenterFreq", "Bend", "Spread", "ModBalance", "CenterSpread", "Feedback",
-                                      "CrossFeedbackActive", "NumberOfNotches", "PhaserMode", ""}));
+    EXPECT_EQ(bindingsOf(*view),
+              (Rows{"CenterFreq", "Bend", "Spread", "ModBalance", "CenterSpread", "Feedback",
+                    "CrossFeedbackActive", "NumberOfNotches", "PhaserMode", ""}));
     EXPECT_EQ(menuOf(view->phaserModeDropdown->getDropdownBase()).joinIntoString(", "),
               "Classic=1, Inverted=2, Clean=3, -, Low Pass=4, High Pass=5, Band Pass=6, -, Disperse=7");
 
     // Whole numbers from 1 to 24 only.
     auto& notches = view->notchesSlider->getSlider();
-    for (const auto& [asked, kept] : std::vector<std::pair<double, double>>{{0.0, 1.0}, {3.4, 3.0}, {7.6, 8.0},
-                                                                             {24.0, 24.0}, {40.0, 24.0}})
+    for (const auto& [asked, kept] : std::vector<std::pair<double, double>>{
+             {0.0, 1.0}, {3.4, 3.0}, {7.6, 8.0}, {24.0, 24.0}, {40.0, 24.0}})
     {
         notches.setValue(asked, juce::sendNotificationSync);
         EXPECT_DOUBLE_EQ(notches.getValue(), kept) << asked;
@@ -257,16 +290,19 @@ TEST_F(EffectViewConstruction, PhaserControlsPadNotchesModesAndBlendLines)
 TEST_F(EffectViewConstruction, CompressorControlsBandsAdaptiveTimeAndLabels)
 {
     auto view = make<QXVQuillaneCompressorView>(10, compressorA);
-    EXPECT_EQ(describeAll(*view),
-              (Rows{"dropdown flat|Compressor Bands", "button 12 'Stereo'|Stereo Mode", "readout|Channel Link",
-                    "knob 4|Attack Time", "knob 4|Release Time", "readout|Adaptive Time", "knob 5|Downward Ratio",
-                    "knob 5|Upward Ratio", "knob 5|Downward Threshold", "knob 5|Upward Threshold",
-                    "readout|Soft Knee", "knob 4|Tilt", "knob 4|Makeup Gain"}));
-    EXPECT_EQ(bindingsOf(*view),
-              (Rows{"NumberOfCrossovers", "MidSideActive", "ChannelLinkAmount", "AttackSec", "ReleaseSec",
-                    "AdaptiveTimeAmount", "DownwardRatioScalar", "UpwardRatioScalar", "DownwardThresholdOffset",
-                    "UpwardThresholdOffset", "SoftKneeDB", "ThresholdTiltDB", "MakeupGainDB"}));
-    EXPECT_EQ(menuOf(view->bandCountDropdown->getDropdownBase()).joinIntoString(" "), "1=1 2=2 3=3 4=4 5=5 6=6");
+    EXPECT_EQ(
+        describeAll(*view),
+        (Rows{"dropdown flat|Compressor Bands", "button 12 'Stereo'|Stereo Mode", "readout|Channel Link",
+              "knob 4|Attack Time", "knob 4|Release Time", "readout|Adaptive Time", "knob 5|Downward Ratio",
+              "knob 5|Upward Ratio", "knob 5|Downward Threshold", "knob 5|Upward Threshold",
+              "readout|Soft Knee", "knob 4|Tilt", "knob 4|Makeup Gain"}));
+    EXPECT_EQ(
+        bindingsOf(*view),
+        (Rows{"NumberOfCrossovers", "MidSideActive", "ChannelLinkAmount", "AttackSec", "ReleaseSec",
+              "AdaptiveTimeAmount", "DownwardRatioScalar", "UpwardRatioScalar", "DownwardThresholdOffset",
+              "UpwardThresholdOffset", "SoftKneeDB", "ThresholdTiltDB", "MakeupGainDB"}));
+    EXPECT_EQ(menuOf(view->bandCountDropdown->getDropdownBase()).joinIntoString(" "),
+              "1=1 2=2 3=3 4=4 5=5 6=6");
 
     for (auto* knob : {view->downwardRatioKnob.get(), view->upwardRatioKnob.get()})
         EXPECT_EQ(knob->getValueLabel().customText, "Ratio");
@@ -296,10 +332,10 @@ TEST_F(EffectViewConstruction, EqControlsRoutingAndGainScale)
     auto view = make<QXVVelkorEQView>(11, eqA);
     EXPECT_EQ(describeAll(*view),
               (Rows{"knob 3|Morph", "knob 3|Shift", "knob 3|Pinch", "knob 3|Spread", "knob 3|Scale",
-                    "switch vertical Series/Parallel|Routing Mode", "button 10|Filter Solo", "button 10|Adaptive Q",
-                    "gain scale|Gain Scale"}));
+                    "switch vertical Series/Parallel|Routing Mode", "button 10|Filter Solo",
+                    "button 10|Adaptive Q", "gain scale|Gain Scale"}));
     EXPECT_EQ(bindingsOf(*view), (Rows{"Morph", "Offset", "Pinch", "Spread", "Scale", "ParallelMode",
-                                      "SoloFilterDifference", "AdaptiveQMode", ""}));
+                                       "SoloFilterDifference", "AdaptiveQMode", ""}));
     EXPECT_EQ(bindingOf(view->getMixKnob()), "WetDry");
 
     auto& box = view->gainScaleOption->getDropdown().getDropdownBase();
@@ -318,11 +354,12 @@ TEST_F(EffectViewConstruction, EqControlsRoutingAndGainScale)
 TEST_F(EffectViewConstruction, FilterControlsTypeMenuReadoutsAndResponse)
 {
     auto view = make<QXVDorrelFilterView>(12, filterA);
-    EXPECT_EQ(describeAll(*view),
-              (Rows{"dropdown 4|Filter Type", "knob 0|Cutoff", "knob 0|Morph", "knob 0|Resonance", "knob 3|Spread",
-                    "knob 3|Amp Mod", "knob 3|Crossover Frequency", "button 3|Low Crossover",
-                    "button 0 'Mono Lows'|Mono Lows", "knob 4|Cutoff Follow", "knob 4|Morph Follow",
-                    "readout|Attack Time", "readout|Release Time", "button 0 'Tune'|Cutoff Tune", "response|"}));
+    EXPECT_EQ(
+        describeAll(*view),
+        (Rows{"dropdown 4|Filter Type", "knob 0|Cutoff", "knob 0|Morph", "knob 0|Resonance", "knob 3|Spread",
+              "knob 3|Amp Mod", "knob 3|Crossover Frequency", "button 3|Low Crossover",
+              "button 0 'Mono Lows'|Mono Lows", "knob 4|Cutoff Follow", "knob 4|Morph Follow",
+              "readout|Attack Time", "readout|Release Time", "button 0 'Tune'|Cutoff Tune", "response|"}));
     EXPECT_EQ(bindingsOf(*view),
               (Rows{"FilterMode", "Cutoff", "Morph", "NormResonance", "Spread", "AmpMod", "LowCrossoverFreq",
                     "LowBandBypass", "MonoLowBandActive", "CutoffFollow", "MorphFollow", "FollowAttack",
@@ -361,7 +398,10 @@ namespace
 // Counts the writes of one property of a tree.
 struct WriteCounter : juce::ValueTree::Listener
 {
-    WriteCounter(juce::ValueTree t, juce::Identifier k) : tree(std::move(t)), key(std::move(k)) { tree.addListener(this); }
+    WriteCounter(juce::ValueTree t, juce::Identifier k) : tree(std::move(t)), key(std::move(k))
+    {
+        tree.addListener(this);
+    }
     ~WriteCounter() override { tree.removeListener(this); }
     void valueTreePropertyChanged(juce::ValueTree&, const juce::Identifier& changed) override
     {
@@ -392,7 +432,8 @@ TEST_F(EffectViewConstruction, TheFilterTypeSetsTheNodesRangesOnlyWhenTheyChange
     {
         state.setProperty("MorphTessalyMapping", 0, nullptr);
         state.setProperty("NormResonanceTessalyMapping", 0, nullptr);
-        WriteCounter morphWrites(state, "MorphTessalyMapping"), resonanceWrites(state, "NormResonanceTessalyMapping");
+        WriteCounter morphWrites(state, "MorphTessalyMapping"),
+            resonanceWrites(state, "NormResonanceTessalyMapping");
         int refreshes = 0;
         view->bypassed = false;
         view->cutoffKnob->setEnabled(false); // the refresh enables it again

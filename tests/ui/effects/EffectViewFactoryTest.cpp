@@ -34,8 +34,7 @@ protected:
 };
 Instance* EffectViewFactory::instance = nullptr;
 
-template <typename View>
-bool isA(const QXVEffectPanelBase* view)
+template <typename View> bool isA(const QXVEffectPanelBase* view)
 {
     return dynamic_cast<const View*>(view) != nullptr;
 }
@@ -44,11 +43,11 @@ bool isA(const QXVEffectPanelBase* view)
 TEST_F(EffectViewFactory, EachEffectTypeGivesItsViewAndNothingElseGivesOne)
 {
     const std::vector<std::pair<int, std::function<bool(const QXVEffectPanelBase*)>>> cases{
-        {3, isA<QXVPlenthReverbView>},         {4, isA<QXVTarvoChorusView>},
-        {5, isA<QXVSarnetFlangerView>},        {6, isA<QXVMultiJorvinDistortionView>},
-        {7, isA<QXVPardunePhaserView>},        {8, isA<QXVNimbrelDelayView>},
-        {9, isA<QXVGraddoShifterView>},        {10, isA<QXVQuillaneCompressorView>},
-        {11, isA<QXVVelkorEQView>},            {12, isA<QXVDorrelFilterView>},
+        {3, isA<QXVPlenthReverbView>},  {4, isA<QXVTarvoChorusView>},
+        {5, isA<QXVSarnetFlangerView>}, {6, isA<QXVMultiJorvinDistortionView>},
+        {7, isA<QXVPardunePhaserView>}, {8, isA<QXVNimbrelDelayView>},
+        {9, isA<QXVGraddoShifterView>}, {10, isA<QXVQuillaneCompressorView>},
+        {11, isA<QXVVelkorEQView>},     {12, isA<QXVDorrelFilterView>},
     };
     for (const auto& [type, check] : cases)
     {
@@ -84,7 +83,7 @@ TEST_F(EffectViewFactory, OptionWordsAndPresetMessages)
 {
     // type, option word, whether the view listens for the two preset messages
     const std::vector<std::tuple<int, int, bool>> cases{
-        {3, 0x0101, false}, {4, 0x0101, true}, {5, 0x0100, false}, {6, 0x0000, true}, {7, 0x0100, true},
+        {3, 0x0101, false}, {4, 0x0101, true},  {5, 0x0100, false}, {6, 0x0000, true},  {7, 0x0100, true},
         {8, 0x0101, false}, {9, 0x0101, false}, {10, 0x0000, true}, {11, 0x0000, true}, {12, 0x0000, true},
     };
     for (const auto& [type, word, listens] : cases)

@@ -32,8 +32,8 @@ constexpr int slotAEffectGroup = 9;
 inline juce::MouseEvent eventAt(juce::Component& c, juce::Point<float> p, juce::ModifierKeys mods = {})
 {
     const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), p, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                            &c, &c, now, p, now, 1, false);
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), p, mods, 0.0f, 0.0f, 0.0f,
+                            0.0f, 0.0f, &c, &c, now, p, now, 1, false);
 }
 inline const juce::ModifierKeys leftButton{juce::ModifierKeys::leftButtonModifier};
 
@@ -66,7 +66,8 @@ struct EffectViewPlacing
 // The factory's view for the node type, given its node number, (the bar and
 // meters,) connected and sized as the rack does it, in that order.
 template <typename View>
-std::unique_ptr<View> makeEffectView(QXVProcessorInterface* p, int type, int module, EffectViewPlacing placing = {})
+std::unique_ptr<View> makeEffectView(QXVProcessorInterface* p, int type, int module,
+                                     EffectViewPlacing placing = {})
 {
     auto made = QXVTessalyEffectPanel::_createEffectPanelForType(p, type);
     std::unique_ptr<View> view(dynamic_cast<View*>(made.get()));
@@ -172,7 +173,8 @@ protected:
         juce::MidiBuffer midi;
         for (size_t start = 0; start < input.size(); start += static_cast<size_t>(block))
         {
-            const int n = static_cast<int>(std::min<size_t>(static_cast<size_t>(block), input.size() - start));
+            const int n =
+                static_cast<int>(std::min<size_t>(static_cast<size_t>(block), input.size() - start));
             juce::AudioBuffer<float> part(buffer.getArrayOfWritePointers(), 2, n);
             for (int i = 0; i < n; ++i)
             {

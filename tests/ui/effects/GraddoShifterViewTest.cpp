@@ -26,9 +26,9 @@
 #include "ui/toolkit/QXVValueReadoutSlider.h"
 
 #include <atomic>
+#include <cmath>
 #include <map>
 #include <set>
-#include <cmath>
 #include <thread>
 
 using namespace tessaly::test::ui;
@@ -43,7 +43,8 @@ juce::String idOf(juce::Component& c)
 {
     if (auto* dropdown = dynamic_cast<QXVDropdown*>(&c))
         return dropdown->getDropdownBase().getBoundProperty().toString();
-    if (auto* p = dynamic_cast<QXVParameterControlBase*>(&c); p != nullptr && p->getOwnParameterId().isNotEmpty())
+    if (auto* p = dynamic_cast<QXVParameterControlBase*>(&c);
+        p != nullptr && p->getOwnParameterId().isNotEmpty())
         return p->getOwnParameterId().fromLastOccurrenceOf("_", false, false);
     if (auto* v = dynamic_cast<QXVValueTreeControlBase*>(&c))
         return v->getBoundProperty().toString();
@@ -70,14 +71,15 @@ protected:
         parameter(S::feedback).setValueNotifyingHost(feedback);
         node().publishViewStateForTesting(s);
         auto& display = *view->shifterDisplay;
-        (void) snapshotOf(display);
+        (void)snapshotOf(display);
         return display;
     }
 
     std::unique_ptr<QXVGraddoShifterView> view;
 };
 
-S::ViewState record(float left, float right, float fmax = 7500.0f, float k = 2.0f, int mode = 0, bool cross = false)
+S::ViewState record(float left, float right, float fmax = 7500.0f, float k = 2.0f, int mode = 0,
+                    bool cross = false)
 {
     S::ViewState s;
     s.leftHz = left;
@@ -108,8 +110,10 @@ TEST_F(GraddoShifterView, ChildrenSitWhereTheLayoutPutsThemWithTheirBindingsAndT
         {v.stereoModeButton.get(), {653, 151, 82, 13}, "MidSideActive", "Stereo Mode"},
         {v.frequencyKnob.get(), {278, 249, 0, 0}, "Frequency", "Frequency"},
         {v.fmAmountLine.get(), {287, 358, 64, 13}, "", ""},
-        {v.frequencyRangeDropdown.get(), {fq.getX() + 15, fq.getY() - 26, fq.getWidth() - 30, 26},
-         "FrequencyTessalyMapping", "Frequency Range"},
+        {v.frequencyRangeDropdown.get(),
+         {fq.getX() + 15, fq.getY() - 26, fq.getWidth() - 30, 26},
+         "FrequencyTessalyMapping",
+         "Frequency Range"},
         {v.frequencySpreadKnob.get(), {420, 312, 0, 0}, "FrequencySpread", "Frequency Spread"},
         {v.softSyncButton.get(), {443, 232, 42, 17}, "SoftSyncActive", "Soft Sync"},
         {v.stereoWidthReadout.get(), {443, 289, 42, 17}, "StereoPhaseOffset", "Stereo Width"},
@@ -159,7 +163,8 @@ TEST_F(GraddoShifterView, ChildrenSitWhereTheLayoutPutsThemWithTheirBindingsAndT
     state().setProperty("ModBypassActive", true, nullptr);
     runMessageLoopFor(10);
     EXPECT_TRUE(v.lfoPanel->isBypassed());
-    EXPECT_TRUE(v.stereoModeButton->fadeOnClick && v.invertLeftButton->fadeOnClick && v.invertRightButton->fadeOnClick)
+    EXPECT_TRUE(v.stereoModeButton->fadeOnClick && v.invertLeftButton->fadeOnClick &&
+                v.invertRightButton->fadeOnClick)
         << "their writes are bracketed by the output fade";
 }
 
@@ -328,7 +333,8 @@ TEST_F(GraddoShifterView, TheLanesDrawTheMainLinesAndTheFeedbackEchoes)
     // The lanes' colours.
     display = &show(record(1000.0f, -1000.0f), 0.0f);
     const auto image = snapshotOf(*display);
-    const int x1 = static_cast<int>(display->columnOf(1000.0f)), x2 = static_cast<int>(display->columnOf(-1000.0f));
+    const int x1 = static_cast<int>(display->columnOf(1000.0f)),
+              x2 = static_cast<int>(display->columnOf(-1000.0f));
     EXPECT_EQ(juce::Colour(image.getPixelAt(x1, 40)).withAlpha(1.0f), juce::Colour(0xff8d7affu));
     EXPECT_EQ(juce::Colour(image.getPixelAt(x2, 110)).withAlpha(1.0f), juce::Colour(0xffe69effu));
 }
@@ -367,7 +373,7 @@ TEST_F(GraddoShifterView, TheBackplateLabelsFollowTheRangeModeAndTheLettersTheMi
     state().setProperty("MidSideActive", true, nullptr);
     renderBlocks(2);
     EXPECT_TRUE(display.step(true)) << "the flag alone asks for a paint";
-    (void) snapshotOf(display);
+    (void)snapshotOf(display);
     EXPECT_EQ(display.getBackplate().getDrawnLetters(), (juce::StringArray{"M", "S"}));
 }
 
@@ -385,7 +391,7 @@ TEST_F(GraddoShifterView, TheBackplateRedrawsOnlyForItsOwnChangesAndTheLanesOnly
     EXPECT_EQ(display.getBackplate().getPaintCount(), backplates + 1) << "a new fmax";
 
     renderBlocks(40);
-    (void) snapshotOf(display);
+    (void)snapshotOf(display);
     int repaints = 0;
     for (int frame = 0; frame < 60; ++frame)
         repaints += display.step(true) ? 1 : 0;
@@ -484,8 +490,8 @@ TEST_F(GraddoShifterView, TheBandPassDisplayDrawsTheEngineStagesPublishedDesigns
                 return y;
         return image.getHeight();
     };
-    const int centreX = juce::roundToInt(
-        QXVVariableBandpassDisplay::XYPad::logValueToX(1000.0f, 19.0f, 22050.0f, static_cast<float>(bandpass.getWidth())));
+    const int centreX = juce::roundToInt(QXVVariableBandpassDisplay::XYPad::logValueToX(
+        1000.0f, 19.0f, 22050.0f, static_cast<float>(bandpass.getWidth())));
     EXPECT_LT(topOf(centreX), topOf(2));
     EXPECT_LT(topOf(centreX), topOf(bandpass.getWidth() - 3));
 }
@@ -517,8 +523,8 @@ TEST_F(GraddoShifterView, AnimatingTheDisplaysNeverMakesTheRenderThreadSkipABloc
         v.shifterDisplay->step(true);
         v.filterDisplay->step(true);
         v.filterDisplay->getBandpassDisplay().handleFrame(frame / 60.0);
-        (void) snapshotOf(*v.shifterDisplay);
-        (void) snapshotOf(*v.filterDisplay);
+        (void)snapshotOf(*v.shifterDisplay);
+        (void)snapshotOf(*v.filterDisplay);
         runMessageLoopFor(2);
     }
     v.filterDisplay->step(false);

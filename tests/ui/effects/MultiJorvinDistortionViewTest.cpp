@@ -9,9 +9,9 @@
 #include "constants/QXVEffectKeys.h"
 #include "constants/QXVMessageNames.h"
 #include "graph/QXVProcessorGroup.h"
-#include "managers/session/QXVGlobalInfo.h"
 #include "managers/modulation/QXVParameter.h"
 #include "managers/modulation/QXVParameterManager.h"
+#include "managers/session/QXVGlobalInfo.h"
 #include "nodes/QXVMultiJorvinDistortionNode.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
@@ -73,7 +73,10 @@ protected:
     {
         return renderThroughNode(input, block);
     }
-    juce::Identifier key(int moduleNumber) { return juce::Identifier("MB_VIEW_ACTIVE_" + juce::String(moduleNumber)); }
+    juce::Identifier key(int moduleNumber)
+    {
+        return juce::Identifier("MB_VIEW_ACTIVE_" + juce::String(moduleNumber));
+    }
 
     Node* node = nullptr;
     std::unique_ptr<QXVMultiJorvinDistortionView> view;
@@ -83,20 +86,26 @@ protected:
 TEST_F(DistortionView, ControlsTabsAndDisplaysSitWhereTheLayoutPutsThem)
 {
     const std::vector<std::pair<juce::Component*, juce::Rectangle<int>>> boxes{
-        {view->autoGainButton.get(), {150, 45, 27, 27}},        {view->twoStageToggle.get(), {328, 60, 90, 28}},
-        {view->blendModeSwitch.get(), {461, 49, 74, 43}},       {view->firstShapeLinkButton.get(), {150, 179, 27, 27}},
-        {view->positiveTypeDropdown.get(), {22, 143, 154, 26}}, {view->singleCycleDisplay.get(), {191, 125, 364, 161}},
-        {view->multiBandDisplay.get(), {191, 125, 364, 161}},   {view->secondShapeLinkButton.get(), {700, 179, 27, 27}},
-        {view->negativeTypeDropdown.get(), {570, 143, 154, 26}}, {view->toneButton.get(), {337, 298, 34, 34}},
-        {view->resonanceTuneToggle.get(), {339, 344, 68, 24}},  {view->singlePageTab.get(), {325, 105, 48, 20}},
+        {view->autoGainButton.get(), {150, 45, 27, 27}},
+        {view->twoStageToggle.get(), {328, 60, 90, 28}},
+        {view->blendModeSwitch.get(), {461, 49, 74, 43}},
+        {view->firstShapeLinkButton.get(), {150, 179, 27, 27}},
+        {view->positiveTypeDropdown.get(), {22, 143, 154, 26}},
+        {view->singleCycleDisplay.get(), {191, 125, 364, 161}},
+        {view->multiBandDisplay.get(), {191, 125, 364, 161}},
+        {view->secondShapeLinkButton.get(), {700, 179, 27, 27}},
+        {view->negativeTypeDropdown.get(), {570, 143, 154, 26}},
+        {view->toneButton.get(), {337, 298, 34, 34}},
+        {view->resonanceTuneToggle.get(), {339, 344, 68, 24}},
+        {view->singlePageTab.get(), {325, 105, 48, 20}},
         {view->multiBandPageTab.get(), {373, 105, 48, 20}}};
     for (const auto& [c, bounds] : boxes)
         EXPECT_EQ(c->getBounds(), bounds) << getControlTooltip(*c);
     const std::vector<std::pair<juce::Component*, juce::Point<int>>> knobs{
-        {view->inputDriveKnob.get(), {55, 38}},          {view->blendKnob.get(), {215, 38}},
-        {view->squashKnob.get(), {603, 38}},             {view->positiveShapeKnob.get(), {27, 177}},
-        {view->negativeShapeKnob.get(), {575, 177}},     {view->bassBoostKnob.get(), {55, 312}},
-        {view->resonanceKnob.get(), {214, 312}},         {view->resonanceFrequencyKnob.get(), {444, 312}},
+        {view->inputDriveKnob.get(), {55, 38}},      {view->blendKnob.get(), {215, 38}},
+        {view->squashKnob.get(), {603, 38}},         {view->positiveShapeKnob.get(), {27, 177}},
+        {view->negativeShapeKnob.get(), {575, 177}}, {view->bassBoostKnob.get(), {55, 312}},
+        {view->resonanceKnob.get(), {214, 312}},     {view->resonanceFrequencyKnob.get(), {444, 312}},
         {view->dampingKnob.get(), {603, 312}}};
     for (const auto& [c, topLeft] : knobs)
         EXPECT_EQ(c->getPosition(), topLeft);
@@ -174,7 +183,8 @@ TEST_F(DistortionViewOnScreen, ToneBypassCoversTheToneRowAndTheDisplayChoiceIsKe
         {
             bool free = true;
             for (auto* child : view->getChildren())
-                free = free && (child == &view->getBackplate() || !child->getBounds().expanded(2).contains(x, y));
+                free = free &&
+                       (child == &view->getBackplate() || !child->getBounds().expanded(2).contains(x, y));
             if (free && juce::Colour(pixelAt(before, x, y)).getBrightness() >
                             juce::Colour(pixelAt(before, probe.x, probe.y)).getBrightness())
                 probe = {x, y};
@@ -187,11 +197,12 @@ TEST_F(DistortionViewOnScreen, ToneBypassCoversTheToneRowAndTheDisplayChoiceIsKe
         EXPECT_FALSE(c->isEnabled());
     EXPECT_TRUE(view->inputDriveKnob->isEnabled());
     const auto covered = snapshotOf(*view);
-    const auto b = juce::Colour(pixelAt(before, probe.x, probe.y)), c = juce::Colour(pixelAt(covered, probe.x, probe.y));
+    const auto b = juce::Colour(pixelAt(before, probe.x, probe.y)),
+               c = juce::Colour(pixelAt(covered, probe.x, probe.y));
     // A dark cover of alpha 0x40: every channel pulled a quarter of the way to 0x1c1f24.
     const auto expected = b.interpolatedWith(juce::Colour(0xff1c1f24), 0x40 / 255.0f);
-    EXPECT_TRUE(colourIs(c.getARGB(), expected.getARGB(), 1)) << probe.toString() << " " << b.toString() << " "
-                                                              << c.toString();
+    EXPECT_TRUE(colourIs(c.getARGB(), expected.getARGB(), 1))
+        << probe.toString() << " " << b.toString() << " " << c.toString();
     EXPECT_EQ(pixelAt(before, 5, 385), pixelAt(covered, 5, 385));
     // Bypassed: everything off whatever the tone state.
     set("FiltersBypass", false);
@@ -234,7 +245,8 @@ TEST_F(DistortionViewOnScreen, ToneBypassCoversTheToneRowAndTheDisplayChoiceIsKe
     view->secondShapeLinkButton->triggerClick();
     runMessageLoopFor(20);
     EXPECT_EQ(view->firstShapeLinkButton->getToggleState(), view->secondShapeLinkButton->getToggleState());
-    EXPECT_EQ(static_cast<bool>(state().getProperty("LinkDistShapes")), view->firstShapeLinkButton->getToggleState());
+    EXPECT_EQ(static_cast<bool>(state().getProperty("LinkDistShapes")),
+              view->firstShapeLinkButton->getToggleState());
 }
 
 TEST_F(DistortionViewOnScreen, BandEditorKeepsAnOctaveBetweenCrossoversAndResetsGains)
@@ -250,7 +262,8 @@ TEST_F(DistortionViewOnScreen, BandEditorKeepsAnOctaveBetweenCrossoversAndResets
     // A point of the handle inside the widget (a gain strip at an edge reaches past it).
     const auto grip = [&](juce::Component& handle)
     {
-        const int y = juce::jlimit(1 - handle.getY(), w.getHeight() - 2 - handle.getY(), handle.getHeight() / 2);
+        const int y =
+            juce::jlimit(1 - handle.getY(), w.getHeight() - 2 - handle.getY(), handle.getHeight() / 2);
         return juce::Point<float>(handle.getWidth() / 2.0f, static_cast<float>(y));
     };
     const auto dragBy = [&](juce::Component& handle, juce::Point<float> to)
@@ -267,8 +280,10 @@ TEST_F(DistortionViewOnScreen, BandEditorKeepsAnOctaveBetweenCrossoversAndResets
     w.updateLayout();
     dragBy(*w.crossoverHandle1, {400.0f, 60.0f});
     const double c1 = property("MultibandCrossover1");
-    EXPECT_NEAR(c1, BandAxes::xToFrequency(static_cast<float>(BandAxes::frequencyToX(2500.0f, 40.0f, 20000.0f, 364)),
-                                           364), 1.0);
+    EXPECT_NEAR(c1,
+                BandAxes::xToFrequency(
+                    static_cast<float>(BandAxes::frequencyToX(2500.0f, 40.0f, 20000.0f, 364)), 364),
+                1.0);
     EXPECT_NEAR(property("MultibandCrossover2"), std::min(20000.0, 2.0 * c1), 1e-3);
     // Crossover 2 below twice crossover 1 pulls crossover 1 down.
     set("MultibandCrossover1", 1000.0);
@@ -306,7 +321,8 @@ TEST_F(DistortionViewOnScreen, BandEditorKeepsAnOctaveBetweenCrossoversAndResets
     EXPECT_EQ(property("MultibandGain2"), 0.0);
 
     // Readouts.
-    for (const auto& [f, text] : std::vector<std::pair<double, juce::String>>{{160.0, "160 Hz"}, {2500.0, "2.50 kHz"}})
+    for (const auto& [f, text] :
+         std::vector<std::pair<double, juce::String>>{{160.0, "160 Hz"}, {2500.0, "2.50 kHz"}})
     {
         set("MultibandCrossover1", f);
         set("MultibandCrossover2", 20000.0);
@@ -325,7 +341,8 @@ TEST_F(DistortionViewOnScreen, BandEditorKeepsAnOctaveBetweenCrossoversAndResets
     set("MultibandCrossover2", 2500.0);
     w.updateLayout();
     w.readoutVisible = false;
-    const int mid = (w.crossoverHandle1->getBounds().getCentreX() + w.crossoverHandle2->getBounds().getCentreX()) / 2;
+    const int mid =
+        (w.crossoverHandle1->getBounds().getCentreX() + w.crossoverHandle2->getBounds().getCentreX()) / 2;
     const auto on = snapshotOf(w);
     set("MultiBandActive", false);
     w.updateLayout();
@@ -341,7 +358,8 @@ TEST_F(DistortionViewOnScreen, BlendLineFollowsTheBlendAndOnlyItsBandMovesIt)
 {
     auto& display = *view->singleCycleDisplay;
     const float h = static_cast<float>(display.getHeight());
-    for (const auto& [blend, y] : std::vector<std::pair<float, float>>{{1.0f, 1.0f}, {0.0f, h / 2.0f}, {-1.0f, h - 1.0f}})
+    for (const auto& [blend, y] :
+         std::vector<std::pair<float, float>>{{1.0f, 1.0f}, {0.0f, h / 2.0f}, {-1.0f, h - 1.0f}})
     {
         setParameter(Node::blendPosition, blend);
         EXPECT_NEAR(display.blendLineY(), y, 0.01f) << blend;
@@ -376,7 +394,8 @@ TEST_F(DistortionView, SingleCycleIsTheNodesTransfer)
     setParameter(Node::driveGain, 12.0f);
     auto& display = *view->singleCycleDisplay;
     const int w = display.getWidth();
-    for (const auto& [stages, autoGain] : std::vector<std::pair<int, bool>>{{0, false}, {1, false}, {0, true}, {1, true}})
+    for (const auto& [stages, autoGain] :
+         std::vector<std::pair<int, bool>>{{0, false}, {1, false}, {0, true}, {1, true}})
     {
         SCOPED_TRACE(juce::String(stages + 1) + " stage(s), auto gain " + (autoGain ? "on" : "off"));
         set("NumberOfStages", stages);
@@ -384,7 +403,8 @@ TEST_F(DistortionView, SingleCycleIsTheNodesTransfer)
         const int length = 24000 + 4 * 960;
         std::vector<float> sine(static_cast<size_t>(length));
         for (int i = 0; i < length; ++i)
-            sine[static_cast<size_t>(i)] = std::sin(2.0f * juce::MathConstants<float>::pi * 50.0f * static_cast<float>(i) / 48000.0f);
+            sine[static_cast<size_t>(i)] =
+                std::sin(2.0f * juce::MathConstants<float>::pi * 50.0f * static_cast<float>(i) / 48000.0f);
         const auto out = render(sine);
         snapshotOf(display);
         ASSERT_GT(display.getDrawnPublication(), 0u);
@@ -411,7 +431,8 @@ TEST_F(DistortionViewOnScreen, ClosingDuringDragsLeavesNothingBehind)
         GTEST_SKIP() << "no display";
     auto& w = widget();
     w.updateLayout();
-    const auto start = w.getLocalPoint(w.crossoverHandle1.get(), w.crossoverHandle1->getLocalBounds().toFloat().getCentre());
+    const auto start =
+        w.getLocalPoint(w.crossoverHandle1.get(), w.crossoverHandle1->getLocalBounds().toFloat().getCentre());
     d.press(w, start);
     d.drag(w, start.translated(20.0f, 0.0f));
     const auto inWindow = window->getLocalPoint(&w, start.translated(40.0f, 0.0f));
@@ -432,7 +453,8 @@ TEST_F(DistortionViewOnScreen, ClosingDuringABlendDragLeavesNothingBehind)
     setParameter(Node::blendPosition, 0.0f);
     auto& display = *view->singleCycleDisplay;
     display.blendPad->placeHandle();
-    const auto start = window->getLocalPoint(&display, juce::Point<float>(100.0f, display.getHeight() / 2.0f));
+    const auto start =
+        window->getLocalPoint(&display, juce::Point<float>(100.0f, display.getHeight() / 2.0f));
     d.press(*window, start);
     d.drag(*window, start.translated(0.0f, -10.0f));
     view.reset();
@@ -448,7 +470,8 @@ TEST_F(DistortionView, PaintingTheSingleCycleLeavesTheNodesOutputBitIdentical)
     set("NumberOfStages", 1);
     std::vector<float> sine(512 * 24);
     for (size_t i = 0; i < sine.size(); ++i)
-        sine[i] = 0.8f * std::sin(2.0f * juce::MathConstants<float>::pi * 110.0f * static_cast<float>(i) / 48000.0f);
+        sine[i] = 0.8f *
+                  std::sin(2.0f * juce::MathConstants<float>::pi * 110.0f * static_cast<float>(i) / 48000.0f);
     const auto run = [&](bool painting)
     {
         node->prepareToPlay(rate, 512);

@@ -12,11 +12,11 @@
 #include "graph/QXVProcessorGroup.h"
 #include "managers/modulation/QXVParameter.h"
 #include "managers/modulation/QXVParameterManager.h"
+#include "managers/session/QXVMessageManager.h"
 #include "managers/session/QXVSessionInfo.h"
 #include "nodes/QXVEngineNode.h"
 #include "nodes/QXVNimbrelDelayNode.h"
 #include "services/QXVAudioGraphManagerInterface.h"
-#include "managers/session/QXVMessageManager.h"
 #include "ui/effects/QXVNimbrelDelayDisplay.h"
 #include "ui/effects/QXVNimbrelDelayView.h"
 #include "ui/rack/QXVTessalyEffectPanel.h"
@@ -55,9 +55,13 @@ protected:
     void SetUp() override
     {
         auto s = state();
-        for (auto [key, value] : std::initializer_list<std::pair<const char*, juce::var>>{
-                 {"NumberOfTaps", 1}, {"EffectType", 0}, {"EffectsBypassed", false}, {"MidSideMode", false},
-                 {"EffectRateTessalyMapping", 0}, {"EffectsRouting", 2}})
+        for (auto [key, value] :
+             std::initializer_list<std::pair<const char*, juce::var>>{{"NumberOfTaps", 1},
+                                                                      {"EffectType", 0},
+                                                                      {"EffectsBypassed", false},
+                                                                      {"MidSideMode", false},
+                                                                      {"EffectRateTessalyMapping", 0},
+                                                                      {"EffectsRouting", 2}})
             s.setProperty(key, value, nullptr);
         if (auto* session = pi()->getSessionInfo())
             for (auto* name : {"EffectDepth", "EffectRate"})
@@ -69,7 +73,8 @@ protected:
     static juce::ValueTree state() { return pi()->getAudioGraphManager()->getNodeStateTree(delayA); }
     static QXVParameter* parameter(const char* name)
     {
-        return pi()->getParameterManager()->getParameter(QXVModuleIds::moduleIdForNumber(delayA) + "_" + name);
+        return pi()->getParameterManager()->getParameter(QXVModuleIds::moduleIdForNumber(delayA) + "_" +
+                                                         name);
     }
     static QXVNimbrelDelayNode& node()
     {
@@ -98,7 +103,8 @@ protected:
 
     std::unique_ptr<QXVNimbrelDelayView> makeView()
     {
-        auto made = QXVTessalyEffectPanel::_createEffectPanelForType(pi(), QXVNimbrelDelayNode::nodeTypeNumber);
+        auto made =
+            QXVTessalyEffectPanel::_createEffectPanelForType(pi(), QXVNimbrelDelayNode::nodeTypeNumber);
         std::unique_ptr<QXVNimbrelDelayView> view(dynamic_cast<QXVNimbrelDelayView*>(made.get()));
         EXPECT_NE(view, nullptr);
         made.release();
@@ -129,30 +135,37 @@ TEST_F(NimbrelDelayView, ControlsSitWhereTheTableSaysAndBindByListPosition)
     auto view = makeView();
     EXPECT_EQ(view->getEffectName(), "Nimbrel Delay");
     const std::vector<std::pair<juce::Component*, juce::Rectangle<int>>> boxes{
-        {view->timeRangeDropdown.get(), {40, 51, 120, 27}},   {view->tapCountDropdown.get(), {654, 48, 81, 42}},
-        {view->snapButton.get(), {304, 212, 74, 17}},         {view->stereoModeButton.get(), {654, 153, 81, 23}},
-        {view->clearButton.get(), {335, 358, 13, 13}},        {view->effectBypassButton.get(), {488, 199, 34, 34}},
-        {view->effectTypeDropdown.get(), {542, 205, 141, 20}}, {view->routingDropdown.get(), {551, 231, 124, 22}},
-        {view->rateSyncButton.get(), {625, 259, 88, 16}},     {view->widthReadout.get(), {517, 259, 81, 16}},
-        {view->duckAmountReadout.get(), {568, 363, 81, 28}},  {view->duckTimeReadout.get(), {649, 363, 81, 28}},
+        {view->timeRangeDropdown.get(), {40, 51, 120, 27}},
+        {view->tapCountDropdown.get(), {654, 48, 81, 42}},
+        {view->snapButton.get(), {304, 212, 74, 17}},
+        {view->stereoModeButton.get(), {654, 153, 81, 23}},
+        {view->clearButton.get(), {335, 358, 13, 13}},
+        {view->effectBypassButton.get(), {488, 199, 34, 34}},
+        {view->effectTypeDropdown.get(), {542, 205, 141, 20}},
+        {view->routingDropdown.get(), {551, 231, 124, 22}},
+        {view->rateSyncButton.get(), {625, 259, 88, 16}},
+        {view->widthReadout.get(), {517, 259, 81, 16}},
+        {view->duckAmountReadout.get(), {568, 363, 81, 28}},
+        {view->duckTimeReadout.get(), {649, 363, 81, 28}},
         {view->getDisplay(), {196, 36, 458, 158}},
     };
     for (const auto& [c, box] : boxes)
         EXPECT_EQ(c->getBounds(), box) << getControlTooltip(*c);
     const std::vector<std::pair<QXVKnobContainer*, juce::Point<int>>> knobs{
-        {view->delayTimeKnob.get(), {27, 83}},  {view->feedbackKnob.get(), {13, 235}},
-        {view->spreadKnob.get(), {96, 235}},    {view->crossfeedKnob.get(), {55, 308}},
-        {view->tapRampKnob.get(), {205, 235}},  {view->tapSpacingKnob.get(), {286, 227}},
+        {view->delayTimeKnob.get(), {27, 83}},    {view->feedbackKnob.get(), {13, 235}},
+        {view->spreadKnob.get(), {96, 235}},      {view->crossfeedKnob.get(), {55, 308}},
+        {view->tapRampKnob.get(), {205, 235}},    {view->tapSpacingKnob.get(), {286, 227}},
         {view->tapScatterKnob.get(), {389, 235}}, {view->highpassKnob.get(), {245, 308}},
-        {view->lowpassKnob.get(), {350, 308}},  {view->effectDepthKnob.get(), {513, 280}},
+        {view->lowpassKnob.get(), {350, 308}},    {view->effectDepthKnob.get(), {513, 280}},
         {view->effectRateKnob.get(), {625, 280}},
     };
     for (const auto& [knob, at] : knobs)
         EXPECT_EQ(knob->getPosition(), at) << getControlTooltip(*knob);
     // Knob styles: the time a macro, spacing a gear, the stage's two light steel, the rest dark steel.
-    for (auto [knob, style] : {std::pair{view->delayTimeKnob.get(), 0}, std::pair{view->tapSpacingKnob.get(), 3},
-                               std::pair{view->effectDepthKnob.get(), 4}, std::pair{view->effectRateKnob.get(), 4},
-                               std::pair{view->feedbackKnob.get(), 5}, std::pair{view->lowpassKnob.get(), 5}})
+    for (auto [knob, style] :
+         {std::pair{view->delayTimeKnob.get(), 0}, std::pair{view->tapSpacingKnob.get(), 3},
+          std::pair{view->effectDepthKnob.get(), 4}, std::pair{view->effectRateKnob.get(), 4},
+          std::pair{view->feedbackKnob.get(), 5}, std::pair{view->lowpassKnob.get(), 5}})
         EXPECT_EQ(knob->getStyle(), style) << getControlTooltip(*knob);
     EXPECT_EQ(view->stereoModeButton->styleNumber, 12);
     EXPECT_EQ(view->clearButton->styleNumber, 3);
@@ -169,11 +182,11 @@ TEST_F(NimbrelDelayView, ControlsSitWhereTheTableSaysAndBindByListPosition)
     // Knobs by list position 3 .. 13; DelayTime and EffectRate convert on a mapping switch.
     const auto& list = pi()->getParameterManager()->getModuleParameters(delayA);
     const std::vector<std::pair<QXVKnobContainer*, int>> rows{
-        {view->delayTimeKnob.get(), Row::delayTime}, {view->feedbackKnob.get(), Row::feedback},
-        {view->crossfeedKnob.get(), Row::crossfeed}, {view->spreadKnob.get(), Row::spread},
-        {view->lowpassKnob.get(), Row::lowpass},     {view->highpassKnob.get(), Row::highpass},
-        {view->tapScatterKnob.get(), Row::tapSpray}, {view->tapSpacingKnob.get(), Row::tapSpacing},
-        {view->tapRampKnob.get(), Row::tapRamp},     {view->effectDepthKnob.get(), Row::effectDepth},
+        {view->delayTimeKnob.get(), Row::delayTime},  {view->feedbackKnob.get(), Row::feedback},
+        {view->crossfeedKnob.get(), Row::crossfeed},  {view->spreadKnob.get(), Row::spread},
+        {view->lowpassKnob.get(), Row::lowpass},      {view->highpassKnob.get(), Row::highpass},
+        {view->tapScatterKnob.get(), Row::tapSpray},  {view->tapSpacingKnob.get(), Row::tapSpacing},
+        {view->tapRampKnob.get(), Row::tapRamp},      {view->effectDepthKnob.get(), Row::effectDepth},
         {view->effectRateKnob.get(), Row::effectRate}};
     for (const auto& [knob, row] : rows)
         EXPECT_EQ(knob->getBoundParameter(), list[static_cast<size_t>(row)]) << row;
@@ -199,7 +212,8 @@ TEST_F(NimbrelDelayView, ControlsSitWhereTheTableSaysAndBindByListPosition)
     for (auto* child : view->getChildren())
         displays += dynamic_cast<Display*>(child) != nullptr ? 1 : 0;
     EXPECT_EQ(displays, 1);
-    EXPECT_GT(view->getIndexOfChildComponent(view->getDisplay()), view->getIndexOfChildComponent(&view->getBackplate()))
+    EXPECT_GT(view->getIndexOfChildComponent(view->getDisplay()),
+              view->getIndexOfChildComponent(&view->getBackplate()))
         << "drawn over the backplate";
 }
 
@@ -324,7 +338,7 @@ TEST_F(NimbrelDelayView, TheStageBypassCoversTheSectionGreysTheIconAndDisablesTh
 
     view->effectBypassButton->triggerClick();
     runMessageLoopFor(30);
-    (void) snapshotOf(*view);
+    (void)snapshotOf(*view);
     EXPECT_TRUE(coloursMatch(view->getTypeIcon().getColour().getARGB(), QXVNimbrelDelayView::iconOnColour));
     EXPECT_TRUE(view->effectTypeDropdown->isEnabled());
 }
@@ -419,7 +433,7 @@ TEST_F(NimbrelDelayView, DrivingTheViewNeverMakesTheRenderThreadWaitOnTheNode)
         choose(*view->tapCountDropdown, round % 8);
         for (int frame = 0; frame < 5; ++frame)
             view->getDisplay()->handleFrame(100.0 + round + frame / 60.0);
-        (void) snapshotOf(*view);
+        (void)snapshotOf(*view);
         runMessageLoopFor(10);
     }
     running.store(false);
@@ -431,7 +445,8 @@ TEST_F(NimbrelDelayView, DrivingTheViewNeverMakesTheRenderThreadWaitOnTheNode)
 //==============================================================================
 namespace
 {
-Display::Inputs inputsWith(int taps, float stepSeconds, float delaySeconds, bool synced = false, float bar = 2.0f)
+Display::Inputs inputsWith(int taps, float stepSeconds, float delaySeconds, bool synced = false,
+                           float bar = 2.0f)
 {
     Display::Inputs in;
     auto& s = in.state;
@@ -540,7 +555,8 @@ TEST_F(NimbrelDelayView, TapsRepeatWithTheFeedbackSplitByTheCrossfeedAndMixedByD
     EXPECT_EQ(maxRepeat, repeats);
     EXPECT_EQ(count(true), 0);
     EXPECT_FLOAT_EQ(tallest(0, repeats, false), tallest(0, 1, false));
-    // Unequal sequences: crossfeed bars of crossfeed x L after the first repeat, the repeat itself (1 - crossfeed) L.
+    // Unequal sequences: crossfeed bars of crossfeed x L after the first repeat, the repeat itself (1 -
+    // crossfeed) L.
     in.state.rightTime = 0.15f;
     in.state.crossfeed = 0.25f;
     in.state.feedback = 0.5f;
@@ -553,8 +569,8 @@ TEST_F(NimbrelDelayView, TapsRepeatWithTheFeedbackSplitByTheCrossfeedAndMixedByD
 
     // Dry and wet: 0 only the dry lines, 1 no dry line, 0.5 wet (2 - U) U and dry 1 - U^2.
     in = inputsWith(1, 0.1f, 0.1f);
-    for (auto [u, dry, wet] : {std::tuple{0.0f, 1.0f, 0.0f}, std::tuple{1.0f, 0.0f, 1.0f},
-                               std::tuple{0.5f, 0.75f, 0.75f}})
+    for (auto [u, dry, wet] :
+         {std::tuple{0.0f, 1.0f, 0.0f}, std::tuple{1.0f, 0.0f, 1.0f}, std::tuple{0.5f, 0.75f, 0.75f}})
     {
         in.dryWet = u;
         d->layout(in);
@@ -653,7 +669,6 @@ TEST_F(NimbrelDelayView, TheDisplayReadsNothingBeforeTheNodeIsPreparedOrWhileHid
     EXPECT_FALSE(paintedBounds(drawn).isEmpty());
 }
 
-
 namespace
 {
 // Notes what the delay's lines hold at each fade edge: at the fade-out the
@@ -702,7 +717,8 @@ TEST(NimbrelDelayViewFade, EachClearRunsBetweenTheFadeOutAndTheFadeIn)
     {
         if (juce::String(edge) == "in")
             play(1); // the block in which the fade-in starts
-        journal.add(juce::String(edge) + (node->getDelay().lines.getWrittenSinceClear() <= 64 ? " empty" : " full"));
+        journal.add(juce::String(edge) +
+                    (node->getDelay().lines.getWrittenSinceClear() <= 64 ? " empty" : " full"));
     };
 
     auto made = QXVTessalyEffectPanel::_createEffectPanelForType(pi, QXVNimbrelDelayNode::nodeTypeNumber);
@@ -714,7 +730,8 @@ TEST(NimbrelDelayViewFade, EachClearRunsBetweenTheFadeOutAndTheFadeIn)
     const std::vector<std::pair<const char*, std::function<void()>>> actions{
         {"clear", [&] { view->clearButton->triggerClick(); }},
         {"bypass", [&] { view->effectBypassButton->triggerClick(); }},
-        {"taps", [&] { view->tapCountDropdown->getDropdownBase().setSelectedItemIndex(3, juce::sendNotificationSync); }},
+        {"taps", [&]
+         { view->tapCountDropdown->getDropdownBase().setSelectedItemIndex(3, juce::sendNotificationSync); }},
     };
     for (const auto& [what, action] : actions)
     {

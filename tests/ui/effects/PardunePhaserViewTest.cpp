@@ -40,7 +40,10 @@ protected:
     {
         return makeView<QXVPardunePhaserView>(phaserType, connect);
     }
-    QXVPardunePhaserNode& node() const { return *dynamic_cast<QXVPardunePhaserNode*>(graph().getNode(module)); }
+    QXVPardunePhaserNode& node() const
+    {
+        return *dynamic_cast<QXVPardunePhaserNode*>(graph().getNode(module));
+    }
 };
 
 double decibels(double m)
@@ -120,8 +123,8 @@ TEST_F(PardunePhaserView, ChildrenSitWhereTheLayoutPutsThemWithTheirBindingsAndT
 TEST_F(PardunePhaserView, BendFollowsTheNotchesModBalanceTheLfoBypassAndBypassDisablesAll)
 {
     auto view = make();
-    for (const auto& [notches, bend] : std::vector<std::pair<double, bool>>{{1.0, false}, {1.5, true}, {2.0, true},
-                                                                            {24.0, true}, {1.0, false}})
+    for (const auto& [notches, bend] : std::vector<std::pair<double, bool>>{
+             {1.0, false}, {1.5, true}, {2.0, true}, {24.0, true}, {1.0, false}})
     {
         view->notchesSlider->getSlider().setValue(notches, juce::sendNotificationSync);
         EXPECT_EQ(view->bendKnob->isEnabled(), bend) << notches;
@@ -172,7 +175,8 @@ TEST_F(PardunePhaserView, ThePadsAxisIsLogarithmicFrom20HzTo20kHz)
     EXPECT_NEAR(pad.xToValue(458.0f), static_cast<float>(range.end), step);
     EXPECT_NEAR(pad.xToValue(229.0f), 20.0f * std::sqrt(1000.0f), step);
     EXPECT_NEAR(pad.xToValue(-10.0f), static_cast<float>(range.start), step);
-    const auto expectedX = [](float hz) { return 458.0f * std::log10(1.0f + 999.0f * (hz - 20.0f) / 19980.0f) / 3.0f; };
+    const auto expectedX = [](float hz)
+    { return 458.0f * std::log10(1.0f + 999.0f * (hz - 20.0f) / 19980.0f) / 3.0f; };
     EXPECT_NEAR(pad.valueToX(40.0f), expectedX(40.0f), 1.0e-3f);
     EXPECT_NEAR(pad.valueToX(632.4555f), 229.0f, 0.05f);
     EXPECT_NEAR(pad.valueToX(10000.0f), expectedX(10000.0f), 1.0e-3f);
@@ -197,7 +201,8 @@ TEST_F(PardunePhaserView, APadDragIsOneHostGesturePerParameterAndClosingMidDragE
     const juce::Point<float> start(100.0f, 60.0f);
     driver.press(pad, start);
     for (int i = 1; i <= 6; ++i)
-        driver.drag(pad, start + juce::Point<float>(15.0f * static_cast<float>(i), 8.0f * static_cast<float>(i)));
+        driver.drag(pad,
+                    start + juce::Point<float>(15.0f * static_cast<float>(i), 8.0f * static_cast<float>(i)));
     driver.release(pad, start + juce::Point<float>(90.0f, 48.0f));
     UiDriver::settle(30);
     const auto count = [&](const juce::String& what, int index)
@@ -235,10 +240,11 @@ TEST_F(PardunePhaserView, TheNotchDisplaysScaleClipsAtBothEnds)
     const struct
     {
         float decibels, y;
-    } rows[] = {{0.0f, 90.0f}, {36.0f, 0.0f}, {60.0f, 0.0f}, {-36.0f, 161.6f}, {-80.0f, 161.6f}, {-18.0f, 135.0f}};
+    } rows[] = {{0.0f, 90.0f},    {36.0f, 0.0f},    {60.0f, 0.0f},
+                {-36.0f, 161.6f}, {-80.0f, 161.6f}, {-18.0f, 135.0f}};
     for (const auto& row : rows)
-        EXPECT_NEAR(QXVPardunePhaserNotchDisplay::magnitudeToY(std::pow(10.0f, row.decibels / 20.0f), 159.0f), row.y,
-                    1.0e-3f)
+        EXPECT_NEAR(QXVPardunePhaserNotchDisplay::magnitudeToY(std::pow(10.0f, row.decibels / 20.0f), 159.0f),
+                    row.y, 1.0e-3f)
             << row.decibels;
     EXPECT_NEAR(QXVPardunePhaserNotchDisplay::magnitudeToY(0.0f, 159.0f), 161.6f, 1.0e-3f);
     EXPECT_NEAR(QXVPardunePhaserNotchDisplay::magnitudeToY(std::nanf(""), 159.0f), 161.6f, 1.0e-3f);
@@ -261,9 +267,13 @@ TEST_F(PardunePhaserView, BeforeTheNodeIsPreparedOnlyTheBackgroundShowsAndNoAnal
     for (auto* child : display.getChildren())
         child->setVisible(false);
     const auto image = snapshotOf(display);
-    const auto curve = paintedBounds(image, 0, [](juce::Colour c)
-                                     { return coloursMatch(c.getARGB(), QXVPardunePhaserNotchDisplay::leftColour, 40) ||
-                                              coloursMatch(c.getARGB(), QXVPardunePhaserNotchDisplay::rightColour, 40); });
+    const auto curve =
+        paintedBounds(image, 0,
+                      [](juce::Colour c)
+                      {
+                          return coloursMatch(c.getARGB(), QXVPardunePhaserNotchDisplay::leftColour, 40) ||
+                                 coloursMatch(c.getARGB(), QXVPardunePhaserNotchDisplay::rightColour, 40);
+                      });
     EXPECT_TRUE(curve.isEmpty()) << curve.toString();
     EXPECT_TRUE(colourIs(pixelAt(image, 229, 80), QXVPardunePhaserNotchDisplay::backgroundColour));
     EXPECT_EQ(pixelAt(image, 0, 0) >> 24, 0u) << "rounded corner";
@@ -310,7 +320,8 @@ TEST_F(PardunePhaserView, TheDrawnCurveAgreesWithTheNodesMeasuredResponse)
         EXPECT_NEAR(decibels(display.getRightMagnitudes()[nearest]), measured, 0.5) << f;
         // The right curve lies over the left one: its stroke sits at the response's y.
         const int x = static_cast<int>(points[nearest].position);
-        const float y = QXVPardunePhaserNotchDisplay::magnitudeToY(display.getRightMagnitudes()[nearest], 159.0f);
+        const float y =
+            QXVPardunePhaserNotchDisplay::magnitudeToY(display.getRightMagnitudes()[nearest], 159.0f);
         bool stroked = false;
         for (int yy = static_cast<int>(y) - 2; yy <= static_cast<int>(y) + 2; ++yy)
             stroked = stroked || coloursMatch(pixelAt(image, x, juce::jlimit(0, 158, yy)),
@@ -325,7 +336,10 @@ TEST_F(PardunePhaserView, BlendLinesShareTheBalanceAndRepaintOnlyWhenItMoves)
     const struct
     {
         float balance, bend, centre, spread;
-    } rows[] = {{0.0f, 1.0f, 0.0f, 0.0f}, {0.25f, 0.5f, 0.5f, 0.0f}, {0.5f, 0.0f, 1.0f, 0.0f}, {1.0f, 0.0f, 0.0f, 1.0f}};
+    } rows[] = {{0.0f, 1.0f, 0.0f, 0.0f},
+                {0.25f, 0.5f, 0.5f, 0.0f},
+                {0.5f, 0.0f, 1.0f, 0.0f},
+                {1.0f, 0.0f, 0.0f, 1.0f}};
     for (const auto& row : rows)
     {
         const auto a = QXVPardunePhaserView::BlendLines::amountsFor(row.balance);
@@ -406,7 +420,7 @@ TEST_F(PardunePhaserView, AnimatingAtSixtyHertzNeverMakesTheRenderThreadSkipABlo
             view->blendLines->handleFrame(round / 60.0);
             setNormalised("ModBalance", static_cast<float>(round % 10) / 10.0f);
             setPlain("CenterFreq", 200.0f + 50.0f * static_cast<float>(round));
-            (void) snapshotOf(*view->notchDisplay);
+            (void)snapshotOf(*view->notchDisplay);
             if (round % 7 == 0)
                 click(*view->lfoPanel->lfoBypassButton);
         },

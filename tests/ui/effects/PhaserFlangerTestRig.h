@@ -60,12 +60,16 @@ protected:
     void TearDown() override { instance->processor->releaseResources(); }
 
     static QXVProcessorInterface* pi() { return instance->processor.get(); }
-    static CountingProcessor& counting() { return *dynamic_cast<CountingProcessor*>(instance->processor.get()); }
+    static CountingProcessor& counting()
+    {
+        return *dynamic_cast<CountingProcessor*>(instance->processor.get());
+    }
     static QXVAudioGraphManagerInterface& graph() { return *pi()->getAudioGraphManager(); }
     juce::ValueTree state() const { return graph().getNodeStateTree(module); }
     QXVParameter* parameter(const char* name) const
     {
-        return pi()->getParameterManager()->getParameter(QXVModuleIds::moduleIdForNumber(module) + "_" + name);
+        return pi()->getParameterManager()->getParameter(QXVModuleIds::moduleIdForNumber(module) + "_" +
+                                                         name);
     }
     void setNormalised(const char* name, float value) const
     {
@@ -95,7 +99,8 @@ protected:
         juce::MidiBuffer midi;
         for (size_t start = 0; start < input.size(); start += static_cast<size_t>(block))
         {
-            const int n = static_cast<int>(std::min<size_t>(static_cast<size_t>(block), input.size() - start));
+            const int n =
+                static_cast<int>(std::min<size_t>(static_cast<size_t>(block), input.size() - start));
             juce::AudioBuffer<float> view(buffer.getArrayOfWritePointers(), 2, n);
             for (int c = 0; c < 2; ++c)
                 for (int i = 0; i < n; ++i)

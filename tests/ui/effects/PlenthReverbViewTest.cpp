@@ -34,7 +34,8 @@ constexpr int reverbType = 3;
 
 juce::String idOf(juce::Component& c)
 {
-    if (auto* p = dynamic_cast<QXVParameterControlBase*>(&c); p != nullptr && p->getOwnParameterId().isNotEmpty())
+    if (auto* p = dynamic_cast<QXVParameterControlBase*>(&c);
+        p != nullptr && p->getOwnParameterId().isNotEmpty())
         return p->getOwnParameterId().fromLastOccurrenceOf("_", false, false);
     if (auto* v = dynamic_cast<QXVValueTreeControlBase*>(&c))
         return v->getBoundProperty().toString();
@@ -130,7 +131,8 @@ TEST_F(PlenthReverbView, ChildrenSitWhereTheLayoutPutsThemWithTheirBindingsAndTe
     EXPECT_EQ(v.dampingKnob->getStyle(), 5);
     for (auto* knob : {v.sizeKnob.get(), v.balanceKnob.get(), v.decayKnob.get()})
         EXPECT_EQ(knob->getStyle(), 3);
-    for (auto* knob : {v.modDepthKnob.get(), v.modRateKnob.get(), v.inputHighpassKnob.get(), v.inputLowpassKnob.get()})
+    for (auto* knob :
+         {v.modDepthKnob.get(), v.modRateKnob.get(), v.inputHighpassKnob.get(), v.inputLowpassKnob.get()})
         EXPECT_EQ(knob->getStyle(), 4);
     // Ranges and resets of the property readouts.
     EXPECT_EQ(v.predelayTimeReadout->getSlider().getMaximum(), 0.5);
@@ -278,7 +280,7 @@ TEST_F(PlenthReverbView, TheDiffusionBarsFollowAttackArrivalDecayAndDamping)
     const auto drawn = [&](const QXVPlenthReverbNode::ViewState& s)
     {
         node().publishViewStateForTesting(s);
-        (void) snapshotOf(display);
+        (void)snapshotOf(display);
         return display.getElements();
     };
     const float half = 84.5f;
@@ -292,7 +294,8 @@ TEST_F(PlenthReverbView, TheDiffusionBarsFollowAttackArrivalDecayAndDamping)
             {
                 const auto& e = elements[static_cast<size_t>(k * 4 + i)];
                 EXPECT_EQ(e.upward, i % 2 == 0);
-                EXPECT_FLOAT_EQ(e.upward ? e.bar.getBottom() : e.bar.getY(), 12.0f + half) << "from the centre line";
+                EXPECT_FLOAT_EQ(e.upward ? e.bar.getBottom() : e.bar.getY(), 12.0f + half)
+                    << "from the centre line";
                 // Attack 1 shrinks row 0 to 30 %, attack -1 row 3; the other end row keeps its heights.
                 const bool shrunk = (attack > 0.0f && k == 0) || (attack < 0.0f && k == 3);
                 const bool kept = attack == 0.0f || (attack > 0.0f && k == 3) || (attack < 0.0f && k == 0);
@@ -324,7 +327,8 @@ TEST_F(PlenthReverbView, TheDiffusionBarsFollowAttackArrivalDecayAndDamping)
     // Bar colours: 0xa68bfa at position 0 towards 0xe69eff at 0.6 and beyond, alpha 0xe6.
     const auto elements = drawn(flatState(0.0f, 0.5f, 0.5f));
     EXPECT_EQ(elements[0].barColour.getAlpha(), 0xe6);
-    EXPECT_EQ(elements[15].barColour.withAlpha(1.0f), juce::Colour(0xffe69effu)) << "row 3 line 6: 28/32 > 0.6";
+    EXPECT_EQ(elements[15].barColour.withAlpha(1.0f), juce::Colour(0xffe69effu))
+        << "row 3 line 6: 28/32 > 0.6";
     const auto image = snapshotOf(display);
     EXPECT_GT(image.getPixelAt(12, static_cast<int>(yc) - 10).getAlpha(), 0xd0) << "the first bar is drawn";
 }
@@ -398,7 +402,8 @@ TEST_F(PlenthReverbView, TheShelfHandleFollowsTheParametersAndADragIsOneGestureP
             const float fp = frequency.getPlainValue(), gp = gain.getPlainValue();
             const int x = juce::roundToInt(w * 0.5f * std::log10(1.0f + 99.0f * (fp - 2.5f) / 21997.5f));
             const int y = static_cast<int>(h - h * (gp + 42.0f) / 48.0f);
-            EXPECT_EQ(shelf.getHandle().getBounds().getCentre(), juce::Point<int>(x, y)) << fp << " Hz " << gp << " dB";
+            EXPECT_EQ(shelf.getHandle().getBounds().getCentre(), juce::Point<int>(x, y))
+                << fp << " Hz " << gp << " dB";
         }
     EXPECT_EQ(shelf.gainToY(-42.0f), h) << "-42 dB on the bottom edge";
     EXPECT_EQ(shelf.gainToY(6.0f), 0) << "+6 dB on the top edge";
@@ -500,8 +505,8 @@ TEST_F(PlenthReverbView, AnimatingTheDisplaysNeverMakesTheRenderThreadSkipABlock
     {
         repaints += v.reverbDisplay->step(true) ? 1 : 0;
         v.shelfDisplay->vBlankCallback(frame / 60.0);
-        (void) snapshotOf(*v.reverbDisplay);
-        (void) snapshotOf(*v.shelfDisplay);
+        (void)snapshotOf(*v.reverbDisplay);
+        (void)snapshotOf(*v.shelfDisplay);
         runMessageLoopFor(2);
     }
     running.store(false);

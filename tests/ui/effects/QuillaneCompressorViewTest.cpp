@@ -103,10 +103,14 @@ TEST_F(CompressorView, ControlsSitWhereTheLayoutPutsThemAndFollowBandsModeAndByp
     EXPECT_EQ(view->adaptiveTimeReadout->getBounds(), juce::Rectangle<int>(70, 298, 73, 16));
     EXPECT_EQ(view->softKneeReadout->getBounds(), juce::Rectangle<int>(613, 298, 54, 16));
     const std::vector<std::pair<QXVKnobContainer*, juce::Point<int>>> knobs{
-        {view->attackKnob.get(), {18, 314}},         {view->releaseKnob.get(), {106, 314}},
-        {view->downwardThresholdKnob.get(), {197, 314}}, {view->downwardRatioKnob.get(), {285, 314}},
-        {view->upwardThresholdKnob.get(), {373, 314}},   {view->upwardRatioKnob.get(), {461, 314}},
-        {view->tiltKnob.get(), {552, 314}},          {view->makeupGainKnob.get(), {640, 314}}};
+        {view->attackKnob.get(), {18, 314}},
+        {view->releaseKnob.get(), {106, 314}},
+        {view->downwardThresholdKnob.get(), {197, 314}},
+        {view->downwardRatioKnob.get(), {285, 314}},
+        {view->upwardThresholdKnob.get(), {373, 314}},
+        {view->upwardRatioKnob.get(), {461, 314}},
+        {view->tiltKnob.get(), {552, 314}},
+        {view->makeupGainKnob.get(), {640, 314}}};
     for (const auto& [knob, topLeft] : knobs)
         EXPECT_EQ(knob->getPosition(), topLeft);
 
@@ -212,7 +216,8 @@ TEST_F(CompressorViewOnScreen, CrossoverDragsKeepLimitsAndOctavesAndDoubleClicks
         float toX;
         float expected;
     };
-    for (const auto& c : std::vector<Case>{{2, 0, -400.0f, 40.0f}, {6, 4, 2000.0f, 11000.0f}, {6, 0, 2000.0f, 687.5f}})
+    for (const auto& c :
+         std::vector<Case>{{2, 0, -400.0f, 40.0f}, {6, 4, 2000.0f, 11000.0f}, {6, 0, 2000.0f, 687.5f}})
     {
         bands(c.bands);
         const float defaults[5] = {80, 320, 1000, 2500, 8000};
@@ -330,8 +335,8 @@ TEST_F(CompressorViewOnScreen, BandHandlesEditThresholdsRatiosAndOutputAtTheirSp
     d.press(widget(), from);
     d.drag(widget(), from.translated(0.0f, -30.0f));
     d.release(widget(), from.translated(0.0f, -30.0f));
-    EXPECT_NEAR(Axes::ratioToNormalised(static_cast<float>(property("BottomRatio_0"))), v0 + 30.0f * 0.667f / 238.0f,
-                1e-3);
+    EXPECT_NEAR(Axes::ratioToNormalised(static_cast<float>(property("BottomRatio_0"))),
+                v0 + 30.0f * 0.667f / 238.0f, 1e-3);
 
     // Double-clicks: the reset values, with the partner threshold kept in order.
     struct Reset
@@ -339,7 +344,8 @@ TEST_F(CompressorViewOnScreen, BandHandlesEditThresholdsRatiosAndOutputAtTheirSp
         Handle::Kind kind;
         double top, bottom;
     };
-    for (const auto& r : std::vector<Reset>{{Handle::DownwardThreshold, -18.0, -18.0}, {Handle::UpwardThreshold, -40.0, -40.0}})
+    for (const auto& r : std::vector<Reset>{{Handle::DownwardThreshold, -18.0, -18.0},
+                                            {Handle::UpwardThreshold, -40.0, -40.0}})
     {
         set("TopThreshold_0", r.kind == Handle::DownwardThreshold ? -50.0 : -45.0);
         set("BottomThreshold_0", r.kind == Handle::DownwardThreshold ? -10.0 : -50.0);
@@ -404,7 +410,8 @@ TEST_F(CompressorView, ReadoutsNameTheValueInItsTab)
     const auto up = juce::String::charToString(0x2191), down = juce::String::charToString(0x2193);
     const auto inf = juce::String::charToString(0x221e);
     for (const auto& c : std::vector<Case>{
-             {"TopThreshold_1", -18.0, &column.getHandle(Handle::DownwardThreshold), down + " Threshold: -6.0 dB"},
+             {"TopThreshold_1", -18.0, &column.getHandle(Handle::DownwardThreshold),
+              down + " Threshold: -6.0 dB"},
              {"BottomRatio_1", 4.0, &column.getHandle(Handle::UpwardRatio), up + " Ratio: 4.00 : 1"},
              {"BottomRatio_1", 9.996, &column.getHandle(Handle::UpwardRatio), up + " Ratio: 10.00 : 1"},
              {"BottomRatio_1", 64.0, &column.getHandle(Handle::UpwardRatio), up + " Ratio: " + inf + " : 1"},
@@ -438,7 +445,8 @@ TEST_F(CompressorView, ReadoutsNameTheValueInItsTab)
     // Tooltips are numbered.
     EXPECT_EQ(widget().getCrossoverHandle(0).getTooltip(),
               "Crossover  1 Frequency\n\nSet the transition point between two compression bands.");
-    EXPECT_TRUE(column.bypassButton->getTooltip().startsWith("Band 2: ")) << column.bypassButton->getTooltip();
+    EXPECT_TRUE(column.bypassButton->getTooltip().startsWith("Band 2: "))
+        << column.bypassButton->getTooltip();
 }
 
 TEST_F(CompressorView, CurvesFollowTheEngineAndSettleOnTheRestingResponse)
@@ -473,8 +481,8 @@ TEST_F(CompressorView, CurvesFollowTheEngineAndSettleOnTheRestingResponse)
         const double at = display().frequencyAt(x);
         std::complex<double> sum = 0.0;
         for (size_t i = 0; i < response.size(); ++i)
-            sum += static_cast<double>(response[i]) *
-                   std::polar(1.0, -2.0 * juce::MathConstants<double>::pi * at * static_cast<double>(i) / rate);
+            sum += static_cast<double>(response[i]) * std::polar(1.0, -2.0 * juce::MathConstants<double>::pi *
+                                                                          at * static_cast<double>(i) / rate);
         const double engine = 20.0 * std::log10(std::abs(sum) / 0.1);
         EXPECT_NEAR(Axes::yToLevel(curve[static_cast<size_t>(x)], 238.0f), engine, 0.5) << f;
     }
@@ -485,7 +493,8 @@ TEST_F(CompressorView, CurvesFollowTheEngineAndSettleOnTheRestingResponse)
     const int y = juce::roundToInt(display().getCurveY(0)[static_cast<size_t>(x)]);
     bool light = false;
     for (int dy = -1; dy <= 1; ++dy)
-        light = light || colourIs(pixelAt(image, x, y + dy), QXVQuillaneCompressorDisplay::leftCurveColour, 12);
+        light =
+            light || colourIs(pixelAt(image, x, y + dy), QXVQuillaneCompressorDisplay::leftCurveColour, 12);
     EXPECT_TRUE(light);
 
     // One band, half wet: flat at w g + (1 - w) once the loud input has opened the envelope.
@@ -494,7 +503,8 @@ TEST_F(CompressorView, CurvesFollowTheEngineAndSettleOnTheRestingResponse)
     setParameter(Node::dryWet, 0.5f);
     std::vector<float> loud(4096);
     for (size_t i = 0; i < loud.size(); ++i)
-        loud[i] = 0.5f * std::sin(2.0f * juce::MathConstants<float>::pi * 1000.0f * static_cast<float>(i) / 48000.0f);
+        loud[i] = 0.5f * std::sin(2.0f * juce::MathConstants<float>::pi * 1000.0f * static_cast<float>(i) /
+                                  48000.0f);
     render(loud);
     for (int i = 0; i < 30; ++i)
         snapshotOf(display());
@@ -546,7 +556,8 @@ TEST_F(CompressorViewOnScreen, FramesRepaintOnlyForChangesAndNotBeforeThePrepare
     for (int y = 0; y < image.getHeight(); ++y)
         for (int x = 0; x < image.getWidth(); ++x)
         {
-            curveColour = curveColour || colourIs(pixelAt(image, x, y), QXVQuillaneCompressorDisplay::rightCurveColour, 4);
+            curveColour = curveColour ||
+                          colourIs(pixelAt(image, x, y), QXVQuillaneCompressorDisplay::rightCurveColour, 4);
             lineColour = lineColour || colourIs(pixelAt(image, x, y), 0xffa68bfa, 4);
         }
     EXPECT_FALSE(curveColour);
@@ -596,7 +607,8 @@ TEST_F(CompressorView, AbsurdStoredValuesLayOutWhereTheNodesClampsPutThem)
         EXPECT_TRUE(widget().getCrossoverHandle(i).isVisible()) << i;
     const float stored = node->getCachedState().getFloat(QXVCompressorKeys::CrossoverFreq_1);
     ASSERT_TRUE(std::isfinite(stored));
-    EXPECT_EQ(widget().getCrossoverHandle(1).getX(), static_cast<int>(644.0f * Axes::frequencyToPosition(stored)) - 5);
+    EXPECT_EQ(widget().getCrossoverHandle(1).getX(),
+              static_cast<int>(644.0f * Axes::frequencyToPosition(stored)) - 5);
     const auto& down = widget().getBand(0).getHandle(Handle::DownwardThreshold);
     EXPECT_NEAR(levelAt(down.value), 36.0f, 1e-3f);
     EXPECT_EQ(node->getBandInfo(0).settings.downwardThreshold, 36.0f);

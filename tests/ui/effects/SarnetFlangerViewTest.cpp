@@ -52,7 +52,10 @@ protected:
     {
         return makeView<QXVSarnetFlangerView>(flangerType, connect);
     }
-    QXVSarnetFlangerNode& flanger() const { return *dynamic_cast<QXVSarnetFlangerNode*>(graph().getNode(module)); }
+    QXVSarnetFlangerNode& flanger() const
+    {
+        return *dynamic_cast<QXVSarnetFlangerNode*>(graph().getNode(module));
+    }
     void setMode(QXVSarnetFlangerView& view, bool free)
     {
         state().setProperty("ScaleModeBypassed", free, nullptr);
@@ -75,7 +78,8 @@ bool anyPixelNear(const juce::Image& image, juce::Rectangle<int> area, juce::uin
         for (int x = area.getX(); x < area.getRight(); ++x)
         {
             const auto c = image.getPixelAt(x, y);
-            if (c.getAlpha() > 0x40 && coloursMatch(c.withAlpha(static_cast<juce::uint8>(0xff)).getARGB(), colour, tolerance))
+            if (c.getAlpha() > 0x40 &&
+                coloursMatch(c.withAlpha(static_cast<juce::uint8>(0xff)).getARGB(), colour, tolerance))
                 return true;
         }
     return false;
@@ -122,18 +126,22 @@ TEST_F(SarnetFlangerView, TheLayoutFollowsTheChildrensOwnSizes)
     EXPECT_EQ(scale.getScaleLockButton().getBounds(), juce::Rectangle<int>(86, 3, 24, 24));
 
     const std::pair<juce::Component*, const char*> titles[] = {
-        {v.voicesReadout.get(), "Voices"},   {v.voicingDropdown.get(), "Voicing"}, {v.frequencyKnob.get(), "Frequency"},
-        {v.pitchKnob.get(), "Pitch"},        {v.tuneButton.get(), "Frequency Tune"}, {v.spanKnob.get(), "Span"},
-        {v.feedbackKnob.get(), "Feedback"},  {v.styleDropdown.get(), "Style"},     {v.stereoKnob.get(), "Stereo"},
-        {v.dampingKnob.get(), "Damping"},    {v.noteRateKnob.get(), "Note Rate"},  {v.scaleModeButton.get(), "Scale Mode"},
+        {v.voicesReadout.get(), "Voices"},      {v.voicingDropdown.get(), "Voicing"},
+        {v.frequencyKnob.get(), "Frequency"},   {v.pitchKnob.get(), "Pitch"},
+        {v.tuneButton.get(), "Frequency Tune"}, {v.spanKnob.get(), "Span"},
+        {v.feedbackKnob.get(), "Feedback"},     {v.styleDropdown.get(), "Style"},
+        {v.stereoKnob.get(), "Stereo"},         {v.dampingKnob.get(), "Damping"},
+        {v.noteRateKnob.get(), "Note Rate"},    {v.scaleModeButton.get(), "Scale Mode"},
         {v.scaleLinkButton.get(), "Scale Link"}};
     for (const auto& [child, title] : titles)
         EXPECT_EQ(titleOf(*child), title);
     EXPECT_EQ(titleOf(scale.getScaleLockButton()), "Scale Lock");
     EXPECT_EQ(titleOf(scale.getScaleTypeButton()), "Scale Type");
     EXPECT_TRUE(getControlTooltip(v.lfoPanel->getDepthKnob()).contains("Frequency and Pitch controls"));
-    EXPECT_TRUE(getControlTooltip(*v.spanKnob).startsWith("Span\n\nSpread each voice's pitch across musical intervals"));
-    EXPECT_TRUE(getControlTooltip(v.scaleControls->getScaleLockButton()).endsWith("persist when loading new presets."));
+    EXPECT_TRUE(getControlTooltip(*v.spanKnob)
+                    .startsWith("Span\n\nSpread each voice's pitch across musical intervals"));
+    EXPECT_TRUE(getControlTooltip(v.scaleControls->getScaleLockButton())
+                    .endsWith("persist when loading new presets."));
     EXPECT_TRUE(v.scaleLinkButton->style->icon.hasData());
     EXPECT_EQ(v.scaleLinkButton->style->colourOn.getARGB(), 0xff8d7affu);
     EXPECT_TRUE(parameter("Frequency")->convertValueOnMappingChange.load());
@@ -174,8 +182,8 @@ TEST_F(SarnetFlangerView, FreeAndScaleModeSwitchWhatShowsAndWhatIsEnabled)
     auto& v = *view;
     const auto scaleSection = [&]
     {
-        return std::vector<juce::Component*>{v.scaleControls.get(), v.noteRateKnob.get(), v.scaleLinkButton.get(),
-                                             &v.scaleControls->getRootNoteDropdown(),
+        return std::vector<juce::Component*>{v.scaleControls.get(), v.noteRateKnob.get(),
+                                             v.scaleLinkButton.get(), &v.scaleControls->getRootNoteDropdown(),
                                              &v.scaleControls->getScaleTypeButton()};
     };
     // Free.
@@ -210,7 +218,8 @@ TEST_F(SarnetFlangerView, FreeAndScaleModeSwitchWhatShowsAndWhatIsEnabled)
         v.paintOverChildren(g);
         return image;
     };
-    const auto dimmedWhite = juce::Colours::white.overlaidWith(juce::Colour(QXVSarnetFlangerView::dimColour)).getARGB();
+    const auto dimmedWhite =
+        juce::Colours::white.overlaidWith(juce::Colour(QXVSarnetFlangerView::dimColour)).getARGB();
     auto over = overWhite();
     EXPECT_TRUE(colourIs(pixelAt(over, 720, 380), 0xffffffffu, 1)) << "scale mode";
     setMode(v, true);
@@ -238,7 +247,8 @@ TEST_F(SarnetFlangerView, FreeAndScaleModeSwitchWhatShowsAndWhatIsEnabled)
     EXPECT_TRUE(anyPixelNear(snapshotOf(v), {673, 257, 62, 12}, 0xffa6aec0u, 40)) << "the caption";
 
     // Voice count.
-    for (const auto& [voices, wide] : std::vector<std::pair<float, bool>>{{1.0f, false}, {2.0f, true}, {8.0f, true}})
+    for (const auto& [voices, wide] :
+         std::vector<std::pair<float, bool>>{{1.0f, false}, {2.0f, true}, {8.0f, true}})
     {
         setPlain("NumVoices", voices);
         runMessageLoopFor(10);
@@ -352,7 +362,7 @@ TEST_F(SarnetFlangerView, BeforeConnectingClicksOnlyToggleAndTheKeyboardStays)
     EXPECT_EQ(v.pitchKnob->isVisible(), free);
     EXPECT_EQ(v.noteRateKnob->isEnabled(), free);
     EXPECT_EQ(v.keyboard->isScaleActive(), active);
-    (void) snapshotOf(*v.keyboard);
+    (void)snapshotOf(*v.keyboard);
     EXPECT_LE(v.keyboard->getPaintCount(), keyboardPaints + 1);
 }
 
@@ -423,7 +433,8 @@ TEST_F(SarnetFlangerView, TheDisplaysMarksAndTeethMatchTheNodesRecordInEachStyle
     const int x = static_cast<int>(display.getMarks()[0].x);
     const auto lit = paintedBounds(image, 0x80);
     EXPECT_LE(lit.getWidth(), 4) << lit.toString();
-    EXPECT_TRUE(colourIs(image.getPixelAt(x, 40).withAlpha(static_cast<juce::uint8>(0xff)).getARGB(), 0xff8d7affu, 6));
+    EXPECT_TRUE(colourIs(image.getPixelAt(x, 40).withAlpha(static_cast<juce::uint8>(0xff)).getARGB(),
+                         0xff8d7affu, 6));
 
     // Feedback 1, damping 0: teeth half the width wide, drawn to the right of each line.
     setPlain("FeedbackNorm", 1.0f);
@@ -441,7 +452,8 @@ TEST_F(SarnetFlangerView, TheDisplaysMarksAndTeethMatchTheNodesRecordInEachStyle
         state().setProperty("FlangerMode", stored, nullptr);
         runMessageLoopFor(10);
         image = rendered();
-        EXPECT_TRUE(colourIs(image.getPixelAt(x, 40).withAlpha(static_cast<juce::uint8>(0xff)).getARGB(), colour, 6))
+        EXPECT_TRUE(
+            colourIs(image.getPixelAt(x, 40).withAlpha(static_cast<juce::uint8>(0xff)).getARGB(), colour, 6))
             << stored;
         view->handleMessage(nullptr);
         EXPECT_EQ(view->keyboard->getStyle(), QXVSarnetFlangerStyleColours::clampStyle(stored));
@@ -482,9 +494,11 @@ TEST_F(SarnetFlangerView, TheKeyboardLightsTheScaleInTheStylesColourAndRedrawsOn
     const auto over = [](juce::uint32 base, juce::uint32 top)
     { return juce::Colour(base).overlaidWith(juce::Colour(top)).getARGB(); };
     auto at = centreOfNote(64, false);
-    EXPECT_TRUE(colourIs(pixelAt(image, at.x, at.y), over(QXVSarnetFlangerKeyboard::whiteColour, 0x809d55b6u), 4));
+    EXPECT_TRUE(
+        colourIs(pixelAt(image, at.x, at.y), over(QXVSarnetFlangerKeyboard::whiteColour, 0x809d55b6u), 4));
     at = centreOfNote(66, true);
-    EXPECT_TRUE(colourIs(pixelAt(image, at.x, at.y), over(QXVSarnetFlangerKeyboard::blackColour, 0x9f9d55b6u), 4));
+    EXPECT_TRUE(
+        colourIs(pixelAt(image, at.x, at.y), over(QXVSarnetFlangerKeyboard::blackColour, 0x9f9d55b6u), 4));
     at = centreOfNote(65, false);
     EXPECT_TRUE(colourIs(pixelAt(image, at.x, at.y), QXVSarnetFlangerKeyboard::whiteColour, 4));
 
@@ -505,13 +519,13 @@ TEST_F(SarnetFlangerView, TheKeyboardLightsTheScaleInTheStylesColourAndRedrawsOn
     auto view = make();
     setMode(*view, false);
     view->handleMessage(nullptr);
-    (void) snapshotOf(*view);
+    (void)snapshotOf(*view);
     const int paints = view->keyboard->getPaintCount();
     for (int frame = 0; frame < 20; ++frame)
     {
         render(std::vector<float>(512, 0.0f));
         view->display->step(true);
-        (void) snapshotOf(*view);
+        (void)snapshotOf(*view);
     }
     EXPECT_EQ(view->keyboard->getPaintCount(), paints);
     EXPECT_GT(view->display->getPaintCount(), 0);
@@ -537,7 +551,7 @@ TEST_F(SarnetFlangerView, ClosingWithTheScaleMenuOpenAndAnimatingBesideARenderTh
         [&](int round)
         {
             view->display->step(true);
-            (void) snapshotOf(*view->display);
+            (void)snapshotOf(*view->display);
             if (round % 5 == 0)
             {
                 click(*view->scaleLinkButton);

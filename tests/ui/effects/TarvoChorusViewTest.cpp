@@ -8,9 +8,9 @@
 
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVModuleIds.h"
-#include "managers/session/QXVMessageManager.h"
 #include "managers/modulation/QXVParameter.h"
 #include "managers/modulation/QXVParameterManager.h"
+#include "managers/session/QXVMessageManager.h"
 #include "nodes/QXVTarvoChorusNode.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "ui/effects/QXVTarvoChorusDisplays.h"
@@ -41,9 +41,12 @@ protected:
     }
     void SetUp() override
     {
-        for (auto [key, value] : std::initializer_list<std::pair<const char*, juce::var>>{
-                 {"ModBypass", false}, {"FilterBypass", false}, {"SmoothModeActive", true},
-                 {"CrossoverModeActive", 0}, {"VoiceCountOption", 1}})
+        for (auto [key, value] :
+             std::initializer_list<std::pair<const char*, juce::var>>{{"ModBypass", false},
+                                                                      {"FilterBypass", false},
+                                                                      {"SmoothModeActive", true},
+                                                                      {"CrossoverModeActive", 0},
+                                                                      {"VoiceCountOption", 1}})
             state().setProperty(key, value, nullptr);
         runMessageLoopFor(20);
     }
@@ -52,7 +55,8 @@ protected:
     static juce::ValueTree state() { return pi()->getAudioGraphManager()->getNodeStateTree(chorusA); }
     static QXVParameter* parameter(const char* name)
     {
-        return pi()->getParameterManager()->getParameter(QXVModuleIds::moduleIdForNumber(chorusA) + "_" + name);
+        return pi()->getParameterManager()->getParameter(QXVModuleIds::moduleIdForNumber(chorusA) + "_" +
+                                                         name);
     }
     static QXVTarvoChorusNode& node()
     {
@@ -75,7 +79,8 @@ protected:
     // Placed as the rack places it, without the bar and the meters.
     std::unique_ptr<QXVTarvoChorusView> makeView()
     {
-        return makeEffectView<QXVTarvoChorusView>(pi(), QXVTarvoChorusNode::nodeTypeNumber, chorusA, {false, true, 20});
+        return makeEffectView<QXVTarvoChorusView>(pi(), QXVTarvoChorusNode::nodeTypeNumber, chorusA,
+                                                  {false, true, 20});
     }
 
     static Instance* instance;
@@ -95,18 +100,22 @@ TEST_F(TarvoChorusView, LayoutVoicesAndOnePictureOfEachKindPerConnection)
 {
     auto view = makeView();
     const std::vector<std::pair<juce::Component*, juce::Rectangle<int>>> boxes{
-        {view->display.get(), {196, 36, 457, 158}},       {view->lfoDisplay.get(), {19, 67, 159, 77}},
-        {view->filterGraphic.get(), {559, 236, 168, 77}}, {view->voicesDropdown.get(), {654, 48, 81, 42}},
-        {view->modeButton.get(), {654, 153, 81, 23}},     {view->filterModeDropdown.get(), {589, 204, 114, 22}},
-        {view->modulationBypassButton.get(), {6, 30, 34, 34}}, {view->chorusFilterButton.get(), {546, 198, 34, 34}},
+        {view->display.get(), {196, 36, 457, 158}},
+        {view->lfoDisplay.get(), {19, 67, 159, 77}},
+        {view->filterGraphic.get(), {559, 236, 168, 77}},
+        {view->voicesDropdown.get(), {654, 48, 81, 42}},
+        {view->modeButton.get(), {654, 153, 81, 23}},
+        {view->filterModeDropdown.get(), {589, 204, 114, 22}},
+        {view->modulationBypassButton.get(), {6, 30, 34, 34}},
+        {view->chorusFilterButton.get(), {546, 198, 34, 34}},
         {view->rateSyncToggle.get(), {61, 278, 74, 17}}};
     for (const auto& [c, box] : boxes)
         EXPECT_EQ(c->getBounds(), box) << getControlTooltip(*c);
     const std::vector<std::pair<QXVKnobContainer*, juce::Point<int>>> knobs{
-        {view->lfoRateKnob.get(), {13, 314}},  {view->depthKnob.get(), {27, 152}},
+        {view->lfoRateKnob.get(), {13, 314}},      {view->depthKnob.get(), {27, 152}},
         {view->lfoRandomizeKnob.get(), {96, 314}}, {view->timeKnob.get(), {300, 239}},
-        {view->feedbackKnob.get(), {423, 258}}, {view->widthKnob.get(), {211, 258}},
-        {view->highpassKnob.get(), {556, 314}}, {view->lowpassKnob.get(), {643, 314}}};
+        {view->feedbackKnob.get(), {423, 258}},    {view->widthKnob.get(), {211, 258}},
+        {view->highpassKnob.get(), {556, 314}},    {view->lowpassKnob.get(), {643, 314}}};
     for (const auto& [knob, at] : knobs)
         EXPECT_EQ(knob->getPosition(), at) << getControlTooltip(*knob);
     EXPECT_TRUE(parameter("ModRate")->convertValueOnMappingChange.load());
@@ -226,7 +235,8 @@ TEST_F(TarvoChorusView, VoicesSitOnTheirDelayAxisInTheirGradientColours)
     // Glass's gradient starts at the right edge's colour: voice 0 takes it, the middle voice the left one.
     EXPECT_EQ(display.voiceColour(0, 8, 0).getARGB(), 0xff72e0e7u);
     EXPECT_EQ(display.voiceColour(4, 8, 0).getARGB(), 0xff3676d4u);
-    EXPECT_EQ(display.voiceColour(7, 8, 1).getARGB(), display.voiceColour(1, 8, 1).getARGB()) << "back towards the start";
+    EXPECT_EQ(display.voiceColour(7, 8, 1).getARGB(), display.voiceColour(1, 8, 1).getARGB())
+        << "back towards the start";
 
     // Unprepared: nothing drawn. Prepared: one marker per voice and lane, trails only with feedback.
     display.node = &node();

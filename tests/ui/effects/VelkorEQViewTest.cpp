@@ -21,14 +21,14 @@
 #include "ui/toolkit/QXVTwoOptionRadioButton.h"
 #include "ui/toolkit/QXVValueReadoutSlider.h"
 
-#include <cmath>
 #include <atomic>
+#include <cmath>
 #include <complex>
 #include <thread>
 
 using namespace tessaly::test::ui;
-using tessaly::test::UiDriver;
 using tessaly::test::runMessageLoopFor;
+using tessaly::test::UiDriver;
 
 namespace
 {
@@ -96,7 +96,8 @@ double magnitudeAt(const std::vector<float>& response, double frequency, double 
 {
     std::complex<double> sum{};
     for (size_t n = 0; n < response.size(); ++n)
-        sum += static_cast<double>(response[n]) * std::polar(1.0, -2.0 * pi * frequency * static_cast<double>(n) / rate);
+        sum += static_cast<double>(response[n]) *
+               std::polar(1.0, -2.0 * pi * frequency * static_cast<double>(n) / rate);
     return std::abs(sum);
 }
 
@@ -170,7 +171,8 @@ protected:
 
     // The view of slot A, connected to the node holding these groups; on the
     // desktop (for mouse gestures and frames) unless told otherwise.
-    QXVVelkorEQView& open(std::vector<QXVVelkorEQ::PointGroup> groups = {}, int scale = 1, bool onScreen = true)
+    QXVVelkorEQView& open(std::vector<QXVVelkorEQ::PointGroup> groups = {}, int scale = 1,
+                          bool onScreen = true)
     {
         driver.reset();
         view.reset();
@@ -248,7 +250,8 @@ TEST_F(VelkorEQView, LayoutBindingsAndTheGainScaleChooser)
     EXPECT_EQ(view->adaptiveQButton->getBounds(), juce::Rectangle<int>(700, 350, 27, 27));
     EXPECT_EQ(view->filterSoloButton->styleNumber, 10);
 
-    const auto ownId = [](QXVKnobContainer& k) { return k.getOwnParameterId().fromLastOccurrenceOf("_", false, false); };
+    const auto ownId = [](QXVKnobContainer& k)
+    { return k.getOwnParameterId().fromLastOccurrenceOf("_", false, false); };
     EXPECT_EQ(ownId(*view->morphKnob), "Morph");
     EXPECT_EQ(ownId(*view->shiftKnob), "Offset");
     EXPECT_EQ(ownId(*view->pinchKnob), "Pinch");
@@ -296,8 +299,11 @@ TEST_F(VelkorEQView, TheKnobsFollowTheFiltersAndBypassDisablesEverything)
         {"one stereo point", {group(4, 3, 1.0f, {a})}, false, true, true},
         {"two points", {group(4, 3, 1.0f, {a, b})}, true, true, true},
         {"left", {group(4, 1, 1.0f, {a})}, false, true, false},
-        {"right, mid and side", {group(4, 2, 1.0f, {a}), group(4, 4, 1.0f, {b}), group(4, 5, 1.0f, {a})},
-         false, true, false},
+        {"right, mid and side",
+         {group(4, 2, 1.0f, {a}), group(4, 4, 1.0f, {b}), group(4, 5, 1.0f, {a})},
+         false,
+         true,
+         false},
     };
     const auto check = [this](const Case& c)
     {
@@ -420,7 +426,8 @@ TEST_F(VelkorEQViewOnScreen, GesturesOnTheGraphAddSelectAndStraighten)
     EXPECT_NEAR(centre(*filter->points[1]).x, onSegment.x, 1.0f);
 
     // Ctrl-click on empty area appends at the end of the path.
-    driver->click(editor(), {600, 60}, juce::ModifierKeys::leftButtonModifier, juce::ModifierKeys::ctrlModifier);
+    driver->click(editor(), {600, 60}, juce::ModifierKeys::leftButtonModifier,
+                  juce::ModifierKeys::ctrlModifier);
     ASSERT_EQ(filter->points.size(), 4u);
     EXPECT_EQ(centre(*filter->points[3]), juce::Point<float>(600, 60));
 
@@ -446,8 +453,10 @@ TEST_F(VelkorEQViewOnScreen, GesturesOnTheGraphAddSelectAndStraighten)
     segment.startNewSubPath(centre(*filter->points[0]));
     segment.quadraticTo(filter->points[1]->controlPoint, centre(*filter->points[1]));
     const auto onFirst = segment.getPointAlongPath(segment.getLength() * 0.3f);
-    driver->click(editor(), onFirst, juce::ModifierKeys::leftButtonModifier, juce::ModifierKeys::shiftModifier);
-    EXPECT_EQ(filter->points[1]->controlPoint, (centre(*filter->points[0]) + centre(*filter->points[1])) * 0.5f);
+    driver->click(editor(), onFirst, juce::ModifierKeys::leftButtonModifier,
+                  juce::ModifierKeys::shiftModifier);
+    EXPECT_EQ(filter->points[1]->controlPoint,
+              (centre(*filter->points[0]) + centre(*filter->points[1])) * 0.5f);
 
     // A plain click on empty area selects nothing.
     driver->click(editor(), {700, 225});
@@ -518,7 +527,8 @@ TEST_F(VelkorEQViewOnScreen, TheWheelStepsQAsOneTransactionPerMousePosition)
 TEST_F(VelkorEQViewOnScreen, TheFilterPointRidesTheMorphFraction)
 {
     const juce::Point<float> a(100, 50), b(600, 200);
-    for (const auto& [morph, expected] : {std::pair{0.0f, a}, std::pair{1.0f, b}, std::pair{0.5f, (a + b) * 0.5f}})
+    for (const auto& [morph, expected] :
+         {std::pair{0.0f, a}, std::pair{1.0f, b}, std::pair{0.5f, (a + b) * 0.5f}})
     {
         SCOPED_TRACE(morph);
         setPlain("Morph", morph);
@@ -577,8 +587,8 @@ TEST_F(VelkorEQViewOnScreen, ThePointMenuOffersWhatThePointAllowsAndEndsTheGestu
     menus.answer(0);
     auto& only = *filter->points[0];
     const juce::MouseEvent press(juce::Desktop::getInstance().getMainMouseSource(), {20.0f, 20.0f},
-                                 juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier), 1.0f, 0.0f, 0.0f, 0.0f,
-                                 0.0f, &only, &only, juce::Time::getCurrentTime(), {20.0f, 20.0f},
+                                 juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier), 1.0f, 0.0f,
+                                 0.0f, 0.0f, 0.0f, &only, &only, juce::Time::getCurrentTime(), {20.0f, 20.0f},
                                  juce::Time::getCurrentTime(), 1, false);
     editor().showPointMenu(press, only);
     ASSERT_TRUE(menus.hasMenu());
@@ -664,7 +674,8 @@ TEST_F(VelkorEQViewOnScreen, ReleasesKeepCurvesInTheBandOfTheScale)
     EXPECT_GE(bulge(2, -400.0f), -1.0f);
     EXPECT_LT(bulge(2, -400.0f), 2.0f);
     // 6 dB: the band reaches 2.5 heights beyond each edge, so a curve within it stays.
-    EXPECT_NEAR(bulge(0, -200.0f), -40.0f, 1.0f); // untouched: the curve peaks at a quarter of the way to its control
+    EXPECT_NEAR(bulge(0, -200.0f), -40.0f,
+                1.0f); // untouched: the curve peaks at a quarter of the way to its control
     const float far = bulge(0, -1400.0f);
     EXPECT_GE(far, -2.5f * H - 1.0f);
     EXPECT_LT(far, -2.5f * H + 3.0f);
@@ -686,13 +697,14 @@ TEST_F(VelkorEQViewOnScreen, ReleasesKeepCurvesInTheBandOfTheScale)
 
 TEST_F(VelkorEQView, FilterColoursAndTheSelectedDisc)
 {
-    const juce::uint32 expected[] = {0xffff4647, 0xff22d47e, 0xfffbcb15, 0xffffa42e, 0xff0dcbe0, 0xffe69eff,
-                                     0xffff7a7b};
+    const juce::uint32 expected[] = {0xffff4647, 0xff22d47e, 0xfffbcb15, 0xffffa42e,
+                                     0xff0dcbe0, 0xffe69eff, 0xffff7a7b};
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ(getFilterColour(i).getARGB(), expected[i]) << i;
     EXPECT_EQ(getFilterColour(-1).getARGB(), 0x00000000u);
     // Index 13: the second palette colour brightened twice.
-    const auto once = [](int c) { return static_cast<int>(255.0f - static_cast<float>(255 - c) * 0.71428573f); };
+    const auto once = [](int c)
+    { return static_cast<int>(255.0f - static_cast<float>(255 - c) * 0.71428573f); };
     EXPECT_EQ(getFilterColour(13).getGreen(), once(once(0xd4)));
 
     open({group(4, 1, 1.0f, {{300, 120}})}, 1, false);
@@ -709,7 +721,8 @@ TEST_F(VelkorEQView, TheCurveTreeRoundTripsThroughTheEditor)
     juce::ValueTree curves("VELKOR_EQ");
     curves.setProperty("NUM_GROUPS", 3, nullptr);
     curves.setProperty("TESSALY_Y_SCALE", 2, nullptr);
-    const auto stored = [&](int index, int type, int routing, double q, std::vector<std::array<double, 4>> points)
+    const auto stored =
+        [&](int index, int type, int routing, double q, std::vector<std::array<double, 4>> points)
     {
         juce::ValueTree g("POINT_GROUP_" + juce::String(index));
         g.setProperty("NUM_POINTS", static_cast<int>(points.size()), nullptr);
@@ -729,8 +742,7 @@ TEST_F(VelkorEQView, TheCurveTreeRoundTripsThroughTheEditor)
     };
     const juce::ValueTree groups[] = {
         stored(0, 4, 3, 2.5, {{0.2, 0.3, 0.2, 0.3}, {0.4, 0.6, 0.35, 0.1}, {0.7, 0.5, 0.6, 0.8}}),
-        stored(1, 2, 3, 0.7071, {{0.1, 0.5, 0.1, 0.5}}),
-        stored(2, 5, 4, 1.3, {{0.3, 0.45, 0.3, 0.45}})};
+        stored(1, 2, 3, 0.7071, {{0.1, 0.5, 0.1, 0.5}}), stored(2, 5, 4, 1.3, {{0.3, 0.45, 0.3, 0.45}})};
     auto state = node().nodeState;
     state.removeChild(state.getChildWithName("VELKOR_EQ"), nullptr);
     state.appendChild(curves.createCopy(), nullptr);
@@ -760,9 +772,9 @@ TEST_F(VelkorEQView, TheCurveTreeRoundTripsThroughTheEditor)
         for (int j = 0; j < static_cast<int>(in.getProperty("NUM_POINTS")); ++j)
         {
             const juce::String n(j);
-            for (const auto& [key, size] : {std::pair{"POINT_X_NORM_", W}, std::pair{"POINT_Y_NORM_", H},
-                                            std::pair{"CONTROL_POINT_X_NORM_", W},
-                                            std::pair{"CONTROL_POINT_Y_NORM_", H}})
+            for (const auto& [key, size] :
+                 {std::pair{"POINT_X_NORM_", W}, std::pair{"POINT_Y_NORM_", H},
+                  std::pair{"CONTROL_POINT_X_NORM_", W}, std::pair{"CONTROL_POINT_Y_NORM_", H}})
                 EXPECT_NEAR(static_cast<double>(out.getProperty(key + n)),
                             static_cast<double>(in.getProperty(key + n)), 1.0 / size)
                     << key << n;
@@ -917,11 +929,12 @@ TEST_F(VelkorEQView, TheControlBarLaysOutShowsAndEditsTheSelection)
         juce::Component* control;
         juce::Rectangle<int> bounds;
     };
-    const Span spans[] = {{bar().filterSelector.get(), {0, 0, 75, 20}},   {bar().typeMenu.get(), {85, 0, 114, 20}},
-                          {bar().freqReadout.get(), {209, 0, 113, 20}},   {bar().qReadout.get(), {322, 0, 70, 20}},
-                          {bar().gainReadout.get(), {392, 0, 101, 20}},   {bar().routingMenu.get(), {503, 0, 111, 20}},
-                          {bar().undoButton.get(), {624, 0, 30, 20}},     {bar().redoButton.get(), {654, 0, 30, 20}},
-                          {bar().deleteButton.get(), {684, 0, 40, 20}}};
+    const Span spans[] = {
+        {bar().filterSelector.get(), {0, 0, 75, 20}}, {bar().typeMenu.get(), {85, 0, 114, 20}},
+        {bar().freqReadout.get(), {209, 0, 113, 20}}, {bar().qReadout.get(), {322, 0, 70, 20}},
+        {bar().gainReadout.get(), {392, 0, 101, 20}}, {bar().routingMenu.get(), {503, 0, 111, 20}},
+        {bar().undoButton.get(), {624, 0, 30, 20}},   {bar().redoButton.get(), {654, 0, 30, 20}},
+        {bar().deleteButton.get(), {684, 0, 40, 20}}};
     for (const auto& span : spans)
         EXPECT_EQ(span.control->getBounds(), span.bounds);
     EXPECT_EQ(bar().getSeparatorXs(), juce::Array<int>({75, 209, 322, 392, 493, 624, 684}));
@@ -1027,7 +1040,8 @@ TEST_F(VelkorEQViewOnScreen, TheEditorKeepsTheNodesFilterLimit)
 TEST_F(VelkorEQViewOnScreen, ClosingMidGestureOrWithTheMenuOpenIsSafe)
 {
     MenuHook menus;
-    const auto groups = std::vector<QXVVelkorEQ::PointGroup>{group(4, 3, 1.0f, {{200, 120}, {500, 120}}, true)};
+    const auto groups =
+        std::vector<QXVVelkorEQ::PointGroup>{group(4, 3, 1.0f, {{200, 120}, {500, 120}}, true)};
     // A point drag, a segment drag, a wheel transaction, an open menu.
     for (int gesture = 0; gesture < 4; ++gesture)
     {
@@ -1153,7 +1167,8 @@ TEST_F(VelkorEQView, TheAudioThreadRunsWhileTheEditorEdits)
             {
                 for (int c = 0; c < 2; ++c)
                     for (int s = 0; s < 64; ++s)
-                        buffer.setSample(c, s, 0.2f * std::sin(0.07f * static_cast<float>(s + 64 * blocks.load())));
+                        buffer.setSample(c, s,
+                                         0.2f * std::sin(0.07f * static_cast<float>(s + 64 * blocks.load())));
                 node().processBlock(buffer, midi);
                 blocks.fetch_add(1);
                 std::this_thread::sleep_for(std::chrono::microseconds(600));
@@ -1164,10 +1179,12 @@ TEST_F(VelkorEQView, TheAudioThreadRunsWhileTheEditorEdits)
     for (int i = 0; i < 60; ++i)
     {
         const double t = i / 60.0;
-        morph->setPlainValue(static_cast<float>(0.5 + 0.5 * std::sin(juce::MathConstants<double>::twoPi * 5.0 * t)));
+        morph->setPlainValue(
+            static_cast<float>(0.5 + 0.5 * std::sin(juce::MathConstants<double>::twoPi * 5.0 * t)));
         auto& filter = path(0);
         auto& point = *filter.points[1];
-        point.centreAt(point.getComponentCentre().toFloat() + juce::Point<float>(i % 2 == 0 ? 3.0f : -3.0f, 1.0f));
+        point.centreAt(point.getComponentCentre().toFloat() +
+                       juce::Point<float>(i % 2 == 0 ? 3.0f : -3.0f, 1.0f));
         filter.rebuild();
         editor().pointDragActive = true;
         editor().commitState();

@@ -65,7 +65,8 @@ TEST(AccountViewLayout, TheCardAndItsAreasFollowTheWindowSizeAndTheCredits)
         if (!c.card.isEmpty())
         {
             EXPECT_EQ(view->getAccountInfo().getBounds(), c.info) << c.size << c.credits;
-            EXPECT_EQ(view->getCloseButton().getBounds(), R(c.card.getRight() - 34, c.card.getY() + 10, 24, 24));
+            EXPECT_EQ(view->getCloseButton().getBounds(),
+                      R(c.card.getRight() - 34, c.card.getY() + 10, 24, 24));
         }
         EXPECT_EQ(view->getCreditsViewport() != nullptr, c.credits);
         if (c.credits && !c.card.isEmpty())

@@ -340,10 +340,12 @@ TEST_F(ActionableIssueViewTest, LongTextsFallBackToSmallerFaces)
     EXPECT_FLOAT_EQ(card.getTextFontHeight(), QXVFonts::inter8().getHeight());
     // The text stays inside its 48-px box (at most four lines).
     const auto origin = card.getPosition();
-    const auto inkAbove = paintedBounds(image.getClippedImage(R(origin.x + 24, origin.y + 168, 284, 4)), 0,
-                                        [](juce::Colour c) { return coloursMatch(c.getARGB(), 0xffe4e4eb, 60); });
-    const auto inkBelow = paintedBounds(image.getClippedImage(R(origin.x + 24, origin.y + 221, 284, 6)), 0,
-                                        [](juce::Colour c) { return coloursMatch(c.getARGB(), 0xffe4e4eb, 60); });
+    const auto inkAbove =
+        paintedBounds(image.getClippedImage(R(origin.x + 24, origin.y + 168, 284, 4)), 0,
+                      [](juce::Colour c) { return coloursMatch(c.getARGB(), 0xffe4e4eb, 60); });
+    const auto inkBelow =
+        paintedBounds(image.getClippedImage(R(origin.x + 24, origin.y + 221, 284, 6)), 0,
+                      [](juce::Colour c) { return coloursMatch(c.getARGB(), 0xffe4e4eb, 60); });
     EXPECT_TRUE(inkAbove.isEmpty());
     EXPECT_TRUE(inkBelow.isEmpty());
 }
@@ -448,7 +450,8 @@ TEST_F(ActionableIssueViewTest, TheMissingFactoryFolderCardExplainsItselfAndItsA
         const auto image = snapshotOf(*view, scale);
         if (const char* folder = std::getenv("TESSALY_TEST_PNG_DIR"))
         {
-            juce::FileOutputStream out(juce::File(folder).getChildFile("factory-folder-card@" + juce::String(scale) + ".png"));
+            juce::FileOutputStream out(
+                juce::File(folder).getChildFile("factory-folder-card@" + juce::String(scale) + ".png"));
             out.setPosition(0);
             out.truncate();
             juce::PNGImageFormat().writeImageToStream(image, out);
@@ -459,7 +462,10 @@ TEST_F(ActionableIssueViewTest, TheMissingFactoryFolderCardExplainsItselfAndItsA
     auto& card = view->getDisplayedPanel();
     const auto origin = card.getPosition();
     const auto ink = [](juce::Colour c) { return coloursMatch(c.getARGB(), 0xffe4e4eb, 60); };
-    EXPECT_TRUE(paintedBounds(image.getClippedImage(R(origin.x + 24, origin.y + 168, 284, 4)), 0, ink).isEmpty());
-    EXPECT_TRUE(paintedBounds(image.getClippedImage(R(origin.x + 24, origin.y + 221, 284, 6)), 0, ink).isEmpty());
-    EXPECT_GT(card.getQuestionFontHeight(), QXVFonts::inter8().getHeight()) << "the question needs no smaller face";
+    EXPECT_TRUE(
+        paintedBounds(image.getClippedImage(R(origin.x + 24, origin.y + 168, 284, 4)), 0, ink).isEmpty());
+    EXPECT_TRUE(
+        paintedBounds(image.getClippedImage(R(origin.x + 24, origin.y + 221, 284, 6)), 0, ink).isEmpty());
+    EXPECT_GT(card.getQuestionFontHeight(), QXVFonts::inter8().getHeight())
+        << "the question needs no smaller face";
 }

@@ -105,9 +105,9 @@ TEST_F(ChangelogViewportTest, VersionLinesBecomeHeadingsWithABlankLineBeforeAllB
         bool heading;
         const char* shown;
     };
-    const Case cases[] = {{"v2.2.1", false, "v2.2.1"},   {"2.2.1 beta", false, "2.2.1 beta"},
-                          {" 2.2.1 ", true, "2.2.1"},    {"...", true, "..."},
-                          {"221", false, "221"},         {"  - indented", false, "  - indented"}};
+    const Case cases[] = {{"v2.2.1", false, "v2.2.1"}, {"2.2.1 beta", false, "2.2.1 beta"},
+                          {" 2.2.1 ", true, "2.2.1"},  {"...", true, "..."},
+                          {"221", false, "221"},       {"  - indented", false, "  - indented"}};
     for (const auto& c : cases)
     {
         const auto text = QXVChangelogViewport::makeText(juce::String("- x\n") + c.line);
@@ -172,7 +172,8 @@ TEST_F(ChangelogViewportTest, TheTextWrapsLeftOfTheBarAndScrollsWithAThinBar)
 {
     juce::String text = "2.2.1\n";
     for (int i = 0; i < 40; ++i)
-        text << "- change number " << i << " with a line long enough to wrap in the narrow area of the card\n";
+        text << "- change number " << i
+             << " with a line long enough to wrap in the narrow area of the card\n";
     writeChangelog("2.2.1", text);
     auto view = makeView("2.2.1");
     snapshotOf(*view);
@@ -190,7 +191,8 @@ TEST_F(ChangelogViewportTest, TheTextWrapsLeftOfTheBarAndScrollsWithAThinBar)
     EXPECT_TRUE(viewport.isVerticalScrollBarShown());
     EXPECT_FALSE(viewport.isHorizontalScrollBarShown());
     EXPECT_FALSE(viewport.getWantsKeyboardFocus());
-    EXPECT_EQ(viewport.getVerticalScrollBar().findColour(juce::ScrollBar::thumbColourId).getARGB(), 0xff6f788au);
+    EXPECT_EQ(viewport.getVerticalScrollBar().findColour(juce::ScrollBar::thumbColourId).getARGB(),
+              0xff6f788au);
     viewport.setViewPosition(0, 100);
     EXPECT_EQ(viewport.getViewPositionY(), 100);
     // The text's ink starts 14 px in from the left.
@@ -225,8 +227,8 @@ TEST_F(ChangelogViewportTest, MarkupIsShownAsTextAndTheFileIsCutAtItsCap)
     auto bigView = makeView("2.2.3");
     snapshotOf(*bigView);
     ASSERT_TRUE(bigView->isBuilt());
-    const auto& text = QXVChangelogViewport::makeText(
-        QXVChangelogViewport::decodeUtf8(static_cast<const char*>(big.getData()), QXVChangelogViewport::maxFileBytes));
+    const auto& text = QXVChangelogViewport::makeText(QXVChangelogViewport::decodeUtf8(
+        static_cast<const char*>(big.getData()), QXVChangelogViewport::maxFileBytes));
     EXPECT_LE(text.getText().length(), static_cast<int>(QXVChangelogViewport::maxFileBytes) + 2048);
     EXPECT_TRUE(text.getText().containsChar(0xfffd)) << "invalid bytes are replaced";
 }
@@ -242,9 +244,9 @@ TEST(ChangelogText, InvalidUtf8IsReplacedAndValidTextKept)
     const Case cases[] = {{"abc", 3, L"abc"},
                           {"a\xc3\xa9z", 4, L"a\u00e9z"},
                           {"a\xffz", 3, L"a\ufffdz"},
-                          {"a\xc3", 2, L"a\ufffd"},           // cut sequence at the end
-                          {"\xe2\x82", 2, L"\ufffd\ufffd"},   // cut three-byte sequence
-                          {"\xc0\xaf", 2, L"\ufffd\ufffd"},   // overlong
+                          {"a\xc3", 2, L"a\ufffd"},                   // cut sequence at the end
+                          {"\xe2\x82", 2, L"\ufffd\ufffd"},           // cut three-byte sequence
+                          {"\xc0\xaf", 2, L"\ufffd\ufffd"},           // overlong
                           {"\xed\xa0\x80", 3, L"\ufffd\ufffd\ufffd"}, // surrogate
                           {"\xf0\x9f\x8e\xb9", 4, L"\U0001F3B9"},
                           {"a\0b", 3, L"a\ufffdb"}};

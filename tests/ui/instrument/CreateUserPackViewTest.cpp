@@ -2,12 +2,12 @@
 
 #include "constants/QXVMessageNames.h"
 #include "core/QXVSupportFolders.h"
-#include "managers/jobs/QXVActionableIssueManager.h"
 #include "managers/content/QXVDesktopTrash.h"
-#include "managers/jobs/QXVIssues.h"
-#include "managers/jobs/QXVThreadPoolManager.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
+#include "managers/jobs/QXVActionableIssueManager.h"
+#include "managers/jobs/QXVIssues.h"
+#include "managers/jobs/QXVThreadPoolManager.h"
 #include "support/RecordedStarts.h"
 #include "support/ScopedAccessProbe.h"
 #include "ui/instrument/QXVCreateUserPackView.h"
@@ -32,8 +32,8 @@ const char expectedPackJson[] = "{\r\n    \"description\": \"\",\r\n    \"taglin
 juce::String treeOf(const juce::File& folder)
 {
     juce::StringArray lines;
-    for (const auto& item :
-         folder.findChildFiles(juce::File::findFilesAndDirectories, true, "*", juce::File::FollowSymlinks::no))
+    for (const auto& item : folder.findChildFiles(juce::File::findFilesAndDirectories, true, "*",
+                                                  juce::File::FollowSymlinks::no))
         lines.add(item.getRelativePathFrom(folder) + (item.isSymbolicLink() ? " -> link" : "") +
                   (item.existsAsFile() ? "=" + item.loadFileAsString() : juce::String()));
     lines.sort(false);
@@ -68,9 +68,16 @@ protected:
     juce::File trashFolder() const { return folders.root().getChildFile("test-trash"); }
     juce::File presets() const { return getPresetsFolder(); }
 
-    void open() { pi()->getMessageManager()->postMessage(QXVMessageNames::OPEN_CREATE_USER_PACK_POPUP, {}, {}, {}, {}); }
+    void open()
+    {
+        pi()->getMessageManager()->postMessage(QXVMessageNames::OPEN_CREATE_USER_PACK_POPUP, {}, {}, {}, {});
+    }
     void type(const juce::String& name) { panel().getNameField().editor.setText(name, true); }
-    void clickCreate() { panel().getCreateButton().triggerClick(); runMessageLoopFor(5); }
+    void clickCreate()
+    {
+        panel().getCreateButton().triggerClick();
+        runMessageLoopFor(5);
+    }
     std::shared_ptr<QXVIssues::IssueBase> lastIssue()
     {
         const auto all = issues().getIssues();
@@ -93,7 +100,8 @@ TEST_F(CreateUserPackViewTest, TheCardIsLaidOutAndDrawnAsDesigned)
     EXPECT_TRUE(view().getPanelBounds().isEmpty()) << "the card is a child, not the base's card";
     EXPECT_EQ(view().getCardBounds(), juce::Rectangle<int>(550 - 166, 295 - 170, 332, 340));
     view().setSize(900, 600);
-    EXPECT_EQ(view().getCardBounds().getCentre(), juce::Point<int>(550, 295)) << "the dialogs' point, any size";
+    EXPECT_EQ(view().getCardBounds().getCentre(), juce::Point<int>(550, 295))
+        << "the dialogs' point, any size";
     view().setSize(1100, 720);
 
     EXPECT_EQ(panel().getTitleArea(), juce::Rectangle<int>(11, 146, 310, 22));
@@ -121,7 +129,8 @@ TEST_F(CreateUserPackViewTest, TheCardIsLaidOutAndDrawnAsDesigned)
     auto& cross = panel().getCloseButton();
     EXPECT_EQ(cross.styleNumber, 3);
     EXPECT_FALSE(cross.getClickingTogglesState());
-    EXPECT_EQ(cross.style->icon.getRawData(), static_cast<const void*>(QXVBinaryData::Floating_Panel_Exit_Icon_svg));
+    EXPECT_EQ(cross.style->icon.getRawData(),
+              static_cast<const void*>(QXVBinaryData::Floating_Panel_Exit_Icon_svg));
 
     view().setVisible(true);
     const auto image = snapshotOf(panel());
@@ -129,7 +138,8 @@ TEST_F(CreateUserPackViewTest, TheCardIsLaidOutAndDrawnAsDesigned)
     EXPECT_TRUE(colourIs(pixelAt(image, 166, 190), 0xff6f788a, 10)) << "the rim at the top";
     EXPECT_TRUE(colourIs(pixelAt(image, 80, 192), 0xff1c1f24, 4)) << "inside the pill";
     // The dots: 19 x 4 of them from (128, 256), 4 px apart; the card's face between.
-    for (const auto& at : {juce::Point<int>(128, 256), juce::Point<int>(128 + 72, 268), juce::Point<int>(164, 260)})
+    for (const auto& at :
+         {juce::Point<int>(128, 256), juce::Point<int>(128 + 72, 268), juce::Point<int>(164, 260)})
         EXPECT_TRUE(colourIs(pixelAt(image, at.x, at.y), 0xff1c1f24, 40)) << at.toString();
     EXPECT_FALSE(colourIs(pixelAt(image, 130 + 72 + 4, 258), 0xff1c1f24, 40)) << "no twentieth column";
     // The person icon, light, centred on (166, 89).
@@ -212,7 +222,8 @@ TEST_F(CreateUserPackViewTest, RefusedNamesRaiseANoticeAndChangeNothing)
     const auto foldersAround = [&]
     {
         juce::StringArray names;
-        for (const auto& folder : {presets().getParentDirectory(), presets().getParentDirectory().getParentDirectory()})
+        for (const auto& folder :
+             {presets().getParentDirectory(), presets().getParentDirectory().getParentDirectory()})
             for (const auto& f : folder.findChildFiles(juce::File::findDirectories, false))
                 names.add(f.getFullPathName());
         names.sort(false);
@@ -239,7 +250,8 @@ TEST_F(CreateUserPackViewTest, RefusedNamesRaiseANoticeAndChangeNothing)
         {"...", "Invalid pack name", unusable, false},
         {". .", "Invalid pack name", unusable, false},
         {juce::String::repeatedString("k", 256), "Invalid pack name", unusable, false},
-        {juce::String::repeatedString(juce::String::fromUTF8("\xc3\xa9"), 128), "Invalid pack name", unusable, false},
+        {juce::String::repeatedString(juce::String::fromUTF8("\xc3\xa9"), 128), "Invalid pack name", unusable,
+         false},
         {juce::String("Bell") + juce::String::charToString(7), "Invalid pack name", unusable, false},
         {juce::String("Del") + juce::String::charToString(0x7f), "Invalid pack name", unusable, false},
         {"Tab\tbed", "Invalid pack name", unusable, false},
@@ -255,7 +267,8 @@ TEST_F(CreateUserPackViewTest, RefusedNamesRaiseANoticeAndChangeNothing)
         const auto issue = lastIssue();
         EXPECT_EQ(issue->getTitle(), c.title);
         EXPECT_EQ(issue->getDescription(), c.text);
-        EXPECT_EQ(issue->getIcon().svg, c.bell ? QXVIssues::bellIcon().svg : QXVIssues::warningTriangleIcon().svg);
+        EXPECT_EQ(issue->getIcon().svg,
+                  c.bell ? QXVIssues::bellIcon().svg : QXVIssues::warningTriangleIcon().svg);
         EXPECT_TRUE(view().isVisible()) << "the dialog stays open";
         issues().removeIssue(issue);
     }
@@ -283,21 +296,25 @@ TEST_F(CreateUserPackViewTest, ANewPackIsMadeRescannedRevealedAndAnnounced)
     ASSERT_TRUE(dispatchUntil([&] { return !bus.messages.empty(); }, 10000)) << "announced after the rescan";
     ASSERT_EQ(bus.messages.size(), 1u);
     EXPECT_EQ(bus.messages[0].value1.toString(), "Keys");
-    EXPECT_TRUE(bus.messages[0].value2.isVoid() && bus.messages[0].value3.isVoid() && bus.messages[0].value4.isVoid());
+    EXPECT_TRUE(bus.messages[0].value2.isVoid() && bus.messages[0].value3.isVoid() &&
+                bus.messages[0].value4.isVoid());
     juce::MemoryBlock json;
     ASSERT_TRUE(folder.getChildFile("pack.json").loadFileAsData(json));
     EXPECT_EQ(json.toString(), juce::String(expectedPackJson));
     const auto cover = juce::ImageFileFormat::loadFrom(folder.getChildFile("primary_image.png"));
     ASSERT_TRUE(cover.isValid());
     const auto reference = juce::ImageCache::getFromMemory(QXVBinaryData::default_pack_cover_png,
-                                                            QXVBinaryData::default_pack_cover_pngSize);
+                                                           QXVBinaryData::default_pack_cover_pngSize);
     EXPECT_EQ(cover.getBounds(), reference.getBounds());
     EXPECT_EQ(cover.getPixelAt(500, 500), reference.getPixelAt(500, 500));
-    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles), 2);
-    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 2) << "no temporary file left";
+    EXPECT_EQ(
+        folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles), 2);
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 2)
+        << "no temporary file left";
     ASSERT_EQ(starts.starts.size(), 1u);
     EXPECT_EQ(starts.starts[0][0], "xdg-open");
-    EXPECT_TRUE(starts.starts[0].joinIntoString("|").contains(folder.getFullPathName())) << starts.starts[0].joinIntoString("|");
+    EXPECT_TRUE(starts.starts[0].joinIntoString("|").contains(folder.getFullPathName()))
+        << starts.starts[0].joinIntoString("|");
     EXPECT_TRUE(trashed.empty());
 
     auto& records = *pi()->getDatabaseManager()->getRecords();
@@ -354,7 +371,10 @@ TEST_F(CreateUserPackViewTest, AnExistingPackIsAskedForAndGoesToTheTrashOnlyWhen
         runMessageLoopFor(5);
         ASSERT_EQ(trashed.size(), 1u);
         EXPECT_EQ(trashed[0], old.getFullPathName());
-        EXPECT_TRUE(trashFolder().getChildFile("files").findChildFiles(juce::File::findFiles, true, "Old Preset.xml").size() >= 1);
+        EXPECT_TRUE(trashFolder()
+                        .getChildFile("files")
+                        .findChildFiles(juce::File::findFiles, true, "Old Preset.xml")
+                        .size() >= 1);
         juce::StringArray names;
         for (const auto& f : presets().findChildFiles(juce::File::findDirectories, false))
             names.add(f.getFileName());
@@ -422,7 +442,8 @@ TEST_F(CreateUserPackViewTest, AnUnwritablePresetsFolderRaisesThePermissionIssue
     clickCreate();
     EXPECT_FALSE(presets().getChildFile("Keys").exists());
     ASSERT_NE(lastIssue(), nullptr);
-    EXPECT_NE(dynamic_cast<QXVIssues::DiskPermissionsFailed*>(lastIssue().get()), nullptr) << lastIssue()->getTitle();
+    EXPECT_NE(dynamic_cast<QXVIssues::DiskPermissionsFailed*>(lastIssue().get()), nullptr)
+        << lastIssue()->getTitle();
     ASSERT_TRUE(waitUntilNoJobs(*pi()->getThreadPoolManager(), 5000));
     runMessageLoopFor(10);
     EXPECT_TRUE(bus.messages.empty());

@@ -21,8 +21,8 @@
 #include "ui/instrument/QXVFilterModArea.h"
 #include "ui/instrument/QXVFilterPanel.h"
 #include "ui/instrument/QXVMixerPanel.h"
-#include "ui/toolkit/QXVBypassOverlay.h"
 #include "ui/toolkit/QXVButton.h"
+#include "ui/toolkit/QXVBypassOverlay.h"
 #include "ui/toolkit/QXVDropdown.h"
 #include "ui/toolkit/QXVKnobContainer.h"
 #include "ui/toolkit/QXVParameterLabel.h"
@@ -53,7 +53,10 @@ protected:
     juce::ValueTree synthState() { return pi()->getAudioGraphManager()->getNodeStateTree(synthModule); }
     juce::ValueTree session() { return pi()->getSessionInfo()->tree; }
     nlohmann::json& analytics() { return pi()->getAnalyticsManager()->getSessionProperties(); }
-    QXVTessalyNode& synth() { return *dynamic_cast<QXVTessalyNode*>(pi()->getAudioGraphManager()->getNode(52)); }
+    QXVTessalyNode& synth()
+    {
+        return *dynamic_cast<QXVTessalyNode*>(pi()->getAudioGraphManager()->getNode(52));
+    }
     QXVParameter& parameter(int index) { return *pi()->getParameterManager()->getParameter(index); }
 
     std::unique_ptr<QXVFilterModArea> makeArea()
@@ -113,18 +116,23 @@ TEST_F(FilterModAreaTest, PagesFollowTheProcessingTabsAndAreStored)
     EXPECT_EQ(area->getFilterPanel(2).getBounds(), juce::Rectangle<int>(0, 190, 286, 192));
     EXPECT_EQ(area->getAMFMView().getBounds(), area->getLocalBounds());
     EXPECT_EQ(area->getMixerPanel().getBounds(), area->getLocalBounds());
-    EXPECT_EQ(area->getSeriesButton().getTooltip().upToFirstOccurrenceOf("\n", false, false), "Series Routing");
+    EXPECT_EQ(area->getSeriesButton().getTooltip().upToFirstOccurrenceOf("\n", false, false),
+              "Series Routing");
 
     const auto& key = viewKeys().INSTRUMENT_VIEW_SELECTED_TAB_FILTER_MOD;
     struct Case
     {
         const char* name;
         int tab;
-        int page;         // the page shown after it
+        int page;          // the page shown after it
         const char* event; // "last_panel_opened" after it ("none": nothing recorded)
     } cases[] = {
-        {"FM | AM", 4, 4, "FM"}, {"FM | AM again", 4, 4, "none"}, {"an engine tab", 1, 4, "none"},
-        {"above the last", 9, 5, "Mixer"}, {"below the first", -3, 5, "none"}, {"filters", 3, 3, "Filters"},
+        {"FM | AM", 4, 4, "FM"},
+        {"FM | AM again", 4, 4, "none"},
+        {"an engine tab", 1, 4, "none"},
+        {"above the last", 9, 5, "Mixer"},
+        {"below the first", -3, 5, "none"},
+        {"filters", 3, 3, "Filters"},
     };
     for (const auto& c : cases)
     {
@@ -189,7 +197,8 @@ TEST_F(FilterModAreaTest, RoutingButtonsWriteTheRoutingAndThePanelsFollowIt)
 TEST_F(FilterModAreaTest, AmFmRowsOfferTheirSourcesAndFollowTheirSwitches)
 {
     set("FMActive", true);
-    for (const char* key : {"Wavetable1Active", "Wavetable2Active", "GranularActive", "SmartSubActive", "SamplerActive"})
+    for (const char* key :
+         {"Wavetable1Active", "Wavetable2Active", "GranularActive", "SmartSubActive", "SamplerActive"})
         set(key, true);
     QXVAMFMView view(pi());
     view.setBounds(0, 0, 286, 406);
@@ -256,15 +265,16 @@ TEST_F(FilterModAreaTest, AmFmRowsOfferTheirSourcesAndFollowTheirSwitches)
     EXPECT_EQ(grains.getNameColour().getARGB(), 0xff6f788a);
     EXPECT_EQ(view.getRow(3).getName(), "Sub");
     EXPECT_EQ(grains.getName(), "Grains");
-    (void) veiled;
-    (void) image;
+    (void)veiled;
+    (void)image;
     EXPECT_EQ(getSoundSourceName(2, false), "Granular");
     EXPECT_EQ(getSoundSourceName(5, true), "");
 }
 
 TEST_F(FilterModAreaTest, MixerSoloIsExclusiveAndAnOffSourceIsVeiled)
 {
-    for (const char* key : {"Wavetable1Active", "Wavetable2Active", "GranularActive", "SmartSubActive", "SamplerActive"})
+    for (const char* key :
+         {"Wavetable1Active", "Wavetable2Active", "GranularActive", "SmartSubActive", "SamplerActive"})
         set(key, true);
     set("SamplerSoloActive", true);
     QXVMixerPanel panel(pi());
@@ -282,8 +292,8 @@ TEST_F(FilterModAreaTest, MixerSoloIsExclusiveAndAnOffSourceIsVeiled)
     RecordingBusListener bus(pi(), {QXVMessageNames::ENGINE_SOLO_STATE_CHANGED});
     EXPECT_TRUE(panel.getRow(4).getSoloButton().getToggleState());
     click(panel.getRow(0).getSoloButton());
-    const char* solos[] = {"Wavetable1SoloActive", "Wavetable2SoloActive", "GranularSoloActive", "SmartOscSoloActive",
-                           "SamplerSoloActive"};
+    const char* solos[] = {"Wavetable1SoloActive", "Wavetable2SoloActive", "GranularSoloActive",
+                           "SmartOscSoloActive", "SamplerSoloActive"};
     for (int k = 0; k < 5; ++k)
         EXPECT_EQ(static_cast<bool>(synthState()[solos[k]]), k == 0) << solos[k];
     EXPECT_FALSE(panel.getRow(4).getSoloButton().getToggleState());
@@ -314,7 +324,7 @@ TEST_F(FilterModAreaTest, MixerSoloIsExclusiveAndAnOffSourceIsVeiled)
         grains.paintOverChildren(g);
     }
     EXPECT_EQ(over.getPixelAt(100, 60).getARGB() & 0xff000000u, 0x40000000u) << "the veil's alpha";
-    (void) before;
+    (void)before;
     click(grains.getNameButton());
     EXPECT_TRUE(static_cast<bool>(synthState()["GranularActive"]));
     EXPECT_TRUE(grains.getSoloButton().isEnabled());
@@ -390,7 +400,8 @@ TEST_F(FilterModAreaTest, FilterPanelBindsItsFilterAndFollowsItsPowerSwitch)
     {
         set("Filter1Mode", type);
         panel.updateActiveState();
-        const bool morph = (type >= 17 && type <= 28) || (type >= 31 && type <= 37) || (type >= 42 && type <= 58);
+        const bool morph =
+            (type >= 17 && type <= 28) || (type >= 31 && type <= 37) || (type >= 42 && type <= 58);
         EXPECT_EQ(panel.getMorphKnob().isEnabled(), morph) << type;
     }
 
@@ -594,7 +605,8 @@ TEST_F(FilterModAreaTest, ResponseFramesWhileTheAudioThreadPlaysAreRaceFree)
     std::thread audio(
         [&]
         {
-            juce::AudioBuffer<float> buffer(juce::jmax(2, instance.processor->getTotalNumOutputChannels()), 256);
+            juce::AudioBuffer<float> buffer(juce::jmax(2, instance.processor->getTotalNumOutputChannels()),
+                                            256);
             juce::MidiBuffer midi;
             int note = 40;
             for (int block = 0; !stop.load(); ++block)

@@ -41,7 +41,9 @@ protected:
 
 juce::uint32 backdropOverWhite()
 {
-    return juce::Colour(backgroundColour).overlaidWith(juce::Colour(0xff1c1f24).withAlpha(juce::uint8(0x80))).getARGB();
+    return juce::Colour(backgroundColour)
+        .overlaidWith(juce::Colour(0xff1c1f24).withAlpha(juce::uint8(0x80)))
+        .getARGB();
 }
 } // namespace
 
@@ -54,8 +56,9 @@ TEST_F(FloatingPanelBase, PaintsTheBackdropAndACardWithItsShadow)
     const auto backdrop = backdropOverWhite();
 
     auto image = render(panel);
-    EXPECT_EQ(paintedBounds(image, 0, [&](juce::Colour c) { return !coloursMatch(c.getARGB(), backdrop, 1); }),
-              juce::Rectangle<int>())
+    EXPECT_EQ(
+        paintedBounds(image, 0, [&](juce::Colour c) { return !coloursMatch(c.getARGB(), backdrop, 1); }),
+        juce::Rectangle<int>())
         << "nothing but the half-opaque backdrop";
     EXPECT_TRUE(colourIs(pixelAt(image, 200, 150), backdrop, 1));
 
@@ -64,7 +67,9 @@ TEST_F(FloatingPanelBase, PaintsTheBackdropAndACardWithItsShadow)
         juce::Rectangle<int> card;
         bool drawn;
     };
-    const Case cases[] = {{{150, 100, 1, 1}, true}, {{100, 80, 200, 120}, true}, {{150, 100, 0, 5}, false},
+    const Case cases[] = {{{150, 100, 1, 1}, true},
+                          {{100, 80, 200, 120}, true},
+                          {{150, 100, 0, 5}, false},
                           {{150, 100, 5, 0}, false}};
     for (const auto& c : cases)
     {
@@ -150,6 +155,7 @@ TEST_F(FloatingPanelBase, HidesOnTheExactMessageOnly)
         panel.calls.clear();
         bus->postMessage(step.name, {}, {}, {}, {}); // on the message thread: delivered at once
         EXPECT_EQ(panel.isVisible(), step.visibleAfter);
-        EXPECT_EQ(panel.calls.size(), juce::String(step.name) == QXVMessageNames::HIDE_ALL_FLOATING_PANELS ? 1u : 0u);
+        EXPECT_EQ(panel.calls.size(),
+                  juce::String(step.name) == QXVMessageNames::HIDE_ALL_FLOATING_PANELS ? 1u : 0u);
     }
 }

@@ -15,9 +15,9 @@ namespace
 juce::MouseEvent pressOn(juce::Component& target, juce::Point<float> at)
 {
     return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at,
-                            juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier), 0.0f, 0.0f, 0.0f, 0.0f,
-                            0.0f, &target, &target, juce::Time::getCurrentTime(), at, juce::Time::getCurrentTime(),
-                            1, false);
+                            juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier), 0.0f, 0.0f, 0.0f,
+                            0.0f, 0.0f, &target, &target, juce::Time::getCurrentTime(), at,
+                            juce::Time::getCurrentTime(), 1, false);
 }
 
 class FloatingPresetView : public ::testing::Test
@@ -77,13 +77,14 @@ TEST_F(FloatingPresetView, StartsAsTheClosedStripWithTheMacrosExempt)
 // (a page message without a number counts as another page).
 TEST_F(FloatingPresetView, TheStripRecoloursForThePlayPage)
 {
-    const std::vector<std::pair<juce::var, bool>> cases{{3, true}, {0, false}, {3, true}, {1, false},
-                                                        {3, true}, {2, false}, {3, true}, {juce::var(), false}};
+    const std::vector<std::pair<juce::var, bool>> cases{
+        {3, true}, {0, false}, {3, true}, {1, false}, {3, true}, {2, false}, {3, true}, {juce::var(), false}};
     for (const auto& [view, play] : cases)
     {
         SCOPED_TRACE(view.toString());
         post(QXVMessageNames::SHOW_VIEW, view);
-        for (auto* button : {&popup().getSelectorButton(), &popup().getPreviousButton(), &popup().getNextButton()})
+        for (auto* button :
+             {&popup().getSelectorButton(), &popup().getPreviousButton(), &popup().getNextButton()})
         {
             EXPECT_EQ(button->style->colourOff.getARGB(), play ? 0xffe4e4ebu : 0xffa6aec0u);
             EXPECT_EQ(button->style->colourOffOver.getARGB(), play ? 0xffa6aec0u : 0xffe4e4ebu);
@@ -100,7 +101,8 @@ TEST_F(FloatingPresetView, TheStripRecoloursForThePlayPage)
 // close; the panel messages open and close the two panels, never both.
 TEST_F(FloatingPresetView, TheSelectorAndThePanelMessagesOpenAndCloseThePanels)
 {
-    RecordingBusListener bus(pi(), {QXVMessageNames::CLOSE_MOD_MATRIX, QXVMessageNames::HIDE_PRESET_SAVE_VIEW});
+    RecordingBusListener bus(pi(),
+                             {QXVMessageNames::CLOSE_MOD_MATRIX, QXVMessageNames::HIDE_PRESET_SAVE_VIEW});
     popup().getSelectorButton().triggerClick();
     ASSERT_TRUE(dispatchUntil([&] { return bus.messages.size() >= 2; }, 1000));
     EXPECT_EQ(bus.messages[0].name, QXVMessageNames::CLOSE_MOD_MATRIX);
@@ -192,9 +194,12 @@ TEST_F(FloatingPresetView, APressOutsideTheOpenPopupClosesItUnlessOnAnExemptKnob
 TEST_F(FloatingPresetView, SitsOverTheMiddleAndListensToItsSevenNames)
 {
     EXPECT_EQ(floating().getBounds(), juce::Rectangle<int>(217, 0, 666, 658));
-    const juce::StringArray expected{QXVMessageNames::HIDE_ALL_FLOATING_PANELS, QXVMessageNames::HIDE_PRESET_VIEW,
-                                     QXVMessageNames::HIDE_PRESET_SAVE_VIEW,    QXVMessageNames::SHOW_SAVE_PRESET_VIEW,
-                                     QXVMessageNames::SHOW_PRESET_BROWSER_VIEW, QXVMessageNames::PRESET_LOAD_FINISHED,
+    const juce::StringArray expected{QXVMessageNames::HIDE_ALL_FLOATING_PANELS,
+                                     QXVMessageNames::HIDE_PRESET_VIEW,
+                                     QXVMessageNames::HIDE_PRESET_SAVE_VIEW,
+                                     QXVMessageNames::SHOW_SAVE_PRESET_VIEW,
+                                     QXVMessageNames::SHOW_PRESET_BROWSER_VIEW,
+                                     QXVMessageNames::PRESET_LOAD_FINISHED,
                                      QXVMessageNames::PRESET_SAVED};
     juce::StringArray listened;
     for (const auto& name : floating().getListenedNames())
@@ -212,7 +217,8 @@ TEST_F(FloatingPresetView, MessagesAndPressesOpenAndCloseOnePanelAtATime)
     auto& save = floating().getSaveView();
     auto& elsewhere = main->getInstrumentView();
     const auto pressElsewhere = [&] { floating().mouseDown(pressOn(elsewhere, {10.0f, 10.0f})); };
-    const auto waitForSave = [&] { ASSERT_TRUE(dispatchUntil([&] { return !save.isQueryPending(); }, 5000)); };
+    const auto waitForSave = [&]
+    { ASSERT_TRUE(dispatchUntil([&] { return !save.isQueryPending(); }, 5000)); };
     const auto expectState = [&](bool popupOpen, bool saveShown)
     {
         EXPECT_EQ(popup().isBrowserOpen(), popupOpen);
@@ -325,7 +331,8 @@ TEST_F(FloatingPresetView, TheSelectorNamesTheLoadedPreset)
         const char* shown;
     };
     const Case cases[] = {
-        {QXVMessageNames::PRESET_LOAD_FINISHED, "5b0f6c2e-0000-4000-8000-00000000a002", "Glass Keys", "Glass Keys"},
+        {QXVMessageNames::PRESET_LOAD_FINISHED, "5b0f6c2e-0000-4000-8000-00000000a002", "Glass Keys",
+         "Glass Keys"},
         {QXVMessageNames::PRESET_LOAD_FINISHED, "NA", "", "Default"},
         {QXVMessageNames::PRESET_SAVED, "5b0f6c2e-0000-4000-8000-00000000a003", "Night Drive", "Night Drive"},
     };

@@ -7,12 +7,12 @@
 #include "constants/QXVMessageNames.h"
 #include "core/QXVSupportFolders.h"
 #include "managers/content/QXVDesktopTrash.h"
-#include "managers/presets/QXVPresetFolderActions.h"
-#include "managers/presets/QXVPresetManager.h"
-#include "managers/jobs/QXVThreadPoolManager.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/QXVDatabaseStorage.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
+#include "managers/jobs/QXVThreadPoolManager.h"
+#include "managers/presets/QXVPresetFolderActions.h"
+#include "managers/presets/QXVPresetManager.h"
 #include "support/RecordedStarts.h"
 #include "ui/MenuHook.h"
 #include "ui/shell/QXVTessalyMainView.h"
@@ -47,10 +47,9 @@ protected:
         auto& access = pi()->getDatabaseManager()->getAccess();
         ASSERT_TRUE(access.safeOperation([&] { access.storage().removeWhere<QXVDBTag>(""_sql, {}); }));
         ASSERT_TRUE(records()
-                        .upsertRecords(std::vector<QXVDBTag>{tag("t-warm", "Warm", "Feel"),
-                                                             tag("t-lead", "Lead", "InstrumentCategory"),
-                                                             tag("t-bass", "Bass", "InstrumentCategory"),
-                                                             tag("t-dark", "Dark", "Feel")})
+                        .upsertRecords(std::vector<QXVDBTag>{
+                            tag("t-warm", "Warm", "Feel"), tag("t-lead", "Lead", "InstrumentCategory"),
+                            tag("t-bass", "Bass", "InstrumentCategory"), tag("t-dark", "Dark", "Feel")})
                         .value_or(false));
         QXVDBPreset preset;
         preset.uuid = "loaded-preset";
@@ -129,7 +128,8 @@ TEST_F(FloatingSaveView, OpensFilledAsksForANewPackAndSelectsItWhenMade)
     EXPECT_EQ(packBox().getText(), "Alpha");
 
     // "Create user pack": the dialog over everything, the pack kept.
-    RecordingBusListener bus(pi(), {QXVMessageNames::OPEN_CREATE_USER_PACK_POPUP, QXVMessageNames::HIDE_ALL_FLOATING_PANELS});
+    RecordingBusListener bus(
+        pi(), {QXVMessageNames::OPEN_CREATE_USER_PACK_POPUP, QXVMessageNames::HIDE_ALL_FLOATING_PANELS});
     choosePack(save().getCreateUserPackItemId());
     juce::StringArray names;
     for (const auto& m : bus.messages)
@@ -193,7 +193,8 @@ TEST_F(FloatingSaveView, SavesIntoThePacksExistingFolderWithTheTags)
 // afterwards, and a new editor starts with every panel closed.
 TEST_F(FloatingSaveView, TheEditorClosedWithAPanelOpenLeavesNothingBehind)
 {
-    const char* const openings[] = {QXVMessageNames::SHOW_SAVE_PRESET_VIEW, QXVMessageNames::SHOW_PRESET_BROWSER_VIEW,
+    const char* const openings[] = {QXVMessageNames::SHOW_SAVE_PRESET_VIEW,
+                                    QXVMessageNames::SHOW_PRESET_BROWSER_VIEW,
                                     QXVMessageNames::OPEN_CREATE_USER_PACK_POPUP};
     for (const auto* opening : openings)
     {

@@ -101,15 +101,35 @@ TEST_F(WalkthroughTest, TheCalloutSitsBesideItsHighlightWithTheConnectorBetween)
         RF highlight;
         int side;
         float gap;
-        RF expected;       // x, y and width; the height follows the text
+        RF expected; // x, y and width; the height follows the text
         juce::Line<float> connector;
     };
     const float h = callout.getHeight();
     const Case cases[] = {
-        {"right edge", {1000, 3, 30, 30}, QXVWalkthroughStep::below, 60, {744, 93, 340, h}, {1015, 33, 1015, 93}},
-        {"above", {500, 600, 40, 40}, QXVWalkthroughStep::above, 30, {350, 570 - h, 340, h}, {520, 600, 520, 570}},
-        {"right", {100, 300, 40, 40}, QXVWalkthroughStep::right, 50, {190, 320 - h / 2, 340, h}, {190, 320, 140, 320}},
-        {"left", {900, 300, 40, 40}, QXVWalkthroughStep::left, 50, {510, 320 - h / 2, 340, h}, {850, 320, 900, 320}},
+        {"right edge",
+         {1000, 3, 30, 30},
+         QXVWalkthroughStep::below,
+         60,
+         {744, 93, 340, h},
+         {1015, 33, 1015, 93}},
+        {"above",
+         {500, 600, 40, 40},
+         QXVWalkthroughStep::above,
+         30,
+         {350, 570 - h, 340, h},
+         {520, 600, 520, 570}},
+        {"right",
+         {100, 300, 40, 40},
+         QXVWalkthroughStep::right,
+         50,
+         {190, 320 - h / 2, 340, h},
+         {190, 320, 140, 320}},
+        {"left",
+         {900, 300, 40, 40},
+         QXVWalkthroughStep::left,
+         50,
+         {510, 320 - h / 2, 340, h},
+         {850, 320, 900, 320}},
         {"gap 0", {267, 3, 30, 30}, QXVWalkthroughStep::below, 0, {380, 295 - h / 2, 340, h}, {}},
     };
     for (const auto& c : cases)
@@ -174,11 +194,13 @@ TEST_F(WalkthroughTest, ButtonsTitleRowAndLayoutKindsShapeTheCallout)
         const auto image = snapshotOf(flow());
         const auto titleBar = pixelAt(image, card.getX() + 4, card.getY() + 20);
         EXPECT_EQ(coloursMatch(titleBar, 0xff1c1f24, 3), kind == 0) << kind;
-        const auto logoInk = paintedBounds(image.getClippedImage(R(card.getX() + 60, card.getY() + 66, 220, 20)), 0,
-                                           [](juce::Colour c) { return coloursMatch(c.getARGB(), 0xffe4e4eb, 30); });
+        const auto logoInk =
+            paintedBounds(image.getClippedImage(R(card.getX() + 60, card.getY() + 66, 220, 20)), 0,
+                          [](juce::Colour c) { return coloursMatch(c.getARGB(), 0xffe4e4eb, 30); });
         EXPECT_EQ(!logoInk.isEmpty(), kind == 1) << kind;
         // The card's gradient outside the title bar and the shadow below the card.
-        EXPECT_FALSE(coloursMatch(pixelAt(image, card.getCentreX(), card.getBottom() - 45), 0x801c1f24, 3)) << kind;
+        EXPECT_FALSE(coloursMatch(pixelAt(image, card.getCentreX(), card.getBottom() - 45), 0x801c1f24, 3))
+            << kind;
         EXPECT_GT(flow().getShadowRenderer().getRenderCount(), 0) << kind;
     }
 }
@@ -231,7 +253,8 @@ TEST_F(WalkthroughTest, TheFirstRunReportsAndALaterRunGivesBackTheTooltipSetting
 {
     EventRecorder events;
     instance.settings().setProperty(globalSettingsKeys().TOOLTIP_STATE, true);
-    RecordingBusListener bus(pi(), {QXVMessageNames::CLOSE_MOD_MATRIX, QXVMessageNames::TOOLTIP_STATE_CHANGED});
+    RecordingBusListener bus(pi(),
+                             {QXVMessageNames::CLOSE_MOD_MATRIX, QXVMessageNames::TOOLTIP_STATE_CHANGED});
     EXPECT_FALSE(setting(globalSettingsKeys().ONBOARDING_FLOW_COMPLETED, true)) << "created false";
 
     view->startWalkthrough(0);

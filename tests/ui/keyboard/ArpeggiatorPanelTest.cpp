@@ -55,7 +55,8 @@ protected:
     juce::ValueTree state() { return instance.processor->getAudioGraphManager()->getNodeStateTree(51); }
     QXVMidiManipulatorNode& manipulator()
     {
-        return *dynamic_cast<QXVMidiManipulatorNode*>(instance.processor->getAudioGraphManager()->getNode(51));
+        return *dynamic_cast<QXVMidiManipulatorNode*>(
+            instance.processor->getAudioGraphManager()->getNode(51));
     }
     QXVParameter& parameter(int index)
     {
@@ -94,13 +95,20 @@ TEST_F(ArpeggiatorPanelTest, ControlsSitInTheirPlacesBoundToTheManipulator)
         juce::Rectangle<int> bounds; // width 0: only the top-left position is fixed
     };
     const Placed places[] = {
-        {&panel.getNotePatternDropdown(), {0, 8, 104, 25}},  {&panel.getOneShotButton(), {0, 49, 104, 25}},
-        {&panel.getStepsKnob(), {107, 7, 0, 0}},             {&panel.getShiftKnob(), {184, 7, 0, 0}},
-        {&panel.getAlternateButton(), {259, 8, 102, 25}},    {&panel.getOffsetReadout(), {259, 49, 102, 25}},
-        {&panel.getRhythmDropdown(), {361, 8, 102, 25}},     {&panel.getSwingReadout(), {361, 49, 102, 25}},
-        {&panel.getStartReadout(), {361, 49, 102, 25}},      {&panel.getCurveReadout(), {361, 49, 102, 25}},
-        {&panel.getStepLengthKnob(), {467, 12, 0, 0}},       {&panel.getRateKnob(), {546, 12, 0, 0}},
-        {&panel.getSyncButton(), {559, 1, 63, 13}},          {&panel.getSkipKnob(), {625, 12, 0, 0}},
+        {&panel.getNotePatternDropdown(), {0, 8, 104, 25}},
+        {&panel.getOneShotButton(), {0, 49, 104, 25}},
+        {&panel.getStepsKnob(), {107, 7, 0, 0}},
+        {&panel.getShiftKnob(), {184, 7, 0, 0}},
+        {&panel.getAlternateButton(), {259, 8, 102, 25}},
+        {&panel.getOffsetReadout(), {259, 49, 102, 25}},
+        {&panel.getRhythmDropdown(), {361, 8, 102, 25}},
+        {&panel.getSwingReadout(), {361, 49, 102, 25}},
+        {&panel.getStartReadout(), {361, 49, 102, 25}},
+        {&panel.getCurveReadout(), {361, 49, 102, 25}},
+        {&panel.getStepLengthKnob(), {467, 12, 0, 0}},
+        {&panel.getRateKnob(), {546, 12, 0, 0}},
+        {&panel.getSyncButton(), {559, 1, 63, 13}},
+        {&panel.getSkipKnob(), {625, 12, 0, 0}},
     };
     for (const auto& p : places)
     {
@@ -116,10 +124,10 @@ TEST_F(ArpeggiatorPanelTest, ControlsSitInTheirPlacesBoundToTheManipulator)
     }
 
     const std::pair<QXVKnobContainer*, int> knobs[] = {{&panel.getRateKnob(), 177},
-                                                        {&panel.getStepLengthKnob(), 178},
-                                                        {&panel.getStepsKnob(), 179},
-                                                        {&panel.getShiftKnob(), 180},
-                                                        {&panel.getSkipKnob(), 181}};
+                                                       {&panel.getStepLengthKnob(), 178},
+                                                       {&panel.getStepsKnob(), 179},
+                                                       {&panel.getShiftKnob(), 180},
+                                                       {&panel.getSkipKnob(), 181}};
     for (const auto& [knob, index] : knobs)
     {
         EXPECT_EQ(knob->getParameterIndex(), index);
@@ -152,17 +160,27 @@ TEST_F(ArpeggiatorPanelTest, ControlsSitInTheirPlacesBoundToTheManipulator)
     EXPECT_EQ(panel.getSyncButton().getButtonText(), "Sync");
 
     const auto& help = QXVHelpTexts::arpeggiator();
-    const juce::String expected[] = {help.rhythmicPattern, help.oneShotMode, help.steps,      help.shift,
-                                     help.alternateSteps,  help.stepOffset,  help.notePattern, help.stepLength,
-                                     help.rate,            help.rateSync,    help.skip,        help.swing,
-                                     help.rhythmStart,     help.exponentialCurve};
+    const juce::String expected[] = {help.rhythmicPattern,
+                                     help.oneShotMode,
+                                     help.steps,
+                                     help.shift,
+                                     help.alternateSteps,
+                                     help.stepOffset,
+                                     help.notePattern,
+                                     help.stepLength,
+                                     help.rate,
+                                     help.rateSync,
+                                     help.skip,
+                                     help.swing,
+                                     help.rhythmStart,
+                                     help.exponentialCurve};
     const auto carriers = panel.getTooltipCarriers();
     const juce::Component* owners[] = {
-        &panel.getRhythmDropdown(), &panel.getOneShotButton(),     &panel.getStepsKnob(),
-        &panel.getShiftKnob(),      &panel.getAlternateButton(),   &panel.getOffsetReadout(),
-        &panel.getNotePatternDropdown(), &panel.getStepLengthKnob(), &panel.getRateKnob(),
-        &panel.getSyncButton(),     &panel.getSkipKnob(),          &panel.getSwingReadout(),
-        &panel.getStartReadout(),   &panel.getCurveReadout()};
+        &panel.getRhythmDropdown(),      &panel.getOneShotButton(),   &panel.getStepsKnob(),
+        &panel.getShiftKnob(),           &panel.getAlternateButton(), &panel.getOffsetReadout(),
+        &panel.getNotePatternDropdown(), &panel.getStepLengthKnob(),  &panel.getRateKnob(),
+        &panel.getSyncButton(),          &panel.getSkipKnob(),        &panel.getSwingReadout(),
+        &panel.getStartReadout(),        &panel.getCurveReadout()};
     for (size_t i = 0; i < carriers.size(); ++i)
     {
         SCOPED_TRACE(static_cast<int>(i));
@@ -195,7 +213,8 @@ TEST_F(ArpeggiatorPanelTest, MenusListTheirEntriesAndStoreTheirPositions)
 
     panel.getRhythmDropdown().getDropdownBase().showPopup();
     ASSERT_TRUE(dispatchUntil([&] { return menus.hasMenu(); }, 1000));
-    EXPECT_EQ(menus.topLevel(), "Classic, -, Standard >, Syncopated >, Triplet >, Sequenced >, -, Exponential >");
+    EXPECT_EQ(menus.topLevel(),
+              "Classic, -, Standard >, Syncopated >, Triplet >, Sequenced >, -, Exponential >");
     EXPECT_EQ(itemText(11), "Rumba");
     EXPECT_EQ(itemText(25), "Rapid Fire");
     EXPECT_EQ(itemText(27), "Exp " + down);
@@ -210,7 +229,7 @@ TEST_F(ArpeggiatorPanelTest, MenusListTheirEntriesAndStoreTheirPositions)
         int id;
         const char* property;
         int stored;
-    } cases[] = {{false, 1, "ArpStepPattern", 0},  {false, 12, "ArpStepPattern", 11},
+    } cases[] = {{false, 1, "ArpStepPattern", 0},   {false, 12, "ArpStepPattern", 11},
                  {false, 19, "ArpStepPattern", 18}, {true, 1, "ArpPatternMode", 0},
                  {true, 29, "ArpPatternMode", 28},  {true, 11, "ArpPatternMode", 10}};
     for (const auto& c : cases)
@@ -234,8 +253,9 @@ TEST_F(ArpeggiatorPanelTest, TheChosenRhythmShowsItsModifier)
     {
         int id;
         QXVValueReadoutSlider* shown;
-    } cases[] = {{1, &panel.getSwingReadout()},  {11, &panel.getStartReadout()}, {27, &panel.getCurveReadout()},
-                 {26, &panel.getCurveReadout()}, {25, &panel.getStartReadout()}, {1, &panel.getSwingReadout()}};
+    } cases[] = {{1, &panel.getSwingReadout()},  {11, &panel.getStartReadout()},
+                 {27, &panel.getCurveReadout()}, {26, &panel.getCurveReadout()},
+                 {25, &panel.getStartReadout()}, {1, &panel.getSwingReadout()}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.id);
@@ -312,7 +332,8 @@ TEST_F(ArpeggiatorPanelTest, SyncSwitchesTheRateBetweenItsTwoRanges)
     panel.getSyncButton().triggerClick();
     ASSERT_TRUE(dispatchUntil([&] { return rate.getActiveRangeIndex() == 0; }, 1000));
     EXPECT_FALSE(static_cast<bool>(state()["ARP_RateTessalyMapping"]));
-    EXPECT_TRUE(rate.getText(rate.getValue(), 32).containsIgnoreCase("ms")) << rate.getText(rate.getValue(), 32);
+    EXPECT_TRUE(rate.getText(rate.getValue(), 32).containsIgnoreCase("ms"))
+        << rate.getText(rate.getValue(), 32);
 
     panel.getSyncButton().triggerClick();
     ASSERT_TRUE(dispatchUntil([&] { return rate.getActiveRangeIndex() == 1; }, 1000));
@@ -331,23 +352,27 @@ TEST_F(ArpeggiatorPanelTest, ReadoutsShowAndTakeSignedAndPercentTexts)
         const char* typed;
         double stored;
         const char* shown;
-    } cases[] = {{&panel.getOffsetReadout(), "+3", 3.0, "+3"},      {&panel.getOffsetReadout(), "-12", -8.0, "-8"},
-                 {&panel.getStartReadout(), "-2", -2.0, "-2"},      {&panel.getSwingReadout(), "50", 0.5, "50%"},
-                 {&panel.getCurveReadout(), "250 %", 2.0, "200%"}, {&panel.getCurveReadout(), "nan", 2.0, "200%"}};
+    } cases[] = {
+        {&panel.getOffsetReadout(), "+3", 3.0, "+3"},     {&panel.getOffsetReadout(), "-12", -8.0, "-8"},
+        {&panel.getStartReadout(), "-2", -2.0, "-2"},     {&panel.getSwingReadout(), "50", 0.5, "50%"},
+        {&panel.getCurveReadout(), "250 %", 2.0, "200%"}, {&panel.getCurveReadout(), "nan", 2.0, "200%"}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.typed);
         auto& label = c.readout->getLabel();
         label.setText(c.typed, juce::sendNotificationSync);
         ASSERT_TRUE(dispatchUntil(
-            [&] { return std::abs(static_cast<double>(state()[c.readout->getBoundProperty()]) - c.stored) < 1e-6; },
+            [&] {
+                return std::abs(static_cast<double>(state()[c.readout->getBoundProperty()]) - c.stored) <
+                       1e-6;
+            },
             1000));
         const auto shown = c.readout->getLookAndFeelOfSlider().makeText(
             static_cast<float>(c.readout->getSlider().getValue()));
         EXPECT_TRUE(shown.getText().endsWith(c.shown)) << shown.getText();
     }
-    const auto offset =
-        panel.getOffsetReadout().getLookAndFeelOfSlider().makeText(static_cast<float>(panel.getOffsetReadout().getSlider().getValue()));
+    const auto offset = panel.getOffsetReadout().getLookAndFeelOfSlider().makeText(
+        static_cast<float>(panel.getOffsetReadout().getSlider().getValue()));
     EXPECT_TRUE(offset.getText().startsWith("Offset")) << offset.getText();
 }
 
@@ -431,8 +456,8 @@ protected:
         double bestAmplitude = 0.0, second = 0.0;
         for (int note : chord)
         {
-            const double a = tessaly::test::measure::toneAmplitude(output, end - window, end, frequencyOf(note),
-                                                                   sampleRate);
+            const double a = tessaly::test::measure::toneAmplitude(output, end - window, end,
+                                                                   frequencyOf(note), sampleRate);
             if (a > bestAmplitude)
             {
                 second = bestAmplitude;
@@ -470,7 +495,7 @@ TEST_F(ArpeggiatorSound, TheArpeggiatorPlaysTheChosenPatternsNotesInOrder)
     const struct
     {
         int id;
-        std::vector<int> order; // the first six notes
+        std::vector<int> order;                  // the first six notes
     } cases[] = {{1, {60, 64, 67, 60, 64, 67}},  // Up
                  {2, {67, 64, 60, 67, 64, 60}},  // Down
                  {3, {60, 64, 67, 64, 60, 64}},  // Up Down
@@ -539,7 +564,8 @@ TEST_F(ArpeggiatorSound, ANewRhythmStartsFromItsFirstStepAtTheNextStep)
         render();
     const auto sounded = notesSounded();
     ASSERT_GE(sounded.size(), 7u);
-    const auto interval = [&](size_t i) { return static_cast<double>(sounded[i + 1].first - sounded[i].first); };
+    const auto interval = [&](size_t i)
+    { return static_cast<double>(sounded[i + 1].first - sounded[i].first); };
     // The first note starts from silence and shows earlier than the others,
     // which rise over the tail of the one before.
     // The track shows a new note within a few hops of its start: 6 % of a

@@ -6,8 +6,8 @@
 #include "nodes/QXVEngineNode.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
-#include "ui/keyboard/QXVBottomPanel.h"
 #include "ui/keyboard/QXVArpeggiatorPanel.h"
+#include "ui/keyboard/QXVBottomPanel.h"
 #include "ui/keyboard/QXVChordGenPanel.h"
 
 #include <atomic>
@@ -52,7 +52,8 @@ TEST(BottomPanelLocks, ItsActionsNeverMakeTheRenderThreadSkipABlock)
                 midi.clear();
                 const int n = blocks.fetch_add(1);
                 if (n % 40 == 0)
-                    midi.addEvent(juce::MidiMessage::noteOn(1, 60 + (n / 40) % 12, static_cast<juce::uint8>(100)), 0);
+                    midi.addEvent(
+                        juce::MidiMessage::noteOn(1, 60 + (n / 40) % 12, static_cast<juce::uint8>(100)), 0);
                 processor.processBlock(buffer, midi);
             }
         });

@@ -74,9 +74,9 @@ protected:
 TEST_F(BottomPanel, BuildsItsChildrenInOrderAndLaysThemOutAcrossItsWidth)
 {
     auto& p = make(0, 0);
-    const std::vector<juce::Component*> order{&p.getKeyboard(),          &p.getArpPanel(),   &p.getChordPanel(),
-                                              &p.getGlideAndScalePanel(), &p.getWheelPanel(), &p.getArpTab(),
-                                              &p.getChordTab(),           &p.getCloseButton()};
+    const std::vector<juce::Component*> order{
+        &p.getKeyboard(),   &p.getArpPanel(), &p.getChordPanel(), &p.getGlideAndScalePanel(),
+        &p.getWheelPanel(), &p.getArpTab(),   &p.getChordTab(),   &p.getCloseButton()};
     std::vector<juce::Component*> children;
     for (auto* child : p.getChildren())
         if (dynamic_cast<QXVComponentShadow*>(child) == nullptr) // each child's shadow lies behind it
@@ -120,8 +120,8 @@ TEST_F(BottomPanel, BuildsItsChildrenInOrderAndLaysThemOutAcrossItsWidth)
     const struct
     {
         int width, wheels, area, glide;
-    } widths[] = {{1000, 143, 720, 129}, {995, 143, 720, 129}, {900, 143, 720, 34}, {865, 143, 720, 0},
-                  {600, 143, 455, 0},    {100, 99, 0, 0}};
+    } widths[] = {{1000, 143, 720, 129}, {995, 143, 720, 129}, {900, 143, 720, 34},
+                  {865, 143, 720, 0},    {600, 143, 455, 0},   {100, 99, 0, 0}};
     for (const auto& c : widths)
     {
         SCOPED_TRACE(c.width);

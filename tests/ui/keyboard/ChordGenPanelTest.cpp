@@ -12,9 +12,9 @@
 #include "ui/toolkit/QXVKnobContainer.h"
 
 #include <atomic>
+#include <cmath>
 #include <map>
 #include <set>
-#include <cmath>
 #include <thread>
 
 using namespace tessaly::test::ui;
@@ -26,10 +26,10 @@ using Chord = QXVChordGenSettings::Chord;
 namespace
 {
 constexpr std::array<bool Chord::*, 15> flags{
-    &Chord::dropRoot,       &Chord::dropThird,     &Chord::dropFifth,     &Chord::addSeventh,
-    &Chord::addNinth,       &Chord::addRootAbove,  &Chord::addThirdAbove, &Chord::addFifthAbove,
-    &Chord::addSeventhAbove, &Chord::addNinthAbove, &Chord::addRootBelow, &Chord::addThirdBelow,
-    &Chord::addFifthBelow,  &Chord::addSeventhBelow, &Chord::addNinthBelow};
+    &Chord::dropRoot,        &Chord::dropThird,       &Chord::dropFifth,     &Chord::addSeventh,
+    &Chord::addNinth,        &Chord::addRootAbove,    &Chord::addThirdAbove, &Chord::addFifthAbove,
+    &Chord::addSeventhAbove, &Chord::addNinthAbove,   &Chord::addRootBelow,  &Chord::addThirdBelow,
+    &Chord::addFifthBelow,   &Chord::addSeventhBelow, &Chord::addNinthBelow};
 
 double noteHz(int note)
 {
@@ -48,7 +48,8 @@ protected:
 
     QXVMidiManipulatorNode& node()
     {
-        return *dynamic_cast<QXVMidiManipulatorNode*>(instance.processor->getAudioGraphManager()->getNode(51));
+        return *dynamic_cast<QXVMidiManipulatorNode*>(
+            instance.processor->getAudioGraphManager()->getNode(51));
     }
     juce::ValueTree state() { return instance.processor->getAudioGraphManager()->getNodeStateTree(51); }
     QXVChordGenerator& generator() { return node().getChordGenerator(); }
@@ -83,9 +84,9 @@ protected:
 TEST_F(ChordGenPanelTest, ControlsSitWhereTheGridAndTheBarPutThem)
 {
     const int xs[5] = {395, 436, 478, 520, 562};
-    const char* tips[15] = {"Drop Root",         "Drop Third",        "Drop Fifth",       "Add Seventh",
-                            "Add Ninth",         "Add Root Above",    "Add Third Above",  "Add Fifth Above",
-                            "Add Seventh Above", "Add Ninth Above",   "Add Root Below",   "Add Third Below",
+    const char* tips[15] = {"Drop Root",         "Drop Third",        "Drop Fifth",      "Add Seventh",
+                            "Add Ninth",         "Add Root Above",    "Add Third Above", "Add Fifth Above",
+                            "Add Seventh Above", "Add Ninth Above",   "Add Root Below",  "Add Third Below",
                             "Add Fifth Below",   "Add Seventh Below", "Add Ninth Below"};
     for (int i = 0; i < 15; ++i)
     {
@@ -107,9 +108,9 @@ TEST_F(ChordGenPanelTest, ControlsSitWhereTheGridAndTheBarPutThem)
     EXPECT_EQ(panel->getScaleDegreePanel().getBounds(), juce::Rectangle<int>(1, 24, 218, 57));
     EXPECT_EQ(panel->getPresetNameButton().getButtonText(), "Default");
     EXPECT_EQ(state()["ChordPresetName"].toString(), "Default") << "the first read writes the name";
-    for (auto* b : {&panel->getRandomPresetButton(), &panel->getPreviousPresetButton(),
-                    &panel->getNextPresetButton(), &panel->getSavePresetButton(), &panel->getRandomizeChordButton(),
-                    &panel->getPresetNameButton()})
+    for (auto* b :
+         {&panel->getRandomPresetButton(), &panel->getPreviousPresetButton(), &panel->getNextPresetButton(),
+          &panel->getSavePresetButton(), &panel->getRandomizeChordButton(), &panel->getPresetNameButton()})
         EXPECT_FALSE(b->getClickingTogglesState());
 
     EXPECT_EQ(chordType().getNumItems(), 3);
@@ -144,7 +145,7 @@ TEST_F(ChordGenPanelTest, InversionsNeedTheNotesForThem)
         bool third, fourth;
     };
     const Case cases[] = {
-        {0, false, false, false, false}, {0, true, false, true, false}, {0, true, true, true, true},
+        {0, false, false, false, false}, {0, true, false, true, false},   {0, true, true, true, true},
         {2, false, true, true, false},   {12, false, false, true, false}, {17, true, false, true, true},
     };
     for (const auto& c : cases)
@@ -310,7 +311,6 @@ TEST_F(ChordGenPanelTest, TheDiceRollsWithItsSharesAndNeverWithoutADegree)
     EXPECT_EQ(panel->getSelectedChord(), 3);
     for (int d : {0, 1, 2, 4, 5, 6})
         EXPECT_TRUE(record(d) == Chord{}) << "other degrees stay";
-
 }
 
 TEST_F(ChordGenPanelTest, TheDiceDoesNothingWithoutASelectedDegree)
@@ -417,7 +417,8 @@ protected:
         double loudest = 0.0;
         for (int n : notes)
         {
-            amplitude[n] = tessaly::test::measure::toneAmplitude(signal, 0, signal.size(), noteHz(n), 48000.0);
+            amplitude[n] =
+                tessaly::test::measure::toneAmplitude(signal, 0, signal.size(), noteHz(n), 48000.0);
             loudest = std::max(loudest, amplitude[n]);
         }
         for (auto& [n, a] : amplitude)
@@ -479,6 +480,8 @@ TEST_F(ChordSound, ARecordOfATypeTheMenuLacksSoundsFourNotesAfterAnEdit)
                 notes.insert(event.getMessage().getNoteNumber());
     }
     EXPECT_EQ(notes.size(), 4u);
-    EXPECT_GT(tessaly::test::measure::rms(std::vector<float>(buffer.getReadPointer(0), buffer.getReadPointer(0) + 512), 0, 512), 1.0e-4);
+    EXPECT_GT(tessaly::test::measure::rms(
+                  std::vector<float>(buffer.getReadPointer(0), buffer.getReadPointer(0) + 512), 0, 512),
+              1.0e-4);
 }
 } // namespace

@@ -26,10 +26,10 @@ using tessaly::test::ScopedTestFolders;
 namespace
 {
 const char* const chordAttributes[17] = {
-    "CHORD_TYPE",      "VOICING_TYPE",     "DROP_ROOT",       "DROP_THIRD",       "DROP_FIFTH",     "ADD_SEVENTH",
-    "ADD_NINTH",       "ADD_ROOT_ABOVE",   "ADD_THIRD_ABOVE", "ADD_FIFTH_ABOVE",  "ADD_SEVENTH_ABOVE",
-    "ADD_NINTH_ABOVE", "ADD_ROOT_BELOW",   "ADD_THIRD_BELOW", "ADD_FIFTH_BELOW",  "ADD_SEVENTH_BELOW",
-    "ADD_NINTH_BELOW"};
+    "CHORD_TYPE",        "VOICING_TYPE",    "DROP_ROOT",      "DROP_THIRD",      "DROP_FIFTH",
+    "ADD_SEVENTH",       "ADD_NINTH",       "ADD_ROOT_ABOVE", "ADD_THIRD_ABOVE", "ADD_FIFTH_ABOVE",
+    "ADD_SEVENTH_ABOVE", "ADD_NINTH_ABOVE", "ADD_ROOT_BELOW", "ADD_THIRD_BELOW", "ADD_FIFTH_BELOW",
+    "ADD_SEVENTH_BELOW", "ADD_NINTH_BELOW"};
 
 // A chord preset file: its name, the first degree's chord type and other
 // attributes (by default voicing 1 and the ninth, as every other degree has),
@@ -37,8 +37,9 @@ const char* const chordAttributes[17] = {
 void writePreset(const juce::File& file, const juce::String& name, int firstChordType,
                  const juce::String& extraChord0 = {}, int skipDegree = -1)
 {
-    juce::String xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<CHORD_GEN_SETTINGS ChordPresetName=\"" + name
-                       + "\">\r\n<Meta PRODUCT_ID=\"tessaly\" VERSION=\"2.2.1\"/>\r\n";
+    juce::String xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<CHORD_GEN_SETTINGS ChordPresetName=\"" + name +
+        "\">\r\n<Meta PRODUCT_ID=\"tessaly\" VERSION=\"2.2.1\"/>\r\n";
     for (int d = 0; d < 7; ++d)
         if (d != skipDegree)
             xml << "<CHORD_" << d << " CHORD_TYPE=\"" << (d == 0 ? firstChordType : 0) << "\" "
@@ -221,8 +222,8 @@ TEST_F(ChordPresets, StepsWrapAroundInsideTheFadeAndAStrangeNameStartsAtTheFirst
         const char* loaded;
     };
     // The list: Factory/A, Factory/B, User/Default, User/my chords.
-    const Case cases[] = {{"A", true, "B"},          {"my chords", true, "A"}, {"A", false, "my chords"},
-                          {"Default", false, "B"},   {"nothing", true, "A"},   {"nothing", false, "A"}};
+    const Case cases[] = {{"A", true, "B"},        {"my chords", true, "A"}, {"A", false, "my chords"},
+                          {"Default", false, "B"}, {"nothing", true, "A"},   {"nothing", false, "A"}};
     for (const auto& c : cases)
     {
         state().setProperty("ChordPresetName", c.heldName, nullptr);

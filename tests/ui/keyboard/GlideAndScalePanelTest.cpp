@@ -39,7 +39,8 @@ protected:
     juce::ValueTree synthState() { return instance.processor->getAudioGraphManager()->getNodeStateTree(52); }
     QXVMidiManipulatorNode& manipulator()
     {
-        return *dynamic_cast<QXVMidiManipulatorNode*>(instance.processor->getAudioGraphManager()->getNode(51));
+        return *dynamic_cast<QXVMidiManipulatorNode*>(
+            instance.processor->getAudioGraphManager()->getNode(51));
     }
     void chooseType(int menuId)
     {
@@ -56,8 +57,8 @@ protected:
     }
     juce::Component* lower(int i)
     {
-        juce::Component* c[] = {&panel.getGlobalPitchKnob(), &panel.getGlideSlider(), &panel.getVoicesReadout(),
-                                &panel.getLegatoButton()};
+        juce::Component* c[] = {&panel.getGlobalPitchKnob(), &panel.getGlideSlider(),
+                                &panel.getVoicesReadout(), &panel.getLegatoButton()};
         return c[i];
     }
 
@@ -88,11 +89,13 @@ TEST_F(GlideAndScalePanelTest, BothLooksPlaceTheirControlsAndTheLowerOnesShowOnl
 
     // One line, centred, with the one-character root measured as "C ".
     const auto& font = QXVFonts::inter10();
-    const auto width = [&](const char* t) { return static_cast<int>(std::ceil(font.getStringWidthFloat(t))); };
+    const auto width = [&](const char* t)
+    { return static_cast<int>(std::ceil(font.getStringWidthFloat(t))); };
     const int r = width("C "), s = width(" "), t = width("Major");
     const int x = (129 - (r + s + t)) / 2;
     EXPECT_EQ(scale.getRootNoteDropdown().getBounds(), juce::Rectangle<int>(x, 0, r + s / 2, 26));
-    EXPECT_EQ(scale.getScaleTypeButton().getBounds(), juce::Rectangle<int>(x + r + s / 2, 0, s - s / 2 + t, 26));
+    EXPECT_EQ(scale.getScaleTypeButton().getBounds(),
+              juce::Rectangle<int>(x + r + s / 2, 0, s - s / 2 + t, 26));
     EXPECT_EQ(scale.getScaleLockButton().getBounds(), juce::Rectangle<int>(0, 0, 27, 27));
 
     panel.setCompactMode(true);
@@ -149,9 +152,9 @@ TEST_F(GlideAndScalePanelTest, TheNormalLookShortensLongScaleNamesFurther)
         int menuId;
         const char* normal;
         const char* compact;
-    } cases[] = {{14, "Lyd. Dom.", "Lydian Dom."},     {19, "Mel. Minor", "Melodic Minor"},
-                 {20, "Super Loc.", "Super Locrian"},  {8, "Lydian", "Lydian"},
-                 {5, "Harm. Minor", "Harm. Minor"},    {13, "Phryg. Dom.", "Phrygian Dom."}};
+    } cases[] = {{14, "Lyd. Dom.", "Lydian Dom."},    {19, "Mel. Minor", "Melodic Minor"},
+                 {20, "Super Loc.", "Super Locrian"}, {8, "Lydian", "Lydian"},
+                 {5, "Harm. Minor", "Harm. Minor"},   {13, "Phryg. Dom.", "Phrygian Dom."}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.menuId);
@@ -179,8 +182,8 @@ TEST_F(GlideAndScalePanelTest, AChosenScaleReachesTheNodeAtItsNextBlock)
         SCOPED_TRACE(c.menuId);
         auto& combo = panel.getScaleControls().getRootNoteDropdown().getDropdownBase();
         combo.setSelectedId(c.rootId);
-        ASSERT_TRUE(dispatchUntil([&] { return static_cast<int>(manipulatorState()["ScaleRoot"]) == c.rootId - 1; },
-                                  1000));
+        ASSERT_TRUE(dispatchUntil(
+            [&] { return static_cast<int>(manipulatorState()["ScaleRoot"]) == c.rootId - 1; }, 1000));
         chooseType(c.menuId);
         EXPECT_EQ(static_cast<int>(manipulatorState()["ScaleType"]), c.menuId - 2);
         renderBlock();
@@ -230,7 +233,8 @@ TEST_F(GlideAndScalePanelTest, TheVoiceReadoutReadsAndWritesTheVoiceCount)
     {
         const char* text;
         float value;
-    } typed[] = {{"mono", 1}, {"M", 1}, {"Mx", 1}, {"12 voices", 12}, {"40", 32}, {"0", 1}, {"abc", 1}, {"7.6", 8}};
+    } typed[] = {{"mono", 1}, {"M", 1}, {"Mx", 1},  {"12 voices", 12},
+                 {"40", 32},  {"0", 1}, {"abc", 1}, {"7.6", 8}};
     for (const auto& c : typed)
         EXPECT_FLOAT_EQ(look.textToValue(c.text), c.value) << c.text;
     EXPECT_EQ(look.valueToText(1.0f, true), "Mono");

@@ -30,8 +30,8 @@ const juce::ModifierKeys leftButton{juce::ModifierKeys::leftButtonModifier};
 juce::MouseEvent mouseAt(juce::Component& c, juce::Point<float> p, juce::Point<float> down, int clicks = 1)
 {
     const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), p, leftButton, 0.0f, 0.0f, 0.0f, 0.0f,
-                            0.0f, &c, &c, now, down, now, clicks, p != down);
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), p, leftButton, 0.0f, 0.0f,
+                            0.0f, 0.0f, 0.0f, &c, &c, now, down, now, clicks, p != down);
 }
 
 // Whether a pixel within one of (x, y) is the curve's colour, nearly opaque (the stroke is anti-aliased).
@@ -73,7 +73,10 @@ protected:
 
     QXVProcessorInterface* pi() { return instance.processor.get(); }
     QXVAudioGraphManagerInterface& graph() { return *pi()->getAudioGraphManager(); }
-    QXVMidiModulatorNode& node(int module) { return *dynamic_cast<QXVMidiModulatorNode*>(graph().getNode(module)); }
+    QXVMidiModulatorNode& node(int module)
+    {
+        return *dynamic_cast<QXVMidiModulatorNode*>(graph().getNode(module));
+    }
     juce::ValueTree state(int module = strikeModule) { return node(module).nodeState; }
     void setCurve(int module, int min, int max, float start, float end, float power)
     {
@@ -124,8 +127,10 @@ TEST_F(KeyModViewTest, LayoutPlotAreaAndAnchorsFollowTheNodesSettings)
     // Another setting, then a preset load: the anchors move.
     setCurve(strikeModule, 64, 100, 0.25f, 0.75f, 0.0f);
     post(QXVMessageNames::PRESET_LOAD_FINISHED);
-    EXPECT_EQ(centre(curve().getLeftAnchor()), juce::Point<int>(3 + 64 * 154 / 127, 97 - juce::roundToInt(0.25f * 94)));
-    EXPECT_EQ(centre(curve().getRightAnchor()), juce::Point<int>(3 + 100 * 154 / 127, 97 - juce::roundToInt(0.75f * 94)));
+    EXPECT_EQ(centre(curve().getLeftAnchor()),
+              juce::Point<int>(3 + 64 * 154 / 127, 97 - juce::roundToInt(0.25f * 94)));
+    EXPECT_EQ(centre(curve().getRightAnchor()),
+              juce::Point<int>(3 + 100 * 154 / 127, 97 - juce::roundToInt(0.75f * 94)));
 }
 
 TEST_F(KeyModViewTest, ResetMessagesLayOutOnlyTheirOwnModule)
@@ -185,7 +190,8 @@ TEST_F(KeyModViewTest, AnInputMinTypedAboveTheMaxIsSetToTheMax)
     auto& min = view->getInputMinReadout();
     min.getSlider().setValue(100.0, juce::sendNotificationSync); // what a typed value does
     EXPECT_EQ(static_cast<int>(state().getProperty("CurveMidiMin")), 100) << "written as typed first";
-    ASSERT_TRUE(dispatchUntil([&] { return static_cast<int>(state().getProperty("CurveMidiMin")) == 60; }, 2000))
+    ASSERT_TRUE(
+        dispatchUntil([&] { return static_cast<int>(state().getProperty("CurveMidiMin")) == 60; }, 2000))
         << "then set to the max, asynchronously";
     EXPECT_EQ(min.getSlider().getValue(), 60.0);
     EXPECT_EQ(centre(curve().getLeftAnchor()).x, centre(curve().getRightAnchor()).x);
@@ -204,12 +210,14 @@ TEST_F(KeyModViewTest, DrawingOfThePathBendAndFlatEnds)
         setCurve(strikeModule, c.min, c.max, c.start, c.end, 0.0f);
         curve().layOutCurve();
         const auto image = snapshotOf(curve());
-        const auto a = centre(curve().getLeftAnchor()).toFloat(), b = centre(curve().getRightAnchor()).toFloat();
+        const auto a = centre(curve().getLeftAnchor()).toFloat(),
+                   b = centre(curve().getRightAnchor()).toFloat();
         if (c.min == c.max)
         {
             // A vertical segment between the anchors.
             for (float y = b.y + 12.0f; y < a.y - 12.0f; y += 10.0f)
-                EXPECT_TRUE(colourIs(pixelAt(image, juce::roundToInt(a.x), juce::roundToInt(y)), 0xff8d7aff)) << y;
+                EXPECT_TRUE(colourIs(pixelAt(image, juce::roundToInt(a.x), juce::roundToInt(y)), 0xff8d7aff))
+                    << y;
             continue;
         }
         // Straight between the anchors (away from the dots), flat beyond them.
@@ -220,11 +228,13 @@ TEST_F(KeyModViewTest, DrawingOfThePathBendAndFlatEnds)
         }
         if (a.x > 20.0f)
         {
-            EXPECT_TRUE(colourIs(pixelAt(image, 6, juce::roundToInt(a.y)), 0xff8d7aff, 10)) << "flat on the left";
+            EXPECT_TRUE(colourIs(pixelAt(image, 6, juce::roundToInt(a.y)), 0xff8d7aff, 10))
+                << "flat on the left";
         }
         if (b.x < 140.0f)
         {
-            EXPECT_TRUE(colourIs(pixelAt(image, 154, juce::roundToInt(b.y)), 0xff8d7aff, 10)) << "flat on the right";
+            EXPECT_TRUE(colourIs(pixelAt(image, 154, juce::roundToInt(b.y)), 0xff8d7aff, 10))
+                << "flat on the right";
         }
         // The anchors' dots.
         EXPECT_TRUE(colourIs(pixelAt(image, juce::roundToInt(a.x), juce::roundToInt(a.y)), 0xff8d7aff));
@@ -267,11 +277,12 @@ TEST_F(KeyModViewTest, LiveVoicesMarkTheirPlaceFadedByTheAmpEnvelope)
     for (int velocity : {32, 100})
     {
         SCOPED_TRACE(velocity);
-        const float x = static_cast<float>(plot.getX()) + (static_cast<float>(velocity) / 127.0f) * static_cast<float>(plot.getWidth());
+        const float x = static_cast<float>(plot.getX()) +
+                        (static_cast<float>(velocity) / 127.0f) * static_cast<float>(plot.getWidth());
         const float out = strike.responseCurve(static_cast<float>(velocity) / 127.0f);
         const float y = static_cast<float>(plot.getY()) + (1.0f - out) * static_cast<float>(plot.getHeight());
         const auto dot = pixelAt(image, juce::roundToInt(x), juce::roundToInt(y));
-        EXPECT_TRUE(colourIs(dot | 0xff000000u, 0xffe69eff, 30)) << juce::String::toHexString((int) dot);
+        EXPECT_TRUE(colourIs(dot | 0xff000000u, 0xffe69eff, 30)) << juce::String::toHexString((int)dot);
         EXPECT_GT(dot >> 24, 0x40u);
         // The cross lines, faint grey over the bare background.
         const auto line = pixelAt(image, juce::roundToInt(x), plot.getBottom() - 20);
@@ -352,7 +363,8 @@ TEST_F(KeyModViewTest, EveryDrawnVoiceComesFromOneBlocksRecord)
                 ++block;
                 for (size_t v = 0; v < 40; ++v)
                 {
-                    const float x = static_cast<float>((block * 7 + static_cast<int>(v) * 13) % 1000) / 1000.0f;
+                    const float x =
+                        static_cast<float>((block * 7 + static_cast<int>(v) * 13) % 1000) / 1000.0f;
                     mods.voiceInputValues[v] = x;
                     mods.lastVoiceValues[v] = x * 0.5f + 0.25f; // the block's own output of x
                 }
@@ -370,7 +382,8 @@ TEST_F(KeyModViewTest, EveryDrawnVoiceComesFromOneBlocksRecord)
         {
             ++frames;
             for (size_t v = 0; v < 40; ++v)
-                if (record.active[v] != 0 && std::abs(record.output[v] - (record.input[v] * 0.5f + 0.25f)) > 1e-6f)
+                if (record.active[v] != 0 &&
+                    std::abs(record.output[v] - (record.input[v] * 0.5f + 0.25f)) > 1e-6f)
                     ++mismatches;
         }
         curve().handleFrame(static_cast<double>(frames) / 60.0 + 100.0);
@@ -430,11 +443,13 @@ TEST_F(KeyModPopupTest, ViewsAndUprightButtonsStandInTheirPlaces)
     auto& standard = popup->getStandardButton();
     EXPECT_EQ(mpe.getBounds(), juce::Rectangle<int>(973, 15, 24, 14));
     EXPECT_EQ(standard.getBounds(), juce::Rectangle<int>(973, 51, 76, 14));
-    const auto turned = [](juce::Component& c) { return c.getBounds().toFloat().transformedBy(c.getTransform()); };
+    const auto turned = [](juce::Component& c)
+    { return c.getBounds().toFloat().transformedBy(c.getTransform()); };
     const auto near = [](juce::Rectangle<float> a, juce::Rectangle<float> b)
     {
         return std::abs(a.getX() - b.getX()) < 1e-3f && std::abs(a.getY() - b.getY()) < 1e-3f &&
-               std::abs(a.getWidth() - b.getWidth()) < 1e-3f && std::abs(a.getHeight() - b.getHeight()) < 1e-3f;
+               std::abs(a.getWidth() - b.getWidth()) < 1e-3f &&
+               std::abs(a.getHeight() - b.getHeight()) < 1e-3f;
     };
     EXPECT_TRUE(near(turned(mpe), {973.0f, 29.0f, 14.0f, 24.0f})) << turned(mpe).toString();
     EXPECT_TRUE(near(turned(standard), {973.0f, 65.0f, 14.0f, 76.0f})) << turned(standard).toString();
@@ -484,14 +499,15 @@ TEST_F(KeyModPopupTest, TheModeButtonsSwitchTheEngineAndRenameTheSources)
 TEST_F(KeyModPopupTest, ReadoutsShowNotesPercentOrNumbersAndWriteTheirOwnModule)
 {
     makePopup();
-    auto& look = [](QXVValueReadoutSlider& r) -> QXVValueReadoutSlider::QXVLookAndFeel& {
-        return r.getLookAndFeelOfSlider();
-    }(popup->getView(0).getInputMinReadout());
+    auto& look = [](QXVValueReadoutSlider& r) -> QXVValueReadoutSlider::QXVLookAndFeel&
+    { return r.getLookAndFeelOfSlider(); }(popup->getView(0).getInputMinReadout());
     EXPECT_EQ(look.valueToText(60.0f, true), "C3");
     EXPECT_EQ(look.textToValue("C3"), 60.0f);
-    const auto glide = popup->getView(2).getInputMinReadout().getLookAndFeelOfSlider().valueToText(127.0f, true);
+    const auto glide =
+        popup->getView(2).getInputMinReadout().getLookAndFeelOfSlider().valueToText(127.0f, true);
     EXPECT_TRUE(glide.contains("%")) << glide;
-    const auto velocity = popup->getView(1).getInputMaxReadout().getLookAndFeelOfSlider().valueToText(100.0f, true);
+    const auto velocity =
+        popup->getView(1).getInputMaxReadout().getLookAndFeelOfSlider().valueToText(100.0f, true);
     EXPECT_EQ(velocity, "100");
 
     for (int i = 0; i < 6; ++i)

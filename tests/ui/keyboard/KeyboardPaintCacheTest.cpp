@@ -79,15 +79,17 @@ TEST(KeyboardPaintCache, TheCachedPaintLooksLikeTheStretchedImages)
             SCOPED_TRACE(note);
             // The double-size white key image stretched onto the key, as the paint did before.
             const auto area = keyboard.getRectangleForKey(note);
-            const auto source = keyboard.getKeyImage({QXVTessalyKeyboard::imageBaseKey, note == 62, false, false});
+            const auto source =
+                keyboard.getKeyImage({QXVTessalyKeyboard::imageBaseKey, note == 62, false, false});
             ASSERT_TRUE(source.isValid());
             juce::Image reference(juce::Image::ARGB, cached.getWidth(), cached.getHeight(), true);
             {
                 juce::Graphics g(reference);
                 g.addTransform(juce::AffineTransform::scale(scale));
-                g.drawImageTransformed(source, juce::AffineTransform::scale(area.getWidth() / source.getWidth(),
-                                                                            area.getHeight() / source.getHeight())
-                                                   .translated(area.getX(), area.getY()));
+                g.drawImageTransformed(source,
+                                       juce::AffineTransform::scale(area.getWidth() / source.getWidth(),
+                                                                    area.getHeight() / source.getHeight())
+                                           .translated(area.getX(), area.getY()));
             }
             int differing = 0, compared = 0;
             // Below the black keys' strip, where only the white key is drawn.

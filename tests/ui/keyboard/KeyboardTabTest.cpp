@@ -27,8 +27,8 @@ void makeTab(QXVKeyboardTab& tab, const char* text, int kind)
 juce::MouseEvent eventOn(juce::Component& c, juce::Point<float> where, bool dragged)
 {
     const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), where, {}, 0, 0, 0, 0, 0, &c, &c, now,
-                            {12.0f, 40.0f}, now, 1, dragged);
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), where, {}, 0, 0, 0, 0, 0, &c,
+                            &c, now, {12.0f, 40.0f}, now, 1, dragged);
 }
 
 class KeyboardTabTest : public ::testing::Test
@@ -58,7 +58,8 @@ TEST_F(KeyboardTabTest, AReleaseWithoutMovementClicksOnceAndADraggedOneDoesNot)
     EXPECT_EQ(description[1].toString(), "Chord");
     EXPECT_TRUE(QXVKeyboardTab::isTabDragDescription(description));
     EXPECT_FALSE(QXVKeyboardTab::isTabDragDescription("keyboard_tab"));
-    EXPECT_FALSE(QXVKeyboardTab::isTabDragDescription(juce::var(juce::Array<juce::var>{"modulation source", 3})));
+    EXPECT_FALSE(
+        QXVKeyboardTab::isTabDragDescription(juce::var(juce::Array<juce::var>{"modulation source", 3})));
 }
 
 TEST_F(KeyboardTabTest, ASelectedBodyFillsToTheRightEdgeAnUnselectedOneLeavesAColumn)
@@ -93,7 +94,8 @@ TEST_F(KeyboardTabTest, ThePowerToggleSitsAtTheTopAndTurnsItsIconWhileOff)
     EXPECT_EQ(power.getBounds(), juce::Rectangle<int>(0, 6, 25, 13));
     EXPECT_EQ(power.styleNumber, 3);
     EXPECT_TRUE(power.isVisible());
-    EXPECT_FLOAT_EQ(power.style->icon.rotation, juce::MathConstants<float>::halfPi) << "off: the bar lies flat";
+    EXPECT_FLOAT_EQ(power.style->icon.rotation, juce::MathConstants<float>::halfPi)
+        << "off: the bar lies flat";
     power.setToggleState(true, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ(power.style->icon.rotation, 0.0f);
     power.setToggleState(false, juce::sendNotificationSync);

@@ -36,8 +36,8 @@ protected:
     {
         const juce::Point<float> where(13.0f, static_cast<float>(y));
         const auto now = juce::Time::getCurrentTime();
-        return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), where, {}, 0, 0, 0, 0, 0, &wheel,
-                                &wheel, now, where, now, 1, dragged);
+        return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), where, {}, 0, 0, 0, 0, 0,
+                                &wheel, &wheel, now, where, now, 1, dragged);
     }
     static juce::String take(RecordingProcessorListener& host)
     {
@@ -88,15 +88,15 @@ TEST_F(ModWheelPanelTest, EachPressAndDragIsOneGestureAndOnlyThePitchBendWheelSp
         // Every drag event is a gesture of its own.
         wheel->mouseDrag(at(*wheel, 27, true));
         wheel->mouseDrag(at(*wheel, 81, true));
-        EXPECT_EQ(take(host), "begin " + index + ", value " + index + " 0.750, end " + index + ", begin " + index +
-                                  ", value " + index + " 0.250, end " + index);
+        EXPECT_EQ(take(host), "begin " + index + ", value " + index + " 0.750, end " + index + ", begin " +
+                                  index + ", value " + index + " 0.250, end " + index);
         EXPECT_FLOAT_EQ(parameter(wheel->getParameterIndex()).getValue(), 0.25f);
 
         wheel->mouseUp(at(*wheel, 81, true));
         if (wheel->springsBack)
         {
-            EXPECT_EQ(take(host), "begin " + index + ", value " + index + " " + juce::String(pitchDefault, 3) +
-                                      ", end " + index);
+            EXPECT_EQ(take(host), "begin " + index + ", value " + index + " " +
+                                      juce::String(pitchDefault, 3) + ", end " + index);
             EXPECT_FLOAT_EQ(parameter(175).getValue(), pitchDefault);
             EXPECT_FLOAT_EQ(wheel->displayedValue, pitchDefault);
         }
@@ -152,7 +152,8 @@ TEST_F(ModWheelPanelTest, ThePlayViewDrawsFlatWheelsAndASeparatorOtherViewsTheBa
     EXPECT_EQ(image.getPixelAt(84, 6).getAlpha(), 0) << "the line runs from y 8";
     EXPECT_EQ(image.getPixelAt(84, 135).getAlpha(), 0) << "to y 134";
     EXPECT_EQ(image.getPixelAt(30, 70).getAlpha(), 0) << "no backplate";
-    EXPECT_EQ(snapshotOf(panel.getModWheel()).getPixelAt(2, 54).getAlpha(), 0) << "flat: clear outside the body";
+    EXPECT_EQ(snapshotOf(panel.getModWheel()).getPixelAt(2, 54).getAlpha(), 0)
+        << "flat: clear outside the body";
 
     session().setProperty(viewKeys().SELECTED_PANEL_ID, 0, nullptr);
     image = snapshotOf(panel);

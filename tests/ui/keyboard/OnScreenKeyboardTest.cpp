@@ -87,9 +87,10 @@ TEST_F(Keyboard, KeysSitAndAreHitWhereTheirPositionsPutThem)
     };
     // C#61's hit range is 176 to 216; in the octave from C60 (x 160) D# ends
     // at 2.6 and F# starts at 3.3 key widths: below 3.0 E, from 3.0 F.
-    for (const auto& c : {Case{170, strip, 60}, Case{180, strip, 61}, Case{215, strip, 61}, Case{160 + 2.7f * 40, strip, 64},
-                          Case{160 + 2.99f * 40, strip, 64}, Case{160 + 3.0f * 40, strip, 65},
-                          Case{160 + 3.25f * 40, strip, 65}, Case{100, 100, 57}, Case{-3, 100, -1}, Case{100, 150, -1}})
+    for (const auto& c :
+         {Case{170, strip, 60}, Case{180, strip, 61}, Case{215, strip, 61}, Case{160 + 2.7f * 40, strip, 64},
+          Case{160 + 2.99f * 40, strip, 64}, Case{160 + 3.0f * 40, strip, 65},
+          Case{160 + 3.25f * 40, strip, 65}, Case{100, 100, 57}, Case{-3, 100, -1}, Case{100, 150, -1}})
         EXPECT_EQ(kb->getNoteAndVelocityAtPosition({c.x, c.y}).first, c.note) << c.x << ", " << c.y;
     // The gap plays the white key with the white keys' velocity, y / height.
     EXPECT_NEAR(kb->getNoteAndVelocityAtPosition({160 + 2.8f * 40, 30.0f}).second, 30.0f / 144.0f, 1.0e-5f);
@@ -176,8 +177,8 @@ TEST_F(Keyboard, TheWheelChangesNothingAndReachesNoParent)
     parent.addAndMakeVisible(*kb);
     const auto before = kb->getLowestVisibleKey();
     juce::MouseWheelDetails wheel{0.0f, 1.0f, false, false, false};
-    const juce::MouseEvent event(juce::Desktop::getInstance().getMainMouseSource(), {100, 100}, {}, 0, 0, 0, 0, 0,
-                                 kb.get(), kb.get(), juce::Time::getCurrentTime(), {100, 100},
+    const juce::MouseEvent event(juce::Desktop::getInstance().getMainMouseSource(), {100, 100}, {}, 0, 0, 0,
+                                 0, 0, kb.get(), kb.get(), juce::Time::getCurrentTime(), {100, 100},
                                  juce::Time::getCurrentTime(), 1, false);
     kb->mouseWheelMove(event, wheel);
     EXPECT_EQ(kb->getLowestVisibleKey(), before);
@@ -216,7 +217,8 @@ TEST_F(Keyboard, HostNotesAreDrawnHeldByThePollAndOnlyChangesRepaint)
     renderWith(on);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(dispatchUntil([&] { return kb->isKeyDrawnDown(64); }, 1000));
-    const double waitedMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double waitedMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     EXPECT_LT(waitedMs, 150.0);
     renderWith(off);
     EXPECT_TRUE(dispatchUntil([&] { return !kb->isKeyDrawnDown(64); }, 1000));
@@ -323,7 +325,8 @@ TEST_F(Keyboard, TheManipulatorsNotesScrollTheKeyboardOutsideItsWindow)
         float lowestAfter;
         bool stored;
     };
-    for (const auto& c : {Case{72, 53.0f, false}, Case{84, 53.0f, false}, Case{90, 77.0f, true}, Case{41, 29.0f, true}})
+    for (const auto& c :
+         {Case{72, 53.0f, false}, Case{84, 53.0f, false}, Case{90, 77.0f, true}, Case{41, 29.0f, true}})
     {
         session().removeProperty(LOWEST_VISIBLE_KEY(), nullptr);
         auto kb = make();

@@ -52,7 +52,10 @@ struct BoundScaleControls : QXVScaleControlsComponentBase
 class ScaleControlsTest : public ::testing::Test
 {
 protected:
-    juce::ValueTree node() { return instance.processor->getAudioGraphManager()->getNodeStateTree(manipulator); }
+    juce::ValueTree node()
+    {
+        return instance.processor->getAudioGraphManager()->getNodeStateTree(manipulator);
+    }
     QXVSessionInfo& session() { return *instance.processor->getSessionInfo(); }
 
     ScopedTestFolders folders;
@@ -120,8 +123,11 @@ TEST_F(ScaleControlsTest, AChosenTypeIsStoredShownAndAnnouncedEvenWhenUnchanged)
         int menuId;
         int type;
         const char* shown;
-    } cases[] = {{20, 18, "Super Locrian"}, {13, 11, "Phrygian Dom."}, {13, 11, "Phrygian Dom."},
-                 {5, 3, "Harm. Minor"}, {8, 6, "Lydian"}};
+    } cases[] = {{20, 18, "Super Locrian"},
+                 {13, 11, "Phrygian Dom."},
+                 {13, 11, "Phrygian Dom."},
+                 {5, 3, "Harm. Minor"},
+                 {8, 6, "Lydian"}};
     int applied = 0;
     for (const auto& c : cases)
     {

@@ -19,8 +19,8 @@ juce::MouseEvent pressOn(juce::Component& c)
     const juce::Point<float> p(12.0f, 20.0f);
     const auto now = juce::Time::getCurrentTime();
     return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), p,
-                            juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                            &c, &c, now, p, now, 1, false);
+                            juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f, 0.0f,
+                            0.0f, 0.0f, &c, &c, now, p, now, 1, false);
 }
 
 class ScaleDegreePanelTest : public ::testing::Test
@@ -30,12 +30,14 @@ protected:
 
     QXVMidiManipulatorNode& node()
     {
-        return *dynamic_cast<QXVMidiManipulatorNode*>(instance.processor->getAudioGraphManager()->getNode(51));
+        return *dynamic_cast<QXVMidiManipulatorNode*>(
+            instance.processor->getAudioGraphManager()->getNode(51));
     }
     juce::ValueTree state() { return instance.processor->getAudioGraphManager()->getNodeStateTree(51); }
     void postNoteOn(int degree, int note)
     {
-        instance.processor->getMessageManager()->postMessage("MIDI_MANIPULATOR_NOTE_ON", degree, note, {}, {});
+        instance.processor->getMessageManager()->postMessage("MIDI_MANIPULATOR_NOTE_ON", degree, note, {},
+                                                             {});
         runMessageLoopFor(20);
     }
     // The pressed-degree messages delivered so far, then forgotten.
@@ -59,7 +61,8 @@ protected:
     ScopedTestFolders folders;
     Instance instance;
     RecordingBusListener bus;
-    std::unique_ptr<QXVScaleDegreePanel> panel = std::make_unique<QXVScaleDegreePanel>(instance.processor.get());
+    std::unique_ptr<QXVScaleDegreePanel> panel =
+        std::make_unique<QXVScaleDegreePanel>(instance.processor.get());
 };
 
 TEST_F(ScaleDegreePanelTest, SevenButtonsShowTheDegreesAndTheNotesOfTheScale)
@@ -147,7 +150,8 @@ TEST_F(ScaleDegreePanelTest, DroppingADegreeCopiesItsChordToTheNodeWithoutItsLoc
     juce::var other;
     other.append("keyboard_tab");
     EXPECT_FALSE(target.isInterestedInDragSource({other, &panel->getButton(4), {}}));
-    EXPECT_FALSE(target.isInterestedInDragSource({juce::var("scale_degree_button"), &panel->getButton(4), {}}));
+    EXPECT_FALSE(
+        target.isInterestedInDragSource({juce::var("scale_degree_button"), &panel->getButton(4), {}}));
 
     target.itemDragEnter(fromFifth);
     EXPECT_TRUE(target.isDragOver());

@@ -24,7 +24,8 @@ protected:
         // No tool settings of earlier tests.
         auto& tree = pi()->getGlobalInfo()->getValueTree();
         for (int module : {curveModule, 14})
-            for (auto key : {Container::cursorModeKey(module), Container::invertKey(module), Container::slopeKey(module)})
+            for (auto key : {Container::cursorModeKey(module), Container::invertKey(module),
+                             Container::slopeKey(module)})
                 tree.removeProperty(key, nullptr);
     }
     std::unique_ptr<Container> make(int modulator = curveModulator)
@@ -34,7 +35,10 @@ protected:
         c->setModulatorID(modulator);
         return c;
     }
-    juce::var setting(const juce::Identifier& key) { return pi()->getGlobalInfo()->getProperty(key, juce::var()); }
+    juce::var setting(const juce::Identifier& key)
+    {
+        return pi()->getGlobalInfo()->getProperty(key, juce::var());
+    }
     static int buttonsOn(Container& c)
     {
         int on = 0;
@@ -197,8 +201,10 @@ TEST_F(CurveContainer, ThePresetBarShowsStepsSavesAndListsCurvePresets)
 
     // The menu: ids across folders, "Show user folder" last.
     ASSERT_TRUE(getSubPresetsSubfolder("Curve Shapes").getChildFile("Factory").createDirectory());
-    ASSERT_TRUE(user.getChildFile("Alpha.xml").copyFileTo(
-        getSubPresetsSubfolder("Curve Shapes").getChildFile("Factory").getChildFile("Ramp.xml")));
+    ASSERT_TRUE(
+        user.getChildFile("Alpha.xml")
+            .copyFileTo(
+                getSubPresetsSubfolder("Curve Shapes").getChildFile("Factory").getChildFile("Ramp.xml")));
     std::map<int, juce::String> files;
     int showId = 0;
     const auto items = QXVMenus::describe(bar.buildPresetMenu(files, showId));

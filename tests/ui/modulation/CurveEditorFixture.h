@@ -6,10 +6,10 @@
 #include "ui/UiTestSupport.h"
 
 #include "constants/QXVMessageNames.h"
-#include "managers/session/QXVMessageManager.h"
-#include "nodes/QXVSynthClickableEnvelopeNode.h"
 #include "graph/QXVProcessorGroup.h"
 #include "graph/QXVProcessorNodeBase.h"
+#include "managers/session/QXVMessageManager.h"
+#include "nodes/QXVSynthClickableEnvelopeNode.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "support/HostSimulator.h"
 #include "ui/modulation/QXVClickableWavetableComponent.h"
@@ -52,7 +52,8 @@ protected:
     {
         host = std::make_unique<tessaly::test::HostSimulator>(*instance.processor, 48000.0, 512);
         host->prepare();
-        node = dynamic_cast<QXVSynthClickableEnvelopeNode*>(pi()->getAudioGraphManager()->getNode(curveModule));
+        node =
+            dynamic_cast<QXVSynthClickableEnvelopeNode*>(pi()->getAudioGraphManager()->getNode(curveModule));
         ASSERT_NE(node, nullptr);
         // Slot 1 plays its curve.
         auto& slot = *pi()->getAudioGraphManager()->getProcessorGroup(0);
@@ -101,8 +102,9 @@ protected:
                            int clicks = 1)
     {
         const auto now = juce::Time::getCurrentTime();
-        return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, mods, 1.0f, 0.0f, 0.0f, 0.0f,
-                                0.0f, editor.get(), editor.get(), now, downAt, now, clicks, at != downAt);
+        return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, mods, 1.0f, 0.0f, 0.0f,
+                                0.0f, 0.0f, editor.get(), editor.get(), now, downAt, now, clicks,
+                                at != downAt);
     }
     // Press at `from`, drag through `steps`, release at the last one.
     void dragThrough(juce::Point<float> from, std::initializer_list<juce::Point<float>> steps,
@@ -117,13 +119,15 @@ protected:
         }
         editor->mouseUp(event(last, from, mods));
     }
-    void click(juce::Point<float> at, juce::ModifierKeys mods = juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier))
+    void click(juce::Point<float> at,
+               juce::ModifierKeys mods = juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier))
     {
         dragThrough(at, {}, mods);
     }
     void doubleClick(juce::Point<float> at)
     {
-        editor->mouseDoubleClick(event(at, at, juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier), 2));
+        editor->mouseDoubleClick(
+            event(at, at, juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier), 2));
     }
     juce::Image snapshot(float scale = 1.0f)
     {

@@ -97,7 +97,8 @@ TEST_F(CurveEditor, TheHistoryHoldsAHundredSnapshotsAndDropsUndoneOnesOnANewGest
         editor->_pushUndoState();
     }
     ASSERT_EQ(editor->undoHistory.size(), 100);
-    EXPECT_EQ(editor->undoHistory.getLast()[0].endY, 0.0f); // the first pushed here; the constructor's is gone
+    EXPECT_EQ(editor->undoHistory.getLast()[0].endY,
+              0.0f); // the first pushed here; the constructor's is gone
     EXPECT_EQ(editor->undoHistory.getFirst()[0].endY, 0.099f);
 
     ASSERT_TRUE(editor->undo());
@@ -112,7 +113,8 @@ TEST_F(CurveEditor, TheHistoryHoldsAHundredSnapshotsAndDropsUndoneOnesOnANewGest
     EXPECT_EQ(editor->undoHistory[0].size(), 4); // the default triangle and the new point
     EXPECT_FLOAT_EQ(editor->undoHistory[1][0].endY, 0.097f);
 
-    for (const char* name : {QXVMessageNames::PRESET_LOAD_FINISHED, QXVMessageNames::SUB_PRESET_LOAD_FINISHED})
+    for (const char* name :
+         {QXVMessageNames::PRESET_LOAD_FINISHED, QXVMessageNames::SUB_PRESET_LOAD_FINISHED})
     {
         editor->_pushUndoState();
         pi()->getMessageManager()->postMessage(name, {}, {}, {}, {});
@@ -242,7 +244,10 @@ TEST_F(CurveEditor, ShiftClickStraightensTheSelectedSegmentsOrTheOneClicked)
                                                QXVClickableWavetableCurve{1.0f, 0.5f, 0.8f, 0.2f, 0}})
         bentCurve.add(p);
     auto isStraight = [](const QXVClickableWavetableCurve& s, const QXVClickableWavetableCurve& e)
-    { return std::abs(e.controlX - (s.endX + e.endX) / 2) < 1e-6f && std::abs(e.controlY - (s.endY + e.endY) / 2) < 1e-6f; };
+    {
+        return std::abs(e.controlX - (s.endX + e.endX) / 2) < 1e-6f &&
+               std::abs(e.controlY - (s.endY + e.endY) / 2) < 1e-6f;
+    };
 
     setCurve(bentCurve);
     click(onSegment(2), left(juce::ModifierKeys::shiftModifier));
@@ -296,7 +301,8 @@ TEST_F(CurveEditor, AFastStrokeInAStampModeStampsEveryColumnItCrosses)
     setCurve(flat({{0, 0.5f}, {1, 0.5f}}));
     editor->cursorMode = 1;
     const float column = 464.0f / 16.0f;
-    auto centre = [&](int c) { return juce::Point<float>(6.0f + column * (static_cast<float>(c) + 0.5f), 6.0f + 130.0f * 0.25f); };
+    auto centre = [&](int c)
+    { return juce::Point<float>(6.0f + column * (static_cast<float>(c) + 0.5f), 6.0f + 130.0f * 0.25f); };
     dragThrough(centre(0), {centre(0) + juce::Point<float>(1.0f, 0.0f), centre(7)});
     const auto stored = curve().getPoints();
     for (int c = 0; c < 8; ++c)
@@ -317,7 +323,8 @@ TEST_F(CurveEditor, EditsBeyondTheCurvesPointLimitAreRefusedWithoutChangeOrSnaps
     Points full; // 255 points over the first 40 % and the end point
     for (int i = 0; i < QXVClickableWavetable::maxPoints - 1; ++i)
     {
-        const float x = 0.4f * static_cast<float>(i) / static_cast<float>(QXVClickableWavetable::maxPoints - 2);
+        const float x =
+            0.4f * static_cast<float>(i) / static_cast<float>(QXVClickableWavetable::maxPoints - 2);
         full.add({x, 0.3f, x, 0.3f, 0});
     }
     full.add({1.0f, 0.3f, 1.0f, 0.3f, 0});
@@ -367,7 +374,7 @@ TEST_F(CurveEditor, APointDragPostsBeginChangesAndEndWithTheModulatorAndLevel)
 TEST_F(CurveEditor, GridLinesFadeByRankAndHoveredSegmentsKeepTheirPointsOnTop)
 {
     const std::pair<int, juce::uint8> ranks[] = {{8, 0xff}, {4, 0xbf}, {12, 0xbf}, {2, 0x80},
-                                                  {6, 0x80}, {1, 0x40}, {7, 0x40}};
+                                                 {6, 0x80}, {1, 0x40}, {7, 0x40}};
     for (const auto& [line, alpha] : ranks)
         EXPECT_EQ(QXVClickableWavetableStyleBase::gridLineAlpha(line, 16), alpha) << line;
 

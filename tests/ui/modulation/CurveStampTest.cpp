@@ -59,37 +59,120 @@ TEST_F(CurveStamps, EachShapePutsItsPointsAndControlsIntoTheColumn)
 {
     constexpr float B = 1.0f;
     const std::vector<Shape> shapes{
-        {1, [](float x0, float x1, float, float L, float) { return std::vector<Curve>{straightAt(x0, L), straightAt(x1, L)}; }},
-        {2, [](float x0, float x1, float, float L, float s) { return std::vector<Curve>{straightAt(x0, B), at(x1, L, x1, L + (1 - L) * s)}; }},
-        {3, [](float x0, float x1, float, float L, float s) { return std::vector<Curve>{straightAt(x0, L), at(x1, B, x0, L + (1 - L) * s)}; }},
-        {4, [](float x0, float x1, float w, float L, float) { const float xm = x0 + w / 2; return std::vector<Curve>{straightAt(x0, L), straightAt(xm, L), straightAt(xm, B), straightAt(x1, B)}; }},
-        {5, [](float x0, float x1, float w, float L, float) { const float xm = x0 + w / 2; return std::vector<Curve>{straightAt(x0, B), straightAt(xm, B), straightAt(xm, L), straightAt(x1, L)}; }},
-        {6, [](float x0, float x1, float w, float L, float s) { const float xm = x0 + w / 2; return std::vector<Curve>{straightAt(x0, L), straightAt(xm, L), at(x1, B, xm, L + (1 - L) * s)}; }},
-        {7, [](float x0, float x1, float w, float L, float s) { const float xm = x0 + w / 2; return std::vector<Curve>{straightAt(x0, B), at(xm, L, xm, L + (1 - L) * s), straightAt(x1, L)}; }},
-        {8, [](float x0, float x1, float w, float L, float s) { const float xm = x0 + w / 2, M = L + (1 - L) / 2, D = 1 - L, k = s * w / 2;
-             return std::vector<Curve>{straightAt(x0, M), at(xm, M, x0 + k, M - D), at(x1, M, x1 - k, M + D)}; }},
-        {9, [](float x0, float x1, float w, float L, float s) { const float xm = x0 + w / 2, M = L + (1 - L) / 2, D = 1 - L, k = s * w / 2;
-             return std::vector<Curve>{straightAt(x0, M), at(xm, M, x0 + k, M + D), at(x1, M, x1 - k, M - D)}; }},
-        {10, [](float x0, float x1, float w, float L, float s) { const float xm = x0 + w / 2, M = L + (1 - L) / 2, k = s * w / 2;
-              return std::vector<Curve>{straightAt(x0, B), at(xm, M, x0 + k, B), at(x1, L, x1 - k, L)}; }},
-        {11, [](float x0, float x1, float w, float L, float s) { const float xm = x0 + w / 2, M = L + (1 - L) / 2, k = s * w / 2;
-              return std::vector<Curve>{straightAt(x0, L), at(xm, M, x0 + k, L), at(x1, B, x1 - k, B)}; }},
-        {12, [](float x0, float x1, float w, float L, float s) { const float xm = x0 + w / 2, k = s * w / 2;
-              return std::vector<Curve>{straightAt(x0, B), at(xm, L, xm - k, L), at(x1, B, xm + k, L)}; }},
-        {13, [](float x0, float x1, float w, float L, float s) { const float xm = x0 + w / 2, k = s * w / 2;
-              return std::vector<Curve>{straightAt(x0, L), at(xm, B, xm - k, B), at(x1, L, xm + k, B)}; }},
-        {14, [](float x0, float x1, float w, float L, float s) { const float xm = x0 + w / 2, q1 = x0 + w / 4, q3 = x0 + 3 * w / 4, M = L + (1 - L) / 2;
-              return std::vector<Curve>{straightAt(x0, B), at(q1, M, x0 + s * (q1 - x0), B), at(xm, L, xm - s * (xm - q1), L),
-                                        at(q3, M, xm + s * (q3 - xm), L), at(x1, B, x1 - s * (x1 - q3), B)}; }},
-        {15, [](float x0, float x1, float w, float L, float s) { const float xm = x0 + w / 2, q1 = x0 + w / 4, q3 = x0 + 3 * w / 4, M = L + (1 - L) / 2;
-              return std::vector<Curve>{straightAt(x0, L), at(q1, M, x0 + s * (q1 - x0), L), at(xm, B, xm - s * (xm - q1), B),
-                                        at(q3, M, xm + s * (q3 - xm), B), at(x1, L, x1 - s * (x1 - q3), L)}; }},
-        {16, [](float x0, float x1, float w, float L, float s) { const float q1 = x0 + w / 4; return std::vector<Curve>{straightAt(x0, L), straightAt(q1, L), at(x1, B, q1, L + (1 - L) * s)}; }},
-        {17, [](float x0, float x1, float w, float L, float s) { const float q3 = x0 + 3 * w / 4; return std::vector<Curve>{straightAt(x0, B), at(q3, L, q3, L + (1 - L) * s), straightAt(x1, L)}; }},
-        {18, [](float x0, float x1, float w, float L, float s) { const float xm = x0 + w / 2, k = s * w / 2;
-              return std::vector<Curve>{straightAt(x0, B), at(xm, L, xm - k, L), at(x1, B, x1 - k, B)}; }},
-        {19, [](float x0, float x1, float w, float L, float s) { const float xm = x0 + w / 2, k = s * w / 2;
-              return std::vector<Curve>{straightAt(x0, L), at(xm, B, xm - k, B), at(x1, L, x1 - k, L)}; }},
+        {1,
+         [](float x0, float x1, float, float L, float) {
+             return std::vector<Curve>{straightAt(x0, L), straightAt(x1, L)};
+         }},
+        {2,
+         [](float x0, float x1, float, float L, float s) {
+             return std::vector<Curve>{straightAt(x0, B), at(x1, L, x1, L + (1 - L) * s)};
+         }},
+        {3,
+         [](float x0, float x1, float, float L, float s) {
+             return std::vector<Curve>{straightAt(x0, L), at(x1, B, x0, L + (1 - L) * s)};
+         }},
+        {4,
+         [](float x0, float x1, float w, float L, float)
+         {
+             const float xm = x0 + w / 2;
+             return std::vector<Curve>{straightAt(x0, L), straightAt(xm, L), straightAt(xm, B),
+                                       straightAt(x1, B)};
+         }},
+        {5,
+         [](float x0, float x1, float w, float L, float)
+         {
+             const float xm = x0 + w / 2;
+             return std::vector<Curve>{straightAt(x0, B), straightAt(xm, B), straightAt(xm, L),
+                                       straightAt(x1, L)};
+         }},
+        {6,
+         [](float x0, float x1, float w, float L, float s)
+         {
+             const float xm = x0 + w / 2;
+             return std::vector<Curve>{straightAt(x0, L), straightAt(xm, L), at(x1, B, xm, L + (1 - L) * s)};
+         }},
+        {7,
+         [](float x0, float x1, float w, float L, float s)
+         {
+             const float xm = x0 + w / 2;
+             return std::vector<Curve>{straightAt(x0, B), at(xm, L, xm, L + (1 - L) * s), straightAt(x1, L)};
+         }},
+        {8,
+         [](float x0, float x1, float w, float L, float s)
+         {
+             const float xm = x0 + w / 2, M = L + (1 - L) / 2, D = 1 - L, k = s * w / 2;
+             return std::vector<Curve>{straightAt(x0, M), at(xm, M, x0 + k, M - D), at(x1, M, x1 - k, M + D)};
+         }},
+        {9,
+         [](float x0, float x1, float w, float L, float s)
+         {
+             const float xm = x0 + w / 2, M = L + (1 - L) / 2, D = 1 - L, k = s * w / 2;
+             return std::vector<Curve>{straightAt(x0, M), at(xm, M, x0 + k, M + D), at(x1, M, x1 - k, M - D)};
+         }},
+        {10,
+         [](float x0, float x1, float w, float L, float s)
+         {
+             const float xm = x0 + w / 2, M = L + (1 - L) / 2, k = s * w / 2;
+             return std::vector<Curve>{straightAt(x0, B), at(xm, M, x0 + k, B), at(x1, L, x1 - k, L)};
+         }},
+        {11,
+         [](float x0, float x1, float w, float L, float s)
+         {
+             const float xm = x0 + w / 2, M = L + (1 - L) / 2, k = s * w / 2;
+             return std::vector<Curve>{straightAt(x0, L), at(xm, M, x0 + k, L), at(x1, B, x1 - k, B)};
+         }},
+        {12,
+         [](float x0, float x1, float w, float L, float s)
+         {
+             const float xm = x0 + w / 2, k = s * w / 2;
+             return std::vector<Curve>{straightAt(x0, B), at(xm, L, xm - k, L), at(x1, B, xm + k, L)};
+         }},
+        {13,
+         [](float x0, float x1, float w, float L, float s)
+         {
+             const float xm = x0 + w / 2, k = s * w / 2;
+             return std::vector<Curve>{straightAt(x0, L), at(xm, B, xm - k, B), at(x1, L, xm + k, B)};
+         }},
+        {14,
+         [](float x0, float x1, float w, float L, float s)
+         {
+             const float xm = x0 + w / 2, q1 = x0 + w / 4, q3 = x0 + 3 * w / 4, M = L + (1 - L) / 2;
+             return std::vector<Curve>{straightAt(x0, B), at(q1, M, x0 + s * (q1 - x0), B),
+                                       at(xm, L, xm - s * (xm - q1), L), at(q3, M, xm + s * (q3 - xm), L),
+                                       at(x1, B, x1 - s * (x1 - q3), B)};
+         }},
+        {15,
+         [](float x0, float x1, float w, float L, float s)
+         {
+             const float xm = x0 + w / 2, q1 = x0 + w / 4, q3 = x0 + 3 * w / 4, M = L + (1 - L) / 2;
+             return std::vector<Curve>{straightAt(x0, L), at(q1, M, x0 + s * (q1 - x0), L),
+                                       at(xm, B, xm - s * (xm - q1), B), at(q3, M, xm + s * (q3 - xm), B),
+                                       at(x1, L, x1 - s * (x1 - q3), L)};
+         }},
+        {16,
+         [](float x0, float x1, float w, float L, float s)
+         {
+             const float q1 = x0 + w / 4;
+             return std::vector<Curve>{straightAt(x0, L), straightAt(q1, L), at(x1, B, q1, L + (1 - L) * s)};
+         }},
+        {17,
+         [](float x0, float x1, float w, float L, float s)
+         {
+             const float q3 = x0 + 3 * w / 4;
+             return std::vector<Curve>{straightAt(x0, B), at(q3, L, q3, L + (1 - L) * s), straightAt(x1, L)};
+         }},
+        {18,
+         [](float x0, float x1, float w, float L, float s)
+         {
+             const float xm = x0 + w / 2, k = s * w / 2;
+             return std::vector<Curve>{straightAt(x0, B), at(xm, L, xm - k, L), at(x1, B, x1 - k, B)};
+         }},
+        {19,
+         [](float x0, float x1, float w, float L, float s)
+         {
+             const float xm = x0 + w / 2, k = s * w / 2;
+             return std::vector<Curve>{straightAt(x0, L), at(xm, B, xm - k, B), at(x1, L, x1 - k, L)};
+         }},
     };
     ASSERT_EQ(shapes.size(), 19u);
     const float x0 = 4.0f / 16.0f, x1 = 5.0f / 16.0f, w = 1.0f / 16.0f, L = 0.25f;
@@ -124,8 +207,8 @@ TEST_F(CurveStamps, StampsBeyondTheAreaLandInTheEdgeColumnsAndRestampingKeepsThe
         float mouseX;
         float x0;
     };
-    for (const auto& c : {Case{470.0f, 15.0f / 16.0f}, Case{600.0f, 15.0f / 16.0f}, Case{-40.0f, 0.0f},
-                          Case{3.0f, 0.0f}})
+    for (const auto& c :
+         {Case{470.0f, 15.0f / 16.0f}, Case{600.0f, 15.0f / 16.0f}, Case{-40.0f, 0.0f}, Case{3.0f, 0.0f}})
     {
         SCOPED_TRACE(c.mouseX);
         editor->resetToDefaultCurve();
@@ -264,7 +347,7 @@ TEST_F(CurveStamps, AStampedGateReachesTheEngineOnceAColumn)
             run = 0;
         }
     }
-    EXPECT_LE(between, 16); // at most one per edge
+    EXPECT_LE(between, 16);     // at most one per edge
     ASSERT_GE(lows.size(), 7u); // eight low columns a second, the ends may be cut
     for (size_t i = 1; i + 1 < lows.size(); ++i)
     {

@@ -106,7 +106,8 @@ TEST_F(CurveRandomiser, TheShapesKeepTheirRangesOverAThousandDraws)
                     ++bottomPeaks[type];
             if (type == 8)
                 for (int k = 1; k < editor->points.size(); ++k)
-                    bottomPeaks[type] += editor->points[k].endY == 1.0f && editor->points[k - 1].endY == 1.0f &&
+                    bottomPeaks[type] += editor->points[k].endY == 1.0f &&
+                                                 editor->points[k - 1].endY == 1.0f &&
                                                  editor->points[k].endX > editor->points[k - 1].endX
                                              ? 1
                                              : 0;
@@ -148,7 +149,8 @@ TEST_F(CurveControlArea, ACurvePresetLoadsCurveAndGridAndNothingElse)
     EXPECT_FALSE(pi()->getAudioGraphManager()->isNodeStateLoading(curveModule));
 
     // Another root is refused.
-    EXPECT_FALSE(QXVClickableWavetableControlBarBase::loadCurvePreset(pi(), curveModule, juce::ValueTree("Other")));
+    EXPECT_FALSE(
+        QXVClickableWavetableControlBarBase::loadCurvePreset(pi(), curveModule, juce::ValueTree("Other")));
 
     // Bad input: the default curve or clamped grids, and no junk in the node state.
     struct Case
@@ -160,10 +162,20 @@ TEST_F(CurveControlArea, ACurvePresetLoadsCurveAndGridAndNothingElse)
     const Case cases[] = {
         {"huge count", [](juce::ValueTree& t) { t.setProperty("NUM_CURVES", 1.0e9, nullptr); }, 3, 16},
         {"negative count", [](juce::ValueTree& t) { t.setProperty("NUM_CURVES", -5, nullptr); }, 3, 16},
-        {"NaN point", [](juce::ValueTree& t) { t.setProperty("END_POINT_Y_1", std::numeric_limits<double>::quiet_NaN(), nullptr); }, 3, 16},
+        {"NaN point",
+         [](juce::ValueTree& t)
+         { t.setProperty("END_POINT_Y_1", std::numeric_limits<double>::quiet_NaN(), nullptr); },
+         3, 16},
         {"grid 0", [](juce::ValueTree& t) { t.setProperty("HORIZONTAL_GRID_COUNT", 0, nullptr); }, 4, 1},
-        {"grid 1000", [](juce::ValueTree& t) { t.setProperty("HORIZONTAL_GRID_COUNT", 1000, nullptr); }, 4, 64},
-        {"junk", [](juce::ValueTree& t) { for (int i = 0; i < 10000; ++i) t.setProperty("JUNK_" + juce::String(i), i, nullptr); }, 4, 16},
+        {"grid 1000", [](juce::ValueTree& t) { t.setProperty("HORIZONTAL_GRID_COUNT", 1000, nullptr); }, 4,
+         64},
+        {"junk",
+         [](juce::ValueTree& t)
+         {
+             for (int i = 0; i < 10000; ++i)
+                 t.setProperty("JUNK_" + juce::String(i), i, nullptr);
+         },
+         4, 16},
     };
     for (const auto& c : cases)
     {
@@ -271,7 +283,8 @@ TEST_F(CurveControlArea, TheTypeMenuStoresTheTypeAndRandomShapeDrawsTwoToNine)
 
     area->showTypeMenu();
     ASSERT_TRUE(menus.hasMenu());
-    EXPECT_EQ(menus.topLevel(), "Random shape, -, Smooth, Linear, Chaos, -, Steps, Segments, Gates, -, Ramp Down, Ramp Up");
+    EXPECT_EQ(menus.topLevel(),
+              "Random shape, -, Smooth, Linear, Chaos, -, Steps, Segments, Gates, -, Ramp Down, Ramp Up");
     EXPECT_TRUE(menus.find(1)->ticked);
     menus.answer(7);
     EXPECT_EQ(static_cast<int>(settings.getProperty(key, 0)), 7);

@@ -52,7 +52,8 @@ protected:
     juce::ValueTree chorusState() { return pi()->getAudioGraphManager()->getNodeStateTree(chorusA); }
     void setPlain(const char* name, float value)
     {
-        auto* parameter = pi()->getParameterManager()->getParameter(QXVModuleIds::moduleIdForNumber(chorusA) + "_" + name);
+        auto* parameter =
+            pi()->getParameterManager()->getParameter(QXVModuleIds::moduleIdForNumber(chorusA) + "_" + name);
         ASSERT_NE(parameter, nullptr) << name;
         parameter->setPlainValueNotifyingHost(value);
     }

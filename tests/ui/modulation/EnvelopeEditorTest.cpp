@@ -33,15 +33,16 @@ const juce::ModifierKeys leftButton{juce::ModifierKeys::leftButtonModifier};
 juce::MouseEvent eventAt(juce::Component& c, juce::Point<float> p, juce::Point<float> down, int clicks = 1)
 {
     const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), p, leftButton, 0.0f, 0.0f, 0.0f, 0.0f,
-                            0.0f, &c, &c, now, down, now, clicks, false);
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), p, leftButton, 0.0f, 0.0f,
+                            0.0f, 0.0f, 0.0f, &c, &c, now, down, now, clicks, false);
 }
 
 // Presses a point or handle at its centre, drags it so that its centre
 // passes every position (in the control's space), and releases it unless asked not to.
 void dragTo(juce::Component& c, std::initializer_list<juce::Point<float>> positions, bool release = true)
 {
-    const juce::Point<float> grip(static_cast<float>(c.getWidth() / 2), static_cast<float>(c.getHeight() / 2));
+    const juce::Point<float> grip(static_cast<float>(c.getWidth() / 2),
+                                  static_cast<float>(c.getHeight() / 2));
     c.mouseDown(eventAt(c, grip, grip));
     for (auto q : positions)
     {
@@ -245,7 +246,8 @@ TEST_F(EnvelopeEditorTest, DraggingPointsWritesTimesAndSustainInsideOneGesturePe
 
     // Plain drag: one pixel more than the distance to the previous point, in plot time.
     dragTo(control.getAttackPoint(), {{40.0f, 6.0f}, {62.0f, 30.0f}});
-    EXPECT_NEAR(parameter(ampModule, QXVADSRControl::attack).getPlainValue(), (62 - 6 + 1) * 2.0f / 450.0f, 1e-4f);
+    EXPECT_NEAR(parameter(ampModule, QXVADSRControl::attack).getPlainValue(), (62 - 6 + 1) * 2.0f / 450.0f,
+                1e-4f);
     EXPECT_EQ(centre(control.getAttackPoint()).y, 6) << "a point returns to its row";
     // The left of the previous point gives the range's lower end.
     dragTo(control.getAttackPoint(), {{-50.0f, 6.0f}});
@@ -254,7 +256,8 @@ TEST_F(EnvelopeEditorTest, DraggingPointsWritesTimesAndSustainInsideOneGesturePe
 
     recorder.events.clear();
     const auto d = centre(control.getDecayPoint());
-    dragTo(control.getDecayPoint(), {{static_cast<float>(d.x + 10), 38.0f}, {static_cast<float>(d.x + 20), 102.0f}});
+    dragTo(control.getDecayPoint(),
+           {{static_cast<float>(d.x + 10), 38.0f}, {static_cast<float>(d.x + 20), 102.0f}});
     // The point's centre is x + w / 2 in floats: half a pixel below the integer centre.
     EXPECT_NEAR(parameter(ampModule, QXVADSRControl::sustain).getPlainValue(), 1.0f - 96.5f / 127.0f, 1e-4f);
     int begins[3]{}, ends[3]{}, values[3]{};
@@ -282,7 +285,8 @@ TEST_F(EnvelopeEditorTest, DraggingPointsWritesTimesAndSustainInsideOneGesturePe
     dragTo(control.getReleasePoint(), {{380.0f, 134.0f}}, false);
     container.reset();
     const int releaseIndex = parameter(ampModule, QXVADSRControl::release).getParameterIndex();
-    EXPECT_EQ(std::count(recorder.events.begin(), recorder.events.end(), "begin " + juce::String(releaseIndex)), 1);
+    EXPECT_EQ(
+        std::count(recorder.events.begin(), recorder.events.end(), "begin " + juce::String(releaseIndex)), 1);
     EXPECT_EQ(recorder.events.back(), "end " + juce::String(releaseIndex));
 }
 
@@ -564,15 +568,17 @@ TEST_F(EnvelopeEditorTest, SyncConvertsTimesBothWaysInOneGestureEach)
     EXPECT_EQ(attack.getActiveRangeIndex(), 1);
     EXPECT_EQ(attack.getPlainValue(), 9.0f) << "0.09375 s beats 0.125 s";
     EXPECT_EQ(parameter(slotEnvelopeModule, QXVADSRControl::hold).getPlainValue(), 0.0f);
-    for (const auto* name : {"AttackTessalyMapping", "HoldTessalyMapping", "DecayTessalyMapping",
-                             "ReleaseTessalyMapping"})
+    for (const auto* name :
+         {"AttackTessalyMapping", "HoldTessalyMapping", "DecayTessalyMapping", "ReleaseTessalyMapping"})
         EXPECT_EQ(static_cast<int>(state(slotEnvelopeModule).getProperty(name)), 1) << name;
     EXPECT_EQ(static_cast<int>(state(slotEnvelopeModule).getProperty("TimeScalingSynced")),
               QXVADSRControl::nearestRateNumber(2.0, 120.0));
     EXPECT_TRUE(container->getControl().isSyncMode());
     const int attackIndex = attack.getParameterIndex();
-    EXPECT_EQ(std::count(recorder.events.begin(), recorder.events.end(), "begin " + juce::String(attackIndex)), 1);
-    EXPECT_EQ(std::count(recorder.events.begin(), recorder.events.end(), "end " + juce::String(attackIndex)), 1);
+    EXPECT_EQ(
+        std::count(recorder.events.begin(), recorder.events.end(), "begin " + juce::String(attackIndex)), 1);
+    EXPECT_EQ(std::count(recorder.events.begin(), recorder.events.end(), "end " + juce::String(attackIndex)),
+              1);
 
     sync.setToggleState(false, juce::dontSendNotification);
     sync.onClick();

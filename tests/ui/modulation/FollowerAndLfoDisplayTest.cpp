@@ -2,11 +2,11 @@
 
 #include "constants/QXVMessageNames.h"
 #include "graph/QXVNodeHandler_Parameters.h"
+#include "graph/QXVProcessorGroup.h"
 #include "managers/modulation/QXVParameter.h"
 #include "nodes/QXVSynthEnvelopeFollowerNode.h"
 #include "nodes/QXVSynthMorphingLFONode.h"
 #include "services/QXVAudioGraphManagerInterface.h"
-#include "graph/QXVProcessorGroup.h"
 #include "support/HostSimulator.h"
 #include "support/TestProcessor.h"
 #include "ui/modulation/QXVSynthEnvelopeFollowerContainer.h"
@@ -223,7 +223,8 @@ TEST_F(ModulatorDisplaysTest, FollowerTraceSettlesAtWhatTheNodeRenders)
     const float c = history->getEntry(newest);
     EXPECT_GT(c, 0.01f) << "the engine plays";
     EXPECT_NEAR(editor.getDisplay().getTrace().back(), editor.getDisplay().valueToY(c), 1.0f);
-    const float level = dynamic_cast<QXVSynthEnvelopeFollowerNode&>(node(followerModule)).getGlobalOutputValue();
+    const float level =
+        dynamic_cast<QXVSynthEnvelopeFollowerNode&>(node(followerModule)).getGlobalOutputValue();
     EXPECT_NEAR(editor.getDisplay().getTrace().back(), editor.getDisplay().valueToY(level), 1.0f);
 }
 
@@ -335,8 +336,8 @@ TEST_F(ModulatorDisplaysTest, TheSampledCycleIsTheShapeTheNodeRenders)
         float shape;
         bool snap;
         const char* name;
-    } cases[] = {{0.0f, true, "sine"},        {1.0f, true, "triangle"},    {2.0f, true, "ramp"},
-                 {3.0f, true, "square"},      {0.2f, false, "sine-tri"},   {0.8f, false, "ramp-square"}};
+    } cases[] = {{0.0f, true, "sine"},   {1.0f, true, "triangle"},  {2.0f, true, "ramp"},
+                 {3.0f, true, "square"}, {0.2f, false, "sine-tri"}, {0.8f, false, "ramp-square"}};
     auto& display = openLfo();
     for (const auto& c : cases)
     {
@@ -371,7 +372,8 @@ TEST_F(ModulatorDisplaysTest, PaintingWhileRenderingChangesNothingTheNodeOutputs
     HostSimulator referenceHost(*reference.processor, 48000.0, 512);
     referenceHost.prepare();
     activateIn(reference.processor.get(), lfoModule);
-    auto* referenceLfo = dynamic_cast<QXVSynthMorphingLFONode*>(reference.processor->getAudioGraphManager()->getNode(lfoModule));
+    auto* referenceLfo = dynamic_cast<QXVSynthMorphingLFONode*>(
+        reference.processor->getAudioGraphManager()->getNode(lfoModule));
     ASSERT_NE(referenceLfo, nullptr);
     for (auto* p : {pi(), static_cast<QXVProcessorInterface*>(reference.processor.get())})
     {
@@ -380,7 +382,8 @@ TEST_F(ModulatorDisplaysTest, PaintingWhileRenderingChangesNothingTheNodeOutputs
         rate.setTessalyMappingSkipModel(0);
         rate.setPlainValueNotifyingHost(2.3f);
         // Without randomising, two instances run alike (each draws its own random levels).
-        n->parameterHandler->parameters[QXVSynthMorphingLFONode::randomizeRow]->setPlainValueNotifyingHost(0.0f);
+        n->parameterHandler->parameters[QXVSynthMorphingLFONode::randomizeRow]->setPlainValueNotifyingHost(
+            0.0f);
         n->parameterHandler->parameters[QXVSynthMorphingLFONode::shapeRow]->setPlainValueNotifyingHost(0.5f);
     }
     auto& display = openLfo();
@@ -480,8 +483,8 @@ TEST_F(ModulatorDisplaysTest, LfoFramesThatOnlyMoveThePlayheadRepaintItsColumnsT
         const auto premultipliedMatch = [](juce::Colour a, juce::Colour b)
         {
             const auto pa = a.getPixelARGB(), pb = b.getPixelARGB();
-            const int d[] = {pa.getAlpha() - pb.getAlpha(), pa.getRed() - pb.getRed(), pa.getGreen() - pb.getGreen(),
-                             pa.getBlue() - pb.getBlue()};
+            const int d[] = {pa.getAlpha() - pb.getAlpha(), pa.getRed() - pb.getRed(),
+                             pa.getGreen() - pb.getGreen(), pa.getBlue() - pb.getBlue()};
             return std::all_of(std::begin(d), std::end(d), [](int v) { return std::abs(v) <= 3; });
         };
         display.setCachedComponentImage(nullptr); // deletes the recorder

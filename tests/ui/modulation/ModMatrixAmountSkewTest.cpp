@@ -29,8 +29,8 @@ juce::MouseEvent mouseAt(juce::Component& c, juce::Point<float> at, juce::Modifi
                          int clicks = 1)
 {
     const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, mods, 1.0f, 0.0f, 0.0f, 0.0f,
-                            0.0f, &c, &c, now, at, now, clicks, false);
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, mods, 1.0f, 0.0f, 0.0f,
+                            0.0f, 0.0f, &c, &c, now, at, now, clicks, false);
 }
 
 // The points of a path's lines, in order.
@@ -38,7 +38,8 @@ std::vector<juce::Point<float>> pointsOf(const juce::Path& path)
 {
     std::vector<juce::Point<float>> points;
     for (juce::Path::Iterator it(path); it.next();)
-        if (it.elementType == juce::Path::Iterator::startNewSubPath || it.elementType == juce::Path::Iterator::lineTo)
+        if (it.elementType == juce::Path::Iterator::startNewSubPath ||
+            it.elementType == juce::Path::Iterator::lineTo)
             points.emplace_back(it.x1, it.y1);
     return points;
 }
@@ -107,8 +108,8 @@ TEST_F(ModMatrixAmountSkewTest, TheSliderSweepsItsRangeAndReadsTypedText)
         float dx;
         double to;
     };
-    for (const auto& drag : {Drag{-1.0, 185.0f, 1.0}, Drag{1.0, -185.0f, -1.0}, Drag{0.0, 46.25f, 0.5},
-                             Drag{0.0, 400.0f, 1.0}})
+    for (const auto& drag :
+         {Drag{-1.0, 185.0f, 1.0}, Drag{1.0, -185.0f, -1.0}, Drag{0.0, 46.25f, 0.5}, Drag{0.0, 400.0f, 1.0}})
     {
         slider.setValue(drag.from, juce::dontSendNotification);
         const juce::Point<float> start(60.0f, 10.0f);
@@ -137,8 +138,8 @@ TEST_F(ModMatrixAmountSkewTest, TheSliderSweepsItsRangeAndReadsTypedText)
         const char* text;
         double written;
     };
-    for (const auto& typed : {Typed{"50%", 0.5}, Typed{"300%", 1.0}, Typed{"-25", -0.25}, Typed{"-999%", -1.0},
-                              Typed{"abc", 0.0}})
+    for (const auto& typed : {Typed{"50%", 0.5}, Typed{"300%", 1.0}, Typed{"-25", -0.25},
+                              Typed{"-999%", -1.0}, Typed{"abc", 0.0}})
     {
         slider.getValueLabel().setText(typed.text, juce::sendNotificationSync);
         EXPECT_NEAR(static_cast<double>(tree[id]), typed.written, 1e-6) << typed.text;
@@ -225,8 +226,9 @@ TEST_F(ModMatrixAmountSkewTest, HoverAndChangesPostTheCustomModulationMessages)
     const auto r = findRoutable();
     ASSERT_GE(r.parameter, 0);
     auto* parameter = pi()->getParameterManager()->getParameter(r.parameter);
-    RecordingBusListener bus(pi(), {QXVMessageNames::BEGIN_CUSTOM_MOD_CHANGES, QXVMessageNames::CUSTOM_MOD_CHANGED,
-                                    QXVMessageNames::END_CUSTOM_MOD_CHANGES});
+    RecordingBusListener bus(pi(),
+                             {QXVMessageNames::BEGIN_CUSTOM_MOD_CHANGES, QXVMessageNames::CUSTOM_MOD_CHANGED,
+                              QXVMessageNames::END_CUSTOM_MOD_CHANGES});
     // The highlight state keeps only modulators that feed something.
     modulation().addModulation(r.parameter, 5, false);
     QXVModMatrixPropertySlider slider(pi());
@@ -312,7 +314,8 @@ TEST_F(ModMatrixAmountSkewTest, TheSkewCurveIsTheEnginesTransfer)
         for (int j = 0; j <= 10; ++j)
         {
             const float u = static_cast<float>(j) / 10.0f;
-            EXPECT_NEAR(QXVModMatrixSkewWidget::transfer(u, s, false), expectedBend(u, s), 2e-5) << s << " " << u;
+            EXPECT_NEAR(QXVModMatrixSkewWidget::transfer(u, s, false), expectedBend(u, s), 2e-5)
+                << s << " " << u;
             EXPECT_NEAR(QXVModMatrixSkewWidget::transfer(u, s, false), applyCurveShape(u, s), 1e-6);
             EXPECT_NEAR(QXVModMatrixSkewWidget::transfer(u, s, true), applyModRemapSkew(u, s), 1e-6);
         }
@@ -389,8 +392,8 @@ TEST_F(ModMatrixAmountSkewTest, ARenderedRoutingBendsAsTheCurveShows)
                 macro->setValueNotifyingHost(u);
                 for (int block = 0; block < 40; ++block)
                     host.runBlock(256);
-                const float offset = graph->getModulationOffset(destination->getModuleNumber(),
-                                                                destination->getLocalIndex());
+                const float offset =
+                    graph->getModulationOffset(destination->getModuleNumber(), destination->getLocalIndex());
                 const float drawn = QXVModMatrixSkewWidget::transfer(u, s, bipolar) - (bipolar ? 0.5f : 0.0f);
                 EXPECT_NEAR(offset, drawn, 2e-3) << bipolar << " " << s << " " << u;
             }

@@ -125,12 +125,15 @@ TEST_F(ModMatrixPanelTest, TheHeaderShowsTheFilterBarGloballyAndTheSelectionsIco
     // A parameter: the knob icon and the parameter's name.
     const int p = someDestination();
     state().setSelectedParameter(p, area, area);
-    EXPECT_EQ(backplate.getIcon().getRawData(), static_cast<const void*>(QXVBinaryData::mod_matrix_knob_icon_svg));
-    EXPECT_EQ(backplate.getTitle(), pi()->getParameterManager()->getParameter(p)->getDefinition().displayName);
+    EXPECT_EQ(backplate.getIcon().getRawData(),
+              static_cast<const void*>(QXVBinaryData::mod_matrix_knob_icon_svg));
+    EXPECT_EQ(backplate.getTitle(),
+              pi()->getParameterManager()->getParameter(p)->getDefinition().displayName);
 
     // Outside the table: "ERROR" and the generic icon.
     EXPECT_EQ(QXVModMatrixPanel::sourceDisplayName(47), "ERROR");
-    EXPECT_EQ(QXVModMatrixPanel::iconForSourceName("ERROR").data, QXVBinaryData::mod_matrix_key_mods_icon_svg);
+    EXPECT_EQ(QXVModMatrixPanel::iconForSourceName("ERROR").data,
+              QXVBinaryData::mod_matrix_key_mods_icon_svg);
     EXPECT_EQ(QXVModMatrixPanel::iconForSourceName("Macro 2").data, QXVBinaryData::mod_matrix_knob_icon_svg);
     EXPECT_EQ(QXVModMatrixPanel::iconForSourceName("LFO 3").data, QXVBinaryData::mod_matrix_lfo_icon_svg);
     EXPECT_EQ(QXVModMatrixPanel::iconForSourceName("Curve 3").data, QXVBinaryData::mod_matrix_curve_icon_svg);
@@ -320,9 +323,8 @@ TEST_F(ModMatrixPanelTest, TheConnectorThinsFromTwoToOneAndTakesTheDisplayedModu
     EXPECT_TRUE(highlight.getBounds().toFloat().contains(connector.reduced(1.0f)));
     const auto image = snapshotOf(overlay());
     const auto body = overlay().getPanelBounds();
-    const auto violet = paintedBounds(image, 0,
-                                      [](juce::Colour c)
-                                      { return coloursMatch(c.withAlpha(1.0f).getARGB(), 0xff8d7aff, 12); });
+    const auto violet = paintedBounds(
+        image, 0, [](juce::Colour c) { return coloursMatch(c.withAlpha(1.0f).getARGB(), 0xff8d7aff, 12); });
     EXPECT_NEAR(violet.getY(), body.getY(), 1) << "the panel's outline";
     EXPECT_NEAR(violet.getX(), body.getX(), 1);
     EXPECT_NEAR(violet.getRight(), body.getRight(), 1);
@@ -342,10 +344,10 @@ TEST_F(ModMatrixPanelTest, PressesThroughTheOverlayAndAZeroAreaThatDrawsNothing)
         bool ctrl;
         bool taken;
     };
-    const Case cases[] = {{{520, 280}, false, false},                // the selected control
-                          {body.getCentre(), false, false},         // the panel
-                          {{1000, 40}, false, true},                // anywhere else
-                          {{1000, 40}, true, false}};               // with Ctrl held
+    const Case cases[] = {{{520, 280}, false, false},       // the selected control
+                          {body.getCentre(), false, false}, // the panel
+                          {{1000, 40}, false, true},        // anywhere else
+                          {{1000, 40}, true, false}};       // with Ctrl held
     for (const auto& c : cases)
     {
         juce::ModifierKeys::currentModifiers =
@@ -356,9 +358,9 @@ TEST_F(ModMatrixPanelTest, PressesThroughTheOverlayAndAZeroAreaThatDrawsNothing)
 
     RecordingBusListener bus(pi(), {QXVMessageNames::CLOSE_MOD_MATRIX});
     const juce::Point<float> at(1000.0f, 40.0f);
-    overlay().mouseDown(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, {}, 1.0f, 0.0f,
-                                         0.0f, 0.0f, 0.0f, &overlay(), &overlay(), juce::Time::getCurrentTime(),
-                                         at, juce::Time::getCurrentTime(), 1, false));
+    overlay().mouseDown(juce::MouseEvent(
+        juce::Desktop::getInstance().getMainMouseSource(), at, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &overlay(),
+        &overlay(), juce::Time::getCurrentTime(), at, juce::Time::getCurrentTime(), 1, false));
     ASSERT_TRUE(dispatchUntil([&] { return !bus.messages.empty(); }, 2000));
     ASSERT_TRUE(dispatchUntil([&] { return !view->isVisible(); }, 2000));
 

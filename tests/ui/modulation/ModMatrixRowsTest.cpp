@@ -85,8 +85,10 @@ protected:
     }
     int named(const juce::String& name, int module = -1)
     {
-        return findParameter([&](const QXVParameter& c)
-                             { return c.getDefinition().displayName == name && (module < 0 || c.getModuleNumber() == module); });
+        return findParameter(
+            [&](const QXVParameter& c) {
+                return c.getDefinition().displayName == name && (module < 0 || c.getModuleNumber() == module);
+            });
     }
     void route(int p, int k, float amount = 0.25f)
     {
@@ -150,7 +152,9 @@ TEST_F(ModMatrixRowsTest, TheListGathersFiltersAndOrdersRoutings)
     const int third = named("Osc A Pan");
     const int fourth = named("Osc A Level");
     ASSERT_TRUE(cutoff >= 0 && attack >= 0 && third >= 0 && fourth >= 0);
-    ASSERT_LT(parameter(attack).getDefinition().displayName.compare(parameter(cutoff).getDefinition().displayName), 0);
+    ASSERT_LT(
+        parameter(attack).getDefinition().displayName.compare(parameter(cutoff).getDefinition().displayName),
+        0);
     ASSERT_GT(attack, cutoff);
     route(cutoff, env2);
     route(cutoff, env1);
@@ -169,10 +173,31 @@ TEST_F(ModMatrixRowsTest, TheListGathersFiltersAndOrdersRoutings)
         int blankSource;
     };
     const Case cases[] = {
-        {"global", -1, -1, -1, false, {ampEnv, env1, env1, env1, env2}, {fourth, attack, cutoff, third, cutoff, -1}, -1},
-        {"modulator selected", env1, -1, -1, false, {ampEnv, env1, env1, env1}, {fourth, attack, cutoff, third, -1}, env1},
+        {"global",
+         -1,
+         -1,
+         -1,
+         false,
+         {ampEnv, env1, env1, env1, env2},
+         {fourth, attack, cutoff, third, cutoff, -1},
+         -1},
+        {"modulator selected",
+         env1,
+         -1,
+         -1,
+         false,
+         {ampEnv, env1, env1, env1},
+         {fourth, attack, cutoff, third, -1},
+         env1},
         {"modulator filter", -1, env2, -1, false, {env2}, {cutoff, -1}, env2},
-        {"filter bypassed", -1, env2, -1, true, {ampEnv, env1, env1, env1, env2}, {fourth, attack, cutoff, third, cutoff, -1}, -1},
+        {"filter bypassed",
+         -1,
+         env2,
+         -1,
+         true,
+         {ampEnv, env1, env1, env1, env2},
+         {fourth, attack, cutoff, third, cutoff, -1},
+         -1},
     };
     for (const auto& c : cases)
     {
@@ -292,9 +317,11 @@ TEST_F(ModMatrixRowsTest, RowsShowTheirRoutingInTheFixedLayout)
         const char* in;
         const char* out;
     };
-    for (const auto& n : {Name{"Macro 2 Macro", "Macro 2 "}, Name{"Quillane Compressor A Threshold", "Quillane Comp. A Threshold"},
-                          Name{"Jorvin Distortion B Drive", "Jorvin Dist. B Drive"}, Name{"Compressor Ratio", "Compressor Ratio"},
-                          Name{"Filter 1 Cutoff", "Filter 1 Cutoff"}})
+    for (const auto& n :
+         {Name{"Macro 2 Macro", "Macro 2 "},
+          Name{"Quillane Compressor A Threshold", "Quillane Comp. A Threshold"},
+          Name{"Jorvin Distortion B Drive", "Jorvin Dist. B Drive"},
+          Name{"Compressor Ratio", "Compressor Ratio"}, Name{"Filter 1 Cutoff", "Filter 1 Cutoff"}})
         EXPECT_EQ(QXVModMatrixRow::shortenDestinationName(n.in), n.out);
     // The real names go the same way.
     const auto definitionNamed = [](const juce::String& name)
@@ -304,9 +331,10 @@ TEST_F(ModMatrixRowsTest, RowsShowTheirRoutingInTheFixedLayout)
                 return p;
         return -1;
     };
-    const std::pair<const char*, const char*> real[] = {{"Macro 2 Macro", "Macro 2 "},
-                                                        {"Quillane Compressor A Attack", "Quillane Comp. A Attack"},
-                                                        {"Jorvin Distortion A Drive", "Jorvin Dist. A Drive"}};
+    const std::pair<const char*, const char*> real[] = {
+        {"Macro 2 Macro", "Macro 2 "},
+        {"Quillane Compressor A Attack", "Quillane Comp. A Attack"},
+        {"Jorvin Distortion A Drive", "Jorvin Dist. A Drive"}};
     for (const auto& [name, shown] : real)
     {
         const int p = definitionNamed(name);
@@ -343,15 +371,16 @@ TEST_F(ModMatrixRowsTest, RowsShowTheirRoutingInTheFixedLayout)
     EXPECT_EQ(r.depthSlider->modulatorIndex, -1);
 
     const std::pair<juce::Component*, juce::Rectangle<int>> layout[] = {
-        {r.backplate.get(), {15, 0, 771, 44}},         {r.bypassButton.get(), {20, 10, 24, 24}},
-        {r.bipolarButton.get(), {147, 4, 33, 36}},     {r.skewWidget.get(), {188, 4, 33, 36}},
-        {r.sourceButton.get(), {49, 5, 98, 32}},       {r.destinationButton.get(), {232, 5, 154, 32}},
+        {r.backplate.get(), {15, 0, 771, 44}},          {r.bypassButton.get(), {20, 10, 24, 24}},
+        {r.bipolarButton.get(), {147, 4, 33, 36}},      {r.skewWidget.get(), {188, 4, 33, 36}},
+        {r.sourceButton.get(), {49, 5, 98, 32}},        {r.destinationButton.get(), {232, 5, 154, 32}},
         {r.depthSourceButton.get(), {535, 5, 105, 32}}, {r.amountSlider.get(), {392, 12, 136, 30}},
         {r.depthSlider.get(), {645, 12, 136, 30}},
     };
     for (const auto& [component, bounds] : layout)
         EXPECT_EQ(component->getBounds(), bounds);
-    EXPECT_EQ(r.bypassButton->style->icon.getRawData(), static_cast<const void*>(QXVBinaryData::FX_Power_Button_svg));
+    EXPECT_EQ(r.bypassButton->style->icon.getRawData(),
+              static_cast<const void*>(QXVBinaryData::FX_Power_Button_svg));
     EXPECT_EQ(r.bipolarButton->style->icon.getRawData(),
               static_cast<const void*>(QXVBinaryData::Mod_Matrix_Unipolar_Arrow_svg));
     EXPECT_EQ(r.bipolarButton->style->secondIcon.getRawData(),
@@ -411,7 +440,8 @@ TEST_F(ModMatrixRowsTest, BlankAndBypassedRowsLockWhatTheyMust)
     EXPECT_TRUE(routed.bypassButton->isEnabled());
     for (juce::Component* c : std::initializer_list<juce::Component*>{
              routed.sourceButton.get(), routed.destinationButton.get(), routed.depthSourceButton.get(),
-             routed.bipolarButton.get(), routed.skewWidget.get(), routed.amountSlider.get(), routed.depthSlider.get()})
+             routed.bipolarButton.get(), routed.skewWidget.get(), routed.amountSlider.get(),
+             routed.depthSlider.get()})
         EXPECT_FALSE(c->isEnabled());
     // The disabled picture is drawn (darker than the enabled one).
     const auto image = snapshotOf(*routed.backplate);
@@ -485,7 +515,8 @@ TEST_F(ModMatrixRowsTest, DepthAndDestinationChangesMoveTheAmount)
         float amount, range;
         bool hasDepth;
     };
-    for (const auto& step : {Step{"depth from Env 2", env2, 0.0f, 0.6f, true}, Step{"depth removed", -1, 0.6f, 0.0f, false}})
+    for (const auto& step :
+         {Step{"depth from Env 2", env2, 0.0f, 0.6f, true}, Step{"depth removed", -1, 0.6f, 0.0f, false}})
     {
         const int before = counter.rebuilds;
         r._changeRouting(env1, cutoff, step.depth);

@@ -64,8 +64,21 @@ protected:
     {
         const auto at = c.getLocalBounds().getCentre().toFloat();
         const auto now = juce::Time::getCurrentTime();
-        return {juce::Desktop::getInstance().getMainMouseSource(), at, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c,
-                now, at, now, 1, false};
+        return {juce::Desktop::getInstance().getMainMouseSource(),
+                at,
+                {},
+                1.0f,
+                0.0f,
+                0.0f,
+                0.0f,
+                0.0f,
+                &c,
+                &c,
+                now,
+                at,
+                now,
+                1,
+                false};
     }
     int modulatableParameterOfModule(int module)
     {
@@ -131,7 +144,8 @@ TEST_F(ModMatrixViewTest, ClosingClearsTheSelectionAndStopsTheHighlightsFrameCal
     {
         const char* closer;
     };
-    for (const auto& c : {Case{QXVMessageNames::CLOSE_MOD_MATRIX}, Case{QXVMessageNames::HIDE_ALL_FLOATING_PANELS}})
+    for (const auto& c :
+         {Case{QXVMessageNames::CLOSE_MOD_MATRIX}, Case{QXVMessageNames::HIDE_ALL_FLOATING_PANELS}})
     {
         SCOPED_TRACE(c.closer);
         state().setModulatorIDFilter(7);
@@ -230,8 +244,7 @@ TEST_F(ModMatrixViewTest, ASlotSwapMovesTheSelectionAndANonSourceMovesNothing)
         int filterAfter;
     };
     const Case cases[] = {
-        {7, -1, 10, 14, 11, -1},
-        {-1, 7, 10, 14, -1, 11},
+        {7, -1, 10, 14, 11, -1}, {-1, 7, 10, 14, -1, 11},
         {7, -1, 2, 14, 7, -1},   // module 2 is no source: nothing moves
         {-1, -1, 2, 14, -1, -1}, // and "no modulator" does not become source 11
         {7, -1, 10, 60, -1, -1}, // to a module that is no source: the selection goes

@@ -34,10 +34,10 @@ using tessaly::test::ScopedTestFolders;
 
 namespace
 {
-constexpr int cutoff = 298;       // filter 1 cutoff
-constexpr int slotOneEnv = 5;     // module 8
-constexpr int slotOneLfo = 6;     // module 9
-constexpr int slotThreeLfo = 14;  // module 17
+constexpr int cutoff = 298;      // filter 1 cutoff
+constexpr int slotOneEnv = 5;    // module 8
+constexpr int slotOneLfo = 6;    // module 9
+constexpr int slotThreeLfo = 14; // module 17
 
 using Details = juce::DragAndDropTarget::SourceDetails;
 
@@ -65,14 +65,15 @@ juce::MouseEvent mouseOn(juce::Component& c, juce::ModifierKeys mods = {}, int c
 {
     const auto now = juce::Time::getCurrentTime();
     return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, mods,
-                            juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, at, now,
-                            clicks, false);
+                            juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, at,
+                            now, clicks, false);
 }
 
 class ModulationTilesTest : public ::testing::Test
 {
 protected:
-    explicit ModulationTilesTest(std::unique_ptr<TessalyAudioProcessor> p = std::make_unique<TessalyAudioProcessor>())
+    explicit ModulationTilesTest(
+        std::unique_ptr<TessalyAudioProcessor> p = std::make_unique<TessalyAudioProcessor>())
         : instance(std::move(p))
     {
     }
@@ -92,7 +93,8 @@ protected:
     }
     bool routed(int p, int k)
     {
-        return graph().isConnected(k + 3, 0, parameter(p).getModuleNumber(), parameter(p).getModInputChannel() + k);
+        return graph().isConnected(k + 3, 0, parameter(p).getModuleNumber(),
+                                   parameter(p).getModInputChannel() + k);
     }
     // The first modulatable parameters from `first` on that both sources may feed.
     std::vector<int> destinations(int count, int k, int other, int first = 257)
@@ -140,7 +142,8 @@ TEST_F(ModulationTilesTest, TheHandleCarriesItsSourceAndDrawsItsDiscInTheColourO
     EXPECT_EQ(static_cast<int>(description[1]), 6);
     EXPECT_EQ(handle.getOutline().getBounds(), juce::Rectangle<float>(3.0f, 3.0f, 13.0f, 13.0f));
     EXPECT_TRUE(handle.getTooltip().startsWith("Drag and drop modulation\n\n"));
-    EXPECT_TRUE(handle.getTooltip().contains(juce::String::fromUTF8("\xe2\x98\x80 Hold down the Shift and Alt")));
+    EXPECT_TRUE(
+        handle.getTooltip().contains(juce::String::fromUTF8("\xe2\x98\x80 Hold down the Shift and Alt")));
 
     struct Row
     {
@@ -164,7 +167,8 @@ TEST_F(ModulationTilesTest, TheHandleCarriesItsSourceAndDrawsItsDiscInTheColourO
     }
 
     // Idle, the arrows point left and right; while its drag runs, up and down.
-    const auto arrowAt = [&](int x, int y) { return colourIs(pixelAt(snapshotOf(handle), x, y), 0xff1c1f24, 24); };
+    const auto arrowAt = [&](int x, int y)
+    { return colourIs(pixelAt(snapshotOf(handle), x, y), 0xff1c1f24, 24); };
     EXPECT_FALSE(handle.arrowsPointUp());
     EXPECT_TRUE(arrowAt(6, 9));
     EXPECT_TRUE(arrowAt(12, 9));
@@ -223,8 +227,9 @@ TEST_F(ModulationTilesTest, DroppedOnTheCutoffKnobTheHandleAddsTheRoutingThenAsk
     const Row rows[] = {
         {"at 0.5", 0.5f, {}, 0.25f, false},
         {"at 0.8", 0.8f, {}, 0.2f, false},
-        {"with Shift and Alt", 0.5f, juce::ModifierKeys(juce::ModifierKeys::shiftModifier | juce::ModifierKeys::altModifier),
-         0.25f, true},
+        {"with Shift and Alt", 0.5f,
+         juce::ModifierKeys(juce::ModifierKeys::shiftModifier | juce::ModifierKeys::altModifier), 0.25f,
+         true},
     };
     for (const auto& row : rows)
     {
@@ -326,7 +331,8 @@ TEST_F(ModulationTilesTest, TheNewRoutingIsHeardAsTheSpectrumCentroidMovingAtThe
         std::complex<double> sum;
         for (size_t n = 0; n < centroids.size(); ++n)
             sum += (centroids[n] - mean) *
-                   std::exp(std::complex<double>(0.0, -2.0 * juce::MathConstants<double>::pi * f * n / frameRate));
+                   std::exp(
+                       std::complex<double>(0.0, -2.0 * juce::MathConstants<double>::pi * f * n / frameRate));
         if (std::abs(sum) > best)
         {
             best = std::abs(sum);
@@ -356,7 +362,8 @@ TEST_F(ModulationTilesTest, APreviewDrawsTheHistoryOneColumnPerValueAtItsHeight)
     modulation().addModulation(destinations(1, slotOneEnv, slotOneEnv).front(), slotOneEnv, true);
     std::vector<float> written;
     for (int i = 0; i < 101; ++i)
-        written.push_back(0.5f + 0.5f * std::sin(juce::MathConstants<float>::twoPi * static_cast<float>(i) / 100.0f));
+        written.push_back(
+            0.5f + 0.5f * std::sin(juce::MathConstants<float>::twoPi * static_cast<float>(i) / 100.0f));
     for (float v : written)
         node->appendLevelValue(0, v);
     auto* counter = new RepaintCounter; // the preview owns it
@@ -449,8 +456,10 @@ TEST_F(ModulationTilesTest, AnIdlePreviewIsBufferedShowsItsIconAndReadsNoHistory
         int modulator;
         const char* tooltip;
     };
-    const Row rows[] = {{slotOneEnv, "View Envelope"},      {slotOneLfo, "View Morphing LFO"},
-                        {7, "View Curve Sequencer"},       {8, "View Envelope Follower"},
+    const Row rows[] = {{slotOneEnv, "View Envelope"},
+                        {slotOneLfo, "View Morphing LFO"},
+                        {7, "View Curve Sequencer"},
+                        {8, "View Envelope Follower"},
                         {41, "View Key Modulators"}};
     for (const auto& row : rows)
     {
@@ -511,16 +520,20 @@ TEST_F(ModulationTilesTest, ClicksOpenTheQuickViewOrTheMatrixByTheMatrixStateAnd
         juce::ModifierKeys mods;
         const char* expected;
     };
-    const auto ctrl = juce::ModifierKeys(juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::leftButtonModifier);
+    const auto ctrl =
+        juce::ModifierKeys(juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::leftButtonModifier);
     const auto left = juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier);
     const auto rightAlt =
         juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier | juce::ModifierKeys::altModifier);
     const Row rows[] = {
         {"a plain click", -2, left, "SHOW_MODULATOR_QUICK_VIEW 5 void"},
         {"the matrix showing it", k, left, "CLOSE_MOD_MATRIX, SHOW_MODULATOR_QUICK_VIEW 5 1"},
-        {"the matrix on another", 9, left, "OPEN_MOD_MATRIX, SHOW_MODULATOR_QUICK_VIEW 5 1, SHOW_MODULATOR_QUICK_VIEW 5 1"},
-        {"the global matrix", -3, left, "OPEN_MOD_MATRIX, SHOW_MODULATOR_QUICK_VIEW 5 1, SHOW_MODULATOR_QUICK_VIEW 5 1"},
-        {"Ctrl held", -2, ctrl, "OPEN_MOD_MATRIX, SHOW_MODULATOR_QUICK_VIEW 5 1, SHOW_MODULATOR_QUICK_VIEW 5 1"},
+        {"the matrix on another", 9, left,
+         "OPEN_MOD_MATRIX, SHOW_MODULATOR_QUICK_VIEW 5 1, SHOW_MODULATOR_QUICK_VIEW 5 1"},
+        {"the global matrix", -3, left,
+         "OPEN_MOD_MATRIX, SHOW_MODULATOR_QUICK_VIEW 5 1, SHOW_MODULATOR_QUICK_VIEW 5 1"},
+        {"Ctrl held", -2, ctrl,
+         "OPEN_MOD_MATRIX, SHOW_MODULATOR_QUICK_VIEW 5 1, SHOW_MODULATOR_QUICK_VIEW 5 1"},
         {"a right click with Alt", -2, rightAlt, "SHOW_MODULATOR_QUICK_VIEW 5 void"},
         {"a right click", -2, juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier), ""},
     };
@@ -541,8 +554,8 @@ TEST_F(ModulationTilesTest, ClicksOpenTheQuickViewOrTheMatrixByTheMatrixStateAnd
         else if (row.matrixShows == -3)
             matrix.setGlobalMatrixSelected({}, {});
         ASSERT_EQ(matrix.isGlobalMatrixSelected(), row.matrixShows == -3);
-        RecordingBusListener bus(pi(), {QXVMessageNames::SHOW_MODULATOR_QUICK_VIEW, QXVMessageNames::OPEN_MOD_MATRIX,
-                                        QXVMessageNames::CLOSE_MOD_MATRIX});
+        RecordingBusListener bus(pi(), {QXVMessageNames::SHOW_MODULATOR_QUICK_VIEW,
+                                        QXVMessageNames::OPEN_MOD_MATRIX, QXVMessageNames::CLOSE_MOD_MATRIX});
         const size_t menusBefore = menus.menus.size();
         auto& preview = tile.getPreview();
         preview.mouseDown(mouseOn(preview, row.mods));
@@ -551,7 +564,8 @@ TEST_F(ModulationTilesTest, ClicksOpenTheQuickViewOrTheMatrixByTheMatrixStateAnd
         juce::StringArray heard;
         for (const auto& m : bus.messages)
             heard.add(m.name + (m.name == QXVMessageNames::SHOW_MODULATOR_QUICK_VIEW
-                                    ? " " + m.value1.toString() + " " + (m.value2.isVoid() ? "void" : m.value2.toString())
+                                    ? " " + m.value1.toString() + " " +
+                                          (m.value2.isVoid() ? "void" : m.value2.toString())
                                     : juce::String()));
         EXPECT_EQ(heard.joinIntoString(", "), row.expected);
         EXPECT_EQ(menus.menus.size(), menusBefore + (juce::String(row.expected).isEmpty() ? 1u : 0u));
@@ -830,8 +844,9 @@ TEST_F(ModulationTilesTest, AnAltDragOfAnLfoCopiesItIntoASlotShowingItsEnvelopeA
     modulation().addModulation(p, slotOneEnv, true);
     modulation().setModAmount(p, slotOneEnv, 0.4f);
 
-    const auto copyOf = [](int k)
-    { return juce::var(juce::Array<juce::var>{juce::var("modulation copy source"), juce::var(k)}); };
+    const auto copyOf = [](int k) {
+        return juce::var(juce::Array<juce::var>{juce::var("modulation copy source"), juce::var(k)});
+    };
     struct Refused
     {
         const char* name;
@@ -840,13 +855,16 @@ TEST_F(ModulationTilesTest, AnAltDragOfAnLfoCopiesItIntoASlotShowingItsEnvelopeA
     };
     QXVSingleModDisplay twin(pi(), 1, false, 21);
     twin.setModulator(slotOneEnv);
-    const Refused refused[] = {{"onto itself", &target, slotOneEnv}, {"onto a tile of the same modulator", &twin, slotOneEnv},
+    const Refused refused[] = {{"onto itself", &target, slotOneEnv},
+                               {"onto a tile of the same modulator", &twin, slotOneEnv},
                                {"a plain modulation drag", &target, -1}};
     for (const auto& r : refused)
     {
         SCOPED_TRACE(r.name);
-        const auto description = r.dragged >= 0 ? copyOf(r.dragged)
-                                                : juce::var(juce::Array<juce::var>{juce::var("modulation source"), juce::var(slotThreeLfo)});
+        const auto description =
+            r.dragged >= 0
+                ? copyOf(r.dragged)
+                : juce::var(juce::Array<juce::var>{juce::var("modulation source"), juce::var(slotThreeLfo)});
         EXPECT_FALSE(r.onto->isInterestedInDragSource(Details(description, &target, {})));
     }
 
@@ -874,7 +892,8 @@ TEST_F(ModulationTilesTest, TheOpenPopupBrightensItsTileAndBringsItToTheFront)
     auto row = makeRow();
     auto& tile = row->getDisplay(3);
     const int k = tile.getModulator();
-    const auto inFront = [&] { return row->getIndexOfChildComponent(&tile) == row->getNumChildComponents() - 1; };
+    const auto inFront = [&]
+    { return row->getIndexOfChildComponent(&tile) == row->getNumChildComponents() - 1; };
     ASSERT_FALSE(inFront());
     post(QXVMessageNames::MODULATOR_POPUP_OPENED, k);
     EXPECT_TRUE(tile.isPopupOpenForThis());
@@ -986,7 +1005,8 @@ TEST_F(ModulationTilesTest, OnAGroupTileAltShowsTheCopyingCursorAndCtrlThePointi
         {"no key", {}, juce::MouseCursor::DraggingHandCursor},
         {"Alt", juce::ModifierKeys(juce::ModifierKeys::altModifier), juce::MouseCursor::CopyingCursor},
         {"Ctrl", juce::ModifierKeys(juce::ModifierKeys::ctrlModifier), juce::MouseCursor::PointingHandCursor},
-        {"Alt and Shift", juce::ModifierKeys(juce::ModifierKeys::altModifier | juce::ModifierKeys::shiftModifier),
+        {"Alt and Shift",
+         juce::ModifierKeys(juce::ModifierKeys::altModifier | juce::ModifierKeys::shiftModifier),
          juce::MouseCursor::DraggingHandCursor},
     };
     for (const auto& r : rows)
@@ -1080,7 +1100,8 @@ TEST_F(ModulationTilesTest, APreviewFramePaintsOnlyThePreviewAndLooksAsAPlainPai
         EXPECT_EQ(differing(frame, plain()), 0);
         tile.drawOutline = true;
         // At scale 2 as well.
-        EXPECT_EQ(differing(top.createComponentSnapshot(area, true, 2.0f), [&]
+        EXPECT_EQ(differing(top.createComponentSnapshot(area, true, 2.0f),
+                            [&]
                             {
                                 const bool was = preview.isOpaque();
                                 preview.setOpaque(false);

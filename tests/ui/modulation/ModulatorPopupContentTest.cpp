@@ -133,7 +133,9 @@ TEST_F(ModulatorPopupContentTest, EachKindGetsItsEditorNamedAndBound)
             EXPECT_EQ(view->getModuleNumber(), module);
             auto& container = view->getContainer();
             for (int i = 0; i < 9; ++i)
-                EXPECT_EQ(container.getKnob(i).getParameterIndex(), globalIndex(module, static_cast<size_t>(i))) << i;
+                EXPECT_EQ(container.getKnob(i).getParameterIndex(),
+                          globalIndex(module, static_cast<size_t>(i)))
+                    << i;
             auto* node = dynamic_cast<QXVADSRNode*>(graph().getNode(module));
             EXPECT_EQ(container.isLevelKnobShown(), !(node->isAmpEnvelope || module == 7));
             break;
@@ -147,7 +149,8 @@ TEST_F(ModulatorPopupContentTest, EachKindGetsItsEditorNamedAndBound)
             EXPECT_EQ(lfo.shapeKnob->getParameterIndex(), globalIndex(module, 1));
             EXPECT_EQ(lfo.randomizeKnob->getParameterIndex(), globalIndex(module, 2));
             EXPECT_EQ(lfo.levelKnob->getParameterIndex(), globalIndex(module, 3));
-            EXPECT_EQ(lfo.rateModeMenu->getDropdownBase().getBoundProperty().toString(), "RateTessalyMapping");
+            EXPECT_EQ(lfo.rateModeMenu->getDropdownBase().getBoundProperty().toString(),
+                      "RateTessalyMapping");
             EXPECT_EQ(lfo.snapButton->getBoundProperty().toString(), "ShapeTessalyMapping");
             EXPECT_EQ(lfo.phaseSlider->getBoundProperty().toString(), "PhaseOffset");
             EXPECT_EQ(lfo.fadeSlider->getBoundProperty().toString(), "TriggerFade");
@@ -180,11 +183,13 @@ TEST_F(ModulatorPopupContentTest, EachKindGetsItsEditorNamedAndBound)
             EXPECT_EQ(container.getAttackKnob().getParameterIndex(), globalIndex(module, 0));
             EXPECT_EQ(container.getReleaseKnob().getParameterIndex(), globalIndex(module, 1));
             EXPECT_EQ(container.getLevelKnob().getParameterIndex(), globalIndex(module, 2));
-            EXPECT_EQ(container.getSourceMenu().getDropdownBase().getBoundProperty().toString(), "FollowerSource");
+            EXPECT_EQ(container.getSourceMenu().getDropdownBase().getBoundProperty().toString(),
+                      "FollowerSource");
             EXPECT_EQ(container.getInvertButton().getBoundProperty().toString(), "InvertLevel");
             EXPECT_EQ(itemsOf(container.getSourceMenu()),
                       "1 Engine out|-|Post Level>|2   Osc A Post|3   Osc B Post|4   Grains Post|5   Sub Post|"
-                      "6   Sampler Post|Pre Level>|7 Osc A Pre|8 Osc B Pre|9 Grains Pre|10 Sub Pre|11 Sampler Pre|-|"
+                      "6   Sampler Post|Pre Level>|7 Osc A Pre|8 Osc B Pre|9 Grains Pre|10 Sub Pre|11 "
+                      "Sampler Pre|-|"
                       "13 Sidechain");
             break;
         }
@@ -303,8 +308,8 @@ TEST_F(ModulatorPopupContentTest, TheEditorClosesWithEachKindOpen)
             auto& anchor = keys.getView(1).getCurve().getRightAnchor();
             const auto now = juce::Time::getCurrentTime();
             const juce::MouseEvent down(juce::Desktop::getInstance().getMainMouseSource(), {9.0f, 9.0f},
-                                        juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &anchor,
-                                        &anchor, now, {9.0f, 9.0f}, now, 1, false);
+                                        juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                        &anchor, &anchor, now, {9.0f, 9.0f}, now, 1, false);
             anchor.mouseDown(down);
         }
         instance.closeEditor();
@@ -348,8 +353,8 @@ TEST_F(ModulatorPopupContentTest, ASlotLfoDroppedOnAFilterCutoffOpensItsLfoView)
     description.append("modulation source");
     description.append(k);
     knob.itemDropped(juce::DragAndDropTarget::SourceDetails(description, &source, {}));
-    ASSERT_TRUE(dispatchUntil([&] { return popup().isVisible() && popup().getShownModulator() == std::optional<int>(k); },
-                              3000));
+    ASSERT_TRUE(dispatchUntil(
+        [&] { return popup().isVisible() && popup().getShownModulator() == std::optional<int>(k); }, 3000));
     auto* view = dynamic_cast<QXVSingleMorphLFOView*>(popup().getContentView());
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->getModuleNumber(), k + 3);

@@ -112,7 +112,8 @@ TEST_F(ModulatorPopupTest, APopupThatNeverShowedASourceIsDestroyedCleanly)
 TEST_F(ModulatorPopupTest, AQuickViewRequestOpensTheSourceAndTheSameRequestClosesIt)
 {
     EventRecorder events;
-    RecordingBusListener bus(pi(), {QXVMessageNames::MODULATOR_POPUP_OPENED, QXVMessageNames::MODULATOR_POPUP_CLOSED});
+    RecordingBusListener bus(
+        pi(), {QXVMessageNames::MODULATOR_POPUP_OPENED, QXVMessageNames::MODULATOR_POPUP_CLOSED});
     auto& view = popup();
 
     post(QXVMessageNames::SHOW_MODULATOR_QUICK_VIEW, 9);
@@ -173,13 +174,15 @@ TEST_F(ModulatorPopupTest, TheContentIsNamedAfterTheNodeKind)
         int nodeType;
         const char* name;
     };
-    const Row rows[] = {{13, "Curve"}, {14, "Follower"}, {15, "Envelope"}, {16, ""},  {17, "LFO"},
-                        {18, "Key Mod"}, {23, "Key Mod"}, {24, ""},        {-1, ""}, {0, ""}};
+    const Row rows[] = {{13, "Curve"},   {14, "Follower"}, {15, "Envelope"}, {16, ""}, {17, "LFO"},
+                        {18, "Key Mod"}, {23, "Key Mod"},  {24, ""},         {-1, ""}, {0, ""}};
     for (const auto& row : rows)
-        EXPECT_EQ(QXVTessalyModulatorPopupView::contentNameForNodeType(row.nodeType), row.name) << row.nodeType;
+        EXPECT_EQ(QXVTessalyModulatorPopupView::contentNameForNodeType(row.nodeType), row.name)
+            << row.nodeType;
 
     // Over the real engine: a macro, the amplitude envelope and a key source.
-    const std::pair<int, const char*> sources[] = {{0, ""}, {4, "Envelope"}, {41, "Key Mod"}, {46, "Key Mod"}};
+    const std::pair<int, const char*> sources[] = {
+        {0, ""}, {4, "Envelope"}, {41, "Key Mod"}, {46, "Key Mod"}};
     for (const auto& [k, name] : sources)
     {
         popup().showModulator(k);
@@ -220,7 +223,8 @@ TEST_F(ModulatorPopupTest, ThePageSwitchesReopenHideOrLeaveThePopup)
     post(QXVMessageNames::SHOW_VIEW, 1);
     EXPECT_TRUE(view.isVisible());
     EXPECT_EQ(view.getContentView(), content) << "already on show: not rebuilt";
-    EXPECT_EQ(quickView().shownModulator, -1) << "a source whose node is in no group stays out of the quick view";
+    EXPECT_EQ(quickView().shownModulator, -1)
+        << "a source whose node is in no group stays out of the quick view";
     EXPECT_EQ(bus.messages.size(), 1u);
 
     // Pages that do not exist change nothing.
@@ -237,7 +241,7 @@ TEST_F(ModulatorPopupTest, TheEnginePagesReopenOnlyAStoredSourceOfTheGraph)
         int shown;       // -1: stays hidden
         juce::var after; // the stored value afterwards
     };
-    const Row rows[] = {{-1, -1, -1}, {7, 4, 7},   {45, 42, 45}, {3, 0, 3},
+    const Row rows[] = {{-1, -1, -1}, {7, 4, 7},    {45, 42, 45},   {3, 0, 3},
                         {2, -1, -1},  {50, -1, -1}, {1000, -1, -1}, {"x", -1, -1}};
     for (const auto& row : rows)
     {

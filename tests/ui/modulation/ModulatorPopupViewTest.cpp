@@ -52,7 +52,10 @@ protected:
     QXVProcessorInterface* pi() { return instance.processor.get(); }
     QXVTessalyModulatorPopupView& popup() { return main->getModulatorPopupView(); }
     QXVAudioGraphManagerInterface& graph() { return *pi()->getAudioGraphManager(); }
-    int storedModule() { return static_cast<int>(pi()->getSessionInfo()->tree[juce::Identifier(MOD_POPUP_NODE_ID())]); }
+    int storedModule()
+    {
+        return static_cast<int>(pi()->getSessionInfo()->tree[juce::Identifier(MOD_POPUP_NODE_ID())]);
+    }
     void post(const char* name, juce::var v1 = {}, juce::var v2 = {})
     {
         RecordingBusListener witness(pi(), {name});
@@ -75,8 +78,7 @@ protected:
                     group->setActiveSlot(i);
         runMessageLoopFor(10);
     }
-    template <typename T>
-    static void collect(juce::Component& root, std::vector<T*>& out)
+    template <typename T> static void collect(juce::Component& root, std::vector<T*>& out)
     {
         for (auto* child : root.getChildren())
         {
@@ -85,11 +87,25 @@ protected:
             collect(*child, out);
         }
     }
-    static juce::MouseEvent mouse(juce::Component& c, juce::Point<float> at, juce::Point<float> down, bool dragged)
+    static juce::MouseEvent mouse(juce::Component& c, juce::Point<float> at, juce::Point<float> down,
+                                  bool dragged)
     {
         const auto now = juce::Time::getCurrentTime();
-        return {juce::Desktop::getInstance().getMainMouseSource(), at, juce::ModifierKeys::leftButtonModifier,
-                0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, down, now, 1, dragged};
+        return {juce::Desktop::getInstance().getMainMouseSource(),
+                at,
+                juce::ModifierKeys::leftButtonModifier,
+                0.0f,
+                0.0f,
+                0.0f,
+                0.0f,
+                0.0f,
+                &c,
+                &c,
+                now,
+                down,
+                now,
+                1,
+                dragged};
     }
 
     ScopedTestFolders folders;
@@ -107,14 +123,16 @@ TEST_F(ModulatorPopupViewTest, ASecondRequestForTheOpenSourceClosesItUnlessItAsk
         juce::var keep;
         bool staysOpen;
     };
-    const Case cases[] = {{"no flag", {}, false}, {"flag 0", 0, false}, {"flag 1", 1, true}, {"flag 2", 2, false}};
+    const Case cases[] = {
+        {"no flag", {}, false}, {"flag 0", 0, false}, {"flag 1", 1, true}, {"flag 2", 2, false}};
     const int k = sourceOfType(17);
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
         post(QXVMessageNames::SHOW_MODULATOR_QUICK_VIEW, k);
         ASSERT_TRUE(popup().isVisible());
-        RecordingBusListener bus(pi(), {QXVMessageNames::MODULATOR_POPUP_OPENED, QXVMessageNames::MODULATOR_POPUP_CLOSED});
+        RecordingBusListener bus(
+            pi(), {QXVMessageNames::MODULATOR_POPUP_OPENED, QXVMessageNames::MODULATOR_POPUP_CLOSED});
         const auto* content = popup().getContentView();
         post(QXVMessageNames::SHOW_MODULATOR_QUICK_VIEW, k, c.keep);
         runMessageLoopFor(10);
@@ -168,8 +186,8 @@ TEST_F(ModulatorPopupViewTest, VisibilityWritesTheShownModuleAndOnlyClosingForge
 TEST_F(ModulatorPopupViewTest, EachOpeningRecordsItsPanelNameAsAnInterfaceEvent)
 {
     EventRecorder sent;
-    const std::pair<int, const char*> kinds[] = {
-        {15, "Envelope"}, {13, "Curve"}, {14, "Follower"}, {17, "LFO"}, {18, "Key Mod"}, {23, "Key Mod"}};
+    const std::pair<int, const char*> kinds[] = {{15, "Envelope"}, {13, "Curve"},   {14, "Follower"},
+                                                 {17, "LFO"},      {18, "Key Mod"}, {23, "Key Mod"}};
     std::vector<std::string> expected;
     for (const auto& [type, name] : kinds)
     {
@@ -281,7 +299,8 @@ TEST_F(ModulatorPopupViewTest, TheRoadOfANewRoutingFromTheHandleToTheMatrix)
     knob->itemDropped(details);
     auto* modulation = pi()->getModulationManager();
     EXPECT_FLOAT_EQ(modulation->getModAmount(cutoff, source), 0.25f);
-    ASSERT_TRUE(dispatchUntil([&] { return popup().isVisible() && popup().getShownModulator() == source; }, 3000));
+    ASSERT_TRUE(
+        dispatchUntil([&] { return popup().isVisible() && popup().getShownModulator() == source; }, 3000));
     auto* lfoView = dynamic_cast<QXVSingleMorphLFOView*>(popup().getContentView());
     ASSERT_NE(lfoView, nullptr) << "the quick view opens on the LFO view";
     EXPECT_EQ(lfoView->getModuleNumber(), lfoModule);

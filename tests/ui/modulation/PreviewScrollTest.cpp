@@ -72,7 +72,7 @@ public:
     {
         for (int i = 0; i < n; ++i, ++t)
             node->appendLevelValue(0, 0.5f + depth * std::sin(static_cast<float>(t) * 0.23f) *
-                                                  std::cos(static_cast<float>(t) * 0.031f));
+                                                 std::cos(static_cast<float>(t) * 0.031f));
         preview().vBlankCallback(0.0);
     }
     juce::Image frame(float scale) { return top.createComponentSnapshot(area(), true, scale); }
@@ -111,8 +111,8 @@ TEST_F(PreviewScrollTest, AFrameDrawsOnlyItsNewColumnsAndLooksAsAPlainPaint)
         float scale;
         int entries;
     };
-    for (const auto c : {Case{1.0f, 1}, Case{1.0f, 2}, Case{1.0f, 7}, Case{1.0f, 40}, Case{2.0f, 1}, Case{2.0f, 2},
-                         Case{2.0f, 13}})
+    for (const auto c : {Case{1.0f, 1}, Case{1.0f, 2}, Case{1.0f, 7}, Case{1.0f, 40}, Case{2.0f, 1},
+                         Case{2.0f, 2}, Case{2.0f, 13}})
     {
         SCOPED_TRACE(juce::String(c.scale) + " x, " + juce::String(c.entries) + " entries");
         feed(200);
@@ -128,7 +128,8 @@ TEST_F(PreviewScrollTest, AFrameDrawsOnlyItsNewColumnsAndLooksAsAPlainPaint)
             const auto image = frame(c.scale);
             EXPECT_EQ(preview().getPictureRedrawCount(), whole) << "scrolled, not drawn whole";
             EXPECT_GE(preview().getColumnsDrawnByLastPaint(), c.entries);
-            EXPECT_LE(preview().getColumnsDrawnByLastPaint(), c.entries + 28) << "the new columns and the ends";
+            EXPECT_LE(preview().getColumnsDrawnByLastPaint(), c.entries + 28)
+                << "the new columns and the ends";
             EXPECT_EQ(differing(image, plain(c.scale)), 0);
         }
     }
@@ -150,8 +151,12 @@ TEST_F(PreviewScrollTest, EachChangeOfWhatThePictureShowsDrawsItWhole)
         std::function<void(PreviewScrollTest&)> undo;
     };
     const Case cases[] = {
-        {"a backlog longer than the width", [](PreviewScrollTest& f) { f.feed(f.preview().getWidth() + 30); }, {}},
-        {"more new entries than scroll", [](PreviewScrollTest& f) { f.feed(f.preview().getWidth() - 20); }, {}},
+        {"a backlog longer than the width",
+         [](PreviewScrollTest& f) { f.feed(f.preview().getWidth() + 30); },
+         {}},
+        {"more new entries than scroll",
+         [](PreviewScrollTest& f) { f.feed(f.preview().getWidth() - 20); },
+         {}},
         {"values beyond the edge rows",
          [](PreviewScrollTest& f)
          {
@@ -178,9 +183,8 @@ TEST_F(PreviewScrollTest, EachChangeOfWhatThePictureShowsDrawsItWhole)
          {
              auto& highlight = f.pi()->getModulationManager()->getHighlightState();
              const int k = f.tile().getModulator();
-             highlight.setHighlightedModulator(highlight.getPreferredModulator() == k
-                                                   ? f.row->getDisplay(0).getModulator()
-                                                   : k);
+             highlight.setHighlightedModulator(
+                 highlight.getPreferredModulator() == k ? f.row->getDisplay(0).getModulator() : k);
              f.feed(1);
          },
          [](PreviewScrollTest& f)
@@ -233,7 +237,8 @@ TEST_F(PreviewScrollTest, OverNothingTheClearEdgesStayClear)
             node->appendLevelValue(0, 0.5f + 0.4f * std::sin(static_cast<float>(t) * 0.23f));
         lone.vBlankCallback(0.0);
     };
-    const auto snapshot = [&](float scale) { return bare.createComponentSnapshot(bare.getLocalBounds(), true, scale); };
+    const auto snapshot = [&](float scale)
+    { return bare.createComponentSnapshot(bare.getLocalBounds(), true, scale); };
     for (const float scale : {1.0f, 2.0f})
     {
         SCOPED_TRACE(scale);

@@ -61,8 +61,21 @@ protected:
     static juce::MouseEvent pressOn(juce::Component& c, juce::Point<float> at, bool dragged = false)
     {
         const auto now = juce::Time::getCurrentTime();
-        return {juce::Desktop::getInstance().getMainMouseSource(), at, juce::ModifierKeys::leftButtonModifier,
-                0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, at, now, 1, dragged};
+        return {juce::Desktop::getInstance().getMainMouseSource(),
+                at,
+                juce::ModifierKeys::leftButtonModifier,
+                0.0f,
+                0.0f,
+                0.0f,
+                0.0f,
+                0.0f,
+                &c,
+                &c,
+                now,
+                at,
+                now,
+                1,
+                dragged};
     }
 
     ScopedTestFolders folders;
@@ -171,7 +184,7 @@ TEST_F(SingleModulatorViewsTest, TheFadeReadoutIsNamedAndMeasuredByItsEntry)
 {
     auto view = makeLfoView();
     auto tree = state(lfoModule);
-    tree.setProperty("TriggerMode", 1, nullptr); // "Trigger"
+    tree.setProperty("TriggerMode", 1, nullptr);        // "Trigger"
     tree.setProperty("RateTessalyMapping", 0, nullptr); // Hz: the period is 1 / value
     runMessageLoopFor(5);
     view->updateFadeControl();
@@ -184,8 +197,11 @@ TEST_F(SingleModulatorViewsTest, TheFadeReadoutIsNamedAndMeasuredByItsEntry)
         const char* name;
         int sign;
     };
-    const Case cases[] = {{31.0, "Fade In", 0}, {30.0, "Fade Out", -1}, {0.0, "Fade Out", -1},
-                          {32.0, "Fade In", 1}, {62.0, "Fade In", 1}};
+    const Case cases[] = {{31.0, "Fade In", 0},
+                          {30.0, "Fade Out", -1},
+                          {0.0, "Fade Out", -1},
+                          {32.0, "Fade In", 1},
+                          {62.0, "Fade In", 1}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.entry);
@@ -268,7 +284,8 @@ TEST_F(SingleModulatorViewsTest, BackplatesAreMadeOncePerScaleOrSizeNeverPerPain
     };
     const Kind kinds[] = {
         {"Envelope", [&] { return std::make_unique<QXVSingleADSRView>(pi(), moduleOfType(15)); }},
-        {"Curve", [&] { return std::make_unique<QXVSingleCurveView>(pi(), moduleOfType(13) - 3, moduleOfType(13)); }},
+        {"Curve",
+         [&] { return std::make_unique<QXVSingleCurveView>(pi(), moduleOfType(13) - 3, moduleOfType(13)); }},
         {"Follower", [&] { return std::make_unique<QXVSingleEnvFollowView>(pi(), moduleOfType(14)); }},
         {"LFO", [&] { return std::make_unique<QXVSingleMorphLFOView>(pi(), moduleOfType(17)); }}};
     for (const auto& kind : kinds)
@@ -310,7 +327,8 @@ TEST_F(SingleModulatorViewsTest, BackplatesAreMadeOncePerScaleOrSizeNeverPerPain
                 // The plate reaches the corner: the rim is drawn, not the clear background.
                 EXPECT_GT(juce::Colour(pixelAt(image, image.getWidth() / 2, 1)).getAlpha(), 0);
             }
-            EXPECT_EQ(view->getBackplateBuildCount(), step.builds) << step.scale << " " << step.size.toString();
+            EXPECT_EQ(view->getBackplateBuildCount(), step.builds)
+                << step.scale << " " << step.size.toString();
             EXPECT_EQ(view->getBackplate().getDrawnImage().getWidth(),
                       juce::roundToInt(static_cast<float>(step.size.getWidth()) * step.scale));
         }

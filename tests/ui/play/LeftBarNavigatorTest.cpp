@@ -60,14 +60,14 @@ struct Page
     float iconWidth, iconHeight;
 };
 const Page pages[] = {
-    {3, "Play", "Play View", QXVBinaryData::play_view_nav_icon_svg, QXVBinaryData::play_view_nav_icon_svgSize, 8,
-     25, 25},
-    {0, "Engine", "Engine View", QXVBinaryData::engine_nav_icon_svg, QXVBinaryData::engine_nav_icon_svgSize, 73,
-     25, 13},
-    {1, "Effects", "Effects View", QXVBinaryData::effects_nav_icon_svg, QXVBinaryData::effects_nav_icon_svgSize,
-     138, 25, 19},
-    {2, "Explore", "Explore View", QXVBinaryData::explore_nav_icon_svg, QXVBinaryData::explore_nav_icon_svgSize,
-     203, 24, 18},
+    {3, "Play", "Play View", QXVBinaryData::play_view_nav_icon_svg, QXVBinaryData::play_view_nav_icon_svgSize,
+     8, 25, 25},
+    {0, "Engine", "Engine View", QXVBinaryData::engine_nav_icon_svg, QXVBinaryData::engine_nav_icon_svgSize,
+     73, 25, 13},
+    {1, "Effects", "Effects View", QXVBinaryData::effects_nav_icon_svg,
+     QXVBinaryData::effects_nav_icon_svgSize, 138, 25, 19},
+    {2, "Explore", "Explore View", QXVBinaryData::explore_nav_icon_svg,
+     QXVBinaryData::explore_nav_icon_svgSize, 203, 24, 18},
 };
 } // namespace
 
@@ -135,9 +135,10 @@ TEST_F(LeftBarNavigatorTest, ThePageMessageMarksItsButtonHidesTheMacrosOnPlayAnd
     };
     const std::array<juce::uint32, 4> normal{0xffa6aec0, 0xffe4e4eb, 0xffe4e4eb, 0xffa6aec0};
     const std::array<juce::uint32, 4> play{0xffe4e4eb, 0xffa6aec0, 0xffe4e4eb, 0xffa6aec0};
-    const Row rows[] = {{0, 0, true, normal, true},  {3, 3, false, play, false}, {1, 1, true, normal, true},
-                        {2, 2, true, normal, false}, {3, 3, false, play, false}, {7, -1, true, normal, false},
-                        {3, 3, false, play, false},  {-1, -1, true, normal, false}};
+    const Row rows[] = {{0, 0, true, normal, true}, {3, 3, false, play, false},
+                        {1, 1, true, normal, true}, {2, 2, true, normal, false},
+                        {3, 3, false, play, false}, {7, -1, true, normal, false},
+                        {3, 3, false, play, false}, {-1, -1, true, normal, false}};
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.view);
@@ -185,7 +186,8 @@ TEST_F(LeftBarNavigatorTest, MacroKnobsBindTheirMacrosAndCarryCentredDragHandles
         EXPECT_EQ(label.getTreeIds(), juce::Array<int>{m + 3});
 
         auto& handle = bar->getMacroDragSource(m);
-        EXPECT_EQ(handle.getBounds(), juce::Rectangle<int>(knob.getX() + knob.getWidth() / 2 - 10, knob.getY(), 20, 20));
+        EXPECT_EQ(handle.getBounds(),
+                  juce::Rectangle<int>(knob.getX() + knob.getWidth() / 2 - 10, knob.getY(), 20, 20));
         EXPECT_EQ(handle.getModulationSourceIndex(), m);
         EXPECT_EQ(handle.getDrawStyle(), QXVModulationDragSource::macroStyle);
         EXPECT_TRUE(handle.getShadow().isDrawingEnabled());
@@ -208,8 +210,8 @@ TEST_F(LeftBarNavigatorTest, HostAutomationMovesAMacroKnobAndAHandleLightsWithIt
     auto& parameter = *pi()->getParameterManager()->getParameter(1);
     parameter.setValueNotifyingHost(0.75f);
     auto& knob = bar->getMacroKnob(1).getKnob();
-    ASSERT_TRUE(dispatchUntil([&] { return std::abs(knob.valueToProportionOfLength(knob.getValue()) - 0.75) < 1.0e-3; },
-                              2000));
+    ASSERT_TRUE(dispatchUntil(
+        [&] { return std::abs(knob.valueToProportionOfLength(knob.getValue()) - 0.75) < 1.0e-3; }, 2000));
 
     // Only a modulator with a connection is highlighted.
     auto* modulation = pi()->getModulationManager();
@@ -223,7 +225,8 @@ TEST_F(LeftBarNavigatorTest, HostAutomationMovesAMacroKnobAndAHandleLightsWithIt
     highlight.setHighlightedModulator(1);
     ASSERT_TRUE(dispatchUntil([&] { return bar->getMacroDragSource(1).isShownHighlighted(); }, 2000));
     EXPECT_FALSE(bar->getMacroDragSource(0).isShownHighlighted());
-    // Unhovered, the handle stays lit while its source is the selected modulator (the new routing selected it).
+    // Unhovered, the handle stays lit while its source is the selected modulator (the new routing selected
+    // it).
     highlight.unhighlightModulator(1);
     runMessageLoopFor(20);
     EXPECT_TRUE(bar->getMacroDragSource(1).isShownHighlighted());

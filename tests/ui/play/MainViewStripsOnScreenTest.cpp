@@ -25,7 +25,8 @@ protected:
         writeSettingsFile("TOOLTIP_STATE=\"0\"");
         instance = std::make_unique<Instance>();
         editor = &instance->openEditor();
-        editor->getMainView()->getActionableIssueView().setVisible(false); // a queued notice covers the window
+        editor->getMainView()->getActionableIssueView().setVisible(
+            false); // a queued notice covers the window
         driver = std::make_unique<UiDriver>(*editor);
         ASSERT_TRUE(driver->isReady());
     }
@@ -85,7 +86,8 @@ TEST_F(MainViewStripsOnScreen, DraggingTheHandleAboveTheThirdKnobDragsSourceTwoA
         driver->drag(knob, centre - juce::Point<float>(0.0f, 6.0f * static_cast<float>(i)));
     driver->release(knob, centre - juce::Point<float>(0.0f, 30.0f));
     UiDriver::settle();
-    const auto count = [&host](const juce::String& e) { return std::count(host.events.begin(), host.events.end(), e); };
+    const auto count = [&host](const juce::String& e)
+    { return std::count(host.events.begin(), host.events.end(), e); };
     EXPECT_EQ(count("begin 0"), 1);
     EXPECT_EQ(count("end 0"), 1);
     EXPECT_TRUE(std::any_of(host.events.begin(), host.events.end(),

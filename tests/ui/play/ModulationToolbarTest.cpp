@@ -120,8 +120,8 @@ TEST_F(ModulationToolbarTest, TheKeyGridLaysOutSixSmallDisplaysUnderOneGradient)
     EXPECT_EQ(grid.getOutline().getBounds(), juce::Rectangle<float>(0.5f, 0.5f, 147.0f, 59.0f));
     const juce::Rectangle<int> cells[] = {{0, 0, 50, 31},  {49, 0, 50, 31},  {98, 0, 50, 31},
                                           {0, 30, 50, 30}, {49, 30, 50, 30}, {98, 30, 50, 30}};
-    const std::array<bool, 4> corners[] = {{true, false, false, false}, {false, false, false, false},
-                                           {false, false, true, false}, {false, true, false, false},
+    const std::array<bool, 4> corners[] = {{true, false, false, false},  {false, false, false, false},
+                                           {false, false, true, false},  {false, true, false, false},
                                            {false, false, false, false}, {false, false, false, true}};
     for (int i = 0; i < 6; ++i)
     {
@@ -139,9 +139,9 @@ TEST_F(ModulationToolbarTest, TheKeyGridLaysOutSixSmallDisplaysUnderOneGradient)
     EXPECT_TRUE(coloursMatch(pixelAt(image, 68, 2), 0xff6f788a, 6));
     EXPECT_TRUE(coloursMatch(pixelAt(image, 68, 57), 0xff434c5a, 6));
     const auto mid = juce::Colour(pixelAt(image, 68, 29));
-    EXPECT_TRUE(coloursMatch(mid.getARGB(), juce::Colour(0xff6f788a).interpolatedWith(juce::Colour(0xff434c5a), 0.5f)
-                                                .getARGB(),
-                             8))
+    EXPECT_TRUE(
+        coloursMatch(mid.getARGB(),
+                     juce::Colour(0xff6f788a).interpolatedWith(juce::Colour(0xff434c5a), 0.5f).getARGB(), 8))
         << "no seam between the rows";
 
     // A short grid: the top row takes the full height, the bottom at most 30.
@@ -196,7 +196,8 @@ TEST_F(ModulationToolbarTest, CaptionsAndTheKeyWordFollowTheKeyModulationMode)
 
     // Both words are filled in the muted text colour.
     const auto image = snapshotOf(*toolbar);
-    const auto painted = paintedBounds(image, 0, [](juce::Colour c) { return coloursMatch(c.getARGB(), 0xffa6aec0, 3); });
+    const auto painted =
+        paintedBounds(image, 0, [](juce::Colour c) { return coloursMatch(c.getARGB(), 0xffa6aec0, 3); });
     EXPECT_TRUE(painted.intersects(mods.getSmallestIntegerContainer()));
 }
 
@@ -224,12 +225,14 @@ TEST_F(ModulationToolbarTest, AKeySourcePopupSelectsTheWholeGridAndAnyOtherDesel
         {
             auto& d = keys().getDisplay(i);
             EXPECT_EQ(d.selected, row.selected);
-            EXPECT_EQ(d.getDropdown().getStyle().textColour.getARGB(), row.selected ? 0xffe4e4ebu : 0xffa6aec0u);
+            EXPECT_EQ(d.getDropdown().getStyle().textColour.getARGB(),
+                      row.selected ? 0xffe4e4ebu : 0xffa6aec0u);
             EXPECT_EQ(d.getPreview().getLabelColour().getARGB(), row.selected ? 0xffe4e4ebu : 0xffa6aec0u);
         }
     }
     for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(calls[static_cast<size_t>(i)], 2) << "once per change to selected, not again while selected";
+        EXPECT_EQ(calls[static_cast<size_t>(i)], 2)
+            << "once per change to selected, not again while selected";
 }
 
 TEST_F(ModulationToolbarTest, TheMatrixButtonOpensTheMatrixAndLightsUntilItCloses)
@@ -239,8 +242,8 @@ TEST_F(ModulationToolbarTest, TheMatrixButtonOpensTheMatrixAndLightsUntilItClose
     const auto centre = button.getLocalBounds().getCentre().toFloat();
     auto source = juce::Desktop::getInstance().getMainMouseSource();
     const auto now = juce::Time::getCurrentTime();
-    const juce::MouseEvent up(source, centre, juce::ModifierKeys(), juce::MouseInputSource::defaultPressure, 0.0f,
-                              0.0f, 0.0f, 0.0f, &button, &button, now, centre, now, 1, false);
+    const juce::MouseEvent up(source, centre, juce::ModifierKeys(), juce::MouseInputSource::defaultPressure,
+                              0.0f, 0.0f, 0.0f, 0.0f, &button, &button, now, centre, now, 1, false);
     button.mouseDown(up);
     ASSERT_TRUE(dispatchUntil([&] { return !bus.messages.empty(); }, 2000));
     EXPECT_TRUE(button.isOpen);

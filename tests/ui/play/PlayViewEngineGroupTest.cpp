@@ -275,9 +275,8 @@ TEST_F(PlayViewEngineGroupTest, OscAsPowerSilencesAHeldNoteAndBringsItBack)
     row.setSize(192, 40);
     ASSERT_TRUE(row.getPowerButton().getToggleState());
 
-    juce::AudioBuffer<float> buffer(juce::jmax(2, processor.getTotalNumInputChannels(),
-                                               processor.getTotalNumOutputChannels()),
-                                    block);
+    juce::AudioBuffer<float> buffer(
+        juce::jmax(2, processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels()), block);
     juce::MidiBuffer midi;
     // The output's RMS over the blocks after the first ten (fades and envelopes settled).
     const auto rmsOver = [&](int blocks)

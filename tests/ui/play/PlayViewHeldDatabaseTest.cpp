@@ -7,10 +7,10 @@
 
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVSettingsKeys.h"
-#include "managers/jobs/QXVThreadPoolManager.h"
 #include "managers/database_manager/QXVDatabaseAccess.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseFavorites.h"
+#include "managers/jobs/QXVThreadPoolManager.h"
 #include "support/MessageLoop.h"
 #include "support/PlayViewFixtures.h"
 #include "ui/play/QXVTessalyPlayView.h"
@@ -53,8 +53,10 @@ public:
             {
                 sqlite3* connection = nullptr;
                 if (path.isNotEmpty() && path != ":memory:" &&
-                    sqlite3_open_v2(path.toRawUTF8(), &connection, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
-                    writing = sqlite3_exec(connection, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+                    sqlite3_open_v2(path.toRawUTF8(), &connection, SQLITE_OPEN_READWRITE, nullptr) ==
+                        SQLITE_OK)
+                    writing =
+                        sqlite3_exec(connection, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
                 {
                     const juce::ScopedLock held(lock);
                     taken.set_value();
@@ -140,7 +142,8 @@ TEST_F(PlayViewHeldDatabaseTest, TheEditorOpensLaysOutAndLoadsAPresetWithoutWait
                     juce::String(packUuid));
     announcePresetLoad(pi());
     ASSERT_TRUE(dispatchUntil([&] { return view.getTitleLine(0) == "KEYS FROM"; }, 5000));
-    pi()->getMessageManager()->postMessage(QXVMessageNames::FAVORITES_UPDATED, 2, juce::String(keysUuid), {}, {});
+    pi()->getMessageManager()->postMessage(QXVMessageNames::FAVORITES_UPDATED, 2, juce::String(keysUuid), {},
+                                           {});
     runMessageLoopFor(600); // longer than a retry: the view asks again and still does not wait
     ASSERT_FALSE(held.wasReleased()) << "a layout, load or favourite message waited for the database lock";
     EXPECT_EQ(view.getPresetRecord().uuid, keysUuid);
@@ -176,8 +179,8 @@ TEST_F(PlayViewHeldDatabaseTest, TheStatesRecordStandsInUntilTheDatabaseAnswers)
     const auto userFile = getPresetsFolder().getChildFile("User/Warm Pad.xml").getFullPathName();
     const std::vector<Case> cases{
         {"the default state", "NA", "Default", {}, {}, "DEFAULT", "User", "DEFAULT", "User", false},
-        {"a user file outside the database", "3f9a0c4e-7777-4888-9999-aaaabbbbcccc", "Warm Pad", userFile, "Other",
-         "WARM", "User", "WARM", "User", false},
+        {"a user file outside the database", "3f9a0c4e-7777-4888-9999-aaaabbbbcccc", "Warm Pad", userFile,
+         "Other", "WARM", "User", "WARM", "User", false},
         {"a factory preset in the database", juce::String(keysUuid), "Keys", "/elsewhere/Keys.xml",
          juce::String(packUuid), "KEYS", "", "GLASS", "Night Shift", true},
         {"a factory file naming another pack", juce::String(bassUuid), "Bass", "/elsewhere/Bass.xml",

@@ -5,10 +5,10 @@
 #include "constants/QXVFonts.h"
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVSettingsKeys.h"
+#include "managers/database_manager/services/QXVDatabaseFavorites.h"
+#include "managers/jobs/QXVThreadPoolManager.h"
 #include "managers/modulation/QXVParameter.h"
 #include "managers/modulation/QXVParameterManager.h"
-#include "managers/jobs/QXVThreadPoolManager.h"
-#include "managers/database_manager/services/QXVDatabaseFavorites.h"
 #include "support/EventRecorder.h"
 #include "support/FakeBackend.h"
 #include "support/MessageLoop.h"
@@ -22,12 +22,12 @@
 using namespace tessaly::test::ui;
 using namespace tessaly::test::playview;
 using tessaly::test::dispatchUntil;
-using tessaly::test::waitUntilNoJobs;
 using tessaly::test::EventRecorder;
 using tessaly::test::FakeAnswer;
 using tessaly::test::FakeBackend;
 using tessaly::test::runMessageLoopFor;
 using tessaly::test::ScopedTestFolders;
+using tessaly::test::waitUntilNoJobs;
 
 namespace
 {
@@ -52,10 +52,7 @@ protected:
 
     // The start-up preset rescan removes presets whose file is missing, as the
     // heart cases' database-only preset is: they start once it is done.
-    void SetUp() override
-    {
-        ASSERT_TRUE(waitUntilNoJobs(*pi()->getThreadPoolManager(), 10000));
-    }
+    void SetUp() override { ASSERT_TRUE(waitUntilNoJobs(*pi()->getThreadPoolManager(), 10000)); }
 
     ScopedTestFolders folders;
     Instance instance;
@@ -70,7 +67,8 @@ TEST_F(PlayViewTest, ChildrenSitWhereTheLayoutPutsThemInConstructionOrder)
     EXPECT_EQ(view->getPackArt().getBounds(), view->getLocalBounds());
     for (int i = 0; i < QXVNumSoundSources; ++i)
     {
-        EXPECT_EQ(view->getEngineGroup(i).getBounds(), juce::Rectangle<int>(856 - 17 * i, 238 + 52 * i, 192, 40))
+        EXPECT_EQ(view->getEngineGroup(i).getBounds(),
+                  juce::Rectangle<int>(856 - 17 * i, 238 + 52 * i, 192, 40))
             << i;
         EXPECT_EQ(view->getEngineGroup(i).getSource(), i);
     }
@@ -81,15 +79,16 @@ TEST_F(PlayViewTest, ChildrenSitWhereTheLayoutPutsThemInConstructionOrder)
     EXPECT_EQ(view->getBackdropDisc(), juce::Rectangle<float>(319, 64, 462, 462));
 
     // Later children lie on top: macro groups, art, buttons, rows, pads.
-    std::vector<juce::Component*> order{&view->getMacroGroup(1),    &view->getMacroGroup(2),
-                                        &view->getPackArt(),        &view->getFavouriteButton(),
-                                        &view->getRandomButton(),   &view->getPreviousButton(),
+    std::vector<juce::Component*> order{&view->getMacroGroup(1),  &view->getMacroGroup(2),
+                                        &view->getPackArt(),      &view->getFavouriteButton(),
+                                        &view->getRandomButton(), &view->getPreviousButton(),
                                         &view->getNextButton()};
     for (int i = 0; i < QXVNumSoundSources; ++i)
         order.push_back(&view->getEngineGroup(i));
     order.push_back(&view->getXYPads());
     for (size_t i = 1; i < order.size(); ++i)
-        EXPECT_LT(view->getIndexOfChildComponent(order[i - 1]), view->getIndexOfChildComponent(order[i])) << i;
+        EXPECT_LT(view->getIndexOfChildComponent(order[i - 1]), view->getIndexOfChildComponent(order[i]))
+            << i;
     bool artClicks = true, artChildClicks = true;
     view->getPackArt().getInterceptsMouseClicks(artClicks, artChildClicks);
     EXPECT_FALSE(artClicks || artChildClicks) << "the art takes no clicks";
@@ -209,7 +208,8 @@ TEST_F(PlayViewTest, ThePresetAndPackComeFromTheDatabaseOrTheLoadedPresetsRecord
 
     // A user preset file under Presets: the user pack.
     const auto file = getPresetsFolder().getChildFile("User/Warm Pad.xml");
-    setLoadedPreset(pi(), "3f9a0c4e-7777-4888-9999-aaaabbbbcccc", "Warm Pad", file.getFullPathName(), "Other");
+    setLoadedPreset(pi(), "3f9a0c4e-7777-4888-9999-aaaabbbbcccc", "Warm Pad", file.getFullPathName(),
+                    "Other");
     view->refreshPresetInfo();
     EXPECT_FALSE(view->getPresetRecord().factory);
     EXPECT_EQ(view->getPresetRecord().pack_id, "USER");
@@ -448,7 +448,8 @@ TEST_F(PlayViewTest, TheMainViewShowsThePlayViewBehindTheTopBar)
     EXPECT_TRUE(dispatchUntil([&] { return view.isVisible(); }, 2000));
     EXPECT_LT(main->getIndexOfChildComponent(&view), main->getIndexOfChildComponent(&main->getTopBar()));
     for (int i = 0; i < main->getIndexOfChildComponent(&view); ++i)
-        EXPECT_NE(dynamic_cast<QXVComponentShadow*>(main->getChildComponent(i)), nullptr) << "only shadows behind";
+        EXPECT_NE(dynamic_cast<QXVComponentShadow*>(main->getChildComponent(i)), nullptr)
+            << "only shadows behind";
     // Another page hides it; the play page shows it again.
     pi()->getMessageManager()->postMessage(QXVMessageNames::SHOW_VIEW, 1, {}, {}, {});
     runMessageLoopFor(50);

@@ -237,7 +237,8 @@ TEST_F(PlayViewXYPadTest, BlobLayersAndTheHaloShowTheirAlphas)
         const auto restAtHalo = at(image, 19.0f), restOutside = at(image, 30.0f);
         view.setActiveXYPad(1);
         image = snapshotOf(pads, scale);
-        const auto expected = restAtHalo.overlaidWith(juce::Colour(0xffe08020u).withAlpha(static_cast<juce::uint8>(0x40)));
+        const auto expected =
+            restAtHalo.overlaidWith(juce::Colour(0xffe08020u).withAlpha(static_cast<juce::uint8>(0x40)));
         EXPECT_TRUE(colourIs(at(image, 19.0f).getARGB(), expected.getARGB(), 3)) << "the halo";
         EXPECT_TRUE(colourIs(at(image, 30.0f).getARGB(), restOutside.getARGB(), 1)) << "beyond the halo";
     }

@@ -21,7 +21,8 @@ std::vector<float> sine(double frequency, double rate, int length, double amplit
 {
     std::vector<float> out(static_cast<size_t>(length));
     for (int i = 0; i < length; ++i)
-        out[static_cast<size_t>(i)] = static_cast<float>(amplitude * std::sin(2.0 * pi * frequency * i / rate + phase));
+        out[static_cast<size_t>(i)] =
+            static_cast<float>(amplitude * std::sin(2.0 * pi * frequency * i / rate + phase));
     return out;
 }
 
@@ -71,7 +72,8 @@ TEST(SpectrumView, AShownViewDrawsTheSinePeakInItsColumnAndStopsTheAnalyserWhenG
 
         // 234.375 Hz (bin 20) at 0 dBFS: its point sits at x 171.85, -6.02 dB (y 23.6).
         const auto tone = sine(20.0 * 48000.0 / 4096.0, 48000.0, 4096 + 3 * 1365, 1.0);
-        std::thread audio([&] { analyser.pushSamples(tone.data(), tone.data(), static_cast<int>(tone.size())); });
+        std::thread audio([&]
+                          { analyser.pushSamples(tone.data(), tone.data(), static_cast<int>(tone.size())); });
         audio.join();
         ASSERT_TRUE(waitFor([&] { return analyser.getNumHops() >= 4; }));
         for (const int scale : {1, 2})

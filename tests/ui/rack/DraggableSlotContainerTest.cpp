@@ -15,7 +15,8 @@ namespace
 {
 struct TestSlot : QXVDraggableSlot
 {
-    TestSlot(QXVDraggableSlotContainer* list, int n, bool pin) : QXVDraggableSlot(nullptr, list), number(n), pinned(pin)
+    TestSlot(QXVDraggableSlotContainer* list, int n, bool pin)
+        : QXVDraggableSlot(nullptr, list), number(n), pinned(pin)
     {
     }
     bool isPinned() const override { return pinned; }
@@ -99,16 +100,18 @@ TEST(DraggableSlotContainer, TheDraggedSlotPassesASlotAsSoonAsThePointerEntersIt
         const char* expected;
     };
     const Case cases[] = {
-        {1, 100, "2 3 1 4"}, {1, 88, "2 1 3 4"}, {4, 60, "1 4 2 3"}, {1, 20, "1 2 3 4"}, // own home
-        {1, 42, "1 2 3 4"},                                                           // the gap below it
+        {1, 100, "2 3 1 4"}, {1, 88, "2 1 3 4"},
+        {4, 60, "1 4 2 3"},  {1, 20, "1 2 3 4"}, // own home
+        {1, 42, "1 2 3 4"},                      // the gap below it
         {1, 500, "2 3 4 1"}, {4, -50, "4 1 2 3"},
-        {2, 40, "1 2 3 4"}, {2, 39, "2 1 3 4"}, // on and just above the first slot's bottom edge
+        {2, 40, "1 2 3 4"},  {2, 39, "2 1 3 4"}, // on and just above the first slot's bottom edge
     };
     for (const auto& c : cases)
     {
-        const auto result = QXVDraggableSlotContainer::orderForPointer(order, &list.slot(c.dragged), c.pointerY,
-                                                                       list.slotBounds, list.slotGap);
-        EXPECT_EQ(TestList::numbers(result), juce::String(c.expected)) << "slot " << c.dragged << " at y " << c.pointerY;
+        const auto result = QXVDraggableSlotContainer::orderForPointer(
+            order, &list.slot(c.dragged), c.pointerY, list.slotBounds, list.slotGap);
+        EXPECT_EQ(TestList::numbers(result), juce::String(c.expected))
+            << "slot " << c.dragged << " at y " << c.pointerY;
     }
 
     TestList withPinned(4, 1);

@@ -52,14 +52,15 @@ juce::MouseEvent pressOn(juce::Component& c)
 {
     const auto now = juce::Time::getCurrentTime();
     const juce::Point<float> at(100.0f, 20.0f);
-    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, {}, 0, 0, 0, 0, 0, &c, &c, now, at,
-                            now, 1, false);
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, {}, 0, 0, 0, 0, 0, &c, &c,
+                            now, at, now, 1, false);
 }
 
 class EffectChain : public ::testing::Test
 {
 protected:
-    EffectChain() : processor(new FadeWatchingProcessor), instance(std::unique_ptr<TessalyAudioProcessor>(processor))
+    EffectChain()
+        : processor(new FadeWatchingProcessor), instance(std::unique_ptr<TessalyAudioProcessor>(processor))
     {
         journal = std::make_unique<Journal>();
         processor->journal = journal.get();
@@ -176,7 +177,8 @@ TEST_F(EffectChain, TheSelectedRowIsMarkedAndItsContentDimsWhenBypassed)
     EXPECT_TRUE(colourIs(pixelAt(image, 2 * 226, 2 * 116), 0xff8d7aff));
     EXPECT_TRUE(colourIs(pixelAt(image, 2 * 227 + 1, 2 * 116), 0xff8d7aff));
     EXPECT_FALSE(colourIs(pixelAt(image, 2 * 226, 2 * 26), 0xff8d7aff)) << "no bar beside the first row";
-    EXPECT_TRUE(colourIs(pixelAt(image, 2 * (4 + 109), 2 * (6 + 90) + 2), 0xff8d7aff, 8)) << "the selected row's outline";
+    EXPECT_TRUE(colourIs(pixelAt(image, 2 * (4 + 109), 2 * (6 + 90) + 2), 0xff8d7aff, 8))
+        << "the selected row's outline";
 
     row(11).powerButton->onClick();
     EXPECT_TRUE(group(11).isBypassed());
@@ -269,7 +271,8 @@ TEST_F(EffectChain, ARackBypassDisablesEveryRowAndALoadShowsTheFirstSlotOfTheOrd
     bank().rebuildConnections();
     ASSERT_TRUE(tessaly::test::dispatchUntil([&] { return row(9).isEnabled(); }, 2000));
     EXPECT_EQ(rowOrder(), bank().routing) << "the rows follow the rebuilt order";
-    for (const char* name : {QXVMessageNames::EFFECT_RACK_PRESET_LOAD_FINISHED, QXVMessageNames::PRESET_LOAD_FINISHED})
+    for (const char* name :
+         {QXVMessageNames::EFFECT_RACK_PRESET_LOAD_FINISHED, QXVMessageNames::PRESET_LOAD_FINISHED})
     {
         bus.messages.clear();
         processor->getMessageManager()->postMessage(name, "Effect Rack", {}, {}, {});
@@ -323,7 +326,8 @@ TEST_F(EffectChain, ACopyGivesTheTargetTheSourcesEffectSettingsAndBypassBeforeTh
     {
         const int module = group(12).getSelectedNodeModuleNumber();
         const auto* copied = processor->getParameters()[parameterIndexesForModule(module)[0]];
-        atRelease = juce::String(group(12).getSelectedNodeType()) + " " + juce::String(copied->getValue(), 2) + " " +
+        atRelease = juce::String(group(12).getSelectedNodeType()) + " " +
+                    juce::String(copied->getValue(), 2) + " " +
                     (group(12).isBypassed() ? "bypassed" : "playing");
     };
     processor->fadeOuts = processor->fadeIns = 0;
@@ -468,7 +472,8 @@ TEST_F(EffectChainOnScreen, ABypassedRackStartsNoDragAndShowsNoGrip)
     {
         // Inside the outline, around the grip's place (185, 20).
         const auto image = snapshotOf(a, 1.0f).getClippedImage({170, 4, 30, 32});
-        return paintedBounds(image, 0, [](juce::Colour c) { return coloursMatch(c.getARGB(), 0xff6c788c, 6); })
+        return paintedBounds(image, 0,
+                             [](juce::Colour c) { return coloursMatch(c.getARGB(), 0xff6c788c, 6); })
             .getWidth();
     };
     EXPECT_GT(grip(), 0) << "the grip shows on hover";

@@ -6,8 +6,8 @@
 #include "graph/QXVNodeHandler_Parameters.h"
 #include "graph/QXVProcessorGroup.h"
 #include "graph/QXVProcessorNodeBase.h"
-#include "managers/modulation/QXVParameter.h"
 #include "managers/jobs/QXVThreadPoolManager.h"
+#include "managers/modulation/QXVParameter.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "support/EventRecorder.h"
 #include "support/TestJobs.h"
@@ -27,7 +27,10 @@ constexpr int chorusType = 4;
 // Writes a group's "ActiveSlot" changes into the journal.
 struct ActiveSlotWatcher : juce::ValueTree::Listener
 {
-    ActiveSlotWatcher(QXVProcessorGroup& g, Journal& j) : group(g), journal(j) { group.state.addListener(this); }
+    ActiveSlotWatcher(QXVProcessorGroup& g, Journal& j) : group(g), journal(j)
+    {
+        group.state.addListener(this);
+    }
     ~ActiveSlotWatcher() override { group.state.removeListener(this); }
     void valueTreePropertyChanged(juce::ValueTree&, const juce::Identifier& property) override
     {
@@ -80,14 +83,15 @@ protected:
     {
         const int node = indexOfType(type);
         const auto it = selector->nodeToRow.find(node);
-        return it != selector->nodeToRow.end() ? selector->rows[static_cast<size_t>(it->second)].get() : nullptr;
+        return it != selector->nodeToRow.end() ? selector->rows[static_cast<size_t>(it->second)].get()
+                                               : nullptr;
     }
 
     // A mouse press as the framework delivers it to the tile.
     static void pressOn(juce::Component& c)
     {
-        const juce::MouseEvent e(juce::Desktop::getInstance().getMainMouseSource(), {10.0f, 10.0f}, {}, 0.0f, 0.0f,
-                                 0.0f, 0.0f, 0.0f, &c, &c, juce::Time::getCurrentTime(), {10.0f, 10.0f},
+        const juce::MouseEvent e(juce::Desktop::getInstance().getMainMouseSource(), {10.0f, 10.0f}, {}, 0.0f,
+                                 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, juce::Time::getCurrentTime(), {10.0f, 10.0f},
                                  juce::Time::getCurrentTime(), 1, false);
         c.mouseDown(e);
     }
@@ -104,9 +108,9 @@ TEST_F(EffectSelectorTest, SlotAOffersTenTilesByNameInAFourColumnGrid)
     EXPECT_EQ(selector->nodeCount, 11);
     EXPECT_EQ(selector->emptyNodeIndex, indexOfType(emptyType));
 
-    const juce::StringArray expected{"Dorrel Filter",  "Graddo Shifter",      "Jorvin Distortion", "Nimbrel Delay",
-                                     "Pardune Phaser", "Plenth Reverb",       "Quillane Compressor",
-                                     "Sarnet Flanger", "Tarvo Chorus",        "Velkor EQ"};
+    const juce::StringArray expected{
+        "Dorrel Filter", "Graddo Shifter",      "Jorvin Distortion", "Nimbrel Delay", "Pardune Phaser",
+        "Plenth Reverb", "Quillane Compressor", "Sarnet Flanger",    "Tarvo Chorus",  "Velkor EQ"};
     const int xs[] = {13, 201, 389, 577};
     const int ys[] = {55, 187, 319};
     const auto& descriptions = QXVEffectDescriptions::effectDescriptions();
@@ -160,7 +164,8 @@ TEST_F(EffectSelectorTest, TheSelectedEffectIsOutlinedAndTheHeaderOnlyShowsForAF
 TEST_F(EffectSelectorTest, ChoosingAnEffectSwitchesInsideOneFadeAndClearingResetsIt)
 {
     EventRecorder events;
-    RecordingBusListener bus(pi(), {QXVMessageNames::SELECTED_PROCESSOR_CHANGED, QXVMessageNames::SHOW_PROCESSOR_GROUP});
+    RecordingBusListener bus(
+        pi(), {QXVMessageNames::SELECTED_PROCESSOR_CHANGED, QXVMessageNames::SHOW_PROCESSOR_GROUP});
     group().setActiveSlot(indexOfType(emptyType));
     const int emptyModule = group().getSelectedNodeModuleNumber();
     show();
@@ -254,8 +259,10 @@ TEST_F(EffectSelectorTest, TwoWordsStandCentredAndALongWordIsShortened)
     tile.firstWord = "Plenth";
     tile.secondWord = "Reverb";
     const auto image = snapshotOf(tile);
-    const auto grey = paintedBounds(image, 0, [](juce::Colour c) { return coloursMatch(c.getARGB(), 0xff6f788a, 6); });
-    const auto light = paintedBounds(image, 0, [](juce::Colour c) { return coloursMatch(c.getARGB(), 0xffe4e4eb, 6); });
+    const auto grey =
+        paintedBounds(image, 0, [](juce::Colour c) { return coloursMatch(c.getARGB(), 0xff6f788a, 6); });
+    const auto light =
+        paintedBounds(image, 0, [](juce::Colour c) { return coloursMatch(c.getARGB(), 0xffe4e4eb, 6); });
     ASSERT_FALSE(grey.isEmpty());
     ASSERT_FALSE(light.isEmpty());
     EXPECT_LT(grey.getRight(), light.getX() + 1) << "the first word stands left of the second";

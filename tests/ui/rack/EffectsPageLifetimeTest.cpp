@@ -100,7 +100,8 @@ TEST_F(EffectsPageLifetime, ClosedWithTheSelectorOpenALateClickOrMessageChangesN
     selector->rows[static_cast<size_t>(reverbTile)]->onClick();
     ASSERT_EQ(group(9).getSelectedNodeType(), reverbType);
     ASSERT_NE(panel.getEffectView(), nullptr);
-    processor().getMessageManager()->postMessage(QXVMessageNames::SHOW_PROCESSOR_GROUP_SELECTOR, 9, {}, {}, {});
+    processor().getMessageManager()->postMessage(QXVMessageNames::SHOW_PROCESSOR_GROUP_SELECTOR, 9, {}, {},
+                                                 {});
     ASSERT_TRUE(selector->isVisible());
     ASSERT_TRUE(selector->clearButton->isVisible());
 
@@ -108,9 +109,13 @@ TEST_F(EffectsPageLifetime, ClosedWithTheSelectorOpenALateClickOrMessageChangesN
     // message) and a selector message from another thread, when the host
     // closes the editor.
     selector->clearButton->triggerClick();
-    std::thread([&] {
-        processor().getMessageManager()->postMessage(QXVMessageNames::SHOW_PROCESSOR_GROUP_SELECTOR, 10, {}, {}, {});
-    }).join();
+    std::thread(
+        [&]
+        {
+            processor().getMessageManager()->postMessage(QXVMessageNames::SHOW_PROCESSOR_GROUP_SELECTOR, 10,
+                                                         {}, {}, {});
+        })
+        .join();
     const bool bypassed = group(9).isBypassed();
     const int fades = counting().fadeOuts;
     closeAndCheckNothingStays();
@@ -197,8 +202,8 @@ TEST_F(EffectsPageLifetime, ManyOpeningsWithThingsLeftOpenLeaveNothingAttached)
         else if (round % 3 == 2)
             page.getRackMenu().nameButton->triggerClick();
         else
-            processor().getMessageManager()->postMessage(QXVMessageNames::SHOW_PROCESSOR_GROUP_SELECTOR, 10, {}, {},
-                                                         {});
+            processor().getMessageManager()->postMessage(QXVMessageNames::SHOW_PROCESSOR_GROUP_SELECTOR, 10,
+                                                         {}, {}, {});
         runMessageLoopFor(20);
         instance->closeEditor();
     }

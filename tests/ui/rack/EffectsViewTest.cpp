@@ -4,8 +4,8 @@
 #include "constants/QXVSettingsKeys.h"
 #include "graph/QXVProcessorGroup.h"
 #include "graph/QXVProcessorNodeBase.h"
-#include "managers/session/QXVSessionInfo.h"
 #include "managers/jobs/QXVThreadPoolManager.h"
+#include "managers/session/QXVSessionInfo.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "support/AudioMeasure.h"
 #include "support/HostSimulator.h"
@@ -17,9 +17,9 @@
 #include "ui/rack/QXVTessalyEffectSelector.h"
 
 using namespace tessaly::test::ui;
-using tessaly::test::runMessageLoopFor;
 using tessaly::test::HostSimulator;
 using tessaly::test::MidiEventAt;
+using tessaly::test::runMessageLoopFor;
 
 namespace
 {
@@ -70,8 +70,8 @@ protected:
 
 TEST_F(EffectsViewTest, ANewProjectOpensOnSlotAWithItsSelectorInThePanel)
 {
-    RecordingBusListener bus(pi(), {QXVMessageNames::SHOW_PROCESSOR_GROUP,
-                                    QXVMessageNames::SHOW_PROCESSOR_GROUP_SELECTOR});
+    RecordingBusListener bus(
+        pi(), {QXVMessageNames::SHOW_PROCESSOR_GROUP, QXVMessageNames::SHOW_PROCESSOR_GROUP_SELECTOR});
     makeView();
     EXPECT_EQ(view->getRackMenu().getBounds(), juce::Rectangle<int>(0, 0, 226, 36));
     EXPECT_EQ(view->getChainPanel().getBounds(), juce::Rectangle<int>(0, 38, 228, 414));
@@ -183,7 +183,8 @@ double tailAfterANote(HostSimulator& host)
                                   {note(start, 100), note(start + static_cast<juce::int64>(0.2 * rate), 0)});
     const auto begin = static_cast<size_t>(0.5 * rate);
     const auto end = static_cast<size_t>(1.0 * rate);
-    return tessaly::test::measure::rms(capture[0], begin, end) + tessaly::test::measure::rms(capture[1], begin, end);
+    return tessaly::test::measure::rms(capture[0], begin, end) +
+           tessaly::test::measure::rms(capture[1], begin, end);
 }
 
 TEST_F(EffectsViewTest, ChoosingTheReverbForAnEmptySlotGivesTheOutputItsTail)
@@ -248,7 +249,8 @@ TEST_F(EffectsViewTest, AFilledSlotShowsItsViewOnceWithBarAndMetersAndANewEffect
     post(QXVMessageNames::SHOW_PROCESSOR_GROUP, 9);
     ASSERT_NE(panel().getEffectView(), nullptr);
     EXPECT_EQ(panel().getEffectView()->nodeId, a.getSelectedNodeModuleNumber());
-    EXPECT_EQ(static_cast<int>(session()[sessionKeys().TESSALY_VISIBLE_EFFECT_NODE]), a.getSelectedNodeModuleNumber());
+    EXPECT_EQ(static_cast<int>(session()[sessionKeys().TESSALY_VISIBLE_EFFECT_NODE]),
+              a.getSelectedNodeModuleNumber());
 
     // The selector message shows the selector; again, the view comes back.
     post(QXVMessageNames::SHOW_PROCESSOR_GROUP_SELECTOR, 9);
@@ -332,7 +334,8 @@ TEST_F(EffectsViewTest, ASlotTheSessionAlreadyNamesIsStillShownWhenThePanelShows
     ASSERT_EQ(panel().getEffectView()->nodeId, a.getSelectedNodeModuleNumber());
 
     session().setProperty(sessionKeys().TESSALY_VISIBLE_SLOT, 10, nullptr);
-    session().setProperty(sessionKeys().TESSALY_VISIBLE_EFFECT_NODE, b.getSelectedNodeModuleNumber(), nullptr);
+    session().setProperty(sessionKeys().TESSALY_VISIBLE_EFFECT_NODE, b.getSelectedNodeModuleNumber(),
+                          nullptr);
     post(QXVMessageNames::SHOW_PROCESSOR_GROUP, 10);
     ASSERT_NE(panel().getEffectView(), nullptr);
     EXPECT_EQ(panel().getEffectView()->nodeId, b.getSelectedNodeModuleNumber());

@@ -1,5 +1,5 @@
-#include "ui/UiTestSupport.h"
 #include "ui/FileChooserHook.h"
+#include "ui/UiTestSupport.h"
 
 #include "constants/QXVEffectHelpTexts.h"
 #include "constants/QXVMessageNames.h"
@@ -152,9 +152,10 @@ TEST_F(FullRackMenuTest, ASavedRackPresetHoldsEverySlotInFixedOrderAndLoadsBackE
     for (const auto* child : xml->getChildIterator())
         if (child->getTagName().startsWith("Processor_Group_"))
             slots.add(child->getTagName());
-    EXPECT_EQ(slots.joinIntoString(","), "Processor_Group_0,Processor_Group_1,Processor_Group_2,Processor_Group_3,"
-                                         "Processor_Group_4,Processor_Group_5,Processor_Group_6,Processor_Group_7,"
-                                         "Processor_Group_8");
+    EXPECT_EQ(slots.joinIntoString(","),
+              "Processor_Group_0,Processor_Group_1,Processor_Group_2,Processor_Group_3,"
+              "Processor_Group_4,Processor_Group_5,Processor_Group_6,Processor_Group_7,"
+              "Processor_Group_8");
     const auto* slotA = xml->getChildByName("Processor_Group_0");
     const auto* groupSettings = slotA->getChildByName("Processor_Group_Settings");
     ASSERT_NE(groupSettings, nullptr);
@@ -171,7 +172,8 @@ TEST_F(FullRackMenuTest, ASavedRackPresetHoldsEverySlotInFixedOrderAndLoadsBackE
     EXPECT_FALSE(properties->hasAttribute("Bypassed"));
     EXPECT_EQ(properties->getStringAttribute("SubPresetName"), "my rack");
     for (int i = 0; i < properties->getNumAttributes(); ++i)
-        EXPECT_FALSE(properties->getAttributeName(i).contains("ModAmount")) << properties->getAttributeName(i);
+        EXPECT_FALSE(properties->getAttributeName(i).contains("ModAmount"))
+            << properties->getAttributeName(i);
     const auto* parameters = node->getChildByName("Parameters");
     ASSERT_NE(parameters, nullptr);
     ASSERT_GT(parameters->getNumChildElements(), 0);
@@ -200,7 +202,10 @@ TEST_F(FullRackMenuTest, ARefusedOrCancelledSaveLeavesTheNamesAsTheyWere)
 {
     auto* graph = pi()->getAudioGraphManager();
     const auto nodeName = [&]
-    { return graph->getNodeStateTree(group(9).getSelectedNodeModuleNumber()).getProperty(QXVNodeStateIds::subPresetName()); };
+    {
+        return graph->getNodeStateTree(group(9).getSelectedNodeModuleNumber())
+            .getProperty(QXVNodeStateIds::subPresetName());
+    };
     const auto before = nodeName();
 
     {
@@ -253,11 +258,15 @@ TEST_F(FullRackMenuTest, PreviousAndNextStepThroughTheRackPresetsAndWrapAround)
     };
     // The held name is read from the label; force it to "Default".
     menu->nameButton->setButtonText("Default");
-    EXPECT_EQ(step(*menu->nextButton), std::make_pair(juce::String("Alpha"), 11)) << "no match loads the first";
-    EXPECT_EQ(step(*menu->nextButton), std::make_pair(juce::String("Beta"), 12)) << "title case finds lower case";
+    EXPECT_EQ(step(*menu->nextButton), std::make_pair(juce::String("Alpha"), 11))
+        << "no match loads the first";
+    EXPECT_EQ(step(*menu->nextButton), std::make_pair(juce::String("Beta"), 12))
+        << "title case finds lower case";
     EXPECT_EQ(step(*menu->nextButton), std::make_pair(juce::String("Gamma"), 13));
-    EXPECT_EQ(step(*menu->nextButton), std::make_pair(juce::String("Alpha"), 11)) << "past the last: the first";
-    EXPECT_EQ(step(*menu->previousButton), std::make_pair(juce::String("Gamma"), 13)) << "before the first: the last";
+    EXPECT_EQ(step(*menu->nextButton), std::make_pair(juce::String("Alpha"), 11))
+        << "past the last: the first";
+    EXPECT_EQ(step(*menu->previousButton), std::make_pair(juce::String("Gamma"), 13))
+        << "before the first: the last";
     EXPECT_TRUE(bank().globallyBypassed) << "a rack preset keeps the rack bypass";
 }
 } // namespace

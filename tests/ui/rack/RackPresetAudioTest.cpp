@@ -44,7 +44,8 @@ struct TimedFadeProcessor : CountingProcessor
     {
         const auto start = std::chrono::steady_clock::now();
         CountingProcessor::fadeOutOutput();
-        fadeOutMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        fadeOutMs.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     void fadeInOutput() override
     {
@@ -80,7 +81,8 @@ TEST(RackPresetsWhilePlaying, EachStepFadesOutOnceStaysSilentThroughTheLoadAndFa
     // in the effect held by the last slot in the file's order, and in the order.
     QXVFullRackMenu menu(&processor, 0);
     menu.setBounds(0, 0, 226, 36);
-    const std::pair<const char*, int> racks[] = {{"alpha", chorusType}, {"beta", reverbType}, {"gamma", shifterType}};
+    const std::pair<const char*, int> racks[] = {
+        {"alpha", chorusType}, {"beta", reverbType}, {"gamma", shifterType}};
     for (const auto& [name, type] : racks)
     {
         last.setActiveSlot(indexOfType(last, type));
@@ -153,7 +155,8 @@ TEST(RackPresetsWhilePlaying, EachStepFadesOutOnceStaysSilentThroughTheLoadAndFa
     const auto windowPeakOf = [&](int start, int length)
     {
         const auto from = heard.begin() + start;
-        return std::abs(*std::max_element(from, from + length, [](float a, float b) { return std::abs(a) < std::abs(b); }));
+        return std::abs(*std::max_element(from, from + length,
+                                          [](float a, float b) { return std::abs(a) < std::abs(b); }));
     };
     const auto windowPeak = [&](int w) { return windowPeakOf(w * window, window); };
     float steady = 0.0f;
@@ -164,7 +167,8 @@ TEST(RackPresetsWhilePlaying, EachStepFadesOutOnceStaysSilentThroughTheLoadAndFa
     {
         SCOPED_TRACE("step " + juce::String(static_cast<int>(k)));
         const auto& s = steps[k];
-        const int released = processor.fadeInAt[s.firstFadeIn].first * block; // first sample after the release
+        const int released =
+            processor.fadeInAt[s.firstFadeIn].first * block; // first sample after the release
         const int first = s.from * block / window, end = s.to * block / window;
         std::vector<float> gain;
         for (int w = first; w < end; ++w)
@@ -181,29 +185,35 @@ TEST(RackPresetsWhilePlaying, EachStepFadesOutOnceStaysSilentThroughTheLoadAndFa
         // (which came after the last slot was applied).
         const auto quietest = static_cast<int>(std::min_element(gain.begin(), gain.end()) - gain.begin());
         float quietestMs = 1.0f; // the quietest millisecond around the dip
-        for (int i = (first + juce::jmax(0, quietest - 2)) * window; i < (first + quietest + 3) * window - 48; i += 48)
+        for (int i = (first + juce::jmax(0, quietest - 2)) * window; i < (first + quietest + 3) * window - 48;
+             i += 48)
             quietestMs = juce::jmin(quietestMs, windowPeakOf(i, 48) / steady);
         EXPECT_LT(quietestMs, 0.05f) << "silent between the fades";
         int fallStart = quietest;
         while (fallStart > 0 && gain[static_cast<size_t>(fallStart - 1)] < 0.9f)
             --fallStart;
         for (int w = fallStart + 1; w <= quietest; ++w)
-            EXPECT_LE(gain[static_cast<size_t>(w)], gain[static_cast<size_t>(w - 1)] * 1.1f + 0.01f) << "window " << w;
+            EXPECT_LE(gain[static_cast<size_t>(w)], gain[static_cast<size_t>(w - 1)] * 1.1f + 0.01f)
+                << "window " << w;
         int heardAgain = quietest;
-        while (heardAgain + 1 < static_cast<int>(gain.size()) && gain[static_cast<size_t>(heardAgain)] < 0.05f)
+        while (heardAgain + 1 < static_cast<int>(gain.size()) &&
+               gain[static_cast<size_t>(heardAgain)] < 0.05f)
             ++heardAgain;
         // The release's block count is read on the message thread, at most the block being finished behind.
         EXPECT_GE((first + heardAgain + 1) * window, released) << "nothing heard before the release";
-        for (int w = heardAgain + 1; w < static_cast<int>(gain.size()) && gain[static_cast<size_t>(w - 1)] < 0.95f; ++w)
-            EXPECT_GE(gain[static_cast<size_t>(w)], gain[static_cast<size_t>(w - 1)] * 0.9f - 0.01f) << "window " << w;
+        for (int w = heardAgain + 1;
+             w < static_cast<int>(gain.size()) && gain[static_cast<size_t>(w - 1)] < 0.95f; ++w)
+            EXPECT_GE(gain[static_cast<size_t>(w)], gain[static_cast<size_t>(w - 1)] * 0.9f - 0.01f)
+                << "window " << w;
         float after = 0.0f;
         for (int w = end - 20; w < end; ++w)
             after = juce::jmax(after, windowPeak(w));
         EXPECT_NEAR(juce::Decibels::gainToDecibels(after / steady), 0.0f, 0.5f) << "back at the note's level";
     }
-    std::printf("held note peak %.3f; fade-out calls per step %zu, fade-in calls %zu (the rack load's own pair "
-                "nested in the step's)\n",
-                steady, steps[0].fadeOutCalls, steps[0].fadeInCalls);
+    std::printf(
+        "held note peak %.3f; fade-out calls per step %zu, fade-in calls %zu (the rack load's own pair "
+        "nested in the step's)\n",
+        steady, steps[0].fadeOutCalls, steps[0].fadeInCalls);
     folder.deleteRecursively();
 }
 } // namespace

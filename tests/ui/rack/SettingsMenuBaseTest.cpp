@@ -84,7 +84,10 @@ TEST_F(SettingsMenuBase, IdsStartAtOneAndRunAcrossEverySubMenu)
 {
     std::vector<juce::String> ran;
     const auto make = [&](const char* text, std::function<bool()> tick = {})
-    { return menu->_createItem(text, [&ran, text] { ran.push_back(text); }, std::move(tick)); };
+    {
+        return menu->_createItem(
+            text, [&ran, text] { ran.push_back(text); }, std::move(tick));
+    };
 
     const auto first = make("first");
     EXPECT_EQ(first.itemID, 1);
@@ -109,7 +112,8 @@ TEST_F(SettingsMenuBase, IdsStartAtOneAndRunAcrossEverySubMenu)
     juce::StringArray order;
     for (const auto& entry : all)
         order.add(entry.separator ? juce::String("-") : entry.text + "=" + juce::String(entry.id));
-    EXPECT_EQ(order.joinIntoString(", "), "first=1, -, sub=0, inner a=2, deeper=0, deep=3, inner b=4, last=5");
+    EXPECT_EQ(order.joinIntoString(", "),
+              "first=1, -, sub=0, inner a=2, deeper=0, deep=3, inner b=4, last=5");
 
     const auto& callbacks = menu->getTickedItemCallbacks();
     ASSERT_EQ(callbacks.size(), 5u);

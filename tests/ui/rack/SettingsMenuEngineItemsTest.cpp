@@ -56,7 +56,10 @@ protected:
     }
     QXVProcessorInterface* pi() { return instance->processor.get(); }
     QXVGlobalInfo& settings() { return instance->settings(); }
-    QXVTessalyNode& synth() { return *dynamic_cast<QXVTessalyNode*>(pi()->getAudioGraphManager()->getNode(52)); }
+    QXVTessalyNode& synth()
+    {
+        return *dynamic_cast<QXVTessalyNode*>(pi()->getAudioGraphManager()->getNode(52));
+    }
 
     std::vector<QXVMenus::Item> shown()
     {
@@ -125,7 +128,8 @@ protected:
     static juce::MidiBuffer note(bool on, int number = 69)
     {
         juce::MidiBuffer midi;
-        midi.addEvent(on ? juce::MidiMessage::noteOn(1, number, 0.8f) : juce::MidiMessage::noteOff(1, number), 0);
+        midi.addEvent(on ? juce::MidiMessage::noteOn(1, number, 0.8f) : juce::MidiMessage::noteOff(1, number),
+                      0);
         return midi;
     }
 
@@ -162,7 +166,8 @@ TEST_F(SettingsMenuEngineItems, FrameRateAndWindowSizeShowAndStoreTheirChoice)
     menu->addWindowSizeMenu();
     const auto& keys = globalSettingsKeys();
 
-    EXPECT_EQ(subMenu("Frame rate"), "Low Medium [High]") << "the processor stores High on a new installation";
+    EXPECT_EQ(subMenu("Frame rate"), "Low Medium [High]")
+        << "the processor stores High on a new installation";
     choose("Frame rate", "Medium");
     EXPECT_EQ(static_cast<int>(settings().getProperty(keys.FRAME_RATE_INDEX, {})), 1);
     EXPECT_EQ(storedAttribute("FRAME_RATE_INDEX").value_or(""), "1") << "global.settings written";
@@ -181,7 +186,8 @@ TEST_F(SettingsMenuEngineItems, FrameRateAndWindowSizeShowAndStoreTheirChoice)
     {
         SCOPED_TRACE(c.stored.toString());
         settings().setProperty(keys.EDITOR_SCALE_FACTOR, c.stored);
-        auto labels = juce::StringArray::fromTokens("50% 60% 70% 80% 90% 100% 110% 125% 150% 175% 200%", false);
+        auto labels =
+            juce::StringArray::fromTokens("50% 60% 70% 80% 90% 100% 110% 125% 150% 175% 200%", false);
         if (const int at = labels.indexOf(c.ticked); at >= 0)
             labels.set(at, "[" + labels[at] + "]");
         EXPECT_EQ(subMenu("Window size"), labels.joinIntoString(" "));
@@ -263,8 +269,8 @@ TEST_F(SettingsMenuEngineItems, TheNotePlaysAtItsPitchAndLevelWhateverTheEngineS
     {
         const char* menuName;
         const char* item;
-    } steps[] = {{"Oversampling", "Off"}, {"Oversampling", "2x"},          {"Oversampling", "4x"},
-                 {"Oversampling", "Off"}, {"Internal block size", "8"},    {"Internal block size", "64"},
+    } steps[] = {{"Oversampling", "Off"},       {"Oversampling", "2x"},       {"Oversampling", "4x"},
+                 {"Oversampling", "Off"},       {"Internal block size", "8"}, {"Internal block size", "64"},
                  {"Internal block size", "256"}};
     double referenceLevel = 0.0;
     for (const auto& step : steps)

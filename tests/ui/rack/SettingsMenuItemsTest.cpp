@@ -7,9 +7,9 @@
 #include "managers/jobs/QXVActionableIssueManager.h"
 #include "managers/jobs/QXVInstallDefaultContentJob.h"
 #include "managers/jobs/QXVIssues.h"
+#include "managers/jobs/QXVThreadPoolManager.h"
 #include "managers/presets/QXVPresetManager.h"
 #include "managers/presets/QXVSubPresetActions.h"
-#include "managers/jobs/QXVThreadPoolManager.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "support/BareProcessor.h"
 #include "support/RecordedStarts.h"
@@ -134,7 +134,7 @@ TEST_F(SettingsMenuItems, TheTogglesReadTheirDefaultsAndStoreTheirNegation)
     {
         const char* item;
         const char* key;
-        juce::var stored;       // void: nothing stored
+        juce::var stored; // void: nothing stored
         bool tickedBefore;
         juce::var storedAfter;
     } cases[] = {
@@ -155,9 +155,9 @@ TEST_F(SettingsMenuItems, TheTogglesReadTheirDefaultsAndStoreTheirNegation)
         EXPECT_TRUE(after == c.storedAfter) << after.toString();
         EXPECT_EQ(after.isBool(), c.storedAfter.isBool());
         EXPECT_EQ(ticked(c.item), !c.tickedBefore);
-        EXPECT_EQ(storedAttribute(c.key).value_or("none"), c.storedAfter.isBool()
-                                                               ? juce::String(static_cast<bool>(c.storedAfter) ? "1" : "0")
-                                                               : c.storedAfter.toString())
+        EXPECT_EQ(storedAttribute(c.key).value_or("none"),
+                  c.storedAfter.isBool() ? juce::String(static_cast<bool>(c.storedAfter) ? "1" : "0")
+                                         : c.storedAfter.toString())
             << "written to the settings file";
     }
     runMessageLoopFor(20);
@@ -206,9 +206,7 @@ TEST_F(SettingsMenuItems, AModuleInitialisesFromItsDefaultOrSaysWhyNot)
     menu->addInitializeSubPresetItem(testKind, testModule);
     const auto userFolder = getUserSubPresetsFolder(testKind);
     const auto file = userFolder.getChildFile("DEFAULT.xml");
-    const auto otherModule = subPresets().createSubPresetTree(61, "other")
-                                 .createXml()
-                                 ->toString();
+    const auto otherModule = subPresets().createSubPresetTree(61, "other").createXml()->toString();
 
     const struct
     {
@@ -217,14 +215,31 @@ TEST_F(SettingsMenuItems, AModuleInitialisesFromItsDefaultOrSaysWhyNot)
         bool readable = false; // read, then refused by the module: faded out and back in
     } broken[] = {
         {"missing", [&] { file.deleteRecursively(); }},
-        {"a folder", [&] { file.deleteRecursively(); file.createDirectory(); }},
-        {"not well formed", [&] { file.deleteRecursively(); file.replaceWithText("<QXVNode><Meta></QXVNode"); }},
-        {"a declaration", [&]
+        {"a folder",
+         [&]
+         {
+             file.deleteRecursively();
+             file.createDirectory();
+         }},
+        {"not well formed",
+         [&]
+         {
+             file.deleteRecursively();
+             file.replaceWithText("<QXVNode><Meta></QXVNode");
+         }},
+        {"a declaration",
+         [&]
          {
              file.deleteRecursively();
              file.replaceWithText("<?xml version=\"1.0\"?><!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>");
          }},
-        {"another module's", [&] { file.deleteRecursively(); file.replaceWithText(otherModule); }, true},
+        {"another module's",
+         [&]
+         {
+             file.deleteRecursively();
+             file.replaceWithText(otherModule);
+         },
+         true},
     };
     for (const auto& c : broken)
     {
@@ -239,7 +254,8 @@ TEST_F(SettingsMenuItems, AModuleInitialisesFromItsDefaultOrSaysWhyNot)
         EXPECT_EQ(issues[0]->getQuestion(), "Please save a \"DEFAULT\" preset and try again.");
         EXPECT_EQ(moduleState()["SubPresetName"].toString(), "held") << "nothing applied";
         EXPECT_EQ(counting->fadeOuts, counting->fadeIns) << "no fade left held";
-        EXPECT_EQ(counting->fadeOuts, fadesBefore + (c.readable ? 1 : 0)) << "no fade for a file that is not read";
+        EXPECT_EQ(counting->fadeOuts, fadesBefore + (c.readable ? 1 : 0))
+            << "no fade for a file that is not read";
         clearIssues();
     }
     runMessageLoopFor(20);
@@ -395,11 +411,13 @@ TEST_F(SettingsMenuItems, ResavingWritesEveryNonUserSubPresetAgainAfterAConfirma
         juce::MemoryBlock bytes;
         ASSERT_TRUE(file.loadFileAsData(bytes));
         const auto text = bytes.toString();
-        EXPECT_TRUE(text.startsWith("<?xml")) << "no byte-order mark: [" << text.substring(0, 300) << "] " << bytes.getSize();
+        EXPECT_TRUE(text.startsWith("<?xml"))
+            << "no byte-order mark: [" << text.substring(0, 300) << "] " << bytes.getSize();
         EXPECT_TRUE(text.contains("\r\n"));
         const auto tree = juce::ValueTree::fromXml(text);
         ASSERT_TRUE(tree.isValid());
-        EXPECT_EQ(tree.getType().toString(), subPresets().createSubPresetTree(testModule, "x").getType().toString());
+        EXPECT_EQ(tree.getType().toString(),
+                  subPresets().createSubPresetTree(testModule, "x").getType().toString());
         const auto meta = tree.getChildWithName("Meta");
         EXPECT_EQ(meta["PRODUCT_ID"].toString(), "tessaly");
         EXPECT_EQ(meta["VERSION"].toString(), "2.2.1");
@@ -433,10 +451,11 @@ TEST_F(SettingsMenuItems, ThePlainTopBarFillsItsOwnList)
                           static_cast<size_t>(QXVBinaryData::Top_Bar_Tessaly_Logo_svgSize), true);
         bar.getSettingsButton().onClick();
         ASSERT_TRUE(hook.hasMenu());
-        EXPECT_EQ(hook.topLevel(),
-                  juce::String("Initialize preset, Show user presets, -, View manual, Support >, -, Window size >, "
-                               "Frame rate >, Enable OpenGL, -") +
-                      (developer ? ", Dev | Processor profiling, Dev | Take screenshot" : ""));
+        EXPECT_EQ(
+            hook.topLevel(),
+            juce::String("Initialize preset, Show user presets, -, View manual, Support >, -, Window size >, "
+                         "Frame rate >, Enable OpenGL, -") +
+                (developer ? ", Dev | Processor profiling, Dev | Take screenshot" : ""));
         int next = 1;
         std::function<void(const std::vector<QXVMenus::Item>&)> walk = [&](const auto& items)
         {
@@ -495,8 +514,9 @@ TEST_F(SettingsMenuItems, TheStandaloneProgramsMenusPlaceTheTestSampleItems)
     EXPECT_EQ(tail(plain), "Dev | Play standalone test sample, Dev | Choose standalone test sample, "
                            "Dev | Processor profiling, Dev | Take screenshot");
     QXVTessalyTopBar product(pi());
-    EXPECT_EQ(tail(product), "Dev | Processor profiling, Dev | Play standalone test sample, "
-                             "Dev | Choose standalone test sample, Dev | Take screenshot, Dev | Environment >");
+    EXPECT_EQ(tail(product),
+              "Dev | Processor profiling, Dev | Play standalone test sample, "
+              "Dev | Choose standalone test sample, Dev | Take screenshot, Dev | Environment >");
 }
 
 TEST_F(SettingsMenuItems, ATestSampleChooserOpenWhenTheEditorClosesStoresNothing)

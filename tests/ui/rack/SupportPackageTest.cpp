@@ -3,13 +3,13 @@
 #include "constants/QXVVersion.h"
 #include "core/QXVLog.h"
 #include "core/QXVSupportFolders.h"
+#include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/jobs/QXVActionableIssueManager.h"
 #include "managers/jobs/QXVIssues.h"
-#include "managers/session/QXVLogger.h"
+#include "managers/jobs/QXVThreadPoolManager.h"
 #include "managers/presets/QXVPresetManager.h"
 #include "managers/requests/QXVSiteLinks.h"
-#include "managers/jobs/QXVThreadPoolManager.h"
-#include "managers/database_manager/QXVDatabaseManager.h"
+#include "managers/session/QXVLogger.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "support/RecordedStarts.h"
 #include "support/ScopedAccessProbe.h"
@@ -70,8 +70,8 @@ std::vector<Entry> readArchive(const juce::File& archive)
             const auto nameLength = u16(at + 28);
             if (at + 46 + nameLength > size)
                 break;
-            methods[juce::String::fromUTF8(reinterpret_cast<const char*>(b + at + 46), static_cast<int>(nameLength))] =
-                static_cast<int>(u16(at + 10));
+            methods[juce::String::fromUTF8(reinterpret_cast<const char*>(b + at + 46),
+                                           static_cast<int>(nameLength))] = static_cast<int>(u16(at + 10));
             at += 46 + nameLength + u16(at + 30) + u16(at + 32);
         }
     }
@@ -160,7 +160,8 @@ protected:
 TEST(SupportPackageNames, FollowTheDateTagAndLegalFileNames)
 {
     const juce::Time march7(2025, 2, 7, 23, 59, 0, 0, true);
-    EXPECT_EQ(QXVSupportPackage::packageName("2.2.1r10", march7, "ab12CD34"), "Tessaly_2.2.1r10_2025-03-07_ab12CD34");
+    EXPECT_EQ(QXVSupportPackage::packageName("2.2.1r10", march7, "ab12CD34"),
+              "Tessaly_2.2.1r10_2025-03-07_ab12CD34");
 
     struct Case
     {
@@ -214,9 +215,10 @@ TEST_F(SupportPackage, CollectsTheFilesIntoOneArchiveInAJobAndTellsTheUser)
         ASSERT_TRUE(product.getChildFile(name).replaceWithText(text));
     instance->settings().setProperty("SUPPORT_CONTACT", "someone@example.org");
     instance->settings().setProperty("SITE_URL", "http://127.0.0.1:9/");
-    ASSERT_TRUE(dispatchUntil([&] { return instance->settings().getSettingsFile().loadFileAsString().contains(
-                                            "someone@example.org"); },
-                              3000));
+    ASSERT_TRUE(dispatchUntil(
+        [&]
+        { return instance->settings().getSettingsFile().loadFileAsString().contains("someone@example.org"); },
+        3000));
     pi()->getPresetManager()->getPresetMeta().name = "My \"Lead\"";
     {
         auto line = pi()->log();
@@ -234,7 +236,8 @@ TEST_F(SupportPackage, CollectsTheFilesIntoOneArchiveInAJobAndTellsTheUser)
     ASSERT_TRUE(dispatchUntil([&] { return !issuesTitled("Support info collected").empty(); }, 5000));
 
     ASSERT_TRUE(archive().existsAsFile()) << archive().getFullPathName();
-    EXPECT_TRUE(archive().getFileName().matchesWildcard("Tessaly_" + getVersionText() + "_?\??\?-?\?-?\?_*.zip", false));
+    EXPECT_TRUE(archive().getFileName().matchesWildcard(
+        "Tessaly_" + getVersionText() + "_?\??\?-?\?-?\?_*.zip", false));
     EXPECT_FALSE(supportFolder().getChildFile(packageName()).exists()) << "the package folder is removed";
     EXPECT_EQ(supportFolder().findChildFiles(juce::File::findFilesAndDirectories, false, "*").size(), 1)
         << "nothing but the archive is left";
@@ -256,7 +259,8 @@ TEST_F(SupportPackage, CollectsTheFilesIntoOneArchiveInAJobAndTellsTheUser)
     const auto* log = findEntry(entries, "Tessaly.log");
     ASSERT_NE(log, nullptr);
     EXPECT_GT(log->data.getSize(), 0u);
-    EXPECT_TRUE(QXVSupportPackage::removeAddresses(ScopedTestFolders::readLog()).startsWith(log->data.toString()));
+    EXPECT_TRUE(
+        QXVSupportPackage::removeAddresses(ScopedTestFolders::readLog()).startsWith(log->data.toString()));
     EXPECT_TRUE(log->data.toString().contains("mailed [removed]"));
     const auto* settings = findEntry(entries, "global.settings");
     ASSERT_NE(settings, nullptr);
@@ -295,7 +299,8 @@ TEST_F(SupportPackage, CollectsTheFilesIntoOneArchiveInAJobAndTellsTheUser)
     for (const auto& start : starts.starts)
         revealed = revealed || start == juce::StringArray{"xdg-open", supportFolder().getFullPathName()};
     EXPECT_TRUE(revealed);
-    auto notice = std::dynamic_pointer_cast<QXVIssues::CancelConfirm>(issuesTitled("Support info collected")[0]);
+    auto notice =
+        std::dynamic_pointer_cast<QXVIssues::CancelConfirm>(issuesTitled("Support info collected")[0]);
     ASSERT_NE(notice, nullptr);
     EXPECT_EQ(notice->getDescription(), "A .zip file has been saved and opened for you.");
     EXPECT_EQ(notice->getQuestion(), "Please share it with support.");

@@ -4,9 +4,9 @@
 #include "core/QXVLog.h"
 #include "core/QXVMenus.h"
 #include "managers/jobs/QXVActionableIssueManager.h"
-#include "managers/session/QXVLogger.h"
-#include "managers/requests/QXVSiteLinks.h"
 #include "managers/jobs/QXVThreadPoolManager.h"
+#include "managers/requests/QXVSiteLinks.h"
+#include "managers/session/QXVLogger.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "support/RecordedStarts.h"
 #include "ui/rack/QXVGlobalSettingsPopupMenu.h"
@@ -84,7 +84,8 @@ TEST_F(SupportSubMenu, HoldsItsItemsInOrderWithIdsFollowingThatOrder)
     EXPECT_TRUE(items[0].enabled);
     juce::StringArray texts;
     std::vector<int> ids;
-    std::function<void(const std::vector<QXVMenus::Item>&)> walk = [&](const std::vector<QXVMenus::Item>& level)
+    std::function<void(const std::vector<QXVMenus::Item>&)> walk =
+        [&](const std::vector<QXVMenus::Item>& level)
     {
         for (const auto& entry : level)
         {
@@ -105,10 +106,12 @@ TEST_F(SupportSubMenu, HoldsItsItemsInOrderWithIdsFollowingThatOrder)
     choose("Get help");
     choose("View logs");
     ASSERT_EQ(starts.starts.size(), 2u);
-    EXPECT_EQ(starts.starts[0],
-              (juce::StringArray{"xdg-open", QXVSiteLinks::supportPage(pi()->getGlobalInfo()).toString(false)}));
+    EXPECT_EQ(
+        starts.starts[0],
+        (juce::StringArray{"xdg-open", QXVSiteLinks::supportPage(pi()->getGlobalInfo()).toString(false)}));
     EXPECT_TRUE(starts.starts[0][1].startsWith("http://127.0.0.1:9"));
-    EXPECT_EQ(starts.starts[1], (juce::StringArray{"xdg-open", getLogFile().getParentDirectory().getFullPathName()}));
+    EXPECT_EQ(starts.starts[1],
+              (juce::StringArray{"xdg-open", getLogFile().getParentDirectory().getFullPathName()}));
 }
 
 TEST_F(SupportSubMenu, EachLevelSetsTheLoggerAndTheSettingAndTicksAlone)
@@ -155,7 +158,8 @@ TEST_F(SupportSubMenu, CollectingFromAModuleMenuPacksThatModulesSubPreset)
     choose("Collect support info");
     ASSERT_TRUE(tessaly::test::waitUntilNoJobs(*pi()->getThreadPoolManager(), 30000));
     const auto archive = folders.productFolder().getChildFile("Support").getChildFile(
-        QXVSupportPackage::packageName(getVersionText(), juce::Time::getCurrentTime(), logger().getTag()) + ".zip");
+        QXVSupportPackage::packageName(getVersionText(), juce::Time::getCurrentTime(), logger().getTag()) +
+        ".zip");
     ASSERT_TRUE(archive.existsAsFile());
     juce::ZipFile zip(archive);
     ASSERT_NE(zip.getEntry("Wide Room.xml"), nullptr);

@@ -55,7 +55,8 @@ protected:
 
     void mouse(juce::Point<float> inEditor, bool down)
     {
-        const auto buttons = down ? juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys();
+        const auto buttons =
+            down ? juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys();
         juce::ModifierKeys::currentModifiers = buttons;
         time += 20;
         editor->getPeer()->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, inEditor, buttons,

@@ -60,7 +60,8 @@ protected:
     static juce::StringArray filesIn(const juce::File& folder)
     {
         juce::StringArray names;
-        for (const auto& f : folder.findChildFiles(juce::File::findFiles | juce::File::ignoreHiddenFiles, false))
+        for (const auto& f :
+             folder.findChildFiles(juce::File::findFiles | juce::File::ignoreHiddenFiles, false))
             names.add(f.getFileName());
         for (const auto& f : folder.findChildFiles(juce::File::findFiles, false))
             names.addIfNotAlreadyThere(f.getFileName());
@@ -118,12 +119,14 @@ TEST_F(ScreenshotTest, NeverTouchesAFileOfTheSameName)
     const auto own = desktop().getChildFile(screenshotName);
     const juce::String ownText = "the user's own file";
     ASSERT_TRUE(own.replaceWithText(ownText));
-    ASSERT_TRUE(desktop().getChildFile("Tessaly 19 Dec 2026 4:05:09pm (2).png").replaceWithText("also theirs"));
+    ASSERT_TRUE(
+        desktop().getChildFile("Tessaly 19 Dec 2026 4:05:09pm (2).png").replaceWithText("also theirs"));
 
     const auto written = editor->takeScreenshot();
     EXPECT_EQ(written, desktop().getChildFile("Tessaly 19 Dec 2026 4:05:09pm (3).png"));
     EXPECT_EQ(own.loadFileAsString(), ownText) << "kept byte for byte";
-    EXPECT_EQ(desktop().getChildFile("Tessaly 19 Dec 2026 4:05:09pm (2).png").loadFileAsString(), "also theirs");
+    EXPECT_EQ(desktop().getChildFile("Tessaly 19 Dec 2026 4:05:09pm (2).png").loadFileAsString(),
+              "also theirs");
     EXPECT_EQ(load(written).getWidth(), 2200);
 }
 
@@ -184,7 +187,8 @@ TEST(EditorRenderer, WithoutAPeerNothingIsApplied)
     Instance instance;
     auto& editor = instance.openEditor();
     EXPECT_FALSE(editor.getRendererChoice().has_value()) << "not applied in the constructor";
-    instance.processor->getMessageManager()->postMessage(QXVMessageNames::ENABLE_OPEN_GL_CHANGED, {}, {}, {}, {});
+    instance.processor->getMessageManager()->postMessage(QXVMessageNames::ENABLE_OPEN_GL_CHANGED, {}, {}, {},
+                                                         {});
     EXPECT_FALSE(editor.getRendererChoice().has_value());
     EXPECT_FALSE(editor.isOpenGLAttached());
     instance.closeEditor();
@@ -199,8 +203,8 @@ TEST(EditorRendererOnScreen, OpenGLOnlyForOne)
     {
         const char* stored;
         bool openGL;
-    } cases[] = {{"0", false}, {"2", false}, {"5", false}, {"-1", false}, {"x", false}, {nullptr, false},
-                 {"1", true}};
+    } cases[] = {{"0", false}, {"2", false},     {"5", false}, {"-1", false},
+                 {"x", false}, {nullptr, false}, {"1", true}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.stored != nullptr ? c.stored : "absent");
@@ -222,8 +226,8 @@ TEST(EditorRendererOnScreen, OpenGLOnlyForOne)
 
         // Switched off through the settings message: detached.
         instance.settings().setProperty("ENABLE_OPEN_GL", 0);
-        instance.processor->getMessageManager()->postMessage(QXVMessageNames::ENABLE_OPEN_GL_CHANGED, {}, {}, {},
-                                                             {});
+        instance.processor->getMessageManager()->postMessage(QXVMessageNames::ENABLE_OPEN_GL_CHANGED, {}, {},
+                                                             {}, {});
         EXPECT_FALSE(editor.getRendererChoice()->openGL);
         EXPECT_FALSE(openGL.calls.back());
         editor.removeFromDesktop();
@@ -245,10 +249,12 @@ TEST(EditorRendererOnScreen, AttachesARealContextWhenAsked)
     tessaly::test::runMessageLoopFor(200);
 
     instance.settings().setProperty("ENABLE_OPEN_GL", 0);
-    instance.processor->getMessageManager()->postMessage(QXVMessageNames::ENABLE_OPEN_GL_CHANGED, {}, {}, {}, {});
+    instance.processor->getMessageManager()->postMessage(QXVMessageNames::ENABLE_OPEN_GL_CHANGED, {}, {}, {},
+                                                         {});
     EXPECT_FALSE(editor.isOpenGLAttached());
     instance.settings().setProperty("ENABLE_OPEN_GL", 1);
-    instance.processor->getMessageManager()->postMessage(QXVMessageNames::ENABLE_OPEN_GL_CHANGED, {}, {}, {}, {});
+    instance.processor->getMessageManager()->postMessage(QXVMessageNames::ENABLE_OPEN_GL_CHANGED, {}, {}, {},
+                                                         {});
     EXPECT_TRUE(editor.isOpenGLAttached());
     tessaly::test::runMessageLoopFor(100);
     editor.removeFromDesktop();
@@ -288,7 +294,9 @@ TEST(EditorTeardown, ViewsGoAfterTheEditorIsMarkedClosedAndQuestionsAreDropped)
     std::optional<std::pair<bool, bool>> seen;
     // The witness goes when the main view goes, as the view's own children do.
     auto witness = std::make_unique<TeardownWitness>(*instance.processor,
-                                                     [&](bool open, bool confirm) { seen = {open, confirm}; });
+                                                     [&](bool open, bool confirm) {
+                                                         seen = {open, confirm};
+                                                     });
     editor.getMainView()->addAndMakeVisible(*witness);
     struct Deleter : juce::ComponentListener
     {
@@ -299,10 +307,11 @@ TEST(EditorTeardown, ViewsGoAfterTheEditorIsMarkedClosedAndQuestionsAreDropped)
     editor.getMainView()->addComponentListener(&deleter);
 
     const int before = issues->getNumIssues();
-    issues->addIssue(std::make_shared<QXVIssues::CancelConfirm>(instance.processor.get(), "Replace?", "d", "q",
-                                                                [] {}, nullptr, "Yes", "No"),
+    issues->addIssue(std::make_shared<QXVIssues::CancelConfirm>(
+                         instance.processor.get(), "Replace?", "d", "q", [] {}, nullptr, "Yes", "No"),
                      false, false);
-    issues->addIssue(std::make_shared<QXVIssues::Notification>(instance.processor.get(), "Notice"), false, false);
+    issues->addIssue(std::make_shared<QXVIssues::Notification>(instance.processor.get(), "Notice"), false,
+                     false);
     ASSERT_EQ(issues->getNumIssues(), before + 2);
 
     instance.closeEditor();

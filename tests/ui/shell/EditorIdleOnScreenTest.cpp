@@ -1,7 +1,7 @@
 // An open editor that nobody touches, on screen with the processor rendering
 // silence: over a second of frames, what repaints reaches the window.
-#include "ui/UiTestSupport.h"
 #include "ui/EditorAttachments.h"
+#include "ui/UiTestSupport.h"
 
 #include "constants/QXVMessageNames.h"
 #include "managers/jobs/QXVActionableIssueManager.h"
@@ -86,7 +86,8 @@ protected:
     void showPage(int page)
     {
         instance.processor->getMessageManager()->postMessage(QXVMessageNames::SHOW_VIEW, page, {}, {}, {});
-        ASSERT_TRUE(dispatchUntil([&] { return main->getPages()[static_cast<size_t>(page)]->isVisible(); }, 3000));
+        ASSERT_TRUE(
+            dispatchUntil([&] { return main->getPages()[static_cast<size_t>(page)]->isVisible(); }, 3000));
         UiDriver::settle(500);
     }
 
@@ -170,7 +171,8 @@ TEST_F(EditorIdleOnScreen, AnUntouchedPageRepaintsNothingBeyondWhatAnimates)
                 }
                 else
                 {
-                    EXPECT_EQ(spinners[i]->getVBlankAttachment(), nullptr) << "a hidden tab's spinner runs no frames";
+                    EXPECT_EQ(spinners[i]->getVBlankAttachment(), nullptr)
+                        << "a hidden tab's spinner runs no frames";
                 }
             ASSERT_NE(shown, nullptr) << "the shown tab spins: its search is never answered here";
             EXPECT_TRUE(shown->hasBackdrop());

@@ -60,7 +60,8 @@ TEST(EditorRepaint, RepeatedFullRepaintsDrawFromTheCachesOnEveryPage)
     {
         SCOPED_TRACE(page);
         instance.processor->getMessageManager()->postMessage(QXVMessageNames::SHOW_VIEW, page, {}, {}, {});
-        ASSERT_TRUE(dispatchUntil([&] { return main.getPages()[static_cast<size_t>(page)]->isVisible(); }, 3000));
+        ASSERT_TRUE(
+            dispatchUntil([&] { return main.getPages()[static_cast<size_t>(page)]->isVisible(); }, 3000));
         runMessageLoopFor(30);
         for (const float scale : {1.0f, 2.0f})
         {
@@ -74,7 +75,8 @@ TEST(EditorRepaint, RepeatedFullRepaintsDrawFromTheCachesOnEveryPage)
             const auto after = countsOf(editor, main);
             EXPECT_EQ(after.plateBuilds, before.plateBuilds) << "scale " << scale;
             for (const auto& [renderer, renders] : after.renders)
-                EXPECT_EQ(renders, before.renders.at(renderer)) << "scale " << scale << ": a shadow rendered again";
+                EXPECT_EQ(renders, before.renders.at(renderer))
+                    << "scale " << scale << ": a shadow rendered again";
             for (const auto& [owner, redraws] : after.redraws)
                 EXPECT_EQ(redraws, before.redraws.at(owner))
                     << "scale " << scale << ": " << typeid(*owner).name() << " redrew";
@@ -84,7 +86,8 @@ TEST(EditorRepaint, RepeatedFullRepaintsDrawFromTheCachesOnEveryPage)
         int leftOut = 0;
         for (auto* c : collectDescendants(editor))
             if (auto* shadow = dynamic_cast<QXVComponentShadow*>(c))
-                if (visibleWithin(shadow, &editor) && shadow->isDrawingEnabled() && shadow->getTarget() != nullptr &&
+                if (visibleWithin(shadow, &editor) && shadow->isDrawingEnabled() &&
+                    shadow->getTarget() != nullptr &&
                     !QXVShadowCover::getCoveredArea(*shadow->getTarget()).isEmpty() &&
                     !shadow->getRenderer().getInterior().isEmpty())
                     ++leftOut;

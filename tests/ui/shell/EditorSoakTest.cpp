@@ -3,10 +3,10 @@
 // under way: afterwards nothing of it stays attached to the processor, the
 // bus, the parameters, the desktop or the drawn curves, and no late answer,
 // timer or posted call finds a deleted view.
-#include "ui/UiTestSupport.h"
 #include "ui/EditorAttachments.h"
 #include "ui/FileChooserHook.h"
 #include "ui/MenuHook.h"
+#include "ui/UiTestSupport.h"
 
 #include "constants/QXVMessageNames.h"
 #include "dsp/wavetables/QXVWaveSlicer.h"
@@ -45,7 +45,7 @@ using tessaly::test::waitUntilNoJobs;
 namespace
 {
 constexpr int enginePage = 0;
-constexpr int cutoff1 = 298;   // filter 1 cutoff
+constexpr int cutoff1 = 298;     // filter 1 cutoff
 constexpr int slot1Envelope = 5; // modulation source of module 8
 constexpr int slot1Curve = 7;    // module 10
 
@@ -82,7 +82,9 @@ juce::File writeTone(const juce::File& file)
     stream.release();
     juce::AudioBuffer<float> audio(1, 44100);
     for (int i = 0; i < audio.getNumSamples(); ++i)
-        audio.setSample(0, i, 0.8f * static_cast<float>(std::sin(2.0 * juce::MathConstants<double>::pi * 220.0 * i / 44100.0)));
+        audio.setSample(
+            0, i,
+            0.8f * static_cast<float>(std::sin(2.0 * juce::MathConstants<double>::pi * 220.0 * i / 44100.0)));
     writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples());
     return file;
 }
@@ -92,9 +94,9 @@ void press(juce::Component& c)
 {
     const auto mods = juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier);
     const juce::Point<float> at(c.getWidth() * 0.5f, c.getHeight() * 0.5f);
-    c.mouseDown(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, mods, 0.0f, 0.0f, 0.0f, 0.0f,
-                                 0.0f, &c, &c, juce::Time::getCurrentTime(), at, juce::Time::getCurrentTime(), 1,
-                                 false));
+    c.mouseDown(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, mods, 0.0f, 0.0f,
+                                 0.0f, 0.0f, 0.0f, &c, &c, juce::Time::getCurrentTime(), at,
+                                 juce::Time::getCurrentTime(), 1, false));
 }
 
 class EditorSoak : public ::testing::Test
@@ -140,7 +142,8 @@ protected:
     void showPage(QXVTessalyMainView& main, int page)
     {
         post(QXVMessageNames::SHOW_VIEW, page);
-        ASSERT_TRUE(dispatchUntil([&] { return main.getPages()[static_cast<size_t>(page)]->isVisible(); }, 3000));
+        ASSERT_TRUE(
+            dispatchUntil([&] { return main.getPages()[static_cast<size_t>(page)]->isVisible(); }, 3000));
     }
 
     // Closes the editor, lets every late call run, and compares the counts.
@@ -184,7 +187,8 @@ TEST_F(EditorSoak, AHundredOpeningsOnARenderingProcessorLeaveNothingAttached)
             runMessageLoopFor(1);
         instance.closeEditor();
     }
-    const auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const auto ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     std::cout << "[ soak ] 100 openings and closings took " << static_cast<int>(ms) << " ms\n";
     // The counts see what an open editor attaches.
     EXPECT_GT(openParameterListeners, before.parameterListeners);
@@ -258,14 +262,16 @@ TEST_F(EditorSoak, ClosingWithEachPopupMenuOrJobOpenLeavesNothingBehind)
              // components, else the panel's modulator filter.
              auto& list = *firstIn<QXVModMatrixListBox>(matrix);
              juce::Button* rowButton = nullptr;
-             for (int row = 0; row < list.getListBox().getModel()->getNumRows() && rowButton == nullptr; ++row)
+             for (int row = 0; row < list.getListBox().getModel()->getNumRows() && rowButton == nullptr;
+                  ++row)
                  if (auto* rowComponent = list.getListBox().getComponentForRowNumber(row))
-                     rowButton = firstIn<juce::Button>(*rowComponent,
-                                                       [](juce::Button& b) { return b.isShowing() && b.isEnabled(); });
+                     rowButton = firstIn<juce::Button>(*rowComponent, [](juce::Button& b)
+                                                       { return b.isShowing() && b.isEnabled(); });
              const auto menusBefore = menus.menus.size();
              if (rowButton != nullptr)
                  rowButton->triggerClick();
-             if (rowButton == nullptr || !dispatchUntil([&] { return menus.menus.size() > menusBefore; }, 1000))
+             if (rowButton == nullptr ||
+                 !dispatchUntil([&] { return menus.menus.size() > menusBefore; }, 1000))
                  matrix.getPanel().getModulatorFilterButton().triggerClick();
              EXPECT_TRUE(dispatchUntil([&] { return menus.menus.size() > menusBefore; }, 3000));
              return [&]
@@ -287,8 +293,8 @@ TEST_F(EditorSoak, ClosingWithEachPopupMenuOrJobOpenLeavesNothingBehind)
          [&](QXVTessalyMainView& main) -> std::function<void()>
          {
              showPage(main, enginePage);
-             auto* panel = firstIn<QXVOscillatorPanel>(
-                 main, [](QXVOscillatorPanel& p) { return p.getOscillatorIndex() == 1; });
+             auto* panel = firstIn<QXVOscillatorPanel>(main, [](QXVOscillatorPanel& p)
+                                                       { return p.getOscillatorIndex() == 1; });
              if (panel == nullptr)
              {
                  ADD_FAILURE() << "no oscillator panel";
@@ -304,8 +310,8 @@ TEST_F(EditorSoak, ClosingWithEachPopupMenuOrJobOpenLeavesNothingBehind)
          [&](QXVTessalyMainView& main) -> std::function<void()>
          {
              showPage(main, enginePage);
-             auto* panel = firstIn<QXVOscillatorPanel>(
-                 main, [](QXVOscillatorPanel& p) { return p.getOscillatorIndex() == 1; });
+             auto* panel = firstIn<QXVOscillatorPanel>(main, [](QXVOscillatorPanel& p)
+                                                       { return p.getOscillatorIndex() == 1; });
              if (panel == nullptr)
              {
                  ADD_FAILURE() << "no oscillator panel";
@@ -352,7 +358,8 @@ TEST_F(EditorSoak, ClosingWithEachPopupMenuOrJobOpenLeavesNothingBehind)
         const auto late = c.open(main);
         const auto t0 = std::chrono::steady_clock::now();
         instance.closeEditor();
-        const auto closeMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        const auto closeMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         EXPECT_LT(closeMs, 1000.0) << "closing waits for nothing";
         if (late)
             late();
@@ -393,8 +400,9 @@ TEST_F(EditorSoak, OnScreenClosingDuringEachDragLeavesNothingBehind)
          {
              std::vector<QXVSingleModDisplay*> tiles;
              for (int slot = 1; slot <= 3; ++slot)
-                 if (auto* tile = firstIn<QXVSingleModDisplay>(main, [&](QXVSingleModDisplay& t)
-                                                               { return showing(t) && t.getSlotNumber() == slot; }))
+                 if (auto* tile =
+                         firstIn<QXVSingleModDisplay>(main, [&](QXVSingleModDisplay& t)
+                                                      { return showing(t) && t.getSlotNumber() == slot; }))
                      tiles.push_back(tile);
              ASSERT_GE(tiles.size(), 2u);
              auto& from = tiles.back()->getDragSource();
@@ -410,8 +418,8 @@ TEST_F(EditorSoak, OnScreenClosingDuringEachDragLeavesNothingBehind)
          [&](QXVTessalyMainView& main, UiDriver&, juce::Component& window)
          {
              showPage(main, enginePage);
-             auto* panel = firstIn<QXVOscillatorPanel>(
-                 main, [](QXVOscillatorPanel& p) { return p.getOscillatorIndex() == 1; });
+             auto* panel = firstIn<QXVOscillatorPanel>(main, [](QXVOscillatorPanel& p)
+                                                       { return p.getOscillatorIndex() == 1; });
              ASSERT_NE(panel, nullptr);
              auto& controls = panel->getDisplayControls();
              ASSERT_TRUE(controls.isShowing());

@@ -187,8 +187,8 @@ TEST_F(EditorTest, AnySizeTheHostSetsShowsTheWholeViewScaledAndCentred)
             juce::PNGImageFormat().writeImageToStream(image, out);
         }
         const auto area = drawn.toNearestInt();
-        const auto alone = mainView->createComponentSnapshot(mainView->getLocalBounds(), true,
-                                                             static_cast<float>(scale));
+        const auto alone =
+            mainView->createComponentSnapshot(mainView->getLocalBounds(), true, static_cast<float>(scale));
         const auto inWindow = image.getClippedImage(area.withSize(alone.getWidth(), alone.getHeight()));
         ASSERT_EQ(inWindow.getWidth(), alone.getWidth());
         ASSERT_EQ(inWindow.getHeight(), alone.getHeight());
@@ -206,8 +206,8 @@ TEST_F(EditorTest, AnySizeTheHostSetsShowsTheWholeViewScaledAndCentred)
 
     // A preset load keeps the size the host set when the stored scale is the fitted one.
     editor->setSize(1800, 760);
-    instance->processor->getMessageManager()->postMessage(QXVMessageNames::PRESET_LOAD_FINISHED, {}, {},
-                                                          {}, {});
+    instance->processor->getMessageManager()->postMessage(QXVMessageNames::PRESET_LOAD_FINISHED, {}, {}, {},
+                                                          {});
     EXPECT_EQ(editor->getBounds(), juce::Rectangle<int>(0, 0, 1800, 760));
 }
 
@@ -360,7 +360,8 @@ TEST_F(EditorTest, ListensForItsFiveMessagesUntilItIsClosed)
         {
             if (auto* listener = dynamic_cast<QXVMessageListener*>(child))
                 for (int i = 0; i < five.size(); ++i)
-                    heldByViews[static_cast<size_t>(i)] += listener->getListenedNames().contains(five[i]) ? 1 : 0;
+                    heldByViews[static_cast<size_t>(i)] +=
+                        listener->getListenedNames().contains(five[i]) ? 1 : 0;
             countViews(*child);
         }
     };

@@ -2,8 +2,8 @@
 // busy by another connection and the back-end answers nothing for seconds:
 // walking the editor's views by clicks and bus messages never keeps the
 // message loop from turning for long.
-#include "ui/UiTestSupport.h"
 #include "ui/MenuHook.h"
+#include "ui/UiTestSupport.h"
 
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVSettingsKeys.h"
@@ -70,8 +70,10 @@ public:
             {
                 sqlite3* connection = nullptr;
                 if (path.isNotEmpty() && path != ":memory:" &&
-                    sqlite3_open_v2(path.toRawUTF8(), &connection, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
-                    writing = sqlite3_exec(connection, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+                    sqlite3_open_v2(path.toRawUTF8(), &connection, SQLITE_OPEN_READWRITE, nullptr) ==
+                        SQLITE_OK)
+                    writing =
+                        sqlite3_exec(connection, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
                 // The access lock in long holds with short breaks, as a
                 // long job of another connection would: a wait for it on the
                 // message thread shows as a long turn, and the walk goes on.
@@ -231,7 +233,8 @@ TEST(EditorWatchdog, ABusyDatabaseAndASlowBackendNeverHoldTheMessageLoop)
 
         dog.timed("mod matrix", [&] { post(QXVMessageNames::OPEN_MOD_MATRIX); });
         dog.pump("mod matrix", 150);
-        dog.timed("mod matrix filter menu", [&] { main.getModMatrixView().getPanel().getModulatorFilterButton().triggerClick(); });
+        dog.timed("mod matrix filter menu",
+                  [&] { main.getModMatrixView().getPanel().getModulatorFilterButton().triggerClick(); });
         dog.pump("mod matrix filter menu", 50);
         if (menus.hasMenu())
             dog.timed("mod matrix filter answer", [&] { menus.answer(0); });

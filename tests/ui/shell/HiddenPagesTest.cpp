@@ -1,8 +1,8 @@
 // With the editor open on each page, the pages that are hidden run nothing
 // of their own: no component under them holds a frame callback or a running
 // timer.
-#include "ui/UiTestSupport.h"
 #include "ui/EditorAttachments.h"
+#include "ui/UiTestSupport.h"
 
 #include "constants/QXVMessageNames.h"
 #include "support/HostSimulator.h"
@@ -56,7 +56,8 @@ void expectHiddenPagesIdle(Instance& instance, bool onScreen)
     {
         SCOPED_TRACE(pageNames[page]);
         instance.processor->getMessageManager()->postMessage(QXVMessageNames::SHOW_VIEW, page, {}, {}, {});
-        ASSERT_TRUE(dispatchUntil([&] { return main.getPages()[static_cast<size_t>(page)]->isVisible(); }, 3000));
+        ASSERT_TRUE(
+            dispatchUntil([&] { return main.getPages()[static_cast<size_t>(page)]->isVisible(); }, 3000));
         runMessageLoopFor(60);
         // The shown page does run: the check sees what a page runs.
         shownPages += activityBelow(*main.getPages()[static_cast<size_t>(page)]).empty() ? 0 : 1;

@@ -121,11 +121,11 @@ TEST_F(HostKeysOnScreen, UnusedKeysGoToTheHostAndATextFieldTakesThemOnlyWhileEdi
     if (!field->isShowing())
         GTEST_SKIP() << "no page shows the first text field";
     runMessageLoopFor(50);
-    field->mouseDown(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(),
-                                      field->editor.getLocalBounds().getCentre().toFloat(), {}, 1.0f, 0.0f, 0.0f,
-                                      0.0f, 0.0f, &field->editor, &field->editor, juce::Time::getCurrentTime(),
-                                      field->editor.getLocalBounds().getCentre().toFloat(),
-                                      juce::Time::getCurrentTime(), 1, false));
+    field->mouseDown(juce::MouseEvent(
+        juce::Desktop::getInstance().getMainMouseSource(),
+        field->editor.getLocalBounds().getCentre().toFloat(), {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+        &field->editor, &field->editor, juce::Time::getCurrentTime(),
+        field->editor.getLocalBounds().getCentre().toFloat(), juce::Time::getCurrentTime(), 1, false));
     runMessageLoopFor(50);
     if (!field->editor.hasKeyboardFocus(true))
         GTEST_SKIP() << "the field did not get the focus (no window manager gives it)";
@@ -143,8 +143,9 @@ TEST_F(HostKeysOnScreen, UnusedKeysGoToTheHostAndATextFieldTakesThemOnlyWhileEdi
     forwarded.clear();
     peer->handleKeyPress(juce::KeyPress(' ', {}, ' '));
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
-    EXPECT_EQ(forwarded.size(), 1u) << "focus on " << (focused != nullptr ? typeid(*focused).name() : "nothing")
-                                    << " '" << (focused != nullptr ? focused->getName() : juce::String()) << "'";
+    EXPECT_EQ(forwarded.size(), 1u) << "focus on "
+                                    << (focused != nullptr ? typeid(*focused).name() : "nothing") << " '"
+                                    << (focused != nullptr ? focused->getName() : juce::String()) << "'";
     editor->removeFromDesktop();
 }
 
@@ -227,10 +228,11 @@ TEST_F(HostKeysOnScreen, AHiddenHostWindowStopsTheFrameCallbacksUntilItShowsAgai
     // Each one that ran before and still asks for its callback runs again (some,
     // such as a knob's short animation, stop asking of themselves).
     for (const auto* component : before)
-        if (component->isCallingVBlankCallback() && std::find(after.begin(), after.end(), component) == after.end())
-            ADD_FAILURE() << "not running again: " << typeid(*component).name() << " '" << component->getName()
-                          << "' suspended " << component->isFrameCallbackSuspended() << " asks "
-                          << component->isCallingVBlankCallback();
+        if (component->isCallingVBlankCallback() &&
+            std::find(after.begin(), after.end(), component) == after.end())
+            ADD_FAILURE() << "not running again: " << typeid(*component).name() << " '"
+                          << component->getName() << "' suspended " << component->isFrameCallbackSuspended()
+                          << " asks " << component->isCallingVBlankCallback();
     EXPECT_TRUE(processor->editorOpen.load());
 
     // A page hidden meanwhile stays without its callbacks.

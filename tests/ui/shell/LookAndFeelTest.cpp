@@ -92,13 +92,15 @@ TEST_F(LookAndFeelTest, ScrollBarsArePillsWithABrighterThumbUnderTheMouse)
     for (const bool over : {false, true})
     {
         SCOPED_TRACE(over);
-        const auto image = drawn(6, 100, 1.0f, [&](juce::Graphics& g)
+        const auto image = drawn(6, 100, 1.0f,
+                                 [&](juce::Graphics& g)
                                  { look.drawScrollbar(g, bar, 0, 0, 6, 100, true, 20, 30, over, false); });
         EXPECT_TRUE(colourIs(pixelAt(image, 3, 35), over ? 0xffa394ffu : 0xff8d7affu));
         EXPECT_TRUE(colourIs(pixelAt(image, 3, 80), 0xfff2f2f5u));
         EXPECT_LE(image.getPixelAt(0, 0).getAlpha(), 0x10) << "a round end";
     }
-    const auto horizontal = drawn(100, 6, 1.0f, [&](juce::Graphics& g)
+    const auto horizontal = drawn(100, 6, 1.0f,
+                                  [&](juce::Graphics& g)
                                   { look.drawScrollbar(g, bar, 0, 0, 100, 6, false, 20, 30, false, false); });
     EXPECT_LE(horizontal.getPixelAt(0, 0).getAlpha(), 0x10) << "the corner is limited to half the height";
     EXPECT_TRUE(colourIs(pixelAt(horizontal, 35, 3), 0xff8d7affu));
@@ -115,7 +117,8 @@ TEST_F(LookAndFeelTest, TicksAreDotsAndTextFieldsArePillsWithoutOutline)
     EXPECT_EQ(look.getTickShape(0.0f).getBounds(), juce::Rectangle<float>(0.0f, 0.0f, 10.0f, 10.0f));
 
     juce::TextEditor editor;
-    const auto field = drawn(100, 20, 1.0f, [&](juce::Graphics& g)
+    const auto field = drawn(100, 20, 1.0f,
+                             [&](juce::Graphics& g)
                              {
                                  look.fillTextEditorBackground(g, 100, 20, editor);
                                  look.drawTextEditorOutline(g, 100, 20, editor);
@@ -131,7 +134,8 @@ TEST_F(LookAndFeelTest, TicksAreDotsAndTextFieldsArePillsWithoutOutline)
 
 TEST_F(LookAndFeelTest, PopupMenuBackgroundIsARoundedGradientPanel)
 {
-    const auto image = drawn(200, 120, 1.0f, [&](juce::Graphics& g) { look.drawPopupMenuBackground(g, 200, 120); });
+    const auto image =
+        drawn(200, 120, 1.0f, [&](juce::Graphics& g) { look.drawPopupMenuBackground(g, 200, 120); });
     for (const auto& corner : {juce::Point<int>(0, 0), juce::Point<int>(199, 0), juce::Point<int>(0, 119),
                                juce::Point<int>(199, 119)})
         EXPECT_EQ(image.getPixelAt(corner.x, corner.y).getAlpha(), 0) << corner.toString();
@@ -147,19 +151,23 @@ TEST_F(LookAndFeelTest, PopupMenuItemsShowTheirState)
     constexpr float scale = 2.0f;
     const juce::Rectangle<int> item(0, 0, 200, 24);
     const auto textArea = juce::Rectangle<int>(40, 4, 100, 16) * 2;
-    const auto drawItem = [&](bool active, bool highlighted, bool ticked, const juce::Drawable* icon = nullptr,
-                              bool subMenu = false, const juce::String& text = "Sine")
+    const auto drawItem = [&](bool active, bool highlighted, bool ticked,
+                              const juce::Drawable* icon = nullptr, bool subMenu = false,
+                              const juce::String& text = "Sine")
     {
-        return drawn(200, 24, scale, [&](juce::Graphics& g)
-                     { look.drawPopupMenuItem(g, item, false, active, highlighted, ticked, subMenu, text, {}, icon,
-                                              nullptr); });
+        return drawn(200, 24, scale,
+                     [&](juce::Graphics& g) {
+                         look.drawPopupMenuItem(g, item, false, active, highlighted, ticked, subMenu, text,
+                                                {}, icon, nullptr);
+                     });
     };
 
     // Highlighted and active: a grey1 pill, its text in grey5.
     auto image = drawItem(true, true, false);
     EXPECT_TRUE(colourIs(pixelAt(image, 170 * 2, 12 * 2), argb(QXVPalette::grey1)));
     EXPECT_EQ(image.getPixelAt(2, 24).getAlpha(), 0) << "the pill is inset";
-    EXPECT_TRUE(colourIs(furthestFrom(image, textArea, QXVPalette::grey1).getARGB(), argb(QXVPalette::grey5)));
+    EXPECT_TRUE(
+        colourIs(furthestFrom(image, textArea, QXVPalette::grey1).getARGB(), argb(QXVPalette::grey5)));
 
     // Plain active and inactive items: grey2 and grey4 text, no pill.
     image = drawItem(true, false, false);
@@ -199,9 +207,11 @@ TEST_F(LookAndFeelTest, PopupMenuItemsShowTheirState)
 
 TEST_F(LookAndFeelTest, PopupMenuSeparatorFadesAtBothEnds)
 {
-    const auto image = drawn(200, 20, 1.0f, [&](juce::Graphics& g)
-                             { look.drawPopupMenuItem(g, {0, 0, 200, 20}, true, true, false, false, false, {}, {},
-                                                      nullptr, nullptr); });
+    const auto image = drawn(200, 20, 1.0f,
+                             [&](juce::Graphics& g) {
+                                 look.drawPopupMenuItem(g, {0, 0, 200, 20}, true, true, false, false, false,
+                                                        {}, {}, nullptr, nullptr);
+                             });
     const auto line = paintedBounds(image);
     ASSERT_FALSE(line.isEmpty());
     const int y = line.getY();
@@ -216,8 +226,9 @@ TEST_F(LookAndFeelTest, PopupMenuSeparatorFadesAtBothEnds)
 TEST_F(LookAndFeelTest, SectionHeadersDropTheirMarker)
 {
     const juce::Rectangle<int> area(10, 0, 300, 24);
-    const auto image = drawn(320, 24, 1.0f, [&](juce::Graphics& g)
-                             { look.drawPopupMenuSectionHeader(g, area, "HEADER_Oscillators"); });
+    const auto image =
+        drawn(320, 24, 1.0f,
+              [&](juce::Graphics& g) { look.drawPopupMenuSectionHeader(g, area, "HEADER_Oscillators"); });
     const auto text = paintedBounds(image, 40);
     ASSERT_FALSE(text.isEmpty());
     EXPECT_GE(text.getX(), 38);
@@ -286,13 +297,15 @@ TEST_F(LookAndFeelTest, TooltipsSitBesideThePointerInsideTheParent)
 
     // Wider than the parent: cut to its width, inside it.
     const juce::Rectangle<int> narrow(0, 0, 200, 720);
-    const auto wide = look.getTooltipBounds(juce::String::repeatedString("many words ", 20), {100, 100}, narrow);
+    const auto wide =
+        look.getTooltipBounds(juce::String::repeatedString("many words ", 20), {100, 100}, narrow);
     EXPECT_EQ(wide.getX(), 0);
     EXPECT_EQ(wide.getWidth(), 200);
     EXPECT_TRUE(narrow.contains(wide));
     // A long text wraps at 350.
-    EXPECT_LE(look.getTooltipBounds(juce::String::repeatedString("word ", 200), {100, 100}, parent).getWidth(),
-              350 + 23);
+    EXPECT_LE(
+        look.getTooltipBounds(juce::String::repeatedString("word ", 200), {100, 100}, parent).getWidth(),
+        350 + 23);
 }
 
 TEST_F(LookAndFeelTest, TooltipBoxAndLassoLooks)
@@ -304,10 +317,11 @@ TEST_F(LookAndFeelTest, TooltipBoxAndLassoLooks)
     EXPECT_TRUE(colourIs(pixelAt(tip, 190, 39), argb(QXVPalette::grey7), 3)) << "outline, bottom";
     EXPECT_EQ(tip.getPixelAt(0, 0).getAlpha(), 255) << "square corners";
     // The text starts at (12, 7), in grey2.
-    const auto text =
-        paintedBounds(tip.getClippedImage({2, 2, 196, 36}), 0,
-                      [](juce::Colour c) { return c.getBrightness() > QXVPalette::grey5.getBrightness() + 0.1f; })
-        + juce::Point<int>(2, 2);
+    const auto text = paintedBounds(tip.getClippedImage({2, 2, 196, 36}), 0,
+                                    [](juce::Colour c) {
+                                        return c.getBrightness() > QXVPalette::grey5.getBrightness() + 0.1f;
+                                    }) +
+                      juce::Point<int>(2, 2);
     ASSERT_FALSE(text.isEmpty());
     EXPECT_GE(text.getX(), 12);
     EXPECT_LE(text.getX(), 14);
@@ -321,7 +335,8 @@ TEST_F(LookAndFeelTest, TooltipBoxAndLassoLooks)
         g.fillAll(juce::Colours::black);
         look.drawLasso(g, lasso);
     }
-    const auto inside = juce::Colours::black.overlaidWith(QXVPalette::red1.withAlpha(static_cast<juce::uint8>(0x26)));
+    const auto inside =
+        juce::Colours::black.overlaidWith(QXVPalette::red1.withAlpha(static_cast<juce::uint8>(0x26)));
     EXPECT_TRUE(colourIs(pixelAt(image, 50, 25), inside.getARGB()));
     EXPECT_TRUE(colourIs(pixelAt(image, 50, 0), argb(QXVPalette::red1))) << "opaque outline";
     EXPECT_TRUE(colourIs(pixelAt(image, 0, 0), 0xff000000u)) << "rounded corner";

@@ -47,7 +47,8 @@ protected:
     // Whether the main view's own paint (the background, no children) puts anything down.
     static bool drawsBackground(QXVTessalyMainView& main, float scale)
     {
-        juce::Image image(juce::Image::ARGB, juce::roundToInt(1100 * scale), juce::roundToInt(720 * scale), true);
+        juce::Image image(juce::Image::ARGB, juce::roundToInt(1100 * scale), juce::roundToInt(720 * scale),
+                          true);
         {
             juce::Graphics g(image);
             g.addTransform(juce::AffineTransform::scale(scale));
@@ -67,22 +68,14 @@ protected:
 TEST_F(MainViewComposition, BuildsItsChildrenBackToFrontShowsTheBarsFirstAndLaysThemOut)
 {
     auto& main = *instance.openEditor().getMainView();
-    std::vector<juce::Component*> expected{&main.getPlayView(),
-                                           &main.getLeftBar(),
-                                           &main.getInstrumentView(),
-                                           &main.getEffectPanel(),
-                                           &main.getBrowserView(),
-                                           &main.getModulationToolbar(),
-                                           &main.getBottomPanel(),
-                                           &main.getModulatorPopupView(),
-                                           &main.getModMatrixView(),
-                                           &main.getFloatingPresetView(),
-                                           &main.getTopBar(),
-                                           &main.getOnboardingView(),
-                                           &main.getHighlightOverlay(),
-                                           &main.getCreateUserPackView(),
-                                           &main.getAccountView(),
-                                           &main.getActionableIssueView()};
+    std::vector<juce::Component*> expected{&main.getPlayView(),         &main.getLeftBar(),
+                                           &main.getInstrumentView(),   &main.getEffectPanel(),
+                                           &main.getBrowserView(),      &main.getModulationToolbar(),
+                                           &main.getBottomPanel(),      &main.getModulatorPopupView(),
+                                           &main.getModMatrixView(),    &main.getFloatingPresetView(),
+                                           &main.getTopBar(),           &main.getOnboardingView(),
+                                           &main.getHighlightOverlay(), &main.getCreateUserPackView(),
+                                           &main.getAccountView(),      &main.getActionableIssueView()};
     // In this order among the view's children (their drop shadows lie between them).
     for (size_t i = 0; i + 1 < expected.size(); ++i)
         EXPECT_LT(main.getIndexOfChildComponent(expected[i]), main.getIndexOfChildComponent(expected[i + 1]))
@@ -126,7 +119,8 @@ TEST_F(MainViewComposition, BuildsItsChildrenBackToFrontShowsTheBarsFirstAndLays
     // A later layout keeps the play view behind its siblings.
     main.getPlayView().toFront(false);
     main.resized();
-    EXPECT_LT(main.getIndexOfChildComponent(&main.getPlayView()), main.getIndexOfChildComponent(&main.getLeftBar()));
+    EXPECT_LT(main.getIndexOfChildComponent(&main.getPlayView()),
+              main.getIndexOfChildComponent(&main.getLeftBar()));
 
     ASSERT_TRUE(dispatchUntil([&] { return shownPage(main) == 0; }, 2000));
 }
@@ -174,7 +168,8 @@ TEST_F(MainViewComposition, EachPageComesWithItsToolbarBottomPanelAndBackground)
     const int builds = main.getBackground().getBuildCount();
     drawsBackground(main, 2.0f);
     drawsBackground(main, 2.0f);
-    EXPECT_EQ(main.getBackground().getBuildCount(), builds + (main.getBackground().getDrawnScale() == 2.0f ? 0 : 1));
+    EXPECT_EQ(main.getBackground().getBuildCount(),
+              builds + (main.getBackground().getDrawnScale() == 2.0f ? 0 : 1));
     EXPECT_EQ(main.getBackground().getDrawnImage().getWidth(), 2200);
     EXPECT_EQ(main.getBackground().getSource().getWidth(), 2200);
     EXPECT_EQ(main.getBackground().getSource().getHeight(), 1440);
@@ -237,8 +232,8 @@ TEST(MainViewStartPage, OpensOnTheStoredPageOrTheDefault)
             tree.setProperty(viewKeys().SELECTED_PANEL_ID, row.projectValue, nullptr);
         const auto logBefore = ScopedTestFolders::readLog().length();
         auto& main = *instance.openEditor().getMainView();
-        ASSERT_TRUE(dispatchUntil([&] { return main.getPages()[static_cast<size_t>(row.page)]->isVisible(); },
-                                  2000));
+        ASSERT_TRUE(
+            dispatchUntil([&] { return main.getPages()[static_cast<size_t>(row.page)]->isVisible(); }, 2000));
         for (int v = 0; v < 4; ++v)
             EXPECT_EQ(main.getPages()[static_cast<size_t>(v)]->isVisible(), v == row.page) << v;
         EXPECT_EQ(tree[viewKeys().SELECTED_PANEL_ID].toString(), juce::String(row.page))
@@ -246,7 +241,8 @@ TEST(MainViewStartPage, OpensOnTheStoredPageOrTheDefault)
         const auto added = ScopedTestFolders::readLog().substring(logBefore);
         EXPECT_EQ(added.contains("[WARN ]") && added.contains("is not one of the pages"), row.warns) << added;
         if (juce::String(row.name) == "default 9")
-            EXPECT_TRUE(ScopedTestFolders::readLog().contains("Setting DEFAULT_VIEW=\"9\" is not valid; read as 0"));
+            EXPECT_TRUE(
+                ScopedTestFolders::readLog().contains("Setting DEFAULT_VIEW=\"9\" is not valid; read as 0"));
         if (&row == &rows.front())
         {
             EXPECT_EQ(instance.settings().getProperty(viewKeys().DEFAULT_VIEW, {}).toString(), "0")
@@ -289,10 +285,11 @@ TEST_F(MainViewComposition, TheFloatingPanelsStayOnTop)
     ASSERT_TRUE(dispatchUntil([&] { return main.getModMatrixView().isVisible(); }, 2000));
     const int lowestPanel = main.getIndexOfChildComponent(main.getFloatingPanels().front());
     EXPECT_LT(lowestPanel, main.getIndexOfChildComponent(main.getFloatingPanels().back()));
-    for (auto* other : {static_cast<juce::Component*>(&main.getTopBar()), static_cast<juce::Component*>(&main.getLeftBar()),
-                        static_cast<juce::Component*>(&main.getBottomPanel()),
-                        static_cast<juce::Component*>(&main.getCreateUserPackView()),
-                        static_cast<juce::Component*>(&main.getOnboardingView())})
+    for (auto* other :
+         {static_cast<juce::Component*>(&main.getTopBar()), static_cast<juce::Component*>(&main.getLeftBar()),
+          static_cast<juce::Component*>(&main.getBottomPanel()),
+          static_cast<juce::Component*>(&main.getCreateUserPackView()),
+          static_cast<juce::Component*>(&main.getOnboardingView())})
         EXPECT_LT(main.getIndexOfChildComponent(other), lowestPanel);
     for (auto* page : main.getPages())
         EXPECT_LT(main.getIndexOfChildComponent(page), lowestPanel);

@@ -94,7 +94,8 @@ TEST_F(MainViewEndToEndOnScreen, EachPageButtonPressMovesThePageStripsAndColours
     {
         SCOPED_TRACE(view);
         driver->click(bar.getViewButton(view));
-        ASSERT_TRUE(dispatchUntil([&] { return main().getPages()[static_cast<size_t>(view)]->isShowing(); }, 2000));
+        ASSERT_TRUE(
+            dispatchUntil([&] { return main().getPages()[static_cast<size_t>(view)]->isShowing(); }, 2000));
         UiDriver::settle(60);
         for (int other = 0; other < QXVTessalyMainView::numViews; ++other)
             EXPECT_EQ(main().getPages()[static_cast<size_t>(other)]->isVisible(), other == view) << other;
@@ -111,12 +112,13 @@ TEST_F(MainViewEndToEndOnScreen, EachPageButtonPressMovesThePageStripsAndColours
         EXPECT_EQ(argb(topBar.getMeterTrackColour()), play ? 0xff131619u : 0xff282c33u);
         // The left bar's page buttons (style 23's four colours).
         const auto& nav = *bar.getViewButton(0).style;
-        const std::vector<juce::uint32> navColours{argb(nav.colourOff), argb(nav.colourOffOver), argb(nav.colourOn),
-                                                   argb(nav.colourOnOver)};
+        const std::vector<juce::uint32> navColours{argb(nav.colourOff), argb(nav.colourOffOver),
+                                                   argb(nav.colourOn), argb(nav.colourOnOver)};
         const std::vector<juce::uint32> playNav{bright, dim, bright, dim}, otherNav{dim, bright, bright, dim};
         EXPECT_EQ(navColours, play ? playNav : otherNav);
         // The preset strip, as its selector last painted its name.
-        for (auto* button : {&popup().getSelectorButton(), &popup().getPreviousButton(), &popup().getNextButton()})
+        for (auto* button :
+             {&popup().getSelectorButton(), &popup().getPreviousButton(), &popup().getNextButton()})
             EXPECT_EQ(argb(button->style->colourOff), play ? bright : dim);
         auto& selectorStyle = *popup().getSelectorButton().style;
         EXPECT_TRUE(dispatchUntil(

@@ -1,12 +1,12 @@
-#include "ui/UiTestSupport.h"
 #include "ui/EditorAttachments.h"
+#include "ui/UiTestSupport.h"
 
 #include "constants/QXVMessageNames.h"
-#include "managers/session/QXVMessageManager.h"
 #include "managers/modulation/QXVModulationManager.h"
 #include "managers/modulation/QXVModulationStates.h"
 #include "managers/modulation/QXVParameter.h"
 #include "managers/modulation/QXVParameterManager.h"
+#include "managers/session/QXVMessageManager.h"
 #include "support/UiDriver.h"
 #include "ui/shell/QXVTessalyMainView.h"
 #include "ui/toolkit/QXVTimer.h"
@@ -38,7 +38,8 @@ TEST(MainViewLifetime, AHundredOpeningsLeaveNothingAttached)
         {
             // Now and then a fully settled editor with the matrix open.
             ASSERT_TRUE(dispatchUntil([&] { return main.getPages()[0]->isVisible(); }, 2000));
-            instance.processor->getMessageManager()->postMessage(QXVMessageNames::OPEN_MOD_MATRIX, {}, {}, {}, {});
+            instance.processor->getMessageManager()->postMessage(QXVMessageNames::OPEN_MOD_MATRIX, {}, {}, {},
+                                                                 {});
             openTimersRunning = std::max(openTimersRunning, QXVTimer::getNumRunning());
             openFrameCallbacks = std::max(openFrameCallbacks, QXVFrameCallbacks::getNumAttached());
         }
@@ -83,9 +84,9 @@ TEST(MainViewLifetimeOnScreen, ClosingDuringAMacroDragEndsTheGesture)
         driver.press(knob, centre);
         for (int i = 1; i <= 4; ++i)
             driver.drag(knob, centre - juce::Point<float>(0.0f, 6.0f * static_cast<float>(i)));
-        ASSERT_TRUE(dispatchUntil([&] { return std::count(host.events.begin(), host.events.end(),
-                                                           juce::String("begin 2")) == 1; },
-                                  2000));
+        ASSERT_TRUE(dispatchUntil(
+            [&] { return std::count(host.events.begin(), host.events.end(), juce::String("begin 2")) == 1; },
+            2000));
     }
     instance.closeEditor();
     runMessageLoopFor(30);
@@ -117,8 +118,10 @@ TEST(MainViewLifetimeOnScreen, EditorsClosedOnEachPageLeaveNoTimerOrFrameCallbac
             UiDriver driver(editor);
             ASSERT_TRUE(driver.isReady());
             const int page = round % QXVTessalyMainView::numViews;
-            instance.processor->getMessageManager()->postMessage(QXVMessageNames::SHOW_VIEW, page, {}, {}, {});
-            ASSERT_TRUE(dispatchUntil([&] { return main.getPages()[static_cast<size_t>(page)]->isShowing(); }, 2000));
+            instance.processor->getMessageManager()->postMessage(QXVMessageNames::SHOW_VIEW, page, {}, {},
+                                                                 {});
+            ASSERT_TRUE(
+                dispatchUntil([&] { return main.getPages()[static_cast<size_t>(page)]->isShowing(); }, 2000));
             UiDriver::settle(30);
             openTimersRunning = std::max(openTimersRunning, QXVTimer::getNumRunning());
         }

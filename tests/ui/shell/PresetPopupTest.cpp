@@ -1,23 +1,23 @@
-#include "ui/browser/ContentPopupPickers.h"
 #include "ui/MenuHook.h"
+#include "ui/browser/ContentPopupPickers.h"
 
+#include "constants/QXVFonts.h"
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVSettingsKeys.h"
-#include "managers/session/QXVGlobalInfo.h"
-#include "support/FakeBackend.h"
 #include "managers/backend/QXVBackendContentManager.h"
 #include "managers/backend/QXVBrowserSearch.h"
+#include "managers/database_manager/QXVDatabaseAccess.h"
 #include "managers/presets/QXVPresetActions.h"
 #include "managers/presets/QXVPresetManager.h"
 #include "managers/requests/QXVRequestManager.h"
-#include "managers/database_manager/QXVDatabaseAccess.h"
+#include "managers/session/QXVGlobalInfo.h"
+#include "support/FakeBackend.h"
 #include "ui/browser/QXVTessalyPresetPopup.h"
 #include "ui/shell/QXVTessalyMainView.h"
+#include "ui/toolkit/button_styles/QXVBSTessaly_TagChoicePresetPopup.h"
 #include "ui/toolkit/button_styles/QXVBS_FlatDualSVG.h"
 #include "ui/toolkit/button_styles/QXVBS_PackBrowserRow.h"
 #include "ui/toolkit/button_styles/QXVBS_PresetBrowserRow.h"
-#include "ui/toolkit/button_styles/QXVBSTessaly_TagChoicePresetPopup.h"
-#include "constants/QXVFonts.h"
 
 #include <QXVBinaryData.h>
 
@@ -36,9 +36,9 @@ namespace Names = QXVMessageNames;
 juce::MouseEvent pressOn(juce::Component& target, juce::Point<float> at)
 {
     return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at,
-                            juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier), 0.0f, 0.0f, 0.0f, 0.0f,
-                            0.0f, &target, &target, juce::Time::getCurrentTime(), at, juce::Time::getCurrentTime(),
-                            1, false);
+                            juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier), 0.0f, 0.0f, 0.0f,
+                            0.0f, 0.0f, &target, &target, juce::Time::getCurrentTime(), at,
+                            juce::Time::getCurrentTime(), 1, false);
 }
 
 std::string uuidOf(int i)
@@ -107,7 +107,8 @@ protected:
         juce::ValueTree tree;
         rig.processor.getPresetManager()->getPresetActions().createPresetState(tree, false);
         tree.getChildWithName("Meta").setProperty("UUID", juce::String(uuidOf(i)), nullptr);
-        const auto file = rig.folders.root().getChildFile("presets").getChildFile(juce::String(name) + ".xml");
+        const auto file =
+            rig.folders.root().getChildFile("presets").getChildFile(juce::String(name) + ".xml");
         file.getParentDirectory().createDirectory();
         file.replaceWithText(tree.toXmlString());
         return rig.addRecord<QXVDBPreset>(uuidOf(i), pack, name, false, file.getFullPathName().toStdString());
@@ -220,7 +221,8 @@ TEST_F(PresetPopup, TheSelectorTogglesThePopupAndThePageSwapsTheHeaderColours)
     EXPECT_FALSE(p.isBrowserOpen());
     EXPECT_EQ(p.getBounds().getHeight(), QXVTessalyPresetPopup::stripHeight);
 
-    const std::vector<std::pair<juce::var, bool>> views{{3, true}, {0, false}, {3, true}, {2, false}, {juce::var(), false}};
+    const std::vector<std::pair<juce::var, bool>> views{
+        {3, true}, {0, false}, {3, true}, {2, false}, {juce::var(), false}};
     for (const auto& [view, play] : views)
     {
         SCOPED_TRACE(view.toString());
@@ -275,8 +277,10 @@ TEST_F(PresetPopup, StepAndShuffleMessagesLoadPresetsEndToEnd)
     {
         SCOPED_TRACE(c.value.toString());
         post(Names::INCREMENT_TESSALY_PRESET_POPUP, c.value);
-        dispatchUntil([&] { return meta().uid == juce::String(p.listModel.rows[static_cast<size_t>(c.expected)].uuid); },
-                      5000);
+        dispatchUntil(
+            [&]
+            { return meta().uid == juce::String(p.listModel.rows[static_cast<size_t>(c.expected)].uuid); },
+            5000);
         EXPECT_EQ(p.listModel.selectedIndex, c.expected);
         EXPECT_EQ(meta().uid, juce::String(p.listModel.rows[static_cast<size_t>(c.expected)].uuid));
     }
@@ -344,7 +348,8 @@ TEST_F(PresetPopup, TheOpenPanelLaysOutItsControlsAndRows)
     {
         EXPECT_EQ(p.tagButtons[static_cast<size_t>(i)]->getBounds(), R(222 + 134 * i, 52, 124, 30));
         EXPECT_EQ(p.tagButtons[static_cast<size_t>(i)]->getButtonText(), "Add tag");
-        EXPECT_NE(dynamic_cast<QXVBSTessaly_TagChoicePresetPopup*>(p.tagButtons[static_cast<size_t>(i)]->style.get()),
+        EXPECT_NE(dynamic_cast<QXVBSTessaly_TagChoicePresetPopup*>(
+                      p.tagButtons[static_cast<size_t>(i)]->style.get()),
                   nullptr);
     }
     EXPECT_EQ(p.getRandomButton().getBounds(), R(624, 52, 30, 30));
@@ -401,7 +406,8 @@ TEST_F(PresetPopup, PackButtonsTakeTheirKindsIconAndShareOneShadowRenderer)
         {"p", pack(true, true, maker), QXVBinaryData::pack_browser_factory_icon_svg},
         {"p", pack(false, true, "x"), QXVBinaryData::pack_browser_factory_icon_svg},
         {"p", pack(true, false, maker), QXVBinaryData::pack_browser_expansion_icon_svg},
-        {"p", pack(true, false, "72726a5a-ed38-0000-0000-00000000000"), QXVBinaryData::pack_browser_artist_icon_svg},
+        {"p", pack(true, false, "72726a5a-ed38-0000-0000-00000000000"),
+         QXVBinaryData::pack_browser_artist_icon_svg},
         {"p", pack(false, false, maker), QXVBinaryData::pack_browser_user_icon_svg},
     };
     for (const auto& c : cases)
@@ -439,7 +445,8 @@ TEST_F(PresetPopup, TheOpenPanelPaintsItsBackdropAndNothingWhileClosed)
     {
         SCOPED_TRACE(scale);
         const auto image = p.createComponentSnapshot(p.getLocalBounds(), false, scale);
-        const auto at = [&](int x, int y) { return pixelAt(image, static_cast<int>(x * scale), static_cast<int>(y * scale)); };
+        const auto at = [&](int x, int y)
+        { return pixelAt(image, static_cast<int>(x * scale), static_cast<int>(y * scale)); };
         EXPECT_TRUE(colourIs(at(100, 47), 0xff4e5765, 3)) << "top of the gradient";
         EXPECT_TRUE(colourIs(at(20, 654), 0xff353d47, 3)) << "bottom of the gradient";
         EXPECT_TRUE(colourIs(at(660, 95), 0xff1c1f24)) << "the list field";
@@ -537,7 +544,8 @@ TEST_F(PresetPopup, PackCardsShowTheBackendPacksInOrderAndPage)
 
     const auto names = [&]
     {
-        return juce::String(c.getLeftCard().getPack().name) + "," + juce::String(c.getRightCard().getPack().name);
+        return juce::String(c.getLeftCard().getPack().name) + "," +
+               juce::String(c.getRightCard().getPack().name);
     };
     const auto refresh = [&]
     {
@@ -672,13 +680,15 @@ TEST_F(PresetPopup, ACardPressOpensTheBrowserOnItsPackOrOnThePacks)
     auto* search = pi()->getBackendContentManager()->getBrowserSearch<QXVDBPreset>();
     ASSERT_NE(search, nullptr);
     const std::initializer_list<const char*> watched{Names::CONTENT_QUERY_CHANGED, Names::SHOW_VIEW,
-                                                     Names::BROWSER_VIEW_TAB_CLICKED, Names::HIDE_PRESET_VIEW};
+                                                     Names::BROWSER_VIEW_TAB_CLICKED,
+                                                     Names::HIDE_PRESET_VIEW};
     const auto check = [](const RecordingBusListener& bus, bool withQuery, bool allPacks)
     {
         std::vector<juce::String> names;
         for (const auto& m : bus.messages)
             names.push_back(m.name);
-        std::vector<juce::String> expected{Names::SHOW_VIEW, Names::BROWSER_VIEW_TAB_CLICKED, Names::HIDE_PRESET_VIEW};
+        std::vector<juce::String> expected{Names::SHOW_VIEW, Names::BROWSER_VIEW_TAB_CLICKED,
+                                           Names::HIDE_PRESET_VIEW};
         if (withQuery)
             expected.insert(expected.begin(), Names::CONTENT_QUERY_CHANGED);
         ASSERT_EQ(names, expected);
@@ -729,8 +739,10 @@ TEST_F(PresetPopup, MissingPicturesAreAskedForOncePerPackAndShowOnArrival)
     juce::Graphics(red).fillAll(juce::Colours::red);
     juce::MemoryOutputStream png;
     juce::PNGImageFormat().writeImageToStream(red, png);
-    fake.route("POST", "/api/v2/graphql",
-               FakeAnswer::json({{"data", {{"harlunePresetPack", {{"primaryImageUrl", fake.url("/p.png").toStdString()}}}}}}));
+    fake.route(
+        "POST", "/api/v2/graphql",
+        FakeAnswer::json(
+            {{"data", {{"harlunePresetPack", {{"primaryImageUrl", fake.url("/p.png").toStdString()}}}}}}));
     fake.route("GET", "/p.png",
                FakeAnswer::bytes(std::string(static_cast<const char*>(png.getData()), png.getDataSize())));
     store(backendPack(1, "A"));
@@ -740,7 +752,8 @@ TEST_F(PresetPopup, MissingPicturesAreAskedForOncePerPackAndShowOnArrival)
     auto* requests = rig.processor.getRequestManager();
     const auto quiet = [&]
     {
-        return dispatchUntil([&] { return !cards().isRefreshPending() && requests->getQueuedRequests().empty(); },
+        return dispatchUntil([&]
+                             { return !cards().isRefreshPending() && requests->getQueuedRequests().empty(); },
                              10000) &&
                (runMessageLoopFor(50), true);
     };

@@ -9,16 +9,16 @@
 #include "constants/QXVPalette.h"
 #include "constants/QXVSettingsKeys.h"
 #include "core/QXVSupportFolders.h"
-#include "managers/jobs/QXVActionableIssueManager.h"
-#include "managers/session/QXVGlobalInfo.h"
-#include "managers/jobs/QXVIssues.h"
-#include "managers/presets/QXVPresetActions.h"
-#include "managers/presets/QXVPresetFolderActions.h"
-#include "managers/presets/QXVPresetManager.h"
-#include "managers/jobs/QXVThreadPoolManager.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/QXVDatabaseStorage.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
+#include "managers/jobs/QXVActionableIssueManager.h"
+#include "managers/jobs/QXVIssues.h"
+#include "managers/jobs/QXVThreadPoolManager.h"
+#include "managers/presets/QXVPresetActions.h"
+#include "managers/presets/QXVPresetFolderActions.h"
+#include "managers/presets/QXVPresetManager.h"
+#include "managers/session/QXVGlobalInfo.h"
 #include "support/MessageLoop.h"
 #include "support/RecordedStarts.h"
 #include "ui/MenuHook.h"
@@ -36,10 +36,10 @@
 
 using namespace tessaly::test::ui;
 using tessaly::test::dispatchUntil;
-using tessaly::test::waitUntilNoJobs;
 using tessaly::test::RecordedStarts;
 using tessaly::test::runMessageLoopFor;
 using tessaly::test::ScopedTestFolders;
+using tessaly::test::waitUntilNoJobs;
 
 namespace
 {
@@ -57,9 +57,9 @@ QXVDBTag tag(const std::string& uuid, const std::string& name, const std::string
 juce::MouseEvent clickAt(juce::Component& target, juce::Point<float> at)
 {
     return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at,
-                            juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier), 0.0f, 0.0f, 0.0f, 0.0f,
-                            0.0f, &target, &target, juce::Time::getCurrentTime(), at, juce::Time::getCurrentTime(),
-                            1, false);
+                            juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier), 0.0f, 0.0f, 0.0f,
+                            0.0f, 0.0f, &target, &target, juce::Time::getCurrentTime(), at,
+                            juce::Time::getCurrentTime(), 1, false);
 }
 
 void press(juce::Component& button)
@@ -90,7 +90,8 @@ class OtherInstanceHold
 {
 public:
     explicit OtherInstanceHold(const juce::File& database)
-        : fd(::open((database.getFullPathName() + "-writers").toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0644))
+        : fd(::open((database.getFullPathName() + "-writers").toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC,
+                    0644))
     {
         held = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
     }
@@ -201,7 +202,8 @@ TEST_F(PresetSaveView, LaysOutItsControlsAndPaintsItsPanel)
     {
         SCOPED_TRACE(scale);
         const auto image = snapshotOf(*view, scale);
-        const auto at = [&](int x, int y) { return pixelAt(image, juce::roundToInt(x * scale), juce::roundToInt(y * scale)); };
+        const auto at = [&](int x, int y)
+        { return pixelAt(image, juce::roundToInt(x * scale), juce::roundToInt(y * scale)); };
         for (const auto& probe : {juce::Point<int>(241, 70), {5, 142}, {5, 228}})
             EXPECT_TRUE(colourIs(at(probe.x, probe.y), QXVPalette::grey5.getARGB(), 4)) << probe.toString();
         EXPECT_TRUE(colourIs(at(470, 2), QXVPalette::grey6.getARGB(), 6)) << "the fill starts grey6";
@@ -219,7 +221,8 @@ TEST_F(PresetSaveView, ShowsTheLoadedNameAndTheEmbedSetting)
     {
         const char* loaded;
         const char* shown;
-    } names[] = {{"DEFAULT", ""}, {"default", ""}, {"Default", ""}, {"Warm Pad", "Warm Pad"}, {" lead ", " lead "}};
+    } names[] = {
+        {"DEFAULT", ""}, {"default", ""}, {"Default", ""}, {"Warm Pad", "Warm Pad"}, {" lead ", " lead "}};
     for (const auto& n : names)
     {
         meta().name = n.loaded;
@@ -243,7 +246,10 @@ TEST_F(PresetSaveView, ListsTheUserPacksWithUserFirstAndSelectsTheLoadedPack)
         juce::String selected;
     } cases[] = {
         {{}, "", "User, -, Show user presets, Create user pack", "User"},
-        {{"beta", "USER", "Alpha"}, "", "USER, -, Alpha, beta, -, Show user presets, Create user pack", "USER"},
+        {{"beta", "USER", "Alpha"},
+         "",
+         "USER, -, Alpha, beta, -, Show user presets, Create user pack",
+         "USER"},
         {{"Zeta", "omega"}, "OMEGA", "User, -, Zeta, omega, -, Show user presets, Create user pack", "omega"},
     };
     for (const auto& c : cases)
@@ -351,7 +357,8 @@ TEST_F(PresetSaveView, SavingHandsNameTagsEmbedAndUpperCasedPackToThePresetActio
     ASSERT_TRUE(waitUntilNoJobs(pools(), 5000));
     runMessageLoopFor(20);
     juce::StringArray left;
-    for (const auto& f : packFolder.findChildFiles(juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no))
+    for (const auto& f :
+         packFolder.findChildFiles(juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no))
         left.add(f.getFileName());
     left.removeString("pack.json"); // the pack's description, written by the rescan
     EXPECT_EQ(left.joinIntoString(","), "Night Drive.xml");
@@ -363,7 +370,9 @@ TEST_F(PresetSaveView, SavingHandsNameTagsEmbedAndUpperCasedPackToThePresetActio
     {
         const char* name;
         const char* title;
-    } refused[] = {{"", "Empty preset name"}, {"../Escape", "Invalid preset name"}, {"..\\Escape", "Invalid preset name"}};
+    } refused[] = {{"", "Empty preset name"},
+                   {"../Escape", "Invalid preset name"},
+                   {"..\\Escape", "Invalid preset name"}};
     for (const auto& r : refused)
     {
         SCOPED_TRACE(r.name);
@@ -479,7 +488,8 @@ TEST_F(PresetSaveView, TagsFlowInRowsAndMoveBetweenTheStripAndTheirGroups)
     press(view->getClearTagsButton());
     EXPECT_TRUE(view->getSelectedTagButtons().empty());
     EXPECT_FALSE(view->getClearTagsButton().isVisible());
-    EXPECT_EQ(texts(*view->getCategoryTagButtons("Instrument Category")).joinIntoString(","), "Bass,Lead,Pad");
+    EXPECT_EQ(texts(*view->getCategoryTagButtons("Instrument Category")).joinIntoString(","),
+              "Bass,Lead,Pad");
     EXPECT_EQ(texts(*view->getCategoryTagButtons("Feel")).joinIntoString(","), "Warm");
     EXPECT_TRUE(instruments->isVisible() && feel->isVisible());
 }
@@ -528,8 +538,9 @@ TEST_F(PresetSaveView, TheSaveButtonOpensTheViewAtOnceWhileAnotherInstanceHoldsT
     // The message toggles; the hiding messages hide.
     press(main.getTopBar().getSaveButton());
     ASSERT_TRUE(dispatchUntil([&] { return !view.isVisible(); }, 1000));
-    for (const auto* hide : {QXVMessageNames::HIDE_PRESET_SAVE_VIEW, QXVMessageNames::HIDE_ALL_FLOATING_PANELS,
-                             QXVMessageNames::SHOW_PRESET_BROWSER_VIEW})
+    for (const auto* hide :
+         {QXVMessageNames::HIDE_PRESET_SAVE_VIEW, QXVMessageNames::HIDE_ALL_FLOATING_PANELS,
+          QXVMessageNames::SHOW_PRESET_BROWSER_VIEW})
     {
         pi()->getMessageManager()->postMessage(QXVMessageNames::SHOW_SAVE_PRESET_VIEW, {}, {}, {}, {});
         ASSERT_TRUE(dispatchUntil([&] { return view.isVisible(); }, 1000)) << hide;

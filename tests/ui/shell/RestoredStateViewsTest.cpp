@@ -2,8 +2,8 @@
 
 #include "ui/instrument/QXVFilterPanel.h"
 #include "ui/instrument/QXVInstrumentView.h"
-#include "ui/sources/QXVOscillatorPanel.h"
 #include "ui/shell/QXVTessalyMainView.h"
+#include "ui/sources/QXVOscillatorPanel.h"
 
 #include <cstdlib>
 

@@ -1,5 +1,5 @@
-#include "ui/UiTestSupport.h"
 #include "ui/EditorAttachments.h"
+#include "ui/UiTestSupport.h"
 
 #include "support/UiDriver.h"
 
@@ -282,7 +282,8 @@ TEST(TooltipWindowBuffer, RepaintsUnderTheTipDrawFromTheBufferWithTheSamePixels)
     const auto snapshot = [&](float scale)
     {
         // An opaque backdrop, as the editor's window is.
-        juce::Image image(juce::Image::RGB, juce::roundToInt(420 * scale), juce::roundToInt(200 * scale), true);
+        juce::Image image(juce::Image::RGB, juce::roundToInt(420 * scale), juce::roundToInt(200 * scale),
+                          true);
         juce::Graphics g(image);
         g.fillAll(juce::Colour(0xff30343b));
         g.addTransform(juce::AffineTransform::scale(scale));
@@ -312,7 +313,8 @@ TEST(TooltipWindowBuffer, RepaintsUnderTheTipDrawFromTheBufferWithTheSamePixels)
             const auto first = snapshot(scale);
             const int redraws = buffer->getBufferRedrawCount();
             const auto again = snapshot(scale);
-            EXPECT_EQ(buffer->getBufferRedrawCount(), redraws) << "a repaint under the tip draws from the buffer";
+            EXPECT_EQ(buffer->getBufferRedrawCount(), redraws)
+                << "a repaint under the tip draws from the buffer";
             EXPECT_EQ(differing(first, again), 0);
 
             QXVComponent::setCachedImageEnabled(window, false);

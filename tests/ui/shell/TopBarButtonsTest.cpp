@@ -1,24 +1,24 @@
-#include "ui/UiTestSupport.h"
 #include "ui/FileChooserHook.h"
+#include "ui/UiTestSupport.h"
 
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVSettingsKeys.h"
 #include "core/QXVFileChoosers.h"
 #include "core/QXVSupportFolders.h"
-#include "managers/jobs/QXVActionableIssueManager.h"
 #include "managers/backend/QXVBackendContentManager.h"
-#include "services/QXVAudioGraphManagerInterface.h"
 #include "managers/backend/QXVBrowserSearchRequest.h"
-#include "managers/requests/QXVContentDownloadRequest.h"
+#include "managers/database_manager/QXVRebuildDatabaseJob.h"
+#include "managers/jobs/QXVActionableIssueManager.h"
 #include "managers/jobs/QXVDownloadAllJob.h"
-#include "managers/session/QXVGlobalInfo.h"
 #include "managers/jobs/QXVIssues.h"
-#include "managers/presets/QXVPresetManager.h"
-#include "managers/requests/QXVRequestManager.h"
-#include "managers/presets/QXVSubPresetActions.h"
 #include "managers/jobs/QXVThreadPoolManager.h"
 #include "managers/jobs/QXVUpdateIssues.h"
-#include "managers/database_manager/QXVRebuildDatabaseJob.h"
+#include "managers/presets/QXVPresetManager.h"
+#include "managers/presets/QXVSubPresetActions.h"
+#include "managers/requests/QXVContentDownloadRequest.h"
+#include "managers/requests/QXVRequestManager.h"
+#include "managers/session/QXVGlobalInfo.h"
+#include "services/QXVAudioGraphManagerInterface.h"
 #include "support/MessageLoop.h"
 #include "support/TestJobs.h"
 #include "ui/toolkit/QXVTopBarButtons.h"
@@ -31,9 +31,9 @@
 using namespace tessaly::test::ui;
 using tessaly::test::dispatchUntil;
 using tessaly::test::runMessageLoopFor;
-using tessaly::test::waitUntilNoJobs;
 using tessaly::test::ScopedTestFolders;
 using tessaly::test::waitFor;
+using tessaly::test::waitUntilNoJobs;
 
 namespace
 {
@@ -41,9 +41,9 @@ juce::MouseEvent pressAt(juce::Component& target, bool right = false)
 {
     const auto mods = right ? juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier)
                             : juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier);
-    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {12.0f, 12.0f}, mods, 0.0f, 0.0f,
-                            0.0f, 0.0f, 0.0f, &target, &target, juce::Time::getCurrentTime(), {12.0f, 12.0f},
-                            juce::Time::getCurrentTime(), 1, false);
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {12.0f, 12.0f}, mods, 0.0f,
+                            0.0f, 0.0f, 0.0f, 0.0f, &target, &target, juce::Time::getCurrentTime(),
+                            {12.0f, 12.0f}, juce::Time::getCurrentTime(), 1, false);
 }
 
 void press(juce::Component& button, bool right = false)
@@ -68,7 +68,8 @@ struct Hold
 
 template <typename Base> struct Held : Base
 {
-    template <typename... Args> explicit Held(Hold& h, Args&&... args) : Base(std::forward<Args>(args)...), hold(h)
+    template <typename... Args>
+    explicit Held(Hold& h, Args&&... args) : Base(std::forward<Args>(args)...), hold(h)
     {
     }
     juce::ThreadPoolJob::JobStatus runJob() override { return hold.run(*this); }
@@ -87,7 +88,10 @@ template <typename T> struct HeldDownload : QXVContentDownloadRequest<T>
         this->state = static_cast<int>(QXVRequestState::Finished);
         return juce::ThreadPoolJob::jobHasFinished;
     }
-    std::string getDataString() override { return "held " + std::to_string(reinterpret_cast<uintptr_t>(this)); }
+    std::string getDataString() override
+    {
+        return "held " + std::to_string(reinterpret_cast<uintptr_t>(this));
+    }
     bool needsContentFolder() override { return false; }
     Hold& hold;
 };
@@ -161,10 +165,10 @@ TEST_F(TopBarButtons, EachPressPostsItsMessagesInOrderWhicheverMouseButton)
     for (const auto& c : cases)
         for (const bool right : {false, true})
         {
-            RecordingBusListener bus(pi(), {QXVMessageNames::TOOLTIP_STATE_CHANGED, QXVMessageNames::CLOSE_MOD_MATRIX,
-                                            QXVMessageNames::OPEN_ACCOUNT_VIEW,
-                                            QXVMessageNames::SHOW_ACTIONABLE_ISSUE_POPUP,
-                                            QXVMessageNames::SHOW_SAVE_PRESET_VIEW, QXVMessageNames::SHOW_EXPLORE_VIEW});
+            RecordingBusListener bus(
+                pi(), {QXVMessageNames::TOOLTIP_STATE_CHANGED, QXVMessageNames::CLOSE_MOD_MATRIX,
+                       QXVMessageNames::OPEN_ACCOUNT_VIEW, QXVMessageNames::SHOW_ACTIONABLE_ISSUE_POPUP,
+                       QXVMessageNames::SHOW_SAVE_PRESET_VIEW, QXVMessageNames::SHOW_EXPLORE_VIEW});
             press(*c.button, right);
             runMessageLoopFor(20);
             EXPECT_EQ(names(bus.messages), c.expected) << (right ? "right press" : "left press");
@@ -201,10 +205,12 @@ TEST_F(TopBarButtons, VariantOneShowsTheTopBarIconsAndAnyOtherTheEffectBarIcons)
     using namespace QXVBinaryData;
     EXPECT_TRUE(hasIcon(QXVTopBarTooltipButton(pi(), 1), Tessaly_TopBar_Tooltip_Icon_svg,
                         Tessaly_TopBar_Tooltip_Icon_svgSize));
-    EXPECT_TRUE(hasIcon(QXVTopBarTooltipButton(pi(), 0), Question_Effect_Topbar_svg, Question_Effect_Topbar_svgSize));
+    EXPECT_TRUE(
+        hasIcon(QXVTopBarTooltipButton(pi(), 0), Question_Effect_Topbar_svg, Question_Effect_Topbar_svgSize));
     EXPECT_TRUE(hasIcon(QXVTopBarUserAccountButton(pi(), 1), Tessaly_TopBar_User_Account_Icon_svg,
                         Tessaly_TopBar_User_Account_Icon_svgSize));
-    EXPECT_TRUE(hasIcon(QXVTopBarUserAccountButton(pi(), 2), User_Effect_Topbar_svg, User_Effect_Topbar_svgSize));
+    EXPECT_TRUE(
+        hasIcon(QXVTopBarUserAccountButton(pi(), 2), User_Effect_Topbar_svg, User_Effect_Topbar_svgSize));
     EXPECT_TRUE(hasIcon(QXVTopBarSaveButton(pi(), 1), Tessaly_TopBar_Preset_Save_Icon_svg,
                         Tessaly_TopBar_Preset_Save_Icon_svgSize));
     EXPECT_TRUE(hasIcon(QXVTopBarSaveButton(pi(), 0), Save_Effect_Topbar_svg, Save_Effect_Topbar_svgSize));
@@ -252,8 +258,8 @@ TEST_F(TopBarButtons, TheNotificationDotShowsWhileAnIssueWaitsAndTheButtonIsIdle
     EXPECT_EQ(button.getDotArea(), juce::Rectangle<float>(16, 2, 6, 6));
     EXPECT_FALSE(colourIs(dot(), 0xffff4647)) << "notices waiting: " << waiting();
 
-    pi()->getActionableIssueManager()->addIssue(std::make_shared<QXVIssues::ForcedVersionDownloadNotification>(pi()),
-                                                false, false);
+    pi()->getActionableIssueManager()->addIssue(
+        std::make_shared<QXVIssues::ForcedVersionDownloadNotification>(pi()), false, false);
     runMessageLoopFor(30);
     EXPECT_TRUE(colourIs(dot(), 0xffff4647));
 
@@ -273,8 +279,8 @@ TEST_F(TopBarButtons, TheNotificationDotShowsWhileAnIssueWaitsAndTheButtonIsIdle
     EXPECT_FALSE(self);
 
     hold.released = true;
-    ASSERT_TRUE(dispatchUntil([&] { return pool().getNumJobs() == 0 || (button.tick(), !button.isShowingBusy()); },
-                              5000));
+    ASSERT_TRUE(dispatchUntil(
+        [&] { return pool().getNumJobs() == 0 || (button.tick(), !button.isShowingBusy()); }, 5000));
     button.tick();
     EXPECT_FALSE(button.isShowingBusy());
     EXPECT_FALSE(animation.isVisible());
@@ -328,13 +334,22 @@ TEST_F(TopBarButtons, TheCloudButtonIsBusyForTheActivitiesThatFetchContent)
         button.tick();
         EXPECT_FALSE(button.isShowingBusy()) << what;
     };
-    busyWhile([&](Hold& h) { return std::make_shared<Held<QXVBrowserSearchRequest<QXVDBSample>>>(
-                                 h, pi(), QXVBackendSearchQueryData{}); },
-              "sample search");
-    busyWhile([&](Hold& h) { return std::make_shared<Held<QXVBrowserSearchRequest<QXVDBPreset>>>(
-                                 h, pi(), QXVBackendSearchQueryData{}); },
-              "preset search");
-    busyWhile([&](Hold& h) { return std::make_shared<Held<QXVDownloadAllJob<QXVDBWavetable>>>(h, pi(), "pack"); },
+    busyWhile(
+        [&](Hold& h)
+        {
+            return std::make_shared<Held<QXVBrowserSearchRequest<QXVDBSample>>>(h, pi(),
+                                                                                QXVBackendSearchQueryData{});
+        },
+        "sample search");
+    busyWhile(
+        [&](Hold& h)
+        {
+            return std::make_shared<Held<QXVBrowserSearchRequest<QXVDBPreset>>>(h, pi(),
+                                                                                QXVBackendSearchQueryData{});
+        },
+        "preset search");
+    busyWhile([&](Hold& h)
+              { return std::make_shared<Held<QXVDownloadAllJob<QXVDBWavetable>>>(h, pi(), "pack"); },
               "download-all");
     busyWhile([&](Hold& h) { return std::make_shared<Held<QXVRebuildDatabaseJob>>(h, pi()); }, "rebuild");
 
@@ -344,8 +359,8 @@ TEST_F(TopBarButtons, TheCloudButtonIsBusyForTheActivitiesThatFetchContent)
         auto& hold = newHold();
         std::shared_ptr<QXVThreadPoolJobBase> job;
         if (pack)
-            job = std::make_shared<Held<QXVBrowserSearchRequest<QXVDBPresetPack>>>(hold, pi(),
-                                                                                  QXVBackendSearchQueryData{});
+            job = std::make_shared<Held<QXVBrowserSearchRequest<QXVDBPresetPack>>>(
+                hold, pi(), QXVBackendSearchQueryData{});
         else
             job = std::make_shared<Held<QXVDownloadUpdateJob>>(hold, pi());
         runHeld(job, hold);
@@ -363,7 +378,8 @@ TEST_F(TopBarButtons, AQueuedDownloadAllCountsOnlyOnceItRuns)
     auto downloadAll = std::make_shared<Held<QXVDownloadAllJob<QXVDBSample>>>(queued, pi(), "pack");
     pool().setPoolThreadCount(downloadAll->poolType, 1);
     // A plain job occupies the pool's only thread.
-    auto plain = std::make_shared<Held<QXVThreadPoolJobLambda>>(blocker, "plain", [] {}, downloadAll->poolType);
+    auto plain = std::make_shared<Held<QXVThreadPoolJobLambda>>(
+        blocker, "plain", [] {}, downloadAll->poolType);
     runHeld(plain, blocker);
     pool().addJob(downloadAll, {}, {});
     runMessageLoopFor(20);
@@ -410,7 +426,8 @@ TEST_F(TopBarButtons, TheEffectBarSaveButtonSavesTheModulesSubPresetToTheChosenF
     const auto userFolder = getSubPresetsSubfolder(testKind).getChildFile("User");
     ASSERT_TRUE(userFolder.deleteRecursively());
 
-    RecordingBusListener bus(pi(), {QXVMessageNames::SHOW_SAVE_PRESET_VIEW, QXVMessageNames::CLOSE_MOD_MATRIX});
+    RecordingBusListener bus(pi(),
+                             {QXVMessageNames::SHOW_SAVE_PRESET_VIEW, QXVMessageNames::CLOSE_MOD_MATRIX});
     press(*button);
     ASSERT_EQ(hook.requests.size(), 1u);
     const auto& request = hook.requests.back();
@@ -483,7 +500,8 @@ TEST_F(TopBarButtons, TheRandomButtonLoadsAnyOtherSubPresetOfItsKind)
     for (int i = 0; i < 200; ++i)
     {
         node().setProperty("SubPresetName", "warm", nullptr);
-        actions.loadRandomSubPreset(testKind, actions.getStandardSubPresetLoadFunction(testModule), testKind, -1);
+        actions.loadRandomSubPreset(testKind, actions.getStandardSubPresetLoadFunction(testModule), testKind,
+                                    -1);
         ++anyLoads[subPresetName()];
     }
     EXPECT_EQ(anyLoads.count("user-default"), 0u);

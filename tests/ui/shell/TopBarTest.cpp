@@ -114,12 +114,13 @@ TEST_F(TopBar, ThePlayViewSwapsTheButtonColoursAndDarkensTheMeterTrack)
     const auto colours = [](QXVButton* b)
     {
         const auto& s = *b->style;
-        return std::vector<juce::uint32>{s.colourOff.getARGB(), s.colourOffOver.getARGB(), s.colourOn.getARGB(),
-                                         s.colourOnOver.getARGB()};
+        return std::vector<juce::uint32>{s.colourOff.getARGB(), s.colourOffOver.getARGB(),
+                                         s.colourOn.getARGB(), s.colourOnOver.getARGB()};
     };
     const auto check = [&](juce::uint32 a, juce::uint32 b)
     {
-        EXPECT_EQ(colours(&bar.getTooltipButton()), (std::vector<juce::uint32>{a, b, 0xfffbcb15, 0xffa78500}));
+        EXPECT_EQ(colours(&bar.getTooltipButton()),
+                  (std::vector<juce::uint32>{a, b, 0xfffbcb15, 0xffa78500}));
         for (auto* other : {static_cast<QXVButton*>(&bar.getUserAccountButton()),
                             static_cast<QXVButton*>(&bar.getNotificationButton()),
                             static_cast<QXVButton*>(&bar.getSaveButton()),

@@ -8,12 +8,12 @@
 
 #include "constants/QXVMessageNames.h"
 #include "dsp/wavetables/QXVWaveSlicer.h"
-#include "managers/jobs/QXVActionableIssueManager.h"
-#include "managers/requests/QXVContentDownloadRequest.h"
-#include "managers/jobs/QXVIssues.h"
-#include "managers/jobs/QXVThreadPoolManager.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
+#include "managers/jobs/QXVActionableIssueManager.h"
+#include "managers/jobs/QXVIssues.h"
+#include "managers/jobs/QXVThreadPoolManager.h"
+#include "managers/requests/QXVContentDownloadRequest.h"
 #include "nodes/QXVTessalyNode.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "support/AudioMeasure.h"
@@ -88,7 +88,8 @@ void writeLargeWav(const juce::File& file, std::uint32_t dataBytes)
     header.write("data", 4);
     header.writeInt(static_cast<int>(dataBytes));
     file.replaceWithData(header.getData(), header.getDataSize());
-    std::filesystem::resize_file(file.getFullPathName().toStdString(), 44 + static_cast<std::uintmax_t>(dataBytes));
+    std::filesystem::resize_file(file.getFullPathName().toStdString(),
+                                 44 + static_cast<std::uintmax_t>(dataBytes));
 }
 
 struct Recorder : QXVMessageListener
@@ -149,7 +150,10 @@ protected:
     QXVProcessorInterface* pi() { return instance.processor.get(); }
     QXVThreadPoolManager* pools() { return pi()->getThreadPoolManager(); }
     juce::ValueTree synthState() { return pi()->getAudioGraphManager()->getNodeStateTree(synthModule); }
-    juce::File fixture(const juce::String& name) { return folders.root().getChildFile("fixtures").getChildFile(name); }
+    juce::File fixture(const juce::String& name)
+    {
+        return folders.root().getChildFile("fixtures").getChildFile(name);
+    }
     juce::File tone()
     {
         const auto file = fixture("tone.wav");
@@ -173,7 +177,8 @@ protected:
     }
     std::vector<QXVDBWavetable> userRecords()
     {
-        auto records = pi()->getDatabaseManager()->getRecords()->getRecordsInPack<QXVDBWavetable>("USER", false);
+        auto records =
+            pi()->getDatabaseManager()->getRecords()->getRecordsInPack<QXVDBWavetable>("USER", false);
         return records ? *records : std::vector<QXVDBWavetable>{};
     }
     std::shared_ptr<QXVIssues::IssueBase> lastIssue()
@@ -270,10 +275,14 @@ Tone measureTone(const std::vector<float>& signal)
 TEST_F(CreateWavetablePanelTest, ChildrenSitWhereTheLayoutSaysAndEachStateShowsItsOwn)
 {
     const std::pair<juce::Component*, juce::Rectangle<int>> table[] = {
-        {panel->importExistingCell.get(), {6, 36, 154, 45}}, {panel->sliceInstrumentCell.get(), {168, 36, 154, 45}},
-        {panel->sliceSynthCell.get(), {6, 87, 154, 45}},     {panel->sliceWithPitchCell.get(), {168, 87, 154, 45}},
-        {panel->noteEntry.get(), {62, 72, 100, 25}},         {panel->importButton.get(), {168, 72, 100, 25}},
-        {panel->exitButton.get(), {295, 1, 30, 30}},         {panel->processingAnimation.get(), {139, 60, 50, 50}}};
+        {panel->importExistingCell.get(), {6, 36, 154, 45}},
+        {panel->sliceInstrumentCell.get(), {168, 36, 154, 45}},
+        {panel->sliceSynthCell.get(), {6, 87, 154, 45}},
+        {panel->sliceWithPitchCell.get(), {168, 87, 154, 45}},
+        {panel->noteEntry.get(), {62, 72, 100, 25}},
+        {panel->importButton.get(), {168, 72, 100, 25}},
+        {panel->exitButton.get(), {295, 1, 30, 30}},
+        {panel->processingAnimation.get(), {139, 60, 50, 50}}};
     for (const auto& [child, bounds] : table)
         EXPECT_EQ(child->getBounds(), bounds);
     EXPECT_EQ(panel->importButton->getButtonText(), "Import");
@@ -283,8 +292,8 @@ TEST_F(CreateWavetablePanelTest, ChildrenSitWhereTheLayoutSaysAndEachStateShowsI
 
     // The drop modes of the cells and the point outside them.
     const std::pair<juce::Point<int>, int> drops[] = {
-        {{200, 50}, Slicer::Instrument}, {{20, 100}, Slicer::Synth},     {{20, 50}, Slicer::ExistingWavetable},
-        {{200, 100}, Slicer::WithPitch}, {{300, 10}, Slicer::None},       {{163, 50}, Slicer::None}};
+        {{200, 50}, Slicer::Instrument}, {{20, 100}, Slicer::Synth}, {{20, 50}, Slicer::ExistingWavetable},
+        {{200, 100}, Slicer::WithPitch}, {{300, 10}, Slicer::None},  {{163, 50}, Slicer::None}};
     for (const auto& [point, mode] : drops)
         EXPECT_EQ(panel->modeAt(point), mode) << point.toString();
 
@@ -379,7 +388,7 @@ TEST_F(CreateWavetablePanelTest, NoteEntryRefusesWhatIsNoNoteAndSlicesAtTheTyped
     {
         const char* typed;
         const char* shown;
-    } refused[] = {{"a", "Octave missing."},  {"C#", "Octave missing."}, {"H3", "Invalid note."},
+    } refused[] = {{"a", "Octave missing."}, {"C#", "Octave missing."}, {"H3", "Invalid note."},
                    {"G#8", "Invalid note."}, {"", "Invalid note."},     {"Octave missing.", "Invalid note."}};
     for (const auto& c : refused)
     {
@@ -437,7 +446,8 @@ TEST_F(CreateWavetablePanelTest, ThePitchJobSuggestsANoteOnlyWhereThereIsOne)
         panel->noteEntry->editor.setText("", true);
         slice(c.file(), Slicer::WithPitch);
         ASSERT_TRUE(dispatchUntil(
-            [this] { return recorder->count(QXVMessageNames::wavesliceSuggestedPitchComputed(1)) == 1; }, 10000));
+            [this] { return recorder->count(QXVMessageNames::wavesliceSuggestedPitchComputed(1)) == 1; },
+            10000));
         const double posted = recorder->last(QXVMessageNames::wavesliceSuggestedPitchComputed(1))->value1;
         if (c.pitch > 0.0)
         {
@@ -473,18 +483,21 @@ TEST_F(CreateWavetablePanelTest, ThePitchJobSuggestsANoteOnlyWhereThereIsOne)
     panel->suggestedPitch = -1.0f;
     const int without = brightIn(QXVCreateWavetablePanel::suggestionArea());
     panel->noteEntry->editor.setText("", true);
-    pi()->getMessageManager()->postMessage(QXVMessageNames::wavesliceSuggestedPitchComputed(1), 261.63, {}, {}, {});
+    pi()->getMessageManager()->postMessage(QXVMessageNames::wavesliceSuggestedPitchComputed(1), 261.63, {},
+                                           {}, {});
     EXPECT_EQ(panel->suggestedNoteName, "C3");
     EXPECT_EQ(panel->noteEntry->editor.getText(), "C3");
     EXPECT_EQ(without, 0);
     EXPECT_GT(brightIn(QXVCreateWavetablePanel::suggestionArea()), 20);
     EXPECT_EQ(brightIn({0, 122, 328, 19}), 0) << "nothing below the line's area";
     panel->noteEntry->editor.setText("D3", true);
-    pi()->getMessageManager()->postMessage(QXVMessageNames::wavesliceSuggestedPitchComputed(1), 440.0, {}, {}, {});
+    pi()->getMessageManager()->postMessage(QXVMessageNames::wavesliceSuggestedPitchComputed(1), 440.0, {}, {},
+                                           {});
     EXPECT_EQ(panel->suggestedNoteName, "A3");
     EXPECT_EQ(panel->noteEntry->editor.getText(), "D3");
     // Another oscillator's message is not this panel's.
-    pi()->getMessageManager()->postMessage(QXVMessageNames::wavesliceSuggestedPitchComputed(2), 100.0, {}, {}, {});
+    pi()->getMessageManager()->postMessage(QXVMessageNames::wavesliceSuggestedPitchComputed(2), 100.0, {}, {},
+                                           {});
     EXPECT_EQ(panel->suggestedNoteName, "A3");
     panel->clearSuggestion();
     EXPECT_EQ(panel->suggestedPitch, -1.0f);
@@ -510,20 +523,55 @@ TEST_F(CreateWavetablePanelTest, EveryFailureGivesItsNoticeClosesThePanelAndAdds
         const char *title, *text, *prompt;
         bool exitMessage;
     } cases[] = {
-        {"no pitch", {fixture("clicks.wav")}, Slicer::Synth, "Unable To Detect Pitch", "\"clicks.wav\"",
-         "Try using the \"With Pitch\" mode.", true},
-        {"two files", {tone(), fixture("clicks.wav")}, Slicer::Synth, "Batch slicing not supported",
-         "Only individual audio files can be sliced.", "Please try again.", false},
-        {"a folder", {fixture("folder")}, Slicer::Instrument, "Batch slicing not supported",
-         "Only individual audio files can be sliced.", "Please try again.", false},
-        {"20 s", {fixture("long.wav")}, Slicer::Synth, "Audio File Too Long", "\"long.wav\"",
-         "Audio files longer than 15 seconds can't be used to create wavetables.", true},
-        {"no audio", {fixture("notes.wav")}, Slicer::Instrument, "Unable To Process File", "\"notes.wav\"",
-         "Please check your file type.", true},
-        {"no audio, pitch mode", {fixture("notes.wav")}, Slicer::WithPitch, "Unable To Process File",
-         "\"notes.wav\"", "Please check your file type.", true},
-        {"no wavetable", {fixture("notes.wav")}, Slicer::ExistingWavetable, "Unable to process file",
-         "\"notes.wav\"", "Please check your file type.", false},
+        {"no pitch",
+         {fixture("clicks.wav")},
+         Slicer::Synth,
+         "Unable To Detect Pitch",
+         "\"clicks.wav\"",
+         "Try using the \"With Pitch\" mode.",
+         true},
+        {"two files",
+         {tone(), fixture("clicks.wav")},
+         Slicer::Synth,
+         "Batch slicing not supported",
+         "Only individual audio files can be sliced.",
+         "Please try again.",
+         false},
+        {"a folder",
+         {fixture("folder")},
+         Slicer::Instrument,
+         "Batch slicing not supported",
+         "Only individual audio files can be sliced.",
+         "Please try again.",
+         false},
+        {"20 s",
+         {fixture("long.wav")},
+         Slicer::Synth,
+         "Audio File Too Long",
+         "\"long.wav\"",
+         "Audio files longer than 15 seconds can't be used to create wavetables.",
+         true},
+        {"no audio",
+         {fixture("notes.wav")},
+         Slicer::Instrument,
+         "Unable To Process File",
+         "\"notes.wav\"",
+         "Please check your file type.",
+         true},
+        {"no audio, pitch mode",
+         {fixture("notes.wav")},
+         Slicer::WithPitch,
+         "Unable To Process File",
+         "\"notes.wav\"",
+         "Please check your file type.",
+         true},
+        {"no wavetable",
+         {fixture("notes.wav")},
+         Slicer::ExistingWavetable,
+         "Unable to process file",
+         "\"notes.wav\"",
+         "Please check your file type.",
+         false},
     };
     for (const auto& c : cases)
     {
@@ -572,13 +620,15 @@ TEST_F(CreateWavetablePanelTest, ExistingWavetablesAreImportedAloneOrInABatch)
     for (int i = 0; i < 2048; ++i)
     {
         frames[static_cast<size_t>(i)] = 0.8f * (2.0f * static_cast<float>(i) / 2048.0f - 1.0f);
-        frames[static_cast<size_t>(2048 + i)] = 0.8f * static_cast<float>(std::sin(2.0 * piValue * i / 2048.0));
+        frames[static_cast<size_t>(2048 + i)] =
+            0.8f * static_cast<float>(std::sin(2.0 * piValue * i / 2048.0));
     }
     ASSERT_TRUE(writeMono(fixture("two frames.wav"), frames));
     slice(fixture("two frames.wav"), Slicer::ExistingWavetable);
     EXPECT_FALSE(panel->isVisible()) << "closes at once";
     EXPECT_EQ(panel->state, 0);
-    ASSERT_TRUE(dispatchUntil([this] { return recorder->count(QXVMessageNames::REFRESH_CONTENT_POPUP) == 1; }, 10000));
+    ASSERT_TRUE(dispatchUntil([this] { return recorder->count(QXVMessageNames::REFRESH_CONTENT_POPUP) == 1; },
+                              10000));
     settle();
     const auto records = userRecords();
     ASSERT_EQ(records.size(), 1u);
@@ -603,10 +653,9 @@ TEST_F(CreateWavetablePanelTest, ACancelledDialogClosesThePanel)
     panel->state = 0;
     panel->_updateVisibleComponents();
     ASSERT_TRUE(panel->sliceSynthCell->onClick);
-    panel->sliceSynthCell->onClick(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f,
-                                                    0.0f, 0.0f, 0.0f, 0.0f, panel->sliceSynthCell.get(),
-                                                    panel->sliceSynthCell.get(), juce::Time(), {}, juce::Time(), 1,
-                                                    false));
+    panel->sliceSynthCell->onClick(juce::MouseEvent(
+        juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+        panel->sliceSynthCell.get(), panel->sliceSynthCell.get(), juce::Time(), {}, juce::Time(), 1, false));
     ASSERT_EQ(chooser.requests.size(), 1u);
     EXPECT_EQ(chooser.requests[0].title, "Select Wavetable");
     EXPECT_TRUE(chooser.requests[0].patterns.contains("*.wav"));
@@ -715,9 +764,11 @@ TEST_F(CreateWavetablePanelTest, AStoppingPoolThreadEndsTheRunWithoutATrace)
         EXPECT_EQ(processor->getActionableIssueManager()->getNumIssues(), 0);
         EXPECT_TRUE(messages.messages.empty());
         EXPECT_EQ(local.slicingJob->getNumHandOversQueued(), 0);
-        EXPECT_EQ(processor->getAudioGraphManager()->getNodeStateTree(synthModule)["Wavetable1UUID"].toString(),
-                  uuidBefore);
-        auto records = processor->getDatabaseManager()->getRecords()->getRecordsInPack<QXVDBWavetable>("USER", false);
+        EXPECT_EQ(
+            processor->getAudioGraphManager()->getNodeStateTree(synthModule)["Wavetable1UUID"].toString(),
+            uuidBefore);
+        auto records =
+            processor->getDatabaseManager()->getRecords()->getRecordsInPack<QXVDBWavetable>("USER", false);
         ASSERT_TRUE(records.has_value());
         EXPECT_EQ(records->size(), stopAt == 2 ? 1u : 0u);
         fresh.processor->releaseResources();
@@ -768,7 +819,9 @@ TEST_F(CreateWavetablePanelTest, ALargeFileIsRefusedWithoutHoldingTheMessageThre
         {
             const auto t0 = std::chrono::steady_clock::now();
             step();
-            longest = std::max(longest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+            longest = std::max(
+                longest,
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
         };
         timed([&] { slice(large, mode); });
         const auto end = juce::Time::getMillisecondCounter() + 20000;

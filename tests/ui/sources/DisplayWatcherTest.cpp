@@ -53,7 +53,12 @@ protected:
     QXVTessalyNode& node() { return *QXVSampleImport::findSynthNode(instance.processor.get()); }
     QXVWavetableDisplay& display(int n)
     {
-        return editor->getMainView()->getInstrumentView().getEngineArea().getOscillatorPanel(n).getDisplayControls().getDisplay();
+        return editor->getMainView()
+            ->getInstrumentView()
+            .getEngineArea()
+            .getOscillatorPanel(n)
+            .getDisplayControls()
+            .getDisplay();
     }
     void render(int blocks)
     {

@@ -21,8 +21,8 @@
 #include "ui/sources/QXVGranularWaveformDisplay.h"
 #include "ui/sources/QXVGranulatorPanel.h"
 #include "ui/sources/QXVSampleDropTarget.h"
-#include "ui/toolkit/QXVBypassOverlay.h"
 #include "ui/toolkit/QXVButton.h"
+#include "ui/toolkit/QXVBypassOverlay.h"
 #include "ui/toolkit/QXVDropdown.h"
 #include "ui/toolkit/QXVKnobContainer.h"
 #include "ui/toolkit/QXVRandomizationSlider.h"
@@ -82,8 +82,10 @@ protected:
     GranulatorTest() { instance.processor->prepareToPlay(48000.0, 64); }
     ~GranulatorTest() override
     {
-        dispatchUntil([this] { return QXVSampleImport::getNumImportsRunning() == 0 && handler().getNumQueuedInstalls() == 0; },
-                      5000);
+        dispatchUntil(
+            [this]
+            { return QXVSampleImport::getNumImportsRunning() == 0 && handler().getNumQueuedInstalls() == 0; },
+            5000);
         instance.processor->releaseResources();
     }
 
@@ -140,8 +142,10 @@ protected:
     }
     bool waitForImports()
     {
-        return dispatchUntil([this] { return QXVSampleImport::getNumImportsRunning() == 0 && handler().getNumQueuedInstalls() == 0; },
-                             10000);
+        return dispatchUntil(
+            [this]
+            { return QXVSampleImport::getNumImportsRunning() == 0 && handler().getNumQueuedInstalls() == 0; },
+            10000);
     }
 
     ScopedTestFolders folders;
@@ -191,11 +195,13 @@ TEST_F(GranulatorTest, ThePanelIsLaidOutAsItsTableSays)
     EXPECT_EQ(p.getOffsetSyncButton().getBounds(), juce::Rectangle<int>(233, 204, 26, 26));
 
     const std::pair<juce::Component*, juce::Point<int>> knobs[] = {
-        {&p.getSpeedKnob(), {18, 243}},       {&p.getSpanKnob(), {99, 182}},    {&p.getStereoOffsetKnob(), {202, 243}},
-        {&p.getSizeKnob(), {397, 243}},       {&p.getRateKnob(), {478, 182}},   {&p.getCutoffKnob(), {581, 243}},
-        {&p.getPositionKnob(), {271, 165}},   {&p.getSprayKnob(), {286, 274}},  {&p.getPitchKnob(), {18, 335}},
-        {&p.getFineTuneKnob(), {110, 335}},   {&p.getShapeKnob(), {202, 335}},  {&p.getSkewKnob(), {397, 335}},
-        {&p.getPanKnob(), {489, 335}},        {&p.getLevelKnob(), {581, 335}}};
+        {&p.getSpeedKnob(), {18, 243}},         {&p.getSpanKnob(), {99, 182}},
+        {&p.getStereoOffsetKnob(), {202, 243}}, {&p.getSizeKnob(), {397, 243}},
+        {&p.getRateKnob(), {478, 182}},         {&p.getCutoffKnob(), {581, 243}},
+        {&p.getPositionKnob(), {271, 165}},     {&p.getSprayKnob(), {286, 274}},
+        {&p.getPitchKnob(), {18, 335}},         {&p.getFineTuneKnob(), {110, 335}},
+        {&p.getShapeKnob(), {202, 335}},        {&p.getSkewKnob(), {397, 335}},
+        {&p.getPanKnob(), {489, 335}},          {&p.getLevelKnob(), {581, 335}}};
     for (const auto& [child, at] : knobs)
         EXPECT_EQ(child->getPosition(), at);
     const std::pair<QXVKnobContainer*, QXVRandomizationSlider*> bottom[] = {
@@ -211,10 +217,11 @@ TEST_F(GranulatorTest, ControlsAreBoundToTheirRowsAndProperties)
     auto panel = makePanel();
     auto& p = *panel;
     const std::pair<QXVKnobContainer*, int> knobs[] = {
-        {&p.getLevelKnob(), 192},  {&p.getRateKnob(), 194},     {&p.getSizeKnob(), 196},  {&p.getPitchKnob(), 198},
-        {&p.getFineTuneKnob(), 200}, {&p.getPanKnob(), 202},    {&p.getStereoOffsetKnob(), 204},
-        {&p.getSpeedKnob(), 206},  {&p.getPositionKnob(), 207}, {&p.getSpanKnob(), 208},  {&p.getSprayKnob(), 210},
-        {&p.getShapeKnob(), 211},  {&p.getSkewKnob(), 213},     {&p.getCutoffKnob(), 216}};
+        {&p.getLevelKnob(), 192},        {&p.getRateKnob(), 194},     {&p.getSizeKnob(), 196},
+        {&p.getPitchKnob(), 198},        {&p.getFineTuneKnob(), 200}, {&p.getPanKnob(), 202},
+        {&p.getStereoOffsetKnob(), 204}, {&p.getSpeedKnob(), 206},    {&p.getPositionKnob(), 207},
+        {&p.getSpanKnob(), 208},         {&p.getSprayKnob(), 210},    {&p.getShapeKnob(), 211},
+        {&p.getSkewKnob(), 213},         {&p.getCutoffKnob(), 216}};
     for (const auto& [knob, row] : knobs)
     {
         EXPECT_EQ(knob->getParameterIndex(), row);
@@ -361,13 +368,15 @@ TEST_F(GranulatorTest, ADispatchSwitchesTheEngineOnOnceAndReadoutsMoveTheMarkers
     } counter(writes);
     auto state = synthState();
     state.addListener(&counter);
-    pi()->getMessageManager()->postMessage(QXVMessageNames::BROWSER_DISPATCH_SAMPLE_TO_GRANULAR, {}, {}, {}, {});
+    pi()->getMessageManager()->postMessage(QXVMessageNames::BROWSER_DISPATCH_SAMPLE_TO_GRANULAR, {}, {}, {},
+                                           {});
     runMessageLoopFor(20);
     EXPECT_TRUE(p.isEngineOn());
     EXPECT_TRUE(static_cast<bool>(state.getProperty("GranularActive")));
     EXPECT_EQ(writes, 1);
     EXPECT_FALSE(p.getBypassOverlay().isVisible());
-    pi()->getMessageManager()->postMessage(QXVMessageNames::BROWSER_DISPATCH_SAMPLE_TO_GRANULAR, {}, {}, {}, {});
+    pi()->getMessageManager()->postMessage(QXVMessageNames::BROWSER_DISPATCH_SAMPLE_TO_GRANULAR, {}, {}, {},
+                                           {});
     runMessageLoopFor(20);
     EXPECT_EQ(writes, 1) << "already on: nothing changes";
     state.removeListener(&counter);
@@ -400,14 +409,22 @@ TEST_F(GranulatorTest, TheStripIsLaidOutAndItsDropdownsStoreTheirValues)
     auto panel = makePanel();
     auto& strip = panel->getWaveformControls();
     const std::pair<juce::Component*, juce::Rectangle<int>> table[] = {
-        {&strip.getLayersReadout(), {1, 12, 81, 32}},        {&strip.getPatternDisplay(), {14, 73, 57, 7}},
-        {&strip.getPatternDropdown(), {1, 105, 81, 14}},     {&strip.getDisplay(), {82, 16, 592, 97}},
-        {&strip.getRootNoteReadout(), {83, 1, 116, 15}},     {&strip.getOctaveReadout(), {201, 1, 115, 15}},
-        {&strip.getSemitoneReadout(), {318, 1, 115, 15}},    {&strip.getFixedNoteReadout(), {318, 1, 115, 15}},
-        {&strip.getRatioReadout(), {318, 1, 115, 15}},       {&strip.getScaleNoteReadout(), {318, 1, 115, 15}},
-        {&strip.getTuningModeDropdown(), {434, 1, 116, 15}}, {&strip.getPunchButton(), {551, 1, 123, 15}},
-        {&strip.getPlaybackModeDropdown(), {83, 113, 143, 15}}, {&strip.getReverseButton(), {227, 113, 118, 15}},
-        {&strip.getDirectionDropdown(), {346, 113, 204, 15}},   {&strip.getGainReadout(), {551, 113, 123, 15}}};
+        {&strip.getLayersReadout(), {1, 12, 81, 32}},
+        {&strip.getPatternDisplay(), {14, 73, 57, 7}},
+        {&strip.getPatternDropdown(), {1, 105, 81, 14}},
+        {&strip.getDisplay(), {82, 16, 592, 97}},
+        {&strip.getRootNoteReadout(), {83, 1, 116, 15}},
+        {&strip.getOctaveReadout(), {201, 1, 115, 15}},
+        {&strip.getSemitoneReadout(), {318, 1, 115, 15}},
+        {&strip.getFixedNoteReadout(), {318, 1, 115, 15}},
+        {&strip.getRatioReadout(), {318, 1, 115, 15}},
+        {&strip.getScaleNoteReadout(), {318, 1, 115, 15}},
+        {&strip.getTuningModeDropdown(), {434, 1, 116, 15}},
+        {&strip.getPunchButton(), {551, 1, 123, 15}},
+        {&strip.getPlaybackModeDropdown(), {83, 113, 143, 15}},
+        {&strip.getReverseButton(), {227, 113, 118, 15}},
+        {&strip.getDirectionDropdown(), {346, 113, 204, 15}},
+        {&strip.getGainReadout(), {551, 113, 123, 15}}};
     for (const auto& [child, bounds] : table)
         EXPECT_EQ(child->getBounds(), bounds);
 
@@ -504,7 +521,8 @@ TEST_F(GranulatorTest, TheDisplayShowsMarkersOrPadAndWindowsWrapByMode)
     setPlain(191, 1.0f);
     setPlain(210, 0.2f); // spray: windows 118.4 wide
 
-    for (const auto& [mode, markers, wraps] : {std::tuple{0, false, true}, {1, true, false}, {2, true, true}, {3, true, true}})
+    for (const auto& [mode, markers, wraps] :
+         {std::tuple{0, false, true}, {1, true, false}, {2, true, true}, {3, true, true}})
     {
         SCOPED_TRACE(mode);
         setProperty("GranularPlaybackMode", mode);
@@ -588,7 +606,8 @@ TEST_F(GranulatorTest, TheFollowedVoicesGrainsAreDrawnFromThePublishedRecord)
     const float W = 592.0f, H = 97.0f;
     int bright = 0, probed = 0;
     for (int i = 0; i < record.numGrains; ++i)
-        for (const auto& c : QXVGranularWaveformDisplay::grainDotCentres(record.grains[static_cast<size_t>(i)], 4, W, H))
+        for (const auto& c :
+             QXVGranularWaveformDisplay::grainDotCentres(record.grains[static_cast<size_t>(i)], 4, W, H))
         {
             const int x = juce::roundToInt(c.x), y = juce::roundToInt(c.y);
             if (x < 1 || x >= 591 || y < 1 || y >= 96)
@@ -631,7 +650,8 @@ TEST_F(GranulatorTest, TheTempoGridAndSnappingNeedARecordWithATempo)
         // 2 s at 120 bpm: a line every quarter of the width, 6 pixels at the bottom.
         const auto image = paintOver(display);
         const int x = 592 / 4;
-        const int line = juce::jmax(image.getPixelAt(x - 1, 95).getAlpha(), image.getPixelAt(x, 95).getAlpha());
+        const int line =
+            juce::jmax(image.getPixelAt(x - 1, 95).getAlpha(), image.getPixelAt(x, 95).getAlpha());
         const int beside = image.getPixelAt(x + 3, 95).getAlpha();
         EXPECT_EQ(line > beside + 40, bpm > 0) << line << " " << beside;
     }
@@ -649,8 +669,8 @@ TEST_F(GranulatorTest, WithoutASampleTheDropIconShowsAndAClickOpensThePicker)
     EXPECT_FALSE(display.getPositionPad().isVisible());
     const auto centre = display.getLocalBounds().getCentre().toFloat();
     const auto now = juce::Time::getCurrentTime();
-    const juce::MouseEvent e(juce::Desktop::getInstance().getMainMouseSource(), centre, juce::ModifierKeys(), 0.0f, 0.0f,
-                             0.0f, 0.0f, 0.0f, &display, &display, now, centre, now, 1, false);
+    const juce::MouseEvent e(juce::Desktop::getInstance().getMainMouseSource(), centre, juce::ModifierKeys(),
+                             0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &display, &display, now, centre, now, 1, false);
     display.mouseDown(e);
     EXPECT_TRUE(panel->getSamplePicker().isBrowserOpen());
 }
@@ -681,7 +701,8 @@ TEST_F(GranulatorTest, ADroppedFileIsImportedIntoTheGranularEngine)
     EXPECT_EQ(juce::String(handler().getRecords().samplerSample.path), samplerPath) << "not the sampler";
     EXPECT_GE(loaded, 1);
     ASSERT_TRUE(display.hasSample());
-    EXPECT_EQ(display.getShownSample()->getSampleRate(), 44100.0f) << "the thumbnail shows the file-rate original";
+    EXPECT_EQ(display.getShownSample()->getSampleRate(), 44100.0f)
+        << "the thumbnail shows the file-rate original";
     EXPECT_TRUE(panel->isEngineOn());
 }
 
@@ -804,7 +825,8 @@ TEST_F(GranulatorTest, TheGrainShapeDisplayDrawsTheEnginesWindow)
         int peak = 0;
         for (int i = 0; i < 89; ++i)
         {
-            EXPECT_EQ(values[static_cast<size_t>(i)], computeGrainWindow(89, i, shape.getShownShape(), shownSkew));
+            EXPECT_EQ(values[static_cast<size_t>(i)],
+                      computeGrainWindow(89, i, shape.getShownShape(), shownSkew));
             if (values[static_cast<size_t>(i)] > values[static_cast<size_t>(peak)])
                 peak = i;
         }
@@ -875,7 +897,8 @@ TEST_F(GranulatorTest, TheShapeDisplaysRandomnessLeavesTheEngineUntouched)
     setPlain(214, 0.8f);
     auto& engine = node();
     engine.parameterHandler->random.setSeed(11);
-    engine.getVoiceHandler().forEachVoice([](QXVTessalySynthVoice& v) { v.granularModule.oscillator.random.setSeed(7); });
+    engine.getVoiceHandler().forEachVoice([](QXVTessalySynthVoice& v)
+                                          { v.granularModule.oscillator.random.setSeed(7); });
     QXVGrainShapeDisplay shape(pi());
     shape.setBounds(0, 0, 101, 42);
     const int before = shape.getPictureChanges();
@@ -892,10 +915,12 @@ TEST_F(GranulatorTest, TheShapeDisplaysRandomnessLeavesTheEngineUntouched)
     EXPECT_EQ(engine.parameterHandler->random.nextInt(), expected);
     const auto expectedVoice = voiceReference.nextInt();
     int untouched = 0, voices = 0;
-    engine.getVoiceHandler().forEachVoice([&](QXVTessalySynthVoice& v) {
-        ++voices;
-        untouched += v.granularModule.oscillator.random.nextInt() == expectedVoice ? 1 : 0;
-    });
+    engine.getVoiceHandler().forEachVoice(
+        [&](QXVTessalySynthVoice& v)
+        {
+            ++voices;
+            untouched += v.granularModule.oscillator.random.nextInt() == expectedVoice ? 1 : 0;
+        });
     EXPECT_EQ(untouched, voices);
 }
 
@@ -914,7 +939,8 @@ TEST_F(GranulatorTest, TheRecordMatchesTheFollowedVoiceAndIsPublishedOnlyWhenAsk
     EXPECT_EQ(publisher.getPublicationNumber(), before) << "nobody asked";
 
     int checked = 0, mismatches = 0;
-    publisher.onPublishedForTesting = [&](const QXVTessalyNode_VoiceHandler& voices, const QXVGranularGrainRecord& r)
+    publisher.onPublishedForTesting =
+        [&](const QXVTessalyNode_VoiceHandler& voices, const QXVGranularGrainRecord& r)
     {
         const auto* voice = QXVGranularGrainPublisher::followedVoice(voices);
         if (voice == nullptr)

@@ -51,8 +51,10 @@ protected:
     }
     ~GranulatorThreadsTest() override
     {
-        dispatchUntil([this] { return QXVSampleImport::getNumImportsRunning() == 0 && handler().getNumQueuedInstalls() == 0; },
-                      5000);
+        dispatchUntil(
+            [this]
+            { return QXVSampleImport::getNumImportsRunning() == 0 && handler().getNumQueuedInstalls() == 0; },
+            5000);
         instance.processor->releaseResources();
     }
 
@@ -138,8 +140,8 @@ protected:
         for (int i = 0; i < r.numGrains; ++i)
         {
             const auto& g = r.grains[static_cast<size_t>(i)];
-            if (!std::isfinite(g.start) || !std::isfinite(g.end) || g.layer < 0 || g.layer >= 8 || !(g.size >= 0.0f) ||
-                g.size > 1.0f)
+            if (!std::isfinite(g.start) || !std::isfinite(g.end) || g.layer < 0 || g.layer >= 8 ||
+                !(g.size >= 0.0f) || g.size > 1.0f)
                 return false;
         }
         return true;
@@ -154,7 +156,11 @@ struct GestureCount : juce::AudioProcessorListener
 {
     void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override {}
     void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int) override { ++open; ++begun; }
+    void audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int) override
+    {
+        ++open;
+        ++begun;
+    }
     void audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*, int) override { --open; }
     int open = 0, begun = 0;
 };
@@ -163,8 +169,8 @@ juce::MouseEvent leftAt(juce::Component& c, juce::Point<float> p, juce::Point<fl
 {
     const auto now = juce::Time::getCurrentTime();
     return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), p,
-                            juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier), 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                            &c, &c, now, down, now, 1, false);
+                            juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier), 0.0f, 0.0f, 0.0f,
+                            0.0f, 0.0f, &c, &c, now, down, now, 1, false);
 }
 
 TEST_F(GranulatorThreadsTest, ClosingThePanelDuringAPadOrMarkerDragLeavesNothingBehind)
@@ -212,7 +218,8 @@ TEST_F(GranulatorThreadsTest, ClosingThePanelDuringAPadOrMarkerDragLeavesNothing
             }
             if (pad)
             {
-                EXPECT_GT(pi()->getParameterManager()->getParameter(207)->getValue(), 0.55f) << "the pad moved";
+                EXPECT_GT(pi()->getParameterManager()->getParameter(207)->getValue(), 0.55f)
+                    << "the pad moved";
             }
             else
                 EXPECT_GT(target->getX(), xBefore) << "the marker moved";

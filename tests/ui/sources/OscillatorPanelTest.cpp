@@ -9,18 +9,18 @@
 
 #include "constants/QXVHelpTexts.h"
 #include "constants/QXVMessageNames.h"
+#include "managers/jobs/QXVThreadPoolManager.h"
 #include "managers/modulation/QXVParameter.h"
 #include "managers/modulation/QXVParameterManager.h"
 #include "managers/session/QXVSessionInfo.h"
-#include "managers/jobs/QXVThreadPoolManager.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "support/MessageLoop.h"
 #include "support/UiDriver.h"
 #include "ui/MenuHook.h"
 #include "ui/sources/QXVEngineArea.h"
 #include "ui/sources/QXVOscillatorPanel.h"
-#include "ui/toolkit/QXVBypassOverlay.h"
 #include "ui/toolkit/QXVButton.h"
+#include "ui/toolkit/QXVBypassOverlay.h"
 #include "ui/toolkit/QXVDropdown.h"
 #include "ui/toolkit/QXVKnobContainer.h"
 #include "ui/toolkit/QXVLabel.h"
@@ -73,7 +73,10 @@ protected:
         synthState().setProperty("Wavetable" + juce::String(n) + "Active", on, nullptr);
         runMessageLoopFor(5);
     }
-    bool storedActive(int n) { return static_cast<bool>(synthState().getProperty("Wavetable" + juce::String(n) + "Active")); }
+    bool storedActive(int n)
+    {
+        return static_cast<bool>(synthState().getProperty("Wavetable" + juce::String(n) + "Active"));
+    }
 
     ScopedTestFolders folders;
     Instance instance{std::make_unique<CountingProcessor>()};
@@ -83,7 +86,10 @@ protected:
 // Writes each change of a property of the tree into the journal.
 struct PropertyJournal : juce::ValueTree::Listener
 {
-    PropertyJournal(juce::ValueTree t, Journal& j) : tree(std::move(t)), journal(j) { tree.addListener(this); }
+    PropertyJournal(juce::ValueTree t, Journal& j) : tree(std::move(t)), journal(j)
+    {
+        tree.addListener(this);
+    }
     ~PropertyJournal() override { tree.removeListener(this); }
     void valueTreePropertyChanged(juce::ValueTree&, const juce::Identifier& property) override
     {
@@ -142,28 +148,48 @@ TEST_F(OscillatorPanelTest, EachControlIsBoundToItsOscillatorAndAnOtherNumberBin
         const char* idSuffix;
     };
     const Row parameters[] = {
-        {"position", 230, 249, "Pos"},           {"wave amount", 231, 250, "TimeWarp"},
-        {"warp amount", 232, 251, "SpectralWarp"}, {"voices", 217, 236, "UnisonCount"},
-        {"detune", 234, 253, "UnisonDetune"},    {"width", 235, 254, "UnisonSpread"},
-        {"pitch", 228, 247, "Pitch"},            {"fine tune", 229, 248, "FineTune"},
-        {"level", 226, 245, "Level"},            {"pan", 227, 246, "Pan"},
-        {"octave", 218, 237, "OctaveTune"},      {"semitone", 219, 238, "SemitoneTune"},
-        {"free note", 220, 239, "FreeTuningNote"}, {"ratio", 221, 240, "RatioTuning"},
-        {"scale offset", 222, 241, "ScaleTuningOffset"}, {"start phase", 223, 242, "StartPhase"},
-        {"phase random", 224, 243, "PhaseRandom"}, {"window shape", 225, 244, "WindowShape"},
+        {"position", 230, 249, "Pos"},
+        {"wave amount", 231, 250, "TimeWarp"},
+        {"warp amount", 232, 251, "SpectralWarp"},
+        {"voices", 217, 236, "UnisonCount"},
+        {"detune", 234, 253, "UnisonDetune"},
+        {"width", 235, 254, "UnisonSpread"},
+        {"pitch", 228, 247, "Pitch"},
+        {"fine tune", 229, 248, "FineTune"},
+        {"level", 226, 245, "Level"},
+        {"pan", 227, 246, "Pan"},
+        {"octave", 218, 237, "OctaveTune"},
+        {"semitone", 219, 238, "SemitoneTune"},
+        {"free note", 220, 239, "FreeTuningNote"},
+        {"ratio", 221, 240, "RatioTuning"},
+        {"scale offset", 222, 241, "ScaleTuningOffset"},
+        {"start phase", 223, 242, "StartPhase"},
+        {"phase random", 224, 243, "PhaseRandom"},
+        {"window shape", 225, 244, "WindowShape"},
     };
     for (int n : {1, 2})
     {
         SCOPED_TRACE(n);
         auto panel = makePanel(n);
         auto& controls = panel->getDisplayControls();
-        const QXVParameterControlBase* bound[] = {
-            &panel->getPositionKnob(),       &panel->getWaveEffectAmountKnob(), &panel->getWarpEffectAmountKnob(),
-            &panel->getUnisonVoicesReadout(), &panel->getUnisonDetuneKnob(),    &panel->getUnisonWidthKnob(),
-            &panel->getPitchKnob(),          &panel->getFineTuneKnob(),         &panel->getLevelKnob(),
-            &panel->getPanKnob(),            &controls.getOctaveReadout(),      &controls.getSemitoneReadout(),
-            &controls.getFreeNoteReadout(),  &controls.getRatioReadout(),       &controls.getScaleOffsetReadout(),
-            &controls.getStartPhaseReadout(), &controls.getPhaseRandomReadout(), &controls.getWindowShapeReadout()};
+        const QXVParameterControlBase* bound[] = {&panel->getPositionKnob(),
+                                                  &panel->getWaveEffectAmountKnob(),
+                                                  &panel->getWarpEffectAmountKnob(),
+                                                  &panel->getUnisonVoicesReadout(),
+                                                  &panel->getUnisonDetuneKnob(),
+                                                  &panel->getUnisonWidthKnob(),
+                                                  &panel->getPitchKnob(),
+                                                  &panel->getFineTuneKnob(),
+                                                  &panel->getLevelKnob(),
+                                                  &panel->getPanKnob(),
+                                                  &controls.getOctaveReadout(),
+                                                  &controls.getSemitoneReadout(),
+                                                  &controls.getFreeNoteReadout(),
+                                                  &controls.getRatioReadout(),
+                                                  &controls.getScaleOffsetReadout(),
+                                                  &controls.getStartPhaseReadout(),
+                                                  &controls.getPhaseRandomReadout(),
+                                                  &controls.getWindowShapeReadout()};
         for (size_t i = 0; i < std::size(parameters); ++i)
         {
             const auto& row = parameters[i];
@@ -249,13 +275,18 @@ TEST_F(OscillatorPanelTest, ChildrenSitInTheirPlacesWithTheirStylesAndHelpTexts)
     EXPECT_EQ(panel->getBypassOverlay().getBounds(), panel->getLocalBounds());
     EXPECT_EQ(panel->getBypassOverlay().getButton().getBounds(), juce::Rectangle<int>(0, 0, 340, 23));
     // The overlay covers everything below the 21-pixel header, inside the 1-pixel rim.
-    EXPECT_EQ(panel->getBypassOverlay().shape.getBounds(), juce::Rectangle<float>(1.0f, 22.0f, 338.0f, 383.0f));
+    EXPECT_EQ(panel->getBypassOverlay().shape.getBounds(),
+              juce::Rectangle<float>(1.0f, 22.0f, 338.0f, 383.0f));
 
     const std::tuple<QXVKnobContainer*, int, int, int> knobs[] = {
-        {&panel->getUnisonDetuneKnob(), 48, 167, 4},  {&panel->getUnisonWidthKnob(), 203, 167, 4},
-        {&panel->getWaveEffectAmountKnob(), 25, 271, 5}, {&panel->getPositionKnob(), 116, 236, 0},
-        {&panel->getWarpEffectAmountKnob(), 228, 271, 5}, {&panel->getPitchKnob(), 13, 337, 5},
-        {&panel->getFineTuneKnob(), 89, 337, 5},      {&panel->getPanKnob(), 163, 337, 5},
+        {&panel->getUnisonDetuneKnob(), 48, 167, 4},
+        {&panel->getUnisonWidthKnob(), 203, 167, 4},
+        {&panel->getWaveEffectAmountKnob(), 25, 271, 5},
+        {&panel->getPositionKnob(), 116, 236, 0},
+        {&panel->getWarpEffectAmountKnob(), 228, 271, 5},
+        {&panel->getPitchKnob(), 13, 337, 5},
+        {&panel->getFineTuneKnob(), 89, 337, 5},
+        {&panel->getPanKnob(), 163, 337, 5},
         {&panel->getLevelKnob(), 239, 337, 5}};
     for (const auto& [knob, x, y, style] : knobs)
     {
@@ -275,10 +306,10 @@ TEST_F(OscillatorPanelTest, ChildrenSitInTheirPlacesWithTheirStylesAndHelpTexts)
     const auto& wt = QXVHelpTexts::wavetableOscillator();
     const auto& unison = QXVHelpTexts::unison();
     const auto& source = QXVHelpTexts::soundSourceControls();
-    const juce::String expected[] = {wt.position,     wt.waveEffectType,    wt.waveEffectAmount, wt.warpEffectType,
-                                     wt.warpEffectAmount, unison.unisonVoices, unison.unisonDetune,
-                                     unison.unisonWidth,  source.pitch,       source.fineTune,    source.level,
-                                     source.pan};
+    const juce::String expected[] = {wt.position,         wt.waveEffectType,   wt.waveEffectAmount,
+                                     wt.warpEffectType,   wt.warpEffectAmount, unison.unisonVoices,
+                                     unison.unisonDetune, unison.unisonWidth,  source.pitch,
+                                     source.fineTune,     source.level,        source.pan};
     const auto carriers = panel->getTooltipCarriers();
     for (size_t i = 0; i < carriers.size(); ++i)
     {
@@ -386,9 +417,10 @@ TEST_F(OscillatorPanelTest, TheUnisonColourRunsFromYellowToRedOverTheVoicesRange
     {
         float voices;
         juce::uint32 colour;
-    } cases[] = {{16.0f, 0xffff4647},
-                 {1.0f, juce::Colour(0xfffbcb15).interpolatedWith(juce::Colour(0xffff4647), 1.0f / 16.0f).getARGB()},
-                 {8.0f, juce::Colour(0xfffbcb15).interpolatedWith(juce::Colour(0xffff4647), 0.5f).getARGB()}};
+    } cases[] = {
+        {16.0f, 0xffff4647},
+        {1.0f, juce::Colour(0xfffbcb15).interpolatedWith(juce::Colour(0xffff4647), 1.0f / 16.0f).getARGB()},
+        {8.0f, juce::Colour(0xfffbcb15).interpolatedWith(juce::Colour(0xffff4647), 0.5f).getARGB()}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.voices);
@@ -481,7 +513,6 @@ TEST_F(OscillatorPanelTest, UnisonControlsOnlyFlagTheDisplayAndNeverRepaintIt)
         EXPECT_EQ(display.needsRedraw, redraw) << what;
         EXPECT_EQ(display.showUnisonSpread, adjusting) << what;
         display.needsRedraw = false;
-
     };
     auto& detune = panel->getUnisonDetuneKnob();
     auto& width = panel->getUnisonWidthKnob();
@@ -628,7 +659,7 @@ TEST_F(OscillatorPanelTest, BusMessagesReachTheirOscillatorsPanelOnlyAndBothRefr
     // Stored from elsewhere: after the next message both panels name the choices.
     auto& display1 = panel1->getDisplayControls().getDisplay();
     auto& display2 = panel2->getDisplayControls().getDisplay();
-    synthState().setProperty("Wavetable1TimeWarpMode", 5, nullptr);  // "Skew"
+    synthState().setProperty("Wavetable1TimeWarpMode", 5, nullptr);      // "Skew"
     synthState().setProperty("Wavetable2SpectralWarpMode", 23, nullptr); // "Maximize"
     runMessageLoopFor(5);
     post(QXVMessageNames::newWavetableLoaded(2));

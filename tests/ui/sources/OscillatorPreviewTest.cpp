@@ -6,8 +6,8 @@
 
 #include "ui/UiTestSupport.h"
 
-#include "dsp/wavetables/QXVRawWavetableFrames.h"
 #include "dsp/oscillators/QXVWavetableOscillator.h"
+#include "dsp/wavetables/QXVRawWavetableFrames.h"
 #include "managers/modulation/QXVParameter.h"
 #include "managers/modulation/QXVParameterManager.h"
 #include "nodes/QXVTessalyNode.h"
@@ -35,12 +35,12 @@ constexpr int phaseRandomRow = 224;
 // What one instance's Osc A preview shows, and the cycle its oscillator plays.
 struct Preview
 {
-    std::vector<float> frame;      // the display's frame
-    std::vector<float> pathY;      // the waveform path's y at x = 0..width
-    std::vector<float> played;     // one cycle of a note, from its start
-    float startPhase = 0.0f;       // the pool voice's start phase in cycles
-    bool builtIn = false;          // the frames played are the built-in table
-    juce::Image picture[2];        // at scale 1 and 2
+    std::vector<float> frame;  // the display's frame
+    std::vector<float> pathY;  // the waveform path's y at x = 0..width
+    std::vector<float> played; // one cycle of a note, from its start
+    float startPhase = 0.0f;   // the pool voice's start phase in cycles
+    bool builtIn = false;      // the frames played are the built-in table
+    juce::Image picture[2];    // at scale 1 and 2
     int width = 0, height = 0;
 };
 
@@ -81,7 +81,8 @@ Preview look(TessalyAudioProcessor& processor)
     render(processor, 8);
     display.needsRedraw = true;
     display.refresh(true);
-    result.frame.assign(display.getPresentFrame().getReadPointer(0), display.getPresentFrame().getReadPointer(0) + frameSize);
+    result.frame.assign(display.getPresentFrame().getReadPointer(0),
+                        display.getPresentFrame().getReadPointer(0) + frameSize);
     for (juce::Path::Iterator it(display.getWaveformPath()); it.next();)
         result.pathY.push_back(it.y1);
     result.width = display.getWidth();
@@ -91,8 +92,9 @@ Preview look(TessalyAudioProcessor& processor)
     if (const char* folder = std::getenv("TESSALY_TEST_PICTURES"))
         for (int s = 0; s < 2; ++s)
         {
-            const auto file = juce::File(folder).getChildFile("osc-preview-" + juce::String(s + 1) + "x-" +
-                                                             juce::String(juce::Random::getSystemRandom().nextInt(1000)) + ".png");
+            const auto file = juce::File(folder).getChildFile(
+                "osc-preview-" + juce::String(s + 1) + "x-" +
+                juce::String(juce::Random::getSystemRandom().nextInt(1000)) + ".png");
             juce::FileOutputStream out(file);
             out.setPosition(0);
             out.truncate();
@@ -145,7 +147,8 @@ TEST_P(OscillatorPreview, FreshAndRestoredDrawTheSameCycleTheOscillatorPlaysFrom
 {
     ScopedTestFolders folders;
     const bool withFactoryFolder = GetParam();
-    const auto factory = juce::File(juce::SystemStats::getEnvironmentVariable("TESSALY_SUPPORT_DIR", {})).getChildFile("Factory");
+    const auto factory = juce::File(juce::SystemStats::getEnvironmentVariable("TESSALY_SUPPORT_DIR", {}))
+                             .getChildFile("Factory");
     if (withFactoryFolder)
         ASSERT_TRUE(factory.createDirectory());
     juce::MemoryBlock saved;
@@ -218,10 +221,12 @@ TEST_P(OscillatorPreview, FreshAndRestoredDrawTheSameCycleTheOscillatorPlaysFrom
         ASSERT_EQ(p.pathY.size(), static_cast<size_t>(p.width + 1));
         for (int x = 0; x <= p.width; x += 8)
         {
-            const int s = std::min(frameSize - 1, juce::roundToInt(static_cast<double>(x) * frameSize / p.width));
+            const int s =
+                std::min(frameSize - 1, juce::roundToInt(static_cast<double>(x) * frameSize / p.width));
             const int played = (s - offset + frameSize) % frameSize;
             EXPECT_NEAR(p.pathY[static_cast<size_t>(x)],
-                        QXVWavetableDisplay::waveformY(p.played[static_cast<size_t>(played)], static_cast<float>(p.height)),
+                        QXVWavetableDisplay::waveformY(p.played[static_cast<size_t>(played)],
+                                                       static_cast<float>(p.height)),
                         3.0f)
                 << "column " << x;
         }

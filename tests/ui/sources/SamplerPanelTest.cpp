@@ -6,15 +6,15 @@
 #include "ui/UiTestSupport.h"
 
 #include "constants/QXVMessageNames.h"
-#include "managers/jobs/QXVActionableIssueManager.h"
-#include "managers/jobs/QXVIssues.h"
-#include "managers/modulation/QXVParameter.h"
-#include "managers/modulation/QXVParameterManager.h"
-#include "managers/jobs/QXVThreadPoolManager.h"
+#include "dsp/samples/QXVInMemorySample.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
 #include "managers/database_manager/services/QXVDatabaseUserContent.h"
-#include "dsp/samples/QXVInMemorySample.h"
+#include "managers/jobs/QXVActionableIssueManager.h"
+#include "managers/jobs/QXVIssues.h"
+#include "managers/jobs/QXVThreadPoolManager.h"
+#include "managers/modulation/QXVParameter.h"
+#include "managers/modulation/QXVParameterManager.h"
 #include "nodes/QXVTessalyNode.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "support/MessageLoop.h"
@@ -23,8 +23,8 @@
 #include "ui/sources/QXVSampleDropTarget.h"
 #include "ui/sources/QXVSamplePickers.h"
 #include "ui/sources/QXVSamplerPanel.h"
-#include "ui/toolkit/QXVBypassOverlay.h"
 #include "ui/toolkit/QXVButton.h"
+#include "ui/toolkit/QXVBypassOverlay.h"
 #include "ui/toolkit/QXVDropdown.h"
 #include "ui/toolkit/QXVKnobContainer.h"
 #include "ui/toolkit/QXVValueReadoutSlider.h"
@@ -126,15 +126,14 @@ private:
 class SamplerTest : public ::testing::Test
 {
 protected:
-    SamplerTest()
-    {
-        instance.processor->prepareToPlay(48000.0, 64);
-    }
+    SamplerTest() { instance.processor->prepareToPlay(48000.0, 64); }
     ~SamplerTest() override
     {
         // Imports and installs still running finish before the processor goes.
-        dispatchUntil([this] { return QXVSampleImport::getNumImportsRunning() == 0 && handler().getNumQueuedInstalls() == 0; },
-                      5000);
+        dispatchUntil(
+            [this]
+            { return QXVSampleImport::getNumImportsRunning() == 0 && handler().getNumQueuedInstalls() == 0; },
+            5000);
         instance.processor->releaseResources();
     }
 
@@ -142,7 +141,10 @@ protected:
     juce::ValueTree synthState() { return pi()->getAudioGraphManager()->getNodeStateTree(synthModule); }
     QXVTessalyNode& node() { return *QXVSampleImport::findSynthNode(pi()); }
     QXVTessalyNode_ContentHandler& handler() { return node().getContentHandler(); }
-    juce::File fixture(const juce::String& name) { return folders.root().getChildFile("fixtures").getChildFile(name); }
+    juce::File fixture(const juce::String& name)
+    {
+        return folders.root().getChildFile("fixtures").getChildFile(name);
+    }
     int issueCount() { return pi()->getActionableIssueManager()->getNumIssues(); }
     std::shared_ptr<QXVIssues::IssueBase> lastIssue()
     {
@@ -151,8 +153,10 @@ protected:
     }
     bool waitForImports()
     {
-        return dispatchUntil([this] { return QXVSampleImport::getNumImportsRunning() == 0 && handler().getNumQueuedInstalls() == 0; },
-                             10000);
+        return dispatchUntil(
+            [this]
+            { return QXVSampleImport::getNumImportsRunning() == 0 && handler().getNumQueuedInstalls() == 0; },
+            10000);
     }
     std::unique_ptr<QXVSamplerPanel> makePanel()
     {
@@ -177,10 +181,14 @@ TEST_F(SamplerTest, TheStripIsLaidOutAndItsControlsReadAsTheyShould)
     auto& strip = panel->getWaveformControls();
     EXPECT_EQ(strip.getBounds(), juce::Rectangle<int>(6, 26, 328, 141));
     const std::pair<juce::Component*, juce::Rectangle<int>> table[] = {
-        {&strip.getWaveform(), {1, 16, 326, 109}},           {&strip.getRootNoteReadout(), {1, 1, 76, 15}},
-        {&strip.getOctaveReadout(), {78, 1, 73, 15}},        {&strip.getSemitoneReadout(), {152, 1, 81, 15}},
-        {&strip.getTuningModeDropdown(), {234, 1, 93, 15}},  {&strip.getPlaybackModeDropdown(), {1, 125, 69, 15}},
-        {&strip.getReverseButton(), {71, 125, 82, 15}},      {&strip.getRandomStartReadout(), {154, 125, 89, 15}},
+        {&strip.getWaveform(), {1, 16, 326, 109}},
+        {&strip.getRootNoteReadout(), {1, 1, 76, 15}},
+        {&strip.getOctaveReadout(), {78, 1, 73, 15}},
+        {&strip.getSemitoneReadout(), {152, 1, 81, 15}},
+        {&strip.getTuningModeDropdown(), {234, 1, 93, 15}},
+        {&strip.getPlaybackModeDropdown(), {1, 125, 69, 15}},
+        {&strip.getReverseButton(), {71, 125, 82, 15}},
+        {&strip.getRandomStartReadout(), {154, 125, 89, 15}},
         {&strip.getGainReadout(), {244, 125, 83, 15}}};
     for (const auto& [child, bounds] : table)
         EXPECT_EQ(child->getBounds(), bounds);
@@ -234,7 +242,8 @@ TEST_F(SamplerTest, OneDroppedOrBrowsedFileIsImportedAndInstalled)
         ASSERT_TRUE(writeWav(file, 2, dropped ? 9600 : 4800));
         setProperty("SamplerActive", false);
         auto panel = makePanel();
-        Recorder recorder(pi(), {QXVMessageNames::SAMPLER_NEW_SAMPLE_LOADED, QXVMessageNames::REFRESH_CONTENT_POPUP});
+        Recorder recorder(
+            pi(), {QXVMessageNames::SAMPLER_NEW_SAMPLE_LOADED, QXVMessageNames::REFRESH_CONTENT_POPUP});
         auto& waveform = panel->getWaveformControls().getWaveform();
         if (dropped)
             waveform.filesDropped({file.getFullPathName()}, 10, 10);
@@ -261,7 +270,9 @@ TEST_F(SamplerTest, OneDroppedOrBrowsedFileIsImportedAndInstalled)
         EXPECT_EQ(synthState().getProperty("SamplerSampleUUID").toString(), juce::String(record.uuid));
         ASSERT_TRUE(waveform.hasSample());
         EXPECT_EQ(waveform.getShownSample()->getSampleRate(), 48000.0f) << "converted to the node's rate";
-        EXPECT_EQ(handler().getOriginalSample(QXVTessalyNode_ContentHandler::SampleTarget::sampler)->getSampleRate(),
+        EXPECT_EQ(handler()
+                      .getOriginalSample(QXVTessalyNode_ContentHandler::SampleTarget::sampler)
+                      ->getSampleRate(),
                   44100.0f)
             << "the file-rate original is kept";
         EXPECT_GE(recorder.count(QXVMessageNames::SAMPLER_NEW_SAMPLE_LOADED), 1);
@@ -294,9 +305,10 @@ TEST_F(SamplerTest, ClearingTheSamplerFreesNothingOnTheMessageThread)
     // Every thread of the pool busy: whatever is queued there waits.
     auto& pools = *pi()->getThreadPoolManager();
     juce::WaitableEvent go(true);
-    const auto block = [&] {
-        pools.addJob(std::make_shared<QXVThreadPoolJobLambda>("Blocker", [&go] { go.wait(10000); },
-                                                              QXVThreadPoolType(5)),
+    const auto block = [&]
+    {
+        pools.addJob(std::make_shared<QXVThreadPoolJobLambda>(
+                         "Blocker", [&go] { go.wait(10000); }, QXVThreadPoolType(5)),
                      juce::String(), juce::String());
     };
     block(); // the pool is made on its first job
@@ -383,7 +395,8 @@ TEST_F(SamplerTest, AFileThatCannotBeUsedRaisesTheNoticeAndChangesNothing)
         ASSERT_TRUE(writeWav(wavSource, 1, 20000));
         juce::FlacAudioFormat format;
         std::unique_ptr<juce::OutputStream> out = flac.createOutputStream();
-        std::unique_ptr<juce::AudioFormatWriter> writer(format.createWriterFor(out.get(), 44100.0, 1, 16, {}, 0));
+        std::unique_ptr<juce::AudioFormatWriter> writer(
+            format.createWriterFor(out.get(), 44100.0, 1, 16, {}, 0));
         ASSERT_NE(writer, nullptr);
         out.release();
         juce::AudioBuffer<float> audio(1, 20000);
@@ -399,7 +412,8 @@ TEST_F(SamplerTest, AFileThatCannotBeUsedRaisesTheNoticeAndChangesNothing)
     auto& waveform = panel->getWaveformControls().getWaveform();
     // A text file and a broken WAV must raise the notice; the two hostile
     // files may also come through as a clean install of what they hold.
-    const std::pair<juce::File, bool> cases[] = {{text, true}, {broken, true}, {claims, false}, {flac, false}};
+    const std::pair<juce::File, bool> cases[] = {
+        {text, true}, {broken, true}, {claims, false}, {flac, false}};
     for (const auto& [file, mustFail] : cases)
     {
         SCOPED_TRACE(file.getFileName().toStdString());
@@ -408,7 +422,8 @@ TEST_F(SamplerTest, AFileThatCannotBeUsedRaisesTheNoticeAndChangesNothing)
         waveform.filesDropped({file.getFullPathName()}, 0, 0);
         ASSERT_TRUE(waitForImports());
         runMessageLoopFor(10);
-        const bool installed = juce::String(handler().getRecords().samplerSample.path) == file.getFullPathName();
+        const bool installed =
+            juce::String(handler().getRecords().samplerSample.path) == file.getFullPathName();
         if (mustFail || !installed)
         {
             ASSERT_EQ(issueCount(), issues + 1);
@@ -487,7 +502,11 @@ TEST_F(SamplerTest, ANewerQueuedInstallOvertakesAnOlderOne)
     ASSERT_TRUE(content->addUserContentToDatabase(first, a, "USER"));
     ASSERT_TRUE(content->addUserContentToDatabase(second, b, "USER"));
     int finished = 0, installed = 0;
-    const auto done = [&](bool ok) { ++finished; installed += ok ? 1 : 0; };
+    const auto done = [&](bool ok)
+    {
+        ++finished;
+        installed += ok ? 1 : 0;
+    };
     handler().installSampleQueued(QXVTessalyNode_ContentHandler::SampleTarget::sampler, a, true, done);
     handler().installSampleQueued(QXVTessalyNode_ContentHandler::SampleTarget::sampler, b, true, done);
     ASSERT_TRUE(dispatchUntil([&] { return finished == 2; }, 10000));
@@ -553,20 +572,26 @@ TEST_F(SamplerTest, ThePanelIsLaidOutAsItsTableSays)
 {
     auto panel = makePanel();
     const std::pair<juce::Component*, juce::Rectangle<int>> table[] = {
-        {&panel->getPowerButton(), {1, 1, 79, 21}},         {&panel->getWaveformControls(), {6, 26, 328, 141}},
-        {&panel->getFadeInReadout(), {7, 177, 94, 13}},     {&panel->getFadeOutReadout(), {101, 177, 108, 13}},
-        {&panel->getCrossfadeReadout(), {209, 177, 124, 13}}, {&panel->getStartLinkButton(), {18, 197, 20, 20}},
-        {&panel->getStartReadout(), {55, 193, 66, 13}},     {&panel->getEndReadout(), {134, 193, 55, 13}},
-        {&panel->getLoopStartReadout(), {85, 208, 95, 13}}, {&panel->getWarpDropdown(), {210, 196, 122, 22}},
-        {&panel->getVoicesReadout(), {229, 242, 64, 17}},   {&panel->getMaterialDropdown(), {115, 262, 110, 10}},
+        {&panel->getPowerButton(), {1, 1, 79, 21}},
+        {&panel->getWaveformControls(), {6, 26, 328, 141}},
+        {&panel->getFadeInReadout(), {7, 177, 94, 13}},
+        {&panel->getFadeOutReadout(), {101, 177, 108, 13}},
+        {&panel->getCrossfadeReadout(), {209, 177, 124, 13}},
+        {&panel->getStartLinkButton(), {18, 197, 20, 20}},
+        {&panel->getStartReadout(), {55, 193, 66, 13}},
+        {&panel->getEndReadout(), {134, 193, 55, 13}},
+        {&panel->getLoopStartReadout(), {85, 208, 95, 13}},
+        {&panel->getWarpDropdown(), {210, 196, 122, 22}},
+        {&panel->getVoicesReadout(), {229, 242, 64, 17}},
+        {&panel->getMaterialDropdown(), {115, 262, 110, 10}},
         {&panel->getBpmReadout(), {132, 279, 76, 17}}};
     for (const auto& [child, bounds] : table)
         EXPECT_EQ(child->getBounds(), bounds);
     const std::pair<juce::Component*, juce::Point<int>> knobs[] = {
-        {&panel->getCutoffKnob(), {35, 258}},   {&panel->getUnisonDetuneKnob(), {126, 258}},
+        {&panel->getCutoffKnob(), {35, 258}},       {&panel->getUnisonDetuneKnob(), {126, 258}},
         {&panel->getUnisonWidthKnob(), {217, 258}}, {&panel->getFlexSpeedKnob(), {217, 258}},
-        {&panel->getPitchKnob(), {13, 337}},    {&panel->getFineTuneKnob(), {89, 337}},
-        {&panel->getPanKnob(), {163, 337}},     {&panel->getLevelKnob(), {239, 337}}};
+        {&panel->getPitchKnob(), {13, 337}},        {&panel->getFineTuneKnob(), {89, 337}},
+        {&panel->getPanKnob(), {163, 337}},         {&panel->getLevelKnob(), {239, 337}}};
     for (const auto& [child, at] : knobs)
         EXPECT_EQ(child->getPosition(), at);
     const auto cutoff = panel->getCutoffKnob().getBounds();
@@ -662,7 +687,8 @@ TEST_F(SamplerTest, ADispatchSwitchesTheSamplerOnAndReadoutsPushEachOther)
 {
     setProperty("SamplerActive", false);
     auto panel = makePanel();
-    pi()->getMessageManager()->postMessage(QXVMessageNames::BROWSER_DISPATCH_SAMPLE_TO_SAMPLER, {}, {}, {}, {});
+    pi()->getMessageManager()->postMessage(QXVMessageNames::BROWSER_DISPATCH_SAMPLE_TO_SAMPLER, {}, {}, {},
+                                           {});
     runMessageLoopFor(20);
     EXPECT_TRUE(panel->isSamplerOn());
     EXPECT_TRUE(static_cast<bool>(synthState().getProperty("SamplerActive")));
@@ -718,7 +744,12 @@ TEST_F(SamplerTest, PowerClicksNeverWaitForTheHeldDatabaseLock)
     EXPECT_EQ(picker.selectorButton->getButtonText(), juce::String(a.display_name));
     auto& lock = pi()->getDatabaseManager()->getAccess().getLock();
 
-    enum class Before { nothing, installed, presetUuid };
+    enum class Before
+    {
+        nothing,
+        installed,
+        presetUuid
+    };
     for (const auto before : {Before::nothing, Before::installed, Before::presetUuid})
     {
         SCOPED_TRACE(static_cast<int>(before));
@@ -740,7 +771,8 @@ TEST_F(SamplerTest, PowerClicksNeverWaitForTheHeldDatabaseLock)
         {
             const bool wasOn = panel->isSamplerOn();
             panel->getPowerButton().triggerClick();
-            ASSERT_TRUE(dispatchUntil([&] { return panel->isSamplerOn() != wasOn; }, 12000)) << "click " << click;
+            ASSERT_TRUE(dispatchUntil([&] { return panel->isSamplerOn() != wasOn; }, 12000))
+                << "click " << click;
             runMessageLoopFor(2);
             ASSERT_FALSE(held.wasReleased()) << "click " << click << " waited for the database lock";
             EXPECT_EQ(picker.selectorButton->getButtonText(), wasOn ? juce::String("Inactive") : shown)
@@ -752,7 +784,8 @@ TEST_F(SamplerTest, PowerClicksNeverWaitForTheHeldDatabaseLock)
         if (before == Before::presetUuid)
         {
             // Once the lock is free the picker asks again by itself; the database holds no such record.
-            EXPECT_TRUE(dispatchUntil([&] { return picker.selectorButton->getButtonText() == "Load Sample"; }, 3000))
+            EXPECT_TRUE(
+                dispatchUntil([&] { return picker.selectorButton->getButtonText() == "Load Sample"; }, 3000))
                 << picker.selectorButton->getButtonText();
         }
     }
@@ -776,8 +809,10 @@ TEST_F(SamplerTest, ThePickersNameThemselvesAndKnowTheirKeysAndActions)
     }
     using Keys = std::vector<std::string>;
     EXPECT_EQ(sampler.getTagCategoryTypes(0), Keys{"Brenvikaudio::Content::Tag::SampleInstrumentCategory"});
-    EXPECT_EQ(sampler.getTagCategoryTypes(1), Keys{"Brenvikaudio::Content::Tag::SampleInstrumentSubcategory"});
-    const Keys rest{"Brenvikaudio::Content::Tag::SampleArticulation", "Brenvikaudio::Content::Tag::SampleFeel",
+    EXPECT_EQ(sampler.getTagCategoryTypes(1),
+              Keys{"Brenvikaudio::Content::Tag::SampleInstrumentSubcategory"});
+    const Keys rest{"Brenvikaudio::Content::Tag::SampleArticulation",
+                    "Brenvikaudio::Content::Tag::SampleFeel",
                     "Brenvikaudio::Content::Tag::SampleSourceCategory"};
     EXPECT_EQ(granular.getTagCategoryTypes(2), rest);
     EXPECT_EQ(granular.getTagCategoryTypes(7), rest);
@@ -819,9 +854,9 @@ TEST_F(SamplerTest, ThePickersNameThemselvesAndKnowTheirKeysAndActions)
     granular.setBounds(0, 0, 346, 406);
     EXPECT_EQ(granular.browserArea.getWidth(), 0);
     granular.mouseDown(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {10.0f, 10.0f},
-                                        juce::ModifierKeys(), 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &granular, &granular,
-                                        juce::Time::getCurrentTime(), {10.0f, 10.0f}, juce::Time::getCurrentTime(), 1,
-                                        false));
+                                        juce::ModifierKeys(), 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &granular,
+                                        &granular, juce::Time::getCurrentTime(), {10.0f, 10.0f},
+                                        juce::Time::getCurrentTime(), 1, false));
     EXPECT_FALSE(granular.isBrowserOpen()) << "a press on a narrow open picker closes it";
 }
 } // namespace

@@ -32,8 +32,8 @@ juce::MouseEvent mouseAt(juce::Component& c, juce::Point<float> p, juce::Point<f
 {
     const juce::ModifierKeys mods(juce::ModifierKeys::leftButtonModifier);
     const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), p, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                            &c, &c, now, down, now, clicks, p != down);
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), p, mods, 0.0f, 0.0f, 0.0f,
+                            0.0f, 0.0f, &c, &c, now, down, now, clicks, p != down);
 }
 
 float noteHz(int note)
@@ -44,8 +44,14 @@ float noteHz(int note)
 class SmartOscDisplayTest : public ::testing::Test
 {
 protected:
-    juce::ValueTree synthState() { return instance.processor->getAudioGraphManager()->getNodeStateTree(synthModule); }
-    QXVParameter& parameter(int index) { return *instance.processor->getParameterManager()->getParameter(index); }
+    juce::ValueTree synthState()
+    {
+        return instance.processor->getAudioGraphManager()->getNodeStateTree(synthModule);
+    }
+    QXVParameter& parameter(int index)
+    {
+        return *instance.processor->getParameterManager()->getParameter(index);
+    }
     void setPlain(int index, float plain)
     {
         auto& p = parameter(index);
@@ -88,12 +94,18 @@ TEST_F(SmartOscDisplayTest, TheStripsChildrenSitInTheirPlacesAndTheTuningModeSho
 {
     auto strip = makeStrip();
     const std::pair<juce::Component*, juce::Rectangle<int>> places[] = {
-        {&strip->getDisplay(), {1, 16, 326, 109}},         {&strip->getOctaveReadout(), {1, 1, 72, 15}},
-        {&strip->getSemitoneReadout(), {74, 1, 75, 15}},   {&strip->getFixedNoteReadout(), {74, 1, 75, 15}},
-        {&strip->getRatioReadout(), {74, 1, 75, 15}},      {&strip->getScaleOffsetReadout(), {74, 1, 75, 15}},
-        {&strip->getTuningModeDropdown(), {150, 1, 94, 15}}, {&strip->getMonoButton(), {245, 1, 82, 15}},
-        {&strip->getPhaseReadout(), {1, 125, 90, 15}},     {&strip->getSubLockButton(), {100, 125, 95, 15}},
-        {&strip->getSubLockRangeReadout(), {193, 125, 24, 15}}, {&strip->getPartialsReadout(), {227, 125, 100, 15}},
+        {&strip->getDisplay(), {1, 16, 326, 109}},
+        {&strip->getOctaveReadout(), {1, 1, 72, 15}},
+        {&strip->getSemitoneReadout(), {74, 1, 75, 15}},
+        {&strip->getFixedNoteReadout(), {74, 1, 75, 15}},
+        {&strip->getRatioReadout(), {74, 1, 75, 15}},
+        {&strip->getScaleOffsetReadout(), {74, 1, 75, 15}},
+        {&strip->getTuningModeDropdown(), {150, 1, 94, 15}},
+        {&strip->getMonoButton(), {245, 1, 82, 15}},
+        {&strip->getPhaseReadout(), {1, 125, 90, 15}},
+        {&strip->getSubLockButton(), {100, 125, 95, 15}},
+        {&strip->getSubLockRangeReadout(), {193, 125, 24, 15}},
+        {&strip->getPartialsReadout(), {227, 125, 100, 15}},
     };
     for (const auto& [child, bounds] : places)
         EXPECT_EQ(child->getBounds(), bounds) << child->getName();
@@ -139,8 +151,8 @@ TEST_F(SmartOscDisplayTest, ReadoutsShowDegreesWrappedNoteNamesWholePartialsAndB
 
     auto& phase = strip->getPhaseReadout().getLookAndFeelOfSlider();
     EXPECT_EQ(strip->getPhaseReadout().getParameterIndex(), 261);
-    const std::pair<float, const char*> degrees[] = {{0.0f, u8"0°"}, {0.25f, u8"90°"}, {0.5f, u8"180°"},
-                                                    {1.0f, u8"360°"}, {0.0014f, u8"1°"}};
+    const std::pair<float, const char*> degrees[] = {
+        {0.0f, u8"0°"}, {0.25f, u8"90°"}, {0.5f, u8"180°"}, {1.0f, u8"360°"}, {0.0014f, u8"1°"}};
     for (const auto& [value, text] : degrees)
         EXPECT_EQ(phase.valueToText(value, true), juce::String::fromUTF8(text)) << value;
 
@@ -159,10 +171,10 @@ TEST_F(SmartOscDisplayTest, ReadoutsShowDegreesWrappedNoteNamesWholePartialsAndB
     EXPECT_EQ(partials.getSlider().getInterval(), 1.0);
 
     const std::pair<QXVValueReadoutSlider*, int> tuning[] = {{&strip->getOctaveReadout(), 256},
-                                                            {&strip->getSemitoneReadout(), 257},
-                                                            {&strip->getFixedNoteReadout(), 258},
-                                                            {&strip->getRatioReadout(), 259},
-                                                            {&strip->getScaleOffsetReadout(), 260}};
+                                                             {&strip->getSemitoneReadout(), 257},
+                                                             {&strip->getFixedNoteReadout(), 258},
+                                                             {&strip->getRatioReadout(), 259},
+                                                             {&strip->getScaleOffsetReadout(), 260}};
     for (const auto& [readout, index] : tuning)
         EXPECT_EQ(readout->getParameterIndex(), index);
     for (auto* carrier : strip->getTooltipCarriers())
@@ -196,7 +208,7 @@ TEST_F(SmartOscDisplayTest, TheSplitFollowsTheLockRangeAndThePartialCount)
         SCOPED_TRACE(c.what);
         shape(osc, c.partials, c.top);
         frame(display);
-        (void) snapshotOf(display); // the paint's layout check
+        (void)snapshotOf(display); // the paint's layout check
         const int x = display.getCachedSplit();
         EXPECT_TRUE(c.split(x)) << x;
         EXPECT_EQ(display.getCachedPartialCount(), c.partials);
@@ -207,8 +219,9 @@ TEST_F(SmartOscDisplayTest, TheSplitFollowsTheLockRangeAndThePartialCount)
         // The "Harmonics" label is drawn only with a column for it: its
         // grey pixels lie right of the split.
         const auto image = snapshotOf(display);
-        const auto label = paintedBounds(image.getClippedImage({0, 0, w, 15}), 200,
-                                         [](juce::Colour k) { return coloursMatch(k.getARGB(), 0xff6f788a, 40); });
+        const auto label =
+            paintedBounds(image.getClippedImage({0, 0, w, 15}), 200,
+                          [](juce::Colour k) { return coloursMatch(k.getARGB(), 0xff6f788a, 40); });
         if (!c.harmonicsColumn)
         {
             ASSERT_FALSE(label.isEmpty());
@@ -240,15 +253,17 @@ TEST_F(SmartOscDisplayTest, HandlesSitAtTheirGainsDragVerticallyWithinTheBandAnd
     auto& display = strip->getDisplay();
     shape(*display.getOscillator(), 4, 70);
     frame(display);
-    (void) snapshotOf(display);
+    (void)snapshotOf(display);
     auto& sub = display.getSubHandle();
     auto& harmonics = display.getHarmonicsHandle();
     const int x = display.getCachedSplit();
     ASSERT_GT(x, 0);
 
     const auto centreY = [](juce::Component& c) { return c.getY() + c.getHeight() / 2; };
-    const std::pair<double, int> places[] = {{0.0, 15}, {-60.0, h}, {-30.0, static_cast<int>(30.0f * (15 - h) / 60.0f + h)},
-                                            {-12.5, static_cast<int>(47.5f * (15 - h) / 60.0f + h)}};
+    const std::pair<double, int> places[] = {{0.0, 15},
+                                             {-60.0, h},
+                                             {-30.0, static_cast<int>(30.0f * (15 - h) / 60.0f + h)},
+                                             {-12.5, static_cast<int>(47.5f * (15 - h) / 60.0f + h)}};
     for (const auto& [gain, y] : places)
     {
         synthState().setProperty("SmartOscSubGainDB", gain, nullptr);
@@ -269,7 +284,8 @@ TEST_F(SmartOscDisplayTest, HandlesSitAtTheirGainsDragVerticallyWithinTheBandAnd
         int expectedY;
     };
     const int start = centreY(harmonics);
-    for (const Drag d : {Drag{-20.0f, start - 20}, Drag{-500.0f, 15}, Drag{+500.0f, h}, Drag{+10.0f, start + 10}})
+    for (const Drag d :
+         {Drag{-20.0f, start - 20}, Drag{-500.0f, 15}, Drag{+500.0f, h}, Drag{+10.0f, start + 10}})
     {
         SCOPED_TRACE(d.dy);
         synthState().setProperty("SmartOscPartialsGainDB", -30.0, nullptr);
@@ -341,7 +357,7 @@ TEST_F(SmartOscDisplayTest, BarsAreMeasuredInTheirColoursWidthsAndHeights)
     osc.partialRightGain[2] = std::pow(10.0f, -30.0f / 20.0f);
     osc.partialLeftGain[3] = osc.partialRightGain[3] = std::pow(10.0f, -60.0f / 20.0f);
     frame(display);
-    (void) snapshotOf(display);
+    (void)snapshotOf(display);
     frame(display);
     const auto image = snapshotOf(display);
 
@@ -349,7 +365,8 @@ TEST_F(SmartOscDisplayTest, BarsAreMeasuredInTheirColoursWidthsAndHeights)
     const float left = static_cast<float>(sub.getX()) + static_cast<float>(sub.getWidth()) / 2.0f;
     const float span = static_cast<float>(w) - static_cast<float>(sub.getWidth()) / 2.0f - left;
     const auto reading = display.read();
-    const auto barAt = [&](int i) { return QXVSmartOscDisplay::axisPosition(reading, 110.0f * (i + 1)) * span + left; };
+    const auto barAt = [&](int i)
+    { return QXVSmartOscDisplay::axisPosition(reading, 110.0f * (i + 1)) * span + left; };
 
     // The bars' widths as the coverage summed across a row (edges may fall between pixels).
     const auto coverage = [&](int from, int to, int y)
@@ -383,7 +400,8 @@ TEST_F(SmartOscDisplayTest, BarsAreMeasuredInTheirColoursWidthsAndHeights)
     for (int x = x2 - 5; x < x2 + 6; ++x)
         if (image.getPixelAt(x, h - 2).getAlpha() > image.getPixelAt(column, h - 2).getAlpha())
             column = x;
-    const auto expected = juce::Colour(0xff72e0e7).interpolatedWith(juce::Colour(0xff3676d4), (h - 2 - 15.0f) / (h - 15.0f));
+    const auto expected =
+        juce::Colour(0xff72e0e7).interpolatedWith(juce::Colour(0xff3676d4), (h - 2 - 15.0f) / (h - 15.0f));
     EXPECT_TRUE(hueIs(image.getPixelAt(column, h - 2), expected.getARGB(), 8));
 
     // Partial 3 at -60 dB draws nothing; nor does partial 1 at gain 0.
@@ -445,7 +463,8 @@ TEST_F(SmartOscDisplayTest, WhileDisabledTheFrameCallbackReadsAndRepaintsNothing
     const int reads = display.getFrameReads();
     ASSERT_GT(counter.repaints, 0);
 
-    for (auto* disabled : {static_cast<juce::Component*>(&display), static_cast<juce::Component*>(strip.get())})
+    for (auto* disabled :
+         {static_cast<juce::Component*>(&display), static_cast<juce::Component*>(strip.get())})
     {
         disabled->setEnabled(false);
         counter.repaints = 0;
@@ -490,7 +509,7 @@ TEST_F(SmartOscDisplayTest, TheDisplayVoiceShowsTheRenderedSubsPartials)
     EXPECT_GT(r.gain1[0], 0.0f) << "the display voice's gains are computed";
     for (int i = 1; i < 8; ++i)
         EXPECT_GT(r.frequency1[static_cast<size_t>(i)], r.frequency1[0]) << i;
-    (void) snapshotOf(display);
+    (void)snapshotOf(display);
     EXPECT_LE(display.getCachedSplit(), 41) << "at most w / 8 = 40.75, rounded";
 
     // Lowering the partials' gain lowers their bars after the next records.

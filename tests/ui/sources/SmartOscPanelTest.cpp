@@ -14,8 +14,8 @@
 #include "ui/MenuHook.h"
 #include "ui/sources/QXVEngineArea.h"
 #include "ui/sources/QXVSmartOscPanel.h"
-#include "ui/toolkit/QXVBypassOverlay.h"
 #include "ui/toolkit/QXVButton.h"
+#include "ui/toolkit/QXVBypassOverlay.h"
 #include "ui/toolkit/QXVDropdown.h"
 #include "ui/toolkit/QXVKnobContainer.h"
 #include "ui/toolkit/QXVValueReadoutSlider.h"
@@ -157,7 +157,8 @@ TEST_F(SmartOscPanelTest, DropdownsStoreThePositionOfTheirItemsWithoutTheSeparat
         EXPECT_EQ(static_cast<int>(synthState()[c.property]), c.stored);
     }
     juce::StringArray drive;
-    for (juce::PopupMenu::MenuItemIterator it(*panel->getDriveTypeDropdown().getDropdownBase().getRootMenu()); it.next();)
+    for (juce::PopupMenu::MenuItemIterator it(*panel->getDriveTypeDropdown().getDropdownBase().getRootMenu());
+         it.next();)
         drive.add(it.getItem().isSeparator ? juce::String("-") : it.getItem().text);
     EXPECT_EQ(drive.joinIntoString(", "), "Off, -, Soft, Solid, Pinch, Sine, Fold, Noise");
 
@@ -251,10 +252,10 @@ TEST_F(SmartOscPanelTest, APressOnTheWaveformDropdownOrTheHeaderStripSwitchesOnO
         EXPECT_NE(panel->getSubWaveformDropdown().getDropdownBase().getText(), "Inactive");
     }
     // On, a press on the dropdown keeps the sub on.
-    panel->getSubWaveformDropdown().onMouseDown(juce::MouseEvent(
-        juce::Desktop::getInstance().getMainMouseSource(), {90.0f, 10.0f}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-        &panel->getSubWaveformDropdown(), &panel->getSubWaveformDropdown(), juce::Time(), {90.0f, 10.0f},
-        juce::Time(), 1, false));
+    panel->getSubWaveformDropdown().onMouseDown(
+        juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {90.0f, 10.0f}, {}, 0.0f, 0.0f,
+                         0.0f, 0.0f, 0.0f, &panel->getSubWaveformDropdown(), &panel->getSubWaveformDropdown(),
+                         juce::Time(), {90.0f, 10.0f}, juce::Time(), 1, false));
     EXPECT_TRUE(panel->isSubOn());
     juce::PopupMenu::dismissAllActiveMenus();
     runMessageLoopFor(20);
@@ -273,7 +274,8 @@ TEST_F(SmartOscPanelTest, DirectOutFollowsItsPropertyAndOnlyAFinishedPresetLoadR
     }
 
     const int before = panel->getRefreshCount();
-    for (const auto* other : {QXVMessageNames::SUB_PRESET_LOAD_FINISHED, QXVMessageNames::SAMPLER_NEW_SAMPLE_LOADED})
+    for (const auto* other :
+         {QXVMessageNames::SUB_PRESET_LOAD_FINISHED, QXVMessageNames::SAMPLER_NEW_SAMPLE_LOADED})
         post(other);
     runMessageLoopFor(20);
     EXPECT_EQ(panel->getRefreshCount(), before) << "other names are ignored";

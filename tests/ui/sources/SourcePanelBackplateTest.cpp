@@ -84,7 +84,9 @@ TEST(SourcePanelBackplate, PaintsTheStretchedArtworkPixelForPixelAtEachScale)
             EXPECT_EQ(differingPixels(painted, artwork, scale, c.leftOut), 0)
                 << c.name << " at scale " << scale;
             // The artwork is there: an opaque pixel in the body.
-            EXPECT_EQ(painted.getPixelAt(juce::roundToInt(100 * scale), juce::roundToInt(320 * scale)).getAlpha(), 255)
+            EXPECT_EQ(
+                painted.getPixelAt(juce::roundToInt(100 * scale), juce::roundToInt(320 * scale)).getAlpha(),
+                255)
                 << c.name;
         }
     }

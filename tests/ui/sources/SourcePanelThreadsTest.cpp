@@ -131,8 +131,8 @@ juce::MouseEvent mouseAt(juce::Component& c, juce::Point<float> p, juce::Point<f
 {
     const juce::ModifierKeys mods(juce::ModifierKeys::leftButtonModifier);
     const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), p, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                            &c, &c, now, down, now, 1, p != down);
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), p, mods, 0.0f, 0.0f, 0.0f,
+                            0.0f, 0.0f, &c, &c, now, down, now, 1, p != down);
 }
 
 class SourcePanelThreads : public ::testing::Test
@@ -165,11 +165,16 @@ protected:
     juce::ValueTree synthState() { return pi()->getAudioGraphManager()->getNodeStateTree(synthModule); }
     QXVTessalyNode& node() { return *QXVSampleImport::findSynthNode(pi()); }
     QXVTessalyNode_ContentHandler& handler() { return node().getContentHandler(); }
-    juce::File fixture(const juce::String& name) { return folders.root().getChildFile("fixtures").getChildFile(name); }
+    juce::File fixture(const juce::String& name)
+    {
+        return folders.root().getChildFile("fixtures").getChildFile(name);
+    }
     bool waitForImports()
     {
-        return dispatchUntil([this] { return QXVSampleImport::getNumImportsRunning() == 0 && handler().getNumQueuedInstalls() == 0; },
-                             20000);
+        return dispatchUntil(
+            [this]
+            { return QXVSampleImport::getNumImportsRunning() == 0 && handler().getNumQueuedInstalls() == 0; },
+            20000);
     }
     int soundingHeads()
     {
@@ -210,12 +215,13 @@ TEST_F(SourcePanelThreads, BothPanelsAnimateWhileBlocksRenderAndASampleIsDropped
     bool dropped = false;
     int frames = 0;
     const auto deadline = juce::Time::getMillisecondCounter() + 20000;
-    while (frames < 60 || !dropped || QXVSampleImport::getNumImportsRunning() > 0 || handler().getNumQueuedInstalls() > 0)
+    while (frames < 60 || !dropped || QXVSampleImport::getNumImportsRunning() > 0 ||
+           handler().getNumQueuedInstalls() > 0)
     {
         ASSERT_LT(juce::Time::getMillisecondCounter(), deadline) << "the import never finished";
         frameAll(area);
         if (frames % 10 == 0)
-            (void) snapshotOf(area);
+            (void)snapshotOf(area);
         if (frames == 20)
         {
             waveform.filesDropped({file.getFullPathName()}, 10, 10);
@@ -246,7 +252,13 @@ TEST_F(SourcePanelThreads, BothPanelsAnimateWhileBlocksRenderAndASampleIsDropped
 // outlives the editor still installs its sample.
 TEST_F(SourcePanelThreads, ClosingTheEditorWhileItRendersLeavesNothingBehind)
 {
-    enum class Open { browseMenu, fileChooser, handleDrag, importing };
+    enum class Open
+    {
+        browseMenu,
+        fileChooser,
+        handleDrag,
+        importing
+    };
     const auto file = fixture("late.wav");
     ASSERT_TRUE(writeWav(file, 1, 22050));
     for (const auto open : {Open::browseMenu, Open::fileChooser, Open::handleDrag, Open::importing})
@@ -273,29 +285,29 @@ TEST_F(SourcePanelThreads, ClosingTheEditorWhileItRendersLeavesNothingBehind)
         double draggedTo = 0.0;
         switch (open)
         {
-            case Open::browseMenu:
-                waveform.showBrowseMenu();
-                ASSERT_TRUE(menus.hasMenu());
-                break;
-            case Open::fileChooser:
-                waveform.showBrowseMenu();
-                menus.answer(1);
-                ASSERT_EQ(choosers.pending.size(), 1u);
-                break;
-            case Open::handleDrag:
-            {
-                auto& sub = display.getSubHandle();
-                const juce::Point<float> down(1.0f, static_cast<float>(sub.getHeight() / 2));
-                sub.mouseDown(mouseAt(sub, down, down));
-                sub.mouseDrag(mouseAt(sub, down + juce::Point<float>(0.0f, 30.0f), down));
-                ASSERT_TRUE(sub.isHeld());
-                draggedTo = static_cast<double>(synthState().getProperty("SmartOscSubGainDB"));
-                break;
-            }
-            case Open::importing:
-                waveform.filesDropped({file.getFullPathName()}, 0, 0);
-                EXPECT_GT(QXVSampleImport::getNumImportsRunning() + handler().getNumQueuedInstalls(), 0);
-                break;
+        case Open::browseMenu:
+            waveform.showBrowseMenu();
+            ASSERT_TRUE(menus.hasMenu());
+            break;
+        case Open::fileChooser:
+            waveform.showBrowseMenu();
+            menus.answer(1);
+            ASSERT_EQ(choosers.pending.size(), 1u);
+            break;
+        case Open::handleDrag:
+        {
+            auto& sub = display.getSubHandle();
+            const juce::Point<float> down(1.0f, static_cast<float>(sub.getHeight() / 2));
+            sub.mouseDown(mouseAt(sub, down, down));
+            sub.mouseDrag(mouseAt(sub, down + juce::Point<float>(0.0f, 30.0f), down));
+            ASSERT_TRUE(sub.isHeld());
+            draggedTo = static_cast<double>(synthState().getProperty("SmartOscSubGainDB"));
+            break;
+        }
+        case Open::importing:
+            waveform.filesDropped({file.getFullPathName()}, 0, 0);
+            EXPECT_GT(QXVSampleImport::getNumImportsRunning() + handler().getNumQueuedInstalls(), 0);
+            break;
         }
 
         instance.closeEditor();
@@ -315,7 +327,8 @@ TEST_F(SourcePanelThreads, ClosingTheEditorWhileItRendersLeavesNothingBehind)
         const auto record = handler().getRecords().samplerSample;
         if (open == Open::importing)
         {
-            EXPECT_EQ(juce::String(record.path), file.getFullPathName()) << "installed after the editor closed";
+            EXPECT_EQ(juce::String(record.path), file.getFullPathName())
+                << "installed after the editor closed";
             EXPECT_EQ(synthState().getProperty("SamplerSampleUUID").toString(), juce::String(record.uuid));
         }
         else

@@ -10,10 +10,10 @@
 #include "constants/QXVMessageNames.h"
 #include "dsp/wavetables/QXVRawWavetableFrames.h"
 #include "managers/jobs/QXVActionableIssueManager.h"
+#include "managers/jobs/QXVThreadPoolManager.h"
 #include "managers/modulation/QXVParameter.h"
 #include "managers/modulation/QXVParameterManager.h"
 #include "managers/session/QXVSessionInfo.h"
-#include "managers/jobs/QXVThreadPoolManager.h"
 #include "nodes/QXVTessalyNode.h"
 #include "nodes/QXVTessalyNodeContentHandler.h"
 #include "nodes/QXVTessalyNodeVoiceHandler.h"
@@ -50,8 +50,8 @@ juce::MouseEvent pressOn(juce::Component& c)
     const juce::ModifierKeys mods(juce::ModifierKeys::leftButtonModifier);
     const auto now = juce::Time::getCurrentTime();
     const juce::Point<float> p(5.0f, 5.0f);
-    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), p, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                            &c, &c, now, p, now, 1, false);
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), p, mods, 0.0f, 0.0f, 0.0f,
+                            0.0f, 0.0f, &c, &c, now, p, now, 1, false);
 }
 
 // A table of frames, sample s of frame f given by shape(f, phase in cycles).
@@ -63,7 +63,8 @@ std::shared_ptr<const QXVRawWavetableFrames> makeTable(int count, std::function<
     {
         juce::AudioBuffer<float> frame(1, QXVRawWavetableFrames::frameSize);
         for (int s = 0; s < frame.getNumSamples(); ++s)
-            frame.setSample(0, s, shape(f, static_cast<float>(s) / static_cast<float>(frame.getNumSamples())));
+            frame.setSample(0, s,
+                            shape(f, static_cast<float>(s) / static_cast<float>(frame.getNumSamples())));
         table->frames.push_back(std::move(frame));
     }
     return table;
@@ -97,7 +98,10 @@ bool writeTable(const juce::File& file, int frames)
 
 struct Recorder : QXVMessageListener
 {
-    Recorder(QXVProcessorInterface* p, const juce::String& name) : QXVMessageListener(p) { listenForMessage(name); }
+    Recorder(QXVProcessorInterface* p, const juce::String& name) : QXVMessageListener(p)
+    {
+        listenForMessage(name);
+    }
     void handleMessage(const QXVMessage*) override { ++count; }
     int count = 0;
 };
@@ -238,8 +242,8 @@ TEST_F(WavetableDisplayTest, TheSpectrumSitsOnALogarithmicHarmonicAxisWithClampe
     const int w = display().getWidth();
     EXPECT_FLOAT_EQ(QXVWavetableDisplay::harmonicX(0.0f, w), -22.0f);
     EXPECT_FLOAT_EQ(QXVWavetableDisplay::harmonicX(512.0f, w), static_cast<float>(w));
-    EXPECT_NEAR(QXVWavetableDisplay::harmonicX(1.0f, w), (w + 22.0f) * std::log10(1.0f + 999.0f / 512.0f) / 3.0f - 22.0f,
-                1e-4f);
+    EXPECT_NEAR(QXVWavetableDisplay::harmonicX(1.0f, w),
+                (w + 22.0f) * std::log10(1.0f + 999.0f / 512.0f) / 3.0f - 22.0f, 1e-4f);
     const auto& counts = display().getBinCounts();
     int bins = 0;
     for (int c : counts)
@@ -274,7 +278,8 @@ TEST_F(WavetableDisplayTest, TheSpectrumSitsOnALogarithmicHarmonicAxisWithClampe
     // -60 dB sits on y = H + 5, so the path never rises above the loudest level's line.
     const float h = static_cast<float>(display().getHeight());
     const auto bounds = display().getSpectrumPath().getBounds();
-    EXPECT_NEAR(bounds.getBottom(), h + 5.0f + 6.0f / 63.0f * (h + 5.0f), 0.01f) << "-66 dB a little below -60";
+    EXPECT_NEAR(bounds.getBottom(), h + 5.0f + 6.0f / 63.0f * (h + 5.0f), 0.01f)
+        << "-66 dB a little below -60";
     EXPECT_NEAR(bounds.getY(), h + 5.0f - 54.0f / 63.0f * (h + 5.0f), 0.5f) << "-6 dB";
 }
 
@@ -282,11 +287,13 @@ TEST_F(WavetableDisplayTest, TheFrameStackDrawsAtMostFiftyFramesAndHighlightsThe
 {
     makePanel();
     display().viewMode = 3;
-    install(makeTable(256, [](int f, float t) { return std::sin(twoPi * t * static_cast<float>(1 + f % 5)); }));
+    install(
+        makeTable(256, [](int f, float t) { return std::sin(twoPi * t * static_cast<float>(1 + f % 5)); }));
     {
         QXVOscillatorPanel fresh(pi());
         fresh.setOscillatorIndex(1);
-        EXPECT_EQ(fresh.getDisplayControls().getDisplay().framePosition, -1.0f) << "no position before a refresh";
+        EXPECT_EQ(fresh.getDisplayControls().getDisplay().framePosition, -1.0f)
+            << "no position before a refresh";
     }
 
     struct Case
@@ -301,14 +308,15 @@ TEST_F(WavetableDisplayTest, TheFrameStackDrawsAtMostFiftyFramesAndHighlightsThe
         setNormalised(positionRow, c.position);
         settle(20);
         ASSERT_EQ(display().interpolateFrames, c.blend);
-        (void) snapshot();
+        (void)snapshot();
         const auto& stack = display().getLastStack();
         EXPECT_EQ(stack.count, 50);
         EXPECT_EQ(stack.activeIndex, static_cast<int>(std::round(c.position * 49.0f)));
         ASSERT_EQ(stack.tableFrames.size(), 50u);
         for (int i = 0; i < 50; ++i)
         {
-            const int expected = c.blend || i == stack.activeIndex ? -1 : static_cast<int>(255.0f * i / 49.0f);
+            const int expected =
+                c.blend || i == stack.activeIndex ? -1 : static_cast<int>(255.0f * i / 49.0f);
             EXPECT_EQ(stack.tableFrames[static_cast<size_t>(i)], expected) << i;
         }
     }
@@ -322,7 +330,6 @@ TEST_F(WavetableDisplayTest, TheFrameStackDrawsAtMostFiftyFramesAndHighlightsThe
             red += p.getAlpha() > 100 && p.getRed() > 180 && p.getGreen() < 120 ? 1 : 0;
         }
     EXPECT_GT(red, 20);
-
 }
 
 TEST_F(WavetableDisplayTest, OverlaysShadeThePhaseWindowAndTheFadeMeasuredInPixels)
@@ -397,7 +404,8 @@ TEST_F(WavetableDisplayTest, TheWaveformFollowsThePositionSetByTheHostWhileThePr
 {
     makePanel();
     // Frame f holds harmonic f + 1: its zero crossings tell which frame plays.
-    install(makeTable(4, [](int f, float t) { return 0.8f * std::sin(twoPi * t * static_cast<float>(f + 1)); }));
+    install(
+        makeTable(4, [](int f, float t) { return 0.8f * std::sin(twoPi * t * static_cast<float>(f + 1)); }));
     for (const auto& [position, crossings] : {std::pair<float, int>{0.0f, 2}, {1.0f, 8}, {0.0f, 2}})
     {
         SCOPED_TRACE(position);
@@ -408,7 +416,8 @@ TEST_F(WavetableDisplayTest, TheWaveformFollowsThePositionSetByTheHostWhileThePr
         EXPECT_NEAR(zeroCrossings(display().getPresentFrame()), crossings, 1);
     }
     // Unchanged, the frame callback rebuilds nothing, also for a frame the display scales down.
-    install(makeTable(4, [](int f, float t) { return 1.6f * std::sin(twoPi * t * static_cast<float>(f + 1)); }));
+    install(
+        makeTable(4, [](int f, float t) { return 1.6f * std::sin(twoPi * t * static_cast<float>(f + 1)); }));
     render(2);
     display().refresh(true);
     const int rebuilds = display().getRebuildCount();
@@ -495,19 +504,25 @@ TEST_F(WavetableDisplayTest, TheStripsChildrenSitInTheirPlacesAndTheTuningModeSh
     makePanel();
     auto& c = controls();
     const std::pair<juce::Component*, juce::Rectangle<int>> places[] = {
-        {&c.getDisplay(), {1, 16, 326, 109}},           {&c.getOctaveReadout(), {1, 1, 73, 15}},
-        {&c.getSemitoneReadout(), {75, 1, 76, 15}},     {&c.getFreeNoteReadout(), {75, 1, 76, 15}},
-        {&c.getRatioReadout(), {75, 1, 76, 15}},        {&c.getScaleOffsetReadout(), {75, 1, 76, 15}},
-        {&c.getTuningModeDropdown(), {152, 1, 94, 15}}, {&c.getInterpolateFramesButton(), {247, 1, 80, 15}},
-        {&c.getStartPhaseReadout(), {1, 125, 79, 15}},  {&c.getPhaseRandomReadout(), {81, 125, 95, 15}},
-        {&c.getWindowShapeReadout(), {177, 125, 74, 15}}, {&c.getFundamentalButton(), {252, 125, 75, 15}},
+        {&c.getDisplay(), {1, 16, 326, 109}},
+        {&c.getOctaveReadout(), {1, 1, 73, 15}},
+        {&c.getSemitoneReadout(), {75, 1, 76, 15}},
+        {&c.getFreeNoteReadout(), {75, 1, 76, 15}},
+        {&c.getRatioReadout(), {75, 1, 76, 15}},
+        {&c.getScaleOffsetReadout(), {75, 1, 76, 15}},
+        {&c.getTuningModeDropdown(), {152, 1, 94, 15}},
+        {&c.getInterpolateFramesButton(), {247, 1, 80, 15}},
+        {&c.getStartPhaseReadout(), {1, 125, 79, 15}},
+        {&c.getPhaseRandomReadout(), {81, 125, 95, 15}},
+        {&c.getWindowShapeReadout(), {177, 125, 74, 15}},
+        {&c.getFundamentalButton(), {252, 125, 75, 15}},
         {&c.getCreateWavetablePanel(), {0, 0, 328, 141}},
     };
     for (const auto& [child, bounds] : places)
         EXPECT_EQ(child->getBounds(), bounds) << child->getName();
 
-    QXVValueReadoutSlider* readouts[] = {&c.getSemitoneReadout(), &c.getFreeNoteReadout(), &c.getRatioReadout(),
-                                         &c.getScaleOffsetReadout()};
+    QXVValueReadoutSlider* readouts[] = {&c.getSemitoneReadout(), &c.getFreeNoteReadout(),
+                                         &c.getRatioReadout(), &c.getScaleOffsetReadout()};
     const char* captions[] = {"Semi", "Note", "Ratio", "Note"};
     for (int mode : {0, 1, 2, 3, -1})
     {
@@ -588,7 +603,8 @@ TEST_F(WavetableDisplayTest, DraggingAPhaseRowReadoutShowsItsOverlayOverTheWavef
         EXPECT_EQ(d.viewMode, 2);
         EXPECT_FALSE(d.*c.flag);
     }
-    EXPECT_EQ(static_cast<int>(session().getProperty("WAVETABLE_DISPLAY_1")), 0) << "the stored view is not touched";
+    EXPECT_EQ(static_cast<int>(session().getProperty("WAVETABLE_DISPLAY_1")), 0)
+        << "the stored view is not touched";
 }
 
 TEST_F(WavetableDisplayTest, ADropPicksTheOptionOfItsCellAndIsRefusedWhileTheOscillatorIsOff)
@@ -606,7 +622,8 @@ TEST_F(WavetableDisplayTest, ADropPicksTheOptionOfItsCellAndIsRefusedWhileTheOsc
     {
         int x, y, option;
         bool open;
-    } drops[] = {{200, 50, 0, true}, {20, 100, 1, true}, {20, 50, 2, false}, {200, 100, 3, true}, {300, 10, 4, false}};
+    } drops[] = {
+        {200, 50, 0, true}, {20, 100, 1, true}, {20, 50, 2, false}, {200, 100, 3, true}, {300, 10, 4, false}};
     for (const auto& drop : drops)
     {
         SCOPED_TRACE(drop.option);

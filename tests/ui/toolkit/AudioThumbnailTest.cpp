@@ -15,7 +15,8 @@ std::shared_ptr<QXVInMemorySample> makeSample(int channels, int length, float le
     juce::AudioBuffer<float> audio(channels, length);
     for (int c = 0; c < channels; ++c)
         for (int i = 0; i < length; ++i)
-            audio.setSample(c, i, (c == 0 ? level : -level) * std::sin(juce::MathConstants<float>::twoPi * i / 50.0f));
+            audio.setSample(
+                c, i, (c == 0 ? level : -level) * std::sin(juce::MathConstants<float>::twoPi * i / 50.0f));
     auto sample = std::make_shared<QXVInMemorySample>(nullptr);
     sample->setAudio(std::move(audio), 48000.0f);
     return sample;
@@ -129,13 +130,15 @@ TEST(AudioThumbnail, TheHighlightTakesTheAccentAndReversedMirrors)
     // A ramp of amplitude: loud at the start, silent at the end.
     juce::AudioBuffer<float> audio(1, 20000);
     for (int i = 0; i < 20000; ++i)
-        audio.setSample(0, i, (1.0f - i / 20000.0f) * std::sin(juce::MathConstants<float>::twoPi * i / 40.0f));
+        audio.setSample(0, i,
+                        (1.0f - i / 20000.0f) * std::sin(juce::MathConstants<float>::twoPi * i / 40.0f));
     auto sample = std::make_shared<QXVInMemorySample>(nullptr);
     sample->setAudio(std::move(audio), 48000.0f);
     QXVCachedAudioThumbnail t;
     show(t, sample, 200, 40);
     auto image = draw(t);
-    EXPECT_FALSE(columnHasColour(image, 50, QXVCachedAudioThumbnail::accentColour)) << "no highlight, no accent";
+    EXPECT_FALSE(columnHasColour(image, 50, QXVCachedAudioThumbnail::accentColour))
+        << "no highlight, no accent";
     EXPECT_TRUE(columnHasColour(image, 50, QXVCachedAudioThumbnail::waveColour));
     const auto forward = paintedBounds(image.getClippedImage({10, 0, 1, 40}), 64).getHeight();
 

@@ -120,7 +120,8 @@ TEST(Backdrop, TheCopyFollowsWhatChangesBeneath)
     };
     const Case cases[] = {
         {"the panel disabled", [](Rig& r) { r.panel.setEnabled(false); }, plateColour, disabledColour},
-        {"the plate moved away", [](Rig& r) { r.plate.setTopLeftPosition(120, 0); }, enabledColour, enabledColour},
+        {"the plate moved away", [](Rig& r) { r.plate.setTopLeftPosition(120, 0); }, enabledColour,
+         enabledColour},
         {"the plate hidden", [](Rig& r) { r.plate.setVisible(false); }, enabledColour, enabledColour},
         {"the plate widened", [](Rig& r) { r.plate.setSize(100, 40); }, plateColour, plateColour},
         {"the leaf moved off the plate", [](Rig& r) { r.leaf.setTopLeftPosition(100, 25); }, enabledColour,
@@ -147,7 +148,8 @@ TEST(Backdrop, TheCopyFollowsWhatChangesBeneath)
         EXPECT_TRUE(colourIs(pixelAt(image, 1 * s, 1 * s), c.left));
         EXPECT_TRUE(colourIs(pixelAt(image, (rig.leaf.getWidth() - 2) * s, 1 * s), c.right));
         EXPECT_TRUE(colourIs(pixelAt(image, rig.leaf.getWidth() / 2 * s, 15 * s), dotColour));
-        EXPECT_EQ(rig.leaf.backdrop.getImage().getWidth(), rig.leaf.getWidth() * s) << "kept at the device scale";
+        EXPECT_EQ(rig.leaf.backdrop.getImage().getWidth(), rig.leaf.getWidth() * s)
+            << "kept at the device scale";
         rig.frame(c.scale);
         EXPECT_EQ(rig.leaf.backdrop.getRenderCount(), 2);
     }
@@ -187,7 +189,10 @@ protected:
     {
         return dynamic_cast<QXVRotaryKnobLayerGroup&>(*container->getKnob().getLayerGroup());
     }
-    juce::Rectangle<int> ringsInPanel() { return panel.getLocalArea(group().rings, group().rings->getLocalBounds()); }
+    juce::Rectangle<int> ringsInPanel()
+    {
+        return panel.getLocalArea(group().rings, group().rings->getLocalBounds());
+    }
     juce::Image frame()
     {
         group().repaintModulationLayer();

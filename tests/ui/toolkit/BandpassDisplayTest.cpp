@@ -34,7 +34,6 @@ void runBlock(QXVVariableBandpass& filter, int type, float cutoff, float q = 0.7
     audio.join();
 }
 
-
 class BandpassDisplayTest : public ::testing::Test
 {
 protected:
@@ -101,7 +100,8 @@ TEST_F(BandpassDisplayTest, ThePadsLogarithmicAxisRunsFrom19HzTo22050HzAndSnapsT
     EXPECT_NEAR(middle, 694.3f, 0.05f);
     EXPECT_NEAR(pad.xToValue(width / 2.0f), middle, 0.01f) << "unbound: not snapped";
 
-    auto* frequency = instance.processor->getParameterManager()->getParameter(tessaly::test::parameterShapes().shifterFeedbackFrequency);
+    auto* frequency = instance.processor->getParameterManager()->getParameter(
+        tessaly::test::parameterShapes().shifterFeedbackFrequency);
     ASSERT_NE(frequency, nullptr);
     pad.setParameters(frequency, nullptr, nullptr);
     const auto& range = frequency->getActiveRange();
@@ -115,7 +115,8 @@ TEST_F(BandpassDisplayTest, ThePadsLogarithmicAxisRunsFrom19HzTo22050HzAndSnapsT
     frequency->setPlainValueNotifyingHost(1000.0f);
     EXPECT_NEAR(pad.getHandleCentre().x, pad.valueToX(frequency->getPlainValue()), 1e-3f);
     const auto& points = display.getCurvePoints();
-    ASSERT_EQ(points.size(), static_cast<size_t>(width + 1)) << "one point per pixel column and the right edge";
+    ASSERT_EQ(points.size(), static_cast<size_t>(width + 1))
+        << "one point per pixel column and the right edge";
     EXPECT_FLOAT_EQ(points.front().value, 19.0f);
     EXPECT_NEAR(points.back().value, 22050.0f, 0.5f);
     EXPECT_NEAR(points[100].value, middle, 0.05f) << "column x has the frequency the pad shows there";

@@ -54,7 +54,10 @@ struct TreeControl : QXVValueTreeControlBase
 class BindingTest : public ::testing::Test
 {
 protected:
-    QXVParameter& parameter(int index) { return *instance.processor->getParameterManager()->getParameter(index); }
+    QXVParameter& parameter(int index)
+    {
+        return *instance.processor->getParameterManager()->getParameter(index);
+    }
     QXVProcessorInterface* processor() { return instance.processor.get(); }
 
     // A change made elsewhere: the global settings only through their store.
@@ -140,7 +143,8 @@ TEST_F(BindingTest, AttachingTellsTheHooksThePresentValues)
     parameter(index).setPlainValue(-6.0f);
     ParameterControl control(processor(), journal);
     control.attachToParameter(index);
-    EXPECT_EQ(journal.joined(), "attached, value " + juce::String(parameter(index).getValue(), 3) + " -6.000");
+    EXPECT_EQ(journal.joined(),
+              "attached, value " + juce::String(parameter(index).getValue(), 3) + " -6.000");
     EXPECT_EQ(control.getParameterIndex(), index);
     EXPECT_TRUE(control.isListening());
     EXPECT_EQ(control.getBoundParameter(), &parameter(index));
@@ -187,7 +191,8 @@ TEST_F(BindingTest, AnIndexThatNamesNoParameterLeavesTheControlUnboundWithAWarni
         parameter(index).setValue(bad > 0 ? 0.3f : 0.6f);
         EXPECT_TRUE(journal.entries.empty()) << journal.joined();
         const auto added = ScopedTestFolders::readLog().substring(logBefore);
-        EXPECT_TRUE(added.contains("[WARN ]") && added.contains("parameter index " + juce::String(bad))) << added;
+        EXPECT_TRUE(added.contains("[WARN ]") && added.contains("parameter index " + juce::String(bad)))
+            << added;
     }
 }
 
@@ -320,8 +325,9 @@ TEST_F(BindingTest, ANodePropertyControlFollowsThePresetLoad)
     juce::ValueTree preset;
     auto& actions = instance.processor->getPresetManager()->getPresetActions();
     actions.createPresetState(preset, false);
-    auto node = preset.getChildWithName("App_State").getChildWithName("Node_Properties").getChildWithName(
-        QXVModuleIds::moduleIdForNumber(52));
+    auto node = preset.getChildWithName("App_State")
+                    .getChildWithName("Node_Properties")
+                    .getChildWithName(QXVModuleIds::moduleIdForNumber(52));
     ASSERT_TRUE(node.isValid());
     const int loaded = static_cast<int>(node.getProperty("Filter1Mode")) == 7 ? 8 : 7;
     node.setProperty("Filter1Mode", loaded, nullptr);

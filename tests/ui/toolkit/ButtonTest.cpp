@@ -26,7 +26,10 @@ struct CountingStyle : QXVButtonStyleBase
 class ButtonTest : public ::testing::Test
 {
 protected:
-    QXVParameter& parameter(int index) { return *instance.processor->getParameterManager()->getParameter(index); }
+    QXVParameter& parameter(int index)
+    {
+        return *instance.processor->getParameterManager()->getParameter(index);
+    }
     juce::ValueTree node() { return instance.processor->getAudioGraphManager()->getNodeStateTree(52); }
 
     ScopedTestFolders folders;
@@ -136,8 +139,9 @@ TEST_F(ButtonTest, ABoundPropertyCountsOnlyOneAsOn)
         juce::var stored;
         bool invert;
         bool shownOn;
-    } cases[] = {{"1", 1, false, true},          {"2", 2, false, false},  {"0", 0, false, false},
-                 {"true", true, false, true},    {"void", {}, false, false}, {"void, inverted", {}, true, true},
+    } cases[] = {{"1", 1, false, true},          {"2", 2, false, false},
+                 {"0", 0, false, false},         {"true", true, false, true},
+                 {"void", {}, false, false},     {"void, inverted", {}, true, true},
                  {"1, inverted", 1, true, false}};
     for (const auto& c : cases)
     {
@@ -157,8 +161,8 @@ TEST_F(ButtonTest, ABoundPropertyCountsOnlyOneAsOn)
 TEST_F(ButtonTest, TheFirstIconTurnsWithTheToggleState)
 {
     button.setStyle(3);
-    button.style->icon = QXVSvg(QXVBinaryData::Checkbox_Check_svg,
-                                static_cast<size_t>(QXVBinaryData::Checkbox_Check_svgSize));
+    button.style->icon =
+        QXVSvg(QXVBinaryData::Checkbox_Check_svg, static_cast<size_t>(QXVBinaryData::Checkbox_Check_svgSize));
     button.iconRotationOn = juce::MathConstants<float>::halfPi;
     button.iconRotationOff = 0.0f;
     button.setSize(40, 40);
@@ -282,13 +286,15 @@ TEST_F(ButtonOnScreen, RightAndCtrlPressesGoToTheirCallbacksOnly)
     take();
     driver->click(*button, juce::ModifierKeys::rightButtonModifier);
     EXPECT_EQ(take(), "right");
-    driver->click(*button, juce::ModifierKeys::leftButtonModifier, juce::ModifierKeys(juce::ModifierKeys::ctrlModifier));
+    driver->click(*button, juce::ModifierKeys::leftButtonModifier,
+                  juce::ModifierKeys(juce::ModifierKeys::ctrlModifier));
     EXPECT_EQ(take(), "ctrl");
     EXPECT_FALSE(button->getToggleState()) << "neither toggles";
 
     // A right press with ctrl held, only the ctrl callback set: the ctrl branch.
     button->onRightClick = nullptr;
-    driver->click(*button, juce::ModifierKeys::rightButtonModifier, juce::ModifierKeys(juce::ModifierKeys::ctrlModifier));
+    driver->click(*button, juce::ModifierKeys::rightButtonModifier,
+                  juce::ModifierKeys(juce::ModifierKeys::ctrlModifier));
     EXPECT_EQ(take(), "ctrl");
     // Without its callback a right press is an ordinary press.
     button->onCtrlClick = nullptr;
@@ -306,8 +312,8 @@ TEST_F(ButtonOnScreen, ADoubleClickWithSuppressionRunsOnClickOnce)
     button->onDoubleClick = [this](const juce::MouseEvent&) { journal.add("onDoubleClick"); };
     take();
     driver->doubleClick(*button);
-    EXPECT_EQ(take(), "begin " + i + ", value " + i + " 1.000, end " + i + ", onClick, begin " + i + ", value " + i +
-                          " 0.000, end " + i + ", onDoubleClick");
+    EXPECT_EQ(take(), "begin " + i + ", value " + i + " 1.000, end " + i + ", onClick, begin " + i +
+                          ", value " + i + " 0.000, end " + i + ", onDoubleClick");
     EXPECT_FALSE(button->getToggleState()) << "toggled twice";
     ASSERT_TRUE(button->onClick != nullptr) << "onClick is back for the next press";
     driver->click(*button);

@@ -140,7 +140,8 @@ TEST(CachedImage, PaintsDirectlyWhileTheScaleChangesAndRebuildsOnceItSettles)
         int redraws;
         int directPaints;
         int imageWidth;
-    } steps[] = {{1.0f, 1, 0, 20}, {1.0f, 1, 0, 20}, {2.0f, 1, 1, 20}, {1.5f, 1, 2, 20}, {1.5f, 2, 2, 31}, {1.5f, 2, 2, 31}};
+    } steps[] = {{1.0f, 1, 0, 20}, {1.0f, 1, 0, 20}, {2.0f, 1, 1, 20},
+                 {1.5f, 1, 2, 20}, {1.5f, 2, 2, 31}, {1.5f, 2, 2, 31}};
     for (const auto& step : steps)
     {
         SCOPED_TRACE(step.scale);
@@ -149,8 +150,8 @@ TEST(CachedImage, PaintsDirectlyWhileTheScaleChangesAndRebuildsOnceItSettles)
         EXPECT_EQ(cache.getDirectPaintCount(), step.directPaints);
         EXPECT_EQ(cache.getImage().getWidth(), step.imageWidth);
         // Direct or buffered, the child shows.
-        EXPECT_TRUE(colourIs(pixelAt(image, juce::roundToInt(10 * step.scale), juce::roundToInt(8 * step.scale)),
-                             0xff8d7aff));
+        EXPECT_TRUE(colourIs(
+            pixelAt(image, juce::roundToInt(10 * step.scale), juce::roundToInt(8 * step.scale)), 0xff8d7aff));
     }
 }
 
@@ -224,8 +225,8 @@ struct PartsBackdrop : juce::Component
     void paint(juce::Graphics& g) override
     {
         g.setGradientFill(juce::ColourGradient(juce::Colour(0xff202630), 0.0f, 0.0f, juce::Colour(0xff9aa4b8),
-                                               static_cast<float>(getWidth()), static_cast<float>(getHeight()),
-                                               false));
+                                               static_cast<float>(getWidth()),
+                                               static_cast<float>(getHeight()), false));
         g.fillAll();
     }
 };
@@ -274,7 +275,8 @@ TEST(CachedImage, DrawsAnUnchangedBufferInPartsWithThePixelsOfOneBlend)
         auto& cache = *cacheOf(buffered.owner);
         const auto expectSame = [&](const char* what)
         {
-            EXPECT_EQ(countDifferingPixels(snapshotOf(buffered.top, scale), snapshotOf(plain.top, scale)), 0) << what;
+            EXPECT_EQ(countDifferingPixels(snapshotOf(buffered.top, scale), snapshotOf(plain.top, scale)), 0)
+                << what;
         };
 
         expectSame("the paint that fills the buffer blends it whole");

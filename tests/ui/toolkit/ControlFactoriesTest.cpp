@@ -126,7 +126,8 @@ TEST(HelpTextBuilders, PutTheNumberOrTheTrimmedNameIn)
     EXPECT_EQ(makeFilterInputHelpText(1),
               "Filter Input\n\nChoose which sound sources will be sent through Filter 1.");
     EXPECT_TRUE(makeFilterInputHelpText(-2).endsWith("Filter -2."));
-    EXPECT_EQ(makeModulationDepthHelpText("  Drive "),
-              "Modulation Depth\n\nAdjust the depth of the internal modulation applied to Drive. Setting this "
-              "to 0% will enable manual control with no modulation.");
+    EXPECT_EQ(
+        makeModulationDepthHelpText("  Drive "),
+        "Modulation Depth\n\nAdjust the depth of the internal modulation applied to Drive. Setting this "
+        "to 0% will enable manual control with no modulation.");
 }

@@ -52,7 +52,8 @@ protected:
     void switchProfiling(bool on)
     {
         instance->settings().setDevFeature("PROCESSOR_PROFILING", on);
-        processor->getMessageManager()->postMessage(QXVMessageNames::PROCESSOR_PROFILING_CHANGED, {}, {}, {}, {});
+        processor->getMessageManager()->postMessage(QXVMessageNames::PROCESSOR_PROFILING_CHANGED, {}, {}, {},
+                                                    {});
         runMessageLoopFor(5);
     }
     void makeMeter()
@@ -67,10 +68,10 @@ protected:
     }
     void press()
     {
-        meter->mouseDown(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {5.0f, 5.0f}, {}, 0.0f,
-                                          0.0f, 0.0f, 0.0f, 0.0f, meter.get(), meter.get(),
-                                          juce::Time::getCurrentTime(), {5.0f, 5.0f}, juce::Time::getCurrentTime(), 1,
-                                          false));
+        meter->mouseDown(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {5.0f, 5.0f}, {},
+                                          0.0f, 0.0f, 0.0f, 0.0f, 0.0f, meter.get(), meter.get(),
+                                          juce::Time::getCurrentTime(), {5.0f, 5.0f},
+                                          juce::Time::getCurrentTime(), 1, false));
     }
 
     ScopedTestFolders folders;
@@ -189,17 +190,16 @@ TEST_F(CpuMeterTest, TheMenuListsTheConfiguration)
 TEST(CpuMeterFormat, EveryWrapperTypeHasItsName)
 {
     using W = juce::AudioProcessor::WrapperType;
-    const std::pair<W, const char*> cases[] = {
-        {juce::AudioProcessor::wrapperType_Undefined, "Undefined"},
-        {juce::AudioProcessor::wrapperType_VST, "VST"},
-        {juce::AudioProcessor::wrapperType_VST3, "VST3"},
-        {juce::AudioProcessor::wrapperType_AudioUnit, "AU"},
-        {juce::AudioProcessor::wrapperType_AudioUnitv3, "AUv3"},
-        {juce::AudioProcessor::wrapperType_AAX, "AAX"},
-        {juce::AudioProcessor::wrapperType_Standalone, "Standalone"},
-        {juce::AudioProcessor::wrapperType_Unity, "Unity"},
-        {juce::AudioProcessor::wrapperType_LV2, "LV2"},
-        {static_cast<W>(99), ""}};
+    const std::pair<W, const char*> cases[] = {{juce::AudioProcessor::wrapperType_Undefined, "Undefined"},
+                                               {juce::AudioProcessor::wrapperType_VST, "VST"},
+                                               {juce::AudioProcessor::wrapperType_VST3, "VST3"},
+                                               {juce::AudioProcessor::wrapperType_AudioUnit, "AU"},
+                                               {juce::AudioProcessor::wrapperType_AudioUnitv3, "AUv3"},
+                                               {juce::AudioProcessor::wrapperType_AAX, "AAX"},
+                                               {juce::AudioProcessor::wrapperType_Standalone, "Standalone"},
+                                               {juce::AudioProcessor::wrapperType_Unity, "Unity"},
+                                               {juce::AudioProcessor::wrapperType_LV2, "LV2"},
+                                               {static_cast<W>(99), ""}};
     for (const auto& [type, name] : cases)
         EXPECT_EQ(QXVCPUMeter::formatName(type), name);
 }

@@ -82,7 +82,8 @@ TEST(DrawingHelpers, InnerShadowDarkensJustInsideTheTopEdgeOnly)
 
 TEST(DrawingHelpers, SweepGradientStartsLeftAndGrowsClockwise)
 {
-    const juce::ColourGradient redToBlue(juce::Colours::red, 0.0f, 0.0f, juce::Colours::blue, 100.0f, 0.0f, false);
+    const juce::ColourGradient redToBlue(juce::Colours::red, 0.0f, 0.0f, juce::Colours::blue, 100.0f, 0.0f,
+                                         false);
     const auto render = [&](const juce::ColourGradient& gradient, float rotation)
     {
         auto image = canvas(66, 66);
@@ -132,11 +133,13 @@ TEST(DrawingHelpers, SweepGradientTableSize)
         float distance;
         int colours;
         int entries;
-    } cases[] = {{0.3f, 2, 1}, {10.0f, 2, 30}, {10.2f, 2, 30}, {1000.0f, 2, 256}, {1000.0f, 3, 512}, {0.0f, 3, 1}};
+    } cases[] = {{0.3f, 2, 1},      {10.0f, 2, 30},    {10.2f, 2, 30},
+                 {1000.0f, 2, 256}, {1000.0f, 3, 512}, {0.0f, 3, 1}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(juce::String(c.distance) + " px, " + juce::String(c.colours) + " colours");
-        juce::ColourGradient gradient(juce::Colours::red, 0.0f, 0.0f, juce::Colours::blue, c.distance, 0.0f, false);
+        juce::ColourGradient gradient(juce::Colours::red, 0.0f, 0.0f, juce::Colours::blue, c.distance, 0.0f,
+                                      false);
         if (c.colours == 3)
             gradient.addColour(0.5, juce::Colours::green);
         EXPECT_EQ(conicGradientTableSize(gradient), c.entries);
@@ -174,7 +177,8 @@ TEST(DrawingHelpers, AccidentalsTakeTheSymbolFace)
     EXPECT_EQ(sign.colour, colour);
 
     // Double sharps and flats stay in the given font; so does plain text.
-    for (const auto& text : {"C" + QXVGlyphs::doubleSharp(), "B" + QXVGlyphs::doubleFlat(), juce::String("Cutoff")})
+    for (const auto& text :
+         {"C" + QXVGlyphs::doubleSharp(), "B" + QXVGlyphs::doubleFlat(), juce::String("Cutoff")})
     {
         const auto plain = makeTextWithAccidentals(text, font, colour);
         ASSERT_EQ(plain.getNumAttributes(), 1) << text;
@@ -187,8 +191,9 @@ TEST(DrawingHelpers, AccidentalsTakeTheSymbolFace)
 TEST(DrawingHelpers, NormalisedAccidentalsArePlainLetters)
 {
     using QXVGlyphs::doubleFlat, QXVGlyphs::doubleSharp, QXVGlyphs::flat, QXVGlyphs::sharp;
-    EXPECT_EQ(normaliseAccidentals("G" + sharp() + " E" + doubleFlat() + " A" + flat() + " B" + doubleSharp()),
-              "G# Ebb Ab B##");
+    EXPECT_EQ(
+        normaliseAccidentals("G" + sharp() + " E" + doubleFlat() + " A" + flat() + " B" + doubleSharp()),
+        "G# Ebb Ab B##");
     EXPECT_EQ(normaliseAccidentals("C-2 to G8, 100 %"), "C-2 to G8, 100 %");
     EXPECT_EQ(normaliseAccidentals(""), "");
 }
@@ -200,11 +205,13 @@ TEST(DrawingHelpers, CrescentsAndHalfDiscs)
 
     const auto halfPath = makeCrescentPath(0.0f, 0.0f, 0.0f, 10.0f, 0.0f);
     const auto half = measure(halfPath);
-    EXPECT_NEAR(half.area, 50.0 * juce::MathConstants<double>::pi, 0.01 * 50.0 * juce::MathConstants<double>::pi);
+    EXPECT_NEAR(half.area, 50.0 * juce::MathConstants<double>::pi,
+                0.01 * 50.0 * juce::MathConstants<double>::pi);
     EXPECT_NEAR(halfPath.getBounds().getX(), 0.0f, 1e-3f) << "the right half";
     EXPECT_NEAR(halfPath.getBounds().getRight(), 10.0f, 1e-2f);
 
-    const auto rim = measure(makeCrescentPath(50.0f, 40.0f, 9.0f, 10.0f, juce::MathConstants<float>::pi / 4.0f));
+    const auto rim =
+        measure(makeCrescentPath(50.0f, 40.0f, 9.0f, 10.0f, juce::MathConstants<float>::pi / 4.0f));
     EXPECT_GT(rim.centroid.x, 50.0) << "bulges to the right";
     EXPECT_GT(rim.centroid.y, 40.0) << "and down";
 }
@@ -314,7 +321,8 @@ TEST(DrawingHelpersOnScreen, SnapshotDragsStartFromTheContainerAtTheEditorsScale
         driver.drag(source, {24.0f, 12.0f});
         ASSERT_TRUE(window.isDragAndDropActive());
         auto* image = window.getChildComponent(window.getNumChildComponents() - 1);
-        EXPECT_EQ(image->getBounds(), juce::Rectangle<int>(54, 52, 40, 20)) << "the source's size, grabbed at (20, 10)";
+        EXPECT_EQ(image->getBounds(), juce::Rectangle<int>(54, 52, 40, 20))
+            << "the source's size, grabbed at (20, 10)";
         driver.release(source, {24.0f, 12.0f});
         EXPECT_TRUE(UiDriver::settleUntil([&] { return !window.isDragAndDropActive(); }, 2000));
     }

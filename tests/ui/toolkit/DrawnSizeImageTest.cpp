@@ -122,8 +122,8 @@ struct PlatePanel : juce::Component
         juce::Graphics g(image);
         g.setColour(juce::Colour(0x80ff8000u));
         g.fillAll();
-        g.setGradientFill(juce::ColourGradient(juce::Colour(0xff2040a0u), 0.0f, 0.0f, juce::Colour(0xffa04020u),
-                                               190.0f, 150.0f, false));
+        g.setGradientFill(juce::ColourGradient(juce::Colour(0xff2040a0u), 0.0f, 0.0f,
+                                               juce::Colour(0xffa04020u), 190.0f, 150.0f, false));
         g.fillRect(14, 12, 160, 126);
         return image;
     }
@@ -139,8 +139,8 @@ struct PlatePanel : juce::Component
     }
 
     QXVDrawnSizeImage plate;
-    Child opaque{0xff00c000u, true}, holder{0xffffffffu, false}, inner{0xffc000c0u, true}, turned{0xff00c0c0u, true},
-        faded{0xffc0c000u, true}, hidden{0xff000000u, true};
+    Child opaque{0xff00c000u, true}, holder{0xffffffffu, false}, inner{0xffc000c0u, true},
+        turned{0xff00c0c0u, true}, faded{0xffc0c000u, true}, hidden{0xff000000u, true};
     bool withHoles = false, overChildren = false;
 };
 } // namespace
@@ -150,7 +150,8 @@ TEST(DrawnSizeImage, LeavingOutWhatOpaqueChildrenCoverKeepsEveryPixel)
     for (const bool overChildren : {false, true})
         for (const float scale : {1.0f, 2.0f, 1.5f})
         {
-            SCOPED_TRACE(juce::String("scale ") + juce::String(scale) + (overChildren ? ", over the children" : ""));
+            SCOPED_TRACE(juce::String("scale ") + juce::String(scale) +
+                         (overChildren ? ", over the children" : ""));
             PlatePanel panel;
             panel.overChildren = overChildren;
             const auto whole = snapshotOf(panel, scale);
@@ -188,8 +189,9 @@ TEST(DrawnSizeImage, TheOpaqueBoundsAreTheWholeUnitsItsOpaquePartCovers)
         EXPECT_TRUE(bounds.contains(juce::Rectangle<int>(27, 15, 158, 78))) << bounds.toString();
         for (int y = bounds.getY(); y < bounds.getBottom(); y += 7)
             for (int x = bounds.getX(); x < bounds.getRight(); x += 7)
-                EXPECT_EQ(target.getPixelAt(juce::roundToInt(static_cast<float>(x) * scale),
-                                            juce::roundToInt(static_cast<float>(y) * scale))
+                EXPECT_EQ(target
+                              .getPixelAt(juce::roundToInt(static_cast<float>(x) * scale),
+                                          juce::roundToInt(static_cast<float>(y) * scale))
                               .getAlpha(),
                           255);
     }

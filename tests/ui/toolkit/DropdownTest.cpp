@@ -38,7 +38,10 @@ protected:
     void TearDown() override { dropdown.reset(); }
 
     QXVDropdownBase& box() { return dropdown->getDropdownBase(); }
-    QXVParameter& parameter(int index) { return *instance.processor->getParameterManager()->getParameter(index); }
+    QXVParameter& parameter(int index)
+    {
+        return *instance.processor->getParameterManager()->getParameter(index);
+    }
     juce::ValueTree node() { return instance.processor->getAudioGraphManager()->getNodeStateTree(52); }
     QXVSessionInfo& session() { return *instance.processor->getSessionInfo(); }
     void addItems(int count, int firstId = 1)
@@ -283,7 +286,8 @@ TEST_F(DropdownTest, OnScreenTheFlatStylesDrawTheHoveredTextDimmed)
         ASSERT_TRUE(label->isMouseOver(false));
         const auto dim = [](juce::uint8 c) { return static_cast<juce::uint32>(c * QXVLabel::hoverDimming); };
         const auto t = label->textColour;
-        const juce::uint32 dimmed = 0xff000000u | dim(t.getRed()) << 16 | dim(t.getGreen()) << 8 | dim(t.getBlue());
+        const juce::uint32 dimmed =
+            0xff000000u | dim(t.getRed()) << 16 | dim(t.getGreen()) << 8 | dim(t.getBlue());
         EXPECT_TRUE(colourIs(brightest(), number >= 2 && number <= 4 ? dimmed : away, 3));
         window.removeChildComponent(&d);
     }
@@ -353,8 +357,16 @@ TEST_F(DropdownTest, ArrowsStepOverDisabledAndSkippedItemsAndWrap)
     addItems(5);
     box().setItemEnabled(3, false);
     box().arrowSkippedItemIds.insert(4);
-    const auto next = [&] { dropdown->getNextButton().triggerClick(); runMessageLoopFor(2); };
-    const auto previous = [&] { dropdown->getPreviousButton().triggerClick(); runMessageLoopFor(2); };
+    const auto next = [&]
+    {
+        dropdown->getNextButton().triggerClick();
+        runMessageLoopFor(2);
+    };
+    const auto previous = [&]
+    {
+        dropdown->getPreviousButton().triggerClick();
+        runMessageLoopFor(2);
+    };
 
     next();
     EXPECT_EQ(box().getSelectedItemIndex(), 0) << "nothing selected: next gives index 0";
@@ -439,9 +451,10 @@ TEST_F(DropdownTest, TheLockMenuLocksAPropertyAndTheTextShowsBrackets)
     const auto rightClick = [&]
     {
         const auto mods = juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier);
-        box().mouseDown(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {10.0f, 10.0f}, mods,
-                                         0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &box(), &box(), juce::Time::getCurrentTime(),
-                                         {10.0f, 10.0f}, juce::Time::getCurrentTime(), 1, false));
+        box().mouseDown(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {10.0f, 10.0f},
+                                         mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &box(), &box(),
+                                         juce::Time::getCurrentTime(), {10.0f, 10.0f},
+                                         juce::Time::getCurrentTime(), 1, false));
     };
     rightClick();
     ASSERT_TRUE(hook.hasMenu());
@@ -469,9 +482,10 @@ TEST_F(DropdownTest, AParameterBindingOpensTheParameterContextMenu)
     addItems(6);
     box().attachToParameter(parameterShapes().steppedChoice);
     const auto mods = juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier);
-    box().mouseDown(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {10.0f, 10.0f}, mods, 0.0f,
-                                     0.0f, 0.0f, 0.0f, 0.0f, &box(), &box(), juce::Time::getCurrentTime(),
-                                     {10.0f, 10.0f}, juce::Time::getCurrentTime(), 1, false));
+    box().mouseDown(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {10.0f, 10.0f}, mods,
+                                     0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &box(), &box(),
+                                     juce::Time::getCurrentTime(), {10.0f, 10.0f},
+                                     juce::Time::getCurrentTime(), 1, false));
     ASSERT_TRUE(hook.hasMenu());
     EXPECT_EQ(hook.topLevel(), "Reset, Lock");
 }
@@ -482,9 +496,9 @@ TEST_F(DropdownTest, APressOnAnArrowDoesNotRunOnMouseDown)
     dropdown->onMouseDown = [&](const juce::MouseEvent&) { ++presses; };
     const auto press = [&](juce::Component& c)
     {
-        dropdown->mouseDown(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {2.0f, 2.0f}, {},
-                                             0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, juce::Time::getCurrentTime(),
-                                             {2.0f, 2.0f}, juce::Time::getCurrentTime(), 1, false));
+        dropdown->mouseDown(juce::MouseEvent(
+            juce::Desktop::getInstance().getMainMouseSource(), {2.0f, 2.0f}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+            &c, &c, juce::Time::getCurrentTime(), {2.0f, 2.0f}, juce::Time::getCurrentTime(), 1, false));
     };
     press(dropdown->getPreviousButton());
     press(dropdown->getNextButton());
@@ -503,11 +517,13 @@ TEST_F(DropdownTest, APropertyWrittenCallbackRunsUnderTheNodeLock)
     box().onPropertyWritten = [&]
     {
         callbackRan = true;
-        std::thread other([&] {
-            otherThreadGotLock = nodeObject->getCallbackLock().tryEnter();
-            if (otherThreadGotLock)
-                nodeObject->getCallbackLock().exit();
-        });
+        std::thread other(
+            [&]
+            {
+                otherThreadGotLock = nodeObject->getCallbackLock().tryEnter();
+                if (otherThreadGotLock)
+                    nodeObject->getCallbackLock().exit();
+            });
         other.join();
         EXPECT_EQ(static_cast<int>(node().getProperty(testProperty)), 1) << "written before the callback";
     };
@@ -598,9 +614,10 @@ TEST_F(DropdownTest, DestroyedWithItsMenuOpenThenAnsweredWritesNothing)
     addItems(3);
     box().attachToProperty(52, testProperty);
     const auto mods = juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier);
-    box().mouseDown(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {10.0f, 10.0f}, mods, 0.0f,
-                                     0.0f, 0.0f, 0.0f, 0.0f, &box(), &box(), juce::Time::getCurrentTime(),
-                                     {10.0f, 10.0f}, juce::Time::getCurrentTime(), 1, false));
+    box().mouseDown(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {10.0f, 10.0f}, mods,
+                                     0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &box(), &box(),
+                                     juce::Time::getCurrentTime(), {10.0f, 10.0f},
+                                     juce::Time::getCurrentTime(), 1, false));
     ASSERT_TRUE(hook.hasMenu());
     dropdown.reset();
     hook.answer(QXVDropdownBase::lockMenuId);

@@ -1,7 +1,7 @@
 #include "ui/UiTestSupport.h"
 
-#include <QXVBinaryData.h>
 #include "ui/toolkit/QXVEmbeddedImages.h"
+#include <QXVBinaryData.h>
 
 using tessaly::test::ScopedTestFolders;
 
@@ -35,7 +35,8 @@ TEST(EmbeddedImages, DecodeOnceKeepFilesByTheirChangeAndLetGoOnClear)
     const char notAnImage[] = "not an image";
     EXPECT_FALSE(QXVEmbeddedImages::get(notAnImage, sizeof(notAnImage)).isValid());
 
-    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("tessaly-images");
+    const auto folder =
+        juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("tessaly-images");
     folder.createDirectory();
     const auto file = writePng(folder.getChildFile("cover.png"), juce::Colours::red);
     const auto red = QXVEmbeddedImages::getFromFile(file);
@@ -47,7 +48,8 @@ TEST(EmbeddedImages, DecodeOnceKeepFilesByTheirChangeAndLetGoOnClear)
 
     // Past the limit the least recently requested file goes first.
     for (int i = 0; i < QXVEmbeddedImages::keptFiles + 3; ++i)
-        QXVEmbeddedImages::getFromFile(writePng(folder.getChildFile(juce::String(i) + ".png"), juce::Colours::green));
+        QXVEmbeddedImages::getFromFile(
+            writePng(folder.getChildFile(juce::String(i) + ".png"), juce::Colours::green));
     EXPECT_EQ(QXVEmbeddedImages::size(), 1 + QXVEmbeddedImages::keptFiles);
 
     QXVEmbeddedImages::clear();

@@ -141,8 +141,10 @@ TEST(EmbeddedResources, IdentifiersFollowTheRuleAndEveryOneIsOfTheTable)
     // The fonts are embedded under the names of their build-time copies.
     EXPECT_STREQ(QXVBinaryData::getNamedResourceOriginalFilename("InterSemiBoldslnt0_ttf"),
                  "Inter-SemiBold-slnt=0.ttf");
-    EXPECT_STREQ(QXVBinaryData::getNamedResourceOriginalFilename("A2RGMONOMedium_otf"), "A2RGMONO-Medium.otf");
-    EXPECT_STREQ(QXVBinaryData::getNamedResourceOriginalFilename("Saw_Square_Sine_wav"), "Saw Square Sine.wav");
+    EXPECT_STREQ(QXVBinaryData::getNamedResourceOriginalFilename("A2RGMONOMedium_otf"),
+                 "A2RGMONO-Medium.otf");
+    EXPECT_STREQ(QXVBinaryData::getNamedResourceOriginalFilename("Saw_Square_Sine_wav"),
+                 "Saw Square Sine.wav");
     EXPECT_EQ(QXVBinaryData::getNamedResourceOriginalFilename("No_Such_Resource_svg"), nullptr);
 }
 
@@ -169,7 +171,8 @@ TEST(EmbeddedResources, LookupGivesEachResourceItsBytesAndNothingForOtherNames)
         ASSERT_EQ(file.getSize(), static_cast<size_t>(size));
         EXPECT_EQ(std::memcmp(file.getData(), data, file.getSize()), 0);
     }
-    for (const char* name : {static_cast<const char*>(nullptr), "", "Saw Square Sine.wav", "saw_square_sine_wav"})
+    for (const char* name :
+         {static_cast<const char*>(nullptr), "", "Saw Square Sine.wav", "saw_square_sine_wav"})
     {
         int size = 123;
         EXPECT_EQ(QXVBinaryData::getNamedResource(name, size), nullptr) << (name != nullptr ? name : "null");
@@ -245,12 +248,12 @@ TEST(EmbeddedResources, TheDefaultWaveFileHasItsFormAndItsThreeShapes)
     const char* format = data + 12 + 60;
     EXPECT_EQ(std::string(format, 4), "fmt ");
     EXPECT_EQ(readLittle32(format + 4), 16u);
-    EXPECT_EQ(readLittle16(format + 8), 3u);          // IEEE float
-    EXPECT_EQ(readLittle16(format + 10), 1u);         // one channel
-    EXPECT_EQ(readLittle32(format + 12), 44100u);     // frames per second
-    EXPECT_EQ(readLittle32(format + 16), 176400u);    // bytes per second
-    EXPECT_EQ(readLittle16(format + 20), 4u);         // block align
-    EXPECT_EQ(readLittle16(format + 22), 32u);        // bits
+    EXPECT_EQ(readLittle16(format + 8), 3u);       // IEEE float
+    EXPECT_EQ(readLittle16(format + 10), 1u);      // one channel
+    EXPECT_EQ(readLittle32(format + 12), 44100u);  // frames per second
+    EXPECT_EQ(readLittle32(format + 16), 176400u); // bytes per second
+    EXPECT_EQ(readLittle16(format + 20), 4u);      // block align
+    EXPECT_EQ(readLittle16(format + 22), 32u);     // bits
     const char* dataChunk = format + 24;
     EXPECT_EQ(std::string(dataChunk, 4), "data");
     ASSERT_EQ(readLittle32(dataChunk + 4), 524288u * 4u);
@@ -264,7 +267,8 @@ TEST(EmbeddedResources, TheDefaultWaveFileHasItsFormAndItsThreeShapes)
     // Frame 0, a sawtooth: harmonic n at 1/n of the fundamental.
     const double saw1 = harmonicAmplitude(frame(0), frameLength, 1);
     for (int n = 2; n <= 16; ++n)
-        EXPECT_NEAR(decibels(harmonicAmplitude(frame(0), frameLength, n) / saw1), decibels(1.0 / n), 0.5) << n;
+        EXPECT_NEAR(decibels(harmonicAmplitude(frame(0), frameLength, n) / saw1), decibels(1.0 / n), 0.5)
+            << n;
     // Frame 128, a square: odd harmonics only.
     const double square1 = harmonicAmplitude(frame(128), frameLength, 1);
     for (int n = 2; n <= 32; ++n)

@@ -54,7 +54,8 @@ protected:
     void showPage(int page)
     {
         instance.processor->getMessageManager()->postMessage(QXVMessageNames::SHOW_VIEW, page, {}, {}, {});
-        ASSERT_TRUE(dispatchUntil([&] { return main->getPages()[static_cast<size_t>(page)]->isVisible(); }, 3000));
+        ASSERT_TRUE(
+            dispatchUntil([&] { return main->getPages()[static_cast<size_t>(page)]->isVisible(); }, 3000));
         // Long enough for every change of the page's showing to settle.
         UiDriver::settle(1000);
     }
@@ -86,8 +87,8 @@ TEST_F(KnobFramesEditorOnScreen, OnEveryPageOnlyRoutedKnobsAndShownMetersHoldFra
                              knobFrames += attached ? 1 : 0;
                              if (knob->connectedCount <= 0 && !knob->animating)
                              {
-                                 EXPECT_FALSE(attached) << "an unrouted knob at rest runs no frames: "
-                                                        << knob->getName();
+                                 EXPECT_FALSE(attached)
+                                     << "an unrouted knob at rest runs no frames: " << knob->getName();
                              }
                          }
                          const bool meter = dynamic_cast<QXVInstrumentTabMeter*>(&c) != nullptr ||

@@ -49,8 +49,8 @@ struct Panel : juce::Component
 {
     void paint(juce::Graphics& g) override
     {
-        g.setGradientFill(juce::ColourGradient(juce::Colour(0xff353d47), 0.0f, 0.0f, juce::Colour(0xff1c1f24), 0.0f,
-                                               static_cast<float>(getHeight()), false));
+        g.setGradientFill(juce::ColourGradient(juce::Colour(0xff353d47), 0.0f, 0.0f, juce::Colour(0xff1c1f24),
+                                               0.0f, static_cast<float>(getHeight()), false));
         g.fillAll();
     }
 };
@@ -64,8 +64,10 @@ int differingPixels(const juce::Image& a, const juce::Image& b, int tolerance = 
         for (int x = 0; x < a.getWidth(); ++x)
         {
             const auto p = a.getPixelAt(x, y), q = b.getPixelAt(x, y);
-            if (std::abs(p.getRed() - q.getRed()) > tolerance || std::abs(p.getGreen() - q.getGreen()) > tolerance ||
-                std::abs(p.getBlue() - q.getBlue()) > tolerance || std::abs(p.getAlpha() - q.getAlpha()) > tolerance)
+            if (std::abs(p.getRed() - q.getRed()) > tolerance ||
+                std::abs(p.getGreen() - q.getGreen()) > tolerance ||
+                std::abs(p.getBlue() - q.getBlue()) > tolerance ||
+                std::abs(p.getAlpha() - q.getAlpha()) > tolerance)
                 ++n;
         }
     return n;
@@ -164,7 +166,8 @@ TEST_F(KnobFrames, ARingRepaintsOnlyWhereItsArcMovedVisiblyAndThePartsEqualAWhol
         {"to the end of the range", [&] { setLiveOffset(0.6f); }, parts},
         {"bipolar", [&] { modulation().setModBiPolar(index, k, true); }, parts},
         {"another amount", [&] { modulation().setModAmount(index, k, 0.1f); }, parts},
-        {"the knob's own value", [&]
+        {"the knob's own value",
+         [&]
          {
              p->setValueNotifyingHost(0.8f);
              parameters().deliverPendingChanges();
@@ -200,7 +203,8 @@ TEST_F(KnobFrames, ARingRepaintsOnlyWhereItsArcMovedVisiblyAndThePartsEqualAWhol
         EXPECT_EQ(all, c.expect == everything);
         if (c.expect == smallParts)
         {
-            EXPECT_LT(repaintedPixels, whole.getWidth() * whole.getHeight() / 6) << "a small step repaints a small part";
+            EXPECT_LT(repaintedPixels, whole.getWidth() * whole.getHeight() / 6)
+                << "a small step repaints a small part";
         }
         // What the window does: the layer painted within each part, over what it showed.
         {
@@ -267,7 +271,8 @@ TEST_F(KnobFrames, MetersNotOnAWindowHoldNoFrameCallback)
     slider.setStyle(10);
     slider.attachToParameter(index);
     panel.addAndMakeVisible(slider);
-    auto& track = dynamic_cast<QXVSliderMeterTrack&>(*dynamic_cast<QXVSliderLayerGroup&>(*slider.getKnob().getLayerGroup()).track);
+    auto& track = dynamic_cast<QXVSliderMeterTrack&>(
+        *dynamic_cast<QXVSliderLayerGroup&>(*slider.getKnob().getLayerGroup()).track);
     EXPECT_EQ(track.meter->getVBlankAttachment(), nullptr);
 }
 

@@ -64,8 +64,10 @@ TEST_F(LabelTest, StartsWithTheEditorsLook)
         EXPECT_NE(dynamic_cast<QXVCachedComponent*>(label.getCachedComponentImage()), nullptr);
         EXPECT_EQ(&label.getLookAndFeel(), &label.labelLookAndFeel);
         EXPECT_EQ(label.getProcessorInterface(), instance.processor.get());
-        EXPECT_EQ(label.labelLookAndFeel.findColour(juce::TextEditor::textColourId), juce::Colour(0xff6f788a));
-        EXPECT_EQ(label.labelLookAndFeel.findColour(juce::TextEditor::highlightColourId), juce::Colour(0x00000000));
+        EXPECT_EQ(label.labelLookAndFeel.findColour(juce::TextEditor::textColourId),
+                  juce::Colour(0xff6f788a));
+        EXPECT_EQ(label.labelLookAndFeel.findColour(juce::TextEditor::highlightColourId),
+                  juce::Colour(0x00000000));
         EXPECT_EQ(label.labelLookAndFeel.findColour(juce::TextEditor::highlightedTextColourId),
                   juce::Colour(0xff6f788a));
         EXPECT_FALSE(label.upperCase);
@@ -133,7 +135,8 @@ TEST_F(LabelTest, LockBracketsComeOnlyFromALockedParentWithItsMenu)
     {
         bool locked, menuEnabled;
         const char* text;
-    } cases[] = {{false, false, "Mode"}, {true, false, "Mode"}, {false, true, "Mode"}, {true, true, "[Mode]"}};
+    } cases[] = {
+        {false, false, "Mode"}, {true, false, "Mode"}, {false, true, "Mode"}, {true, true, "[Mode]"}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.text + juce::String(c.locked ? " locked" : "") + (c.menuEnabled ? " menu" : ""));
@@ -190,7 +193,8 @@ TEST(LabelOnScreen, DimsWhileHoveredUnlessDisabled)
         const char* name;
         QXVLabel& label;
         juce::uint32 colour;
-    } cases[] = {{"hovered", hovered, 0xffa2a2a7}, {"disabled", disabled, 0xffe4e4eb},
+    } cases[] = {{"hovered", hovered, 0xffa2a2a7},
+                 {"disabled", disabled, 0xffe4e4eb},
                  {"in a disabled parent", inDisabledParent, 0xffe4e4eb}};
     for (const auto& c : cases)
     {
@@ -203,7 +207,8 @@ TEST(LabelOnScreen, DimsWhileHoveredUnlessDisabled)
         EXPECT_EQ(c.label.getLastAttributedText().getAttribute(0).colour, juce::Colour(c.colour));
     }
     driver.hover(elsewhere);
-    EXPECT_EQ(hovered.getDisplayedTextColour(), juce::Colour(0xffe4e4eb)) << "full colour once the mouse left";
+    EXPECT_EQ(hovered.getDisplayedTextColour(), juce::Colour(0xffe4e4eb))
+        << "full colour once the mouse left";
 }
 
 TEST(LabelOnScreen, TheInPlaceEditorIsALightTextOnADarkPill)
@@ -239,7 +244,10 @@ TEST(LabelOnScreen, TheInPlaceEditorIsALightTextOnADarkPill)
         SCOPED_TRACE(scale);
         const auto image = snapshotOf(label, scale);
         const auto at = [&](int x, int y)
-        { return pixelAt(image, juce::roundToInt(static_cast<float>(x) * scale), juce::roundToInt(static_cast<float>(y) * scale)); };
+        {
+            return pixelAt(image, juce::roundToInt(static_cast<float>(x) * scale),
+                           juce::roundToInt(static_cast<float>(y) * scale));
+        };
         EXPECT_TRUE(colourIs(at(20, 10), 0xff282c33)) << "the pill";
         EXPECT_EQ(at(0, 0) >> 24, 0u) << "outside its round end";
         const auto shadowed = at(60, 1);
@@ -256,4 +264,3 @@ TEST(LabelOnScreen, TheInPlaceEditorIsALightTextOnADarkPill)
     EXPECT_EQ(caret->findColour(juce::CaretComponent::caretColourId), juce::Colour(0xffc9c9d2));
     label.hideEditor(true);
 }
-

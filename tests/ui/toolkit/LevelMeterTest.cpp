@@ -123,7 +123,8 @@ TEST_F(LevelMeterTest, LevelsFallAtTheirRatesAndRiseByHalves)
 TEST_F(LevelMeterTest, TwoNamesShowTheLargerPeakAndBrokenPeaksClip)
 {
     state->setMeterSources(node, "OUTPUT_AMP_LEFT", "OUTPUT_AMP_RIGHT");
-    state->setChannels(juce::StringArray("OUTPUT_AMP_LEFT", "OUTPUT_AMP_RIGHT"), juce::StringArray("OUTPUT_AMP_RIGHT"));
+    state->setChannels(juce::StringArray("OUTPUT_AMP_LEFT", "OUTPUT_AMP_RIGHT"),
+                       juce::StringArray("OUTPUT_AMP_RIGHT"));
     setPeaks(0.1f, 0.5f);
     state->update();
     EXPECT_FLOAT_EQ(state->averagedPeak[0], 0.25f) << "the larger peak, averaged with 0";
@@ -245,19 +246,26 @@ TEST_F(LevelMeterTest, TheReadingsFollowAChangeOfNamesOrNode)
         float first, second; // the peaks each bar reads
     };
     const std::vector<Case> cases{
-        {"left and right", [&](QXVLevelMeterState& s) { s.setMeterSources(node, "OUTPUT_AMP_LEFT", "OUTPUT_AMP_RIGHT"); },
-         0.5f, 0.25f},
+        {"left and right",
+         [&](QXVLevelMeterState& s) { s.setMeterSources(node, "OUTPUT_AMP_LEFT", "OUTPUT_AMP_RIGHT"); }, 0.5f,
+         0.25f},
         {"the bars' names swapped",
-         [](QXVLevelMeterState& s) { s.setChannels(juce::StringArray("OUTPUT_AMP_RIGHT"), juce::StringArray("OUTPUT_AMP_LEFT")); },
+         [](QXVLevelMeterState& s)
+         { s.setChannels(juce::StringArray("OUTPUT_AMP_RIGHT"), juce::StringArray("OUTPUT_AMP_LEFT")); },
          0.25f, 0.5f},
-        {"another node set", [&](QXVLevelMeterState& s) { s.setMeterSources(other, "OUTPUT_AMP_LEFT", "OUTPUT_AMP_RIGHT"); },
+        {"another node set",
+         [&](QXVLevelMeterState& s) { s.setMeterSources(other, "OUTPUT_AMP_LEFT", "OUTPUT_AMP_RIGHT"); },
          0.125f, 0.0625f},
         {"the first node assigned", [&](QXVLevelMeterState& s) { s.node = node; }, 0.5f, 0.25f},
-        {"a name the node lacks", [&](QXVLevelMeterState& s) { s.setMeterSources(node, "NO_SUCH_PEAK", "OUTPUT_AMP_LEFT"); },
-         0.0f, 0.5f},
+        {"a name the node lacks",
+         [&](QXVLevelMeterState& s) { s.setMeterSources(node, "NO_SUCH_PEAK", "OUTPUT_AMP_LEFT"); }, 0.0f,
+         0.5f},
         {"two names for one bar",
          [](QXVLevelMeterState& s)
-         { s.setChannels(juce::StringArray("OUTPUT_AMP_RIGHT", "OUTPUT_AMP_LEFT"), juce::StringArray("OUTPUT_AMP_RIGHT")); },
+         {
+             s.setChannels(juce::StringArray("OUTPUT_AMP_RIGHT", "OUTPUT_AMP_LEFT"),
+                           juce::StringArray("OUTPUT_AMP_RIGHT"));
+         },
          0.5f, 0.25f},
     };
     for (const auto& c : cases)

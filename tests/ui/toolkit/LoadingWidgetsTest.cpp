@@ -54,8 +54,9 @@ TEST_F(LoadingWidgetsTest, TheSpinnerPlacesEightDotsClockwiseAndAdvancesByTheFra
     for (int k : {1, 3, 6})
     {
         const float t8 = (static_cast<float>(((k - 2) % 8 + 8) % 8) + 0.6f) * 0.125f;
-        const auto expected = juce::Colour(QXVLoadingAnimation::dimColour)
-                                  .interpolatedWith(juce::Colour(QXVLoadingAnimation::brightColour), t8 * t8 * t8);
+        const auto expected =
+            juce::Colour(QXVLoadingAnimation::dimColour)
+                .interpolatedWith(juce::Colour(QXVLoadingAnimation::brightColour), t8 * t8 * t8);
         EXPECT_EQ(spinner.dotColour(k).getARGB(), expected.getARGB()) << k;
     }
     const auto image = snapshotOf(spinner);
@@ -254,7 +255,8 @@ TEST_F(LoadingWidgetsTest, TheLightShowsOnlyWhileTheFrameCallbackRuns)
     line.setCallVBlankCallback(true);
     line.repaint();
     image = snapshotOf(line);
-    EXPECT_GT(juce::Colour(pixelAt(image, 100, 0)).getAlpha(), 0x80) << "the light, full height in the middle";
+    EXPECT_GT(juce::Colour(pixelAt(image, 100, 0)).getAlpha(), 0x80)
+        << "the light, full height in the middle";
     line.setCallVBlankCallback(false);
 }
 

@@ -17,7 +17,10 @@ namespace
 class OverlayAndBlendLinesTest : public ::testing::Test
 {
 protected:
-    QXVParameter& parameter(int index) { return *instance.processor->getParameterManager()->getParameter(index); }
+    QXVParameter& parameter(int index)
+    {
+        return *instance.processor->getParameterManager()->getParameter(index);
+    }
 
     ScopedTestFolders folders;
     Instance instance;
@@ -107,8 +110,8 @@ TEST_F(OverlayAndBlendLinesTest, BlendOneIsPlainAndAQuarterPutsColourAAtTheMiddl
     for (int x : {2, 50, 98})
         EXPECT_TRUE(colourIs(pixelAt(plain, x, 2) | 0xff000000u, 0xff0000ff)) << x;
 
-    const auto gradient =
-        QXVBlendLines::blendGradient({0.0f, 0.0f}, {100.0f, 0.0f}, juce::Colour(0xffff0000), juce::Colour(0xff0000ff), 0.25f);
+    const auto gradient = QXVBlendLines::blendGradient({0.0f, 0.0f}, {100.0f, 0.0f}, juce::Colour(0xffff0000),
+                                                       juce::Colour(0xff0000ff), 0.25f);
     ASSERT_EQ(gradient.getNumColours(), 3);
     EXPECT_DOUBLE_EQ(gradient.getColourPosition(1), 0.5);
     EXPECT_EQ(gradient.getColour(1).getARGB(), 0xffff0000u);
@@ -120,7 +123,8 @@ TEST_F(OverlayAndBlendLinesTest, BlendOneIsPlainAndAQuarterPutsColourAAtTheMiddl
         juce::Graphics g(blended);
         line.paint(g);
     }
-    EXPECT_TRUE(colourIs(pixelAt(blended, 50, 2) | 0xff000000u, 0xffff0000, 8)) << "colour A from the middle on";
+    EXPECT_TRUE(colourIs(pixelAt(blended, 50, 2) | 0xff000000u, 0xffff0000, 8))
+        << "colour A from the middle on";
     EXPECT_TRUE(colourIs(pixelAt(blended, 90, 2) | 0xff000000u, 0xffff0000, 8));
 }
 
@@ -134,8 +138,9 @@ TEST_F(OverlayAndBlendLinesTest, WhileAnOverlayShowsItsPanelIsBufferedAndLooksTh
     {
         void paint(juce::Graphics& g) override
         {
-            g.setGradientFill(juce::ColourGradient(juce::Colour(0xff4e5765), 0.0f, 0.0f, juce::Colour(0xff1c1f24),
-                                                   0.0f, static_cast<float>(getHeight()), false));
+            g.setGradientFill(juce::ColourGradient(juce::Colour(0xff4e5765), 0.0f, 0.0f,
+                                                   juce::Colour(0xff1c1f24), 0.0f,
+                                                   static_cast<float>(getHeight()), false));
             g.fillRoundedRectangle(getLocalBounds().toFloat(), 9.0f);
         }
     };
@@ -180,8 +185,8 @@ TEST_F(OverlayAndBlendLinesTest, WhileAnOverlayShowsItsPanelIsBufferedAndLooksTh
             for (int x = 0; x < a.getWidth(); ++x)
             {
                 const auto p = a.getPixelAt(x, y), q = b.getPixelAt(x, y);
-                most = std::max({most, std::abs(p.getRed() - q.getRed()), std::abs(p.getGreen() - q.getGreen()),
-                                 std::abs(p.getBlue() - q.getBlue())});
+                most = std::max({most, std::abs(p.getRed() - q.getRed()),
+                                 std::abs(p.getGreen() - q.getGreen()), std::abs(p.getBlue() - q.getBlue())});
             }
         return most;
     };

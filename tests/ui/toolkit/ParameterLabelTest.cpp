@@ -218,7 +218,8 @@ TEST(ParameterLabelOnScreen, ACommitIsOneGestureThenTheValueOrTheName)
         EXPECT_EQ(host.events[0], "begin " + juce::String(index));
         EXPECT_TRUE(host.events[1].startsWith("value " + juce::String(index) + " ")) << host.events[1];
         EXPECT_EQ(host.events[2], "end " + juce::String(index));
-        EXPECT_EQ(label.getText(), c.pointerStaysOver ? p->getText(p->getValue(), 1).trim() : p->getShortName());
+        EXPECT_EQ(label.getText(),
+                  c.pointerStaysOver ? p->getText(p->getValue(), 1).trim() : p->getShortName());
         EXPECT_EQ(label.displayMode, c.pointerStaysOver ? 1 : 0);
     }
 }

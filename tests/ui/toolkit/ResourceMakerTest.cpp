@@ -17,8 +17,9 @@ Run runMaker(const juce::File& recipes, const juce::File& folder)
 {
     juce::ChildProcess maker;
     Run run;
-    if (!maker.start(juce::StringArray{TESSALY_RESOURCE_MAKER, recipes.getFullPathName(), folder.getFullPathName()},
-                     juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+    if (!maker.start(
+            juce::StringArray{TESSALY_RESOURCE_MAKER, recipes.getFullPathName(), folder.getFullPathName()},
+            juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
     {
         ADD_FAILURE() << "cannot start " << TESSALY_RESOURCE_MAKER;
         return run;
@@ -45,8 +46,10 @@ struct Expected
     const char* name;
     int width, height;
 };
-const Expected images[] = {{"test_backplate.png", 120, 48}, {"test_strip.png", 24, 160}, {"test_placeholder.png", 96, 64},
-                            {"test_mark.png", 40, 44}};
+const Expected images[] = {{"test_backplate.png", 120, 48},
+                           {"test_strip.png", 24, 160},
+                           {"test_placeholder.png", 96, 64},
+                           {"test_mark.png", 40, 44}};
 
 // A sum over one frame's pixels that changes when the drawing moves.
 juce::uint64 frameSignature(const juce::Image& strip, int frame, int frameHeight)
@@ -126,7 +129,8 @@ TEST(ResourceMaker, RefusesRecipesItCannotDrawNamingTheLine)
         const char* recipe;
         const char* reported;
     } cases[] = {
-        {"backplate bad.png 10 10 radius=2 sheen=1\n", "line 1 (bad.png): the kind backplate takes no value \"sheen\""},
+        {"backplate bad.png 10 10 radius=2 sheen=1\n",
+         "line 1 (bad.png): the kind backplate takes no value \"sheen\""},
         {"# one\nswirl art.png 10 10\n", "line 2 (art.png): unknown kind \"swirl\""},
         {"strip a.png 0 10\n", "width and height are whole numbers from 1 to 4096"},
         {"placeholder a.jpg 10 10\n", "must end in .png"},

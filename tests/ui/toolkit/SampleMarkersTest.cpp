@@ -73,7 +73,10 @@ protected:
         return *owner().syncProperty != 0 ? juce::Identifier(owner().syncProperty) : juce::Identifier();
     }
     QXVProcessorNodeBase& node() { return *instance.processor->getAudioGraphManager()->getNode(52); }
-    QXVParameter& parameter(int local) { return *node().parameterHandler->parameters[static_cast<size_t>(local)]; }
+    QXVParameter& parameter(int local)
+    {
+        return *node().parameterHandler->parameters[static_cast<size_t>(local)];
+    }
     void setPlain(int local, float plain)
     {
         auto& p = parameter(local);
@@ -90,8 +93,9 @@ protected:
                            juce::ModifierKeys mods = leftButton)
     {
         const auto now = juce::Time::getCurrentTime();
-        return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at.toFloat(), mods, 0.0f, 0.0f,
-                                0.0f, 0.0f, 0.0f, group.get(), group.get(), now, down.toFloat(), now, 1, at != down)
+        return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at.toFloat(), mods, 0.0f,
+                                0.0f, 0.0f, 0.0f, 0.0f, group.get(), group.get(), now, down.toFloat(), now, 1,
+                                at != down)
             .getEventRelativeTo(&on);
     }
     // Presses on a marker at its centre, drags it to x (group coordinates) and releases.
@@ -265,7 +269,8 @@ TEST_P(SampleMarkersTest, ADragSetsAllThreeQuietlyAndTellsTheHostOfTheDraggedOne
     RecordingProcessorListener host(*instance.processor);
     dragMarker(group->getEndMarker(), 320);
     const int index = parameter(owner().end).getParameterIndex();
-    const std::vector<juce::String> expected{"begin " + juce::String(index), "value " + juce::String(index) + " 0.800",
+    const std::vector<juce::String> expected{"begin " + juce::String(index),
+                                             "value " + juce::String(index) + " 0.800",
                                              "end " + juce::String(index)};
     EXPECT_EQ(host.events, expected);
     EXPECT_NEAR(plain(owner().start), 0.25f, 1e-5f);
@@ -339,9 +344,10 @@ TEST_P(SampleMarkersTest, CursorsShowWhatADragWouldMove)
         QXVSampleMarker& marker;
         const juce::MouseCursor& cursor;
     };
-    for (const auto& c : {MarkerCase{group->getStartMarker(), rightEdge}, MarkerCase{group->getEndMarker(), leftEdge},
-                          MarkerCase{group->getLoopStartMarker(), rightEdge},
-                          MarkerCase{group->getLoopEndMarker(), leftEdge}})
+    for (const auto& c :
+         {MarkerCase{group->getStartMarker(), rightEdge}, MarkerCase{group->getEndMarker(), leftEdge},
+          MarkerCase{group->getLoopStartMarker(), rightEdge},
+          MarkerCase{group->getLoopEndMarker(), leftEdge}})
     {
         const juce::Point<int> at{c.marker.getCentreX(), c.marker.getBounds().getCentreY()};
         c.marker.mouseEnter(event(c.marker, at, at, {}));

@@ -75,7 +75,8 @@ struct Owner : juce::Component
             paintBackground(g);
             return;
         }
-        if (!composite.draw(g, [this](juce::Graphics& ig) { paintBackground(ig); }, key))
+        if (!composite.draw(
+                g, [this](juce::Graphics& ig) { paintBackground(ig); }, key))
             paintBackground(g);
     }
 };
@@ -84,9 +85,9 @@ struct Scene
 {
     FakeProcessorInterface processor;
     Owner owner;
-    Strip strip;                                   // below the shadows
-    Panel first{&processor}, second{&processor};   // shadows overlap each other and the strip
-    Block front;                                   // an opaque child over a shadow
+    Strip strip;                                 // below the shadows
+    Panel first{&processor}, second{&processor}; // shadows overlap each other and the strip
+    Block front;                                 // an opaque child over a shadow
 
     Scene()
     {
@@ -110,7 +111,8 @@ struct Scene
     // The owner alone (an RGB snapshot, as an opaque editor's), all or a part of it.
     juce::Image snapshot(float scale, juce::Rectangle<int> clip = {})
     {
-        juce::Image image(juce::Image::RGB, juce::roundToInt(360 * scale), juce::roundToInt(240 * scale), true);
+        juce::Image image(juce::Image::RGB, juce::roundToInt(360 * scale), juce::roundToInt(240 * scale),
+                          true);
         juce::Graphics g(image);
         g.addTransform(juce::AffineTransform::scale(scale));
         if (!clip.isEmpty())
@@ -148,7 +150,12 @@ TEST(ShadowComposite, KeepsEveryPixelOfTheShadowsDrawnOneByOne)
         {"a target faded", [](Scene& s) { s.first.setAlpha(0.5f); }},
         {"the sibling below moved over a shadow", [](Scene& s) { s.strip.setBounds(40, 20, 200, 60); }},
         {"the sibling below hidden", [](Scene& s) { s.strip.setVisible(false); }},
-        {"another background", [](Scene& s) { s.owner.bottom = juce::Colour(0xff602020); ++s.owner.key; }},
+        {"another background",
+         [](Scene& s)
+         {
+             s.owner.bottom = juce::Colour(0xff602020);
+             ++s.owner.key;
+         }},
     };
     for (const auto& c : cases)
     {

@@ -61,7 +61,8 @@ struct CoverScene
     // The parent on a light backdrop (an RGB snapshot, as an opaque editor's).
     juce::Image snapshot(float scale)
     {
-        juce::Image image(juce::Image::RGB, juce::roundToInt(320 * scale), juce::roundToInt(220 * scale), true);
+        juce::Image image(juce::Image::RGB, juce::roundToInt(320 * scale), juce::roundToInt(220 * scale),
+                          true);
         juce::Graphics g(image);
         g.fillAll(juce::Colour(0xffd0d4da));
         g.addTransform(juce::AffineTransform::scale(scale));
@@ -84,14 +85,14 @@ int largestDifference(const juce::Image& a, const juce::Image& b)
     return most;
 }
 
-juce::Image filledImage(juce::Image::PixelFormat format, int w, int h, juce::Rectangle<int> opaque, float corner,
-                        bool rim = true)
+juce::Image filledImage(juce::Image::PixelFormat format, int w, int h, juce::Rectangle<int> opaque,
+                        float corner, bool rim = true)
 {
     juce::Image image(format, w, h, true);
     juce::Graphics g(image);
     // A vertical gradient, so that a shifted or resampled copy would show.
-    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff4e5765), 0.0f, 0.0f, juce::Colour(0xff1c1f24), 0.0f,
-                                           static_cast<float>(h), false));
+    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff4e5765), 0.0f, 0.0f, juce::Colour(0xff1c1f24),
+                                           0.0f, static_cast<float>(h), false));
     if (corner > 0.0f)
         g.fillRoundedRectangle(opaque.toFloat(), corner);
     else
@@ -134,7 +135,8 @@ TEST(LargestOpaqueRectangle, FindsTheLargestFullyOpaqueBlock)
         }
         EXPECT_EQ(largestOpaqueRectangle(image), c.expected);
     }
-    EXPECT_EQ(largestOpaqueRectangle(juce::Image(juce::Image::RGB, 7, 5, true)), juce::Rectangle<int>(0, 0, 7, 5));
+    EXPECT_EQ(largestOpaqueRectangle(juce::Image(juce::Image::RGB, 7, 5, true)),
+              juce::Rectangle<int>(0, 0, 7, 5));
     EXPECT_TRUE(largestOpaqueRectangle(juce::Image()).isEmpty());
 }
 
@@ -176,12 +178,14 @@ TEST(OpaqueRectangles, TakesEachKeyOfARowAndNothingTranslucent)
         {
             const auto r = found.getRectangle(i);
             EXPECT_GE(r.getWidth() * r.getHeight(), c.minimumArea);
-            EXPECT_EQ(largestOpaqueRectangle(image.getClippedImage(r)), r.withZeroOrigin()) << "only opaque pixels";
+            EXPECT_EQ(largestOpaqueRectangle(image.getClippedImage(r)), r.withZeroOrigin())
+                << "only opaque pixels";
             for (int j = 0; j < i; ++j)
                 EXPECT_FALSE(r.intersects(found.getRectangle(j))) << "no overlap";
             if (c.expectedCount == static_cast<int>(c.opaque.size()))
             {
-                EXPECT_TRUE(std::find(c.opaque.begin(), c.opaque.end(), r) != c.opaque.end()) << "a whole key";
+                EXPECT_TRUE(std::find(c.opaque.begin(), c.opaque.end(), r) != c.opaque.end())
+                    << "a whole key";
             }
         }
         if (!c.first.isEmpty())
@@ -201,8 +205,8 @@ TEST(ShadowCover, LeavesOutOnlyWhatTheTargetCoversAndKeepsEveryPixel)
         for (const float corner : {0.0f, 9.0f})
             for (const float scale : {1.0f, 2.0f})
             {
-                SCOPED_TRACE(juce::String("style ") + juce::String(style) + ", corner " + juce::String(corner) +
-                             ", scale " + juce::String(scale));
+                SCOPED_TRACE(juce::String("style ") + juce::String(style) + ", corner " +
+                             juce::String(corner) + ", scale " + juce::String(scale));
                 CoverScene whole(style, corner, false), covered(style, corner, true);
                 whole.snapshot(scale);
                 covered.snapshot(scale); // the first paint renders the layers
@@ -216,17 +220,24 @@ TEST(ShadowCover, LeavesOutOnlyWhatTheTargetCoversAndKeepsEveryPixel)
                 ASSERT_FALSE(interior.isEmpty());
                 EXPECT_TRUE(shadow.getLocalBounds().reduced(shadow.getMargin()).contains(interior));
                 const auto alone = shadow.createComponentSnapshot(shadow.getLocalBounds(), true, scale);
-                const auto full = whole.target.getShadow().createComponentSnapshot(shadow.getLocalBounds(), true, scale);
+                const auto full =
+                    whole.target.getShadow().createComponentSnapshot(shadow.getLocalBounds(), true, scale);
                 const auto centre = interior.getCentre() * scale;
-                EXPECT_EQ(alone.getPixelAt(static_cast<int>(centre.x), static_cast<int>(centre.y)).getAlpha(), 0);
-                EXPECT_GT(full.getPixelAt(static_cast<int>(centre.x), static_cast<int>(centre.y)).getAlpha(), 0)
+                EXPECT_EQ(alone.getPixelAt(static_cast<int>(centre.x), static_cast<int>(centre.y)).getAlpha(),
+                          0);
+                EXPECT_GT(full.getPixelAt(static_cast<int>(centre.x), static_cast<int>(centre.y)).getAlpha(),
+                          0)
                     << "the whole shadow reaches under the target";
                 const int m = static_cast<int>(static_cast<float>(shadow.getMargin()) * scale);
                 const int w = alone.getWidth(), h = alone.getHeight();
-                for (const auto& probe : std::vector<juce::Point<int>>{
-                         {m - 3, h / 2}, {w - m + 2, h / 2}, {w / 2, m - 2}, {w / 2, h - m + 3}, {m - 1, m - 1},
-                         {w - m + 1, h - m + 1}})
-                    EXPECT_EQ(alone.getPixelAt(probe.x, probe.y).getARGB(), full.getPixelAt(probe.x, probe.y).getARGB())
+                for (const auto& probe : std::vector<juce::Point<int>>{{m - 3, h / 2},
+                                                                       {w - m + 2, h / 2},
+                                                                       {w / 2, m - 2},
+                                                                       {w / 2, h - m + 3},
+                                                                       {m - 1, m - 1},
+                                                                       {w - m + 1, h - m + 1}})
+                    EXPECT_EQ(alone.getPixelAt(probe.x, probe.y).getARGB(),
+                              full.getPixelAt(probe.x, probe.y).getARGB())
                         << probe.toString();
                 EXPECT_EQ(shadow.getRenderer().getRenderCount(), 1) << "rendered once across the paints";
             }
@@ -304,7 +315,8 @@ TEST(OpaquePlate, TheRgbCopyDrawsTheSamePixels)
             if (c.expectCopy)
             {
                 EXPECT_EQ(plate.getOpaqueCopy().getFormat(), juce::Image::RGB);
-                EXPECT_EQ(largestOpaqueRectangle(source).getIntersection(plate.getOpaqueArea()), plate.getOpaqueArea())
+                EXPECT_EQ(largestOpaqueRectangle(source).getIntersection(plate.getOpaqueArea()),
+                          plate.getOpaqueArea())
                     << "only opaque pixels are copied";
             }
         }
@@ -317,7 +329,8 @@ TEST(OpaquePlate, TheRgbCopyDrawsTheSamePixels)
         QXVDrawnSizeImage plate(source);
         const auto draw = [&](bool reference)
         {
-            juce::Image target(juce::Image::RGB, juce::roundToInt(160 * scale), juce::roundToInt(120 * scale), true);
+            juce::Image target(juce::Image::RGB, juce::roundToInt(160 * scale), juce::roundToInt(120 * scale),
+                               true);
             juce::Graphics g(target);
             g.fillAll(juce::Colour(0xff6a2030));
             g.addTransform(juce::AffineTransform::scale(scale));
@@ -365,7 +378,8 @@ struct NestedScene
     // The parent on a light backdrop, all of it or only the clip given.
     juce::Image snapshot(float scale, juce::Rectangle<int> clip = {})
     {
-        juce::Image image(juce::Image::RGB, juce::roundToInt(320 * scale), juce::roundToInt(220 * scale), true);
+        juce::Image image(juce::Image::RGB, juce::roundToInt(320 * scale), juce::roundToInt(220 * scale),
+                          true);
         juce::Graphics g(image);
         g.fillAll(juce::Colour(0xffd0d4da));
         g.addTransform(juce::AffineTransform::scale(scale));
@@ -393,7 +407,8 @@ TEST(ShadowCover, AnOpaquePartInsideTheTargetLeavesOutTheShadowUnderIt)
         {"an opaque part two levels down", [](NestedScene&) {}, true},
         {"inside a half see-through panel", [](NestedScene& s) { s.holder.setAlpha(0.5f); }, false},
         {"the part itself half see-through", [](NestedScene& s) { s.plate.setAlpha(0.5f); }, false},
-        {"the part turned", [](NestedScene& s) { s.plate.setTransform(juce::AffineTransform::rotation(0.3f, 45.0f, 20.0f)); },
+        {"the part turned",
+         [](NestedScene& s) { s.plate.setTransform(juce::AffineTransform::rotation(0.3f, 45.0f, 20.0f)); },
          false},
         {"the part hidden", [](NestedScene& s) { s.plate.setVisible(false); }, false},
         {"the target half see-through", [](NestedScene& s) { s.target.setAlpha(0.5f); }, false},

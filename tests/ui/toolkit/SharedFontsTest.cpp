@@ -32,9 +32,11 @@ struct EmbeddedFace
 
 const EmbeddedFace embeddedFaces[] = {
     {"text", Face::text, QXVBinaryData::InterSemiBoldslnt0_ttf, QXVBinaryData::InterSemiBoldslnt0_ttfSize},
-    {"display", Face::display, QXVBinaryData::Shapiro95SuperExtd_ttf, QXVBinaryData::Shapiro95SuperExtd_ttfSize},
+    {"display", Face::display, QXVBinaryData::Shapiro95SuperExtd_ttf,
+     QXVBinaryData::Shapiro95SuperExtd_ttfSize},
     {"mono", Face::mono, QXVBinaryData::A2RGMONOMedium_otf, QXVBinaryData::A2RGMONOMedium_otfSize},
-    {"symbol", Face::symbol, QXVBinaryData::MPLUSRounded1cMedium_ttf, QXVBinaryData::MPLUSRounded1cMedium_ttfSize}};
+    {"symbol", Face::symbol, QXVBinaryData::MPLUSRounded1cMedium_ttf,
+     QXVBinaryData::MPLUSRounded1cMedium_ttfSize}};
 
 // The embedded font as FreeType reads it, to ask which code points have outlines.
 class FaceReader
@@ -43,8 +45,8 @@ public:
     explicit FaceReader(const EmbeddedFace& embedded)
     {
         EXPECT_EQ(FT_Init_FreeType(&library), 0);
-        EXPECT_EQ(FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(embedded.data), embedded.size, 0,
-                                     &face),
+        EXPECT_EQ(FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(embedded.data), embedded.size,
+                                     0, &face),
                   0)
             << embedded.name;
     }
@@ -109,9 +111,9 @@ std::vector<juce::String> everyHelpText()
     for (int band = 0; band < 6; ++band)
     {
         const auto derived = compressorBandTexts(band);
-        for (const auto* text : {&derived.bypass, &derived.solo, &derived.outputGain, &derived.downwardThreshold,
-                                 &derived.upwardThreshold, &derived.downwardRatio, &derived.upwardRatio,
-                                 &derived.thresholds})
+        for (const auto* text :
+             {&derived.bypass, &derived.solo, &derived.outputGain, &derived.downwardThreshold,
+              &derived.upwardThreshold, &derived.downwardRatio, &derived.upwardRatio, &derived.thresholds})
             texts.push_back(*text);
     }
     for (int crossover = 0; crossover < 5; ++crossover)
@@ -164,11 +166,13 @@ TEST(SharedFonts, FacesReportTheirNamesAndFilesTheirFormat)
     {
         SCOPED_TRACE(embedded.name);
         const std::string magic(embedded.data, 4);
-        EXPECT_EQ(magic, embedded.face == Face::mono ? std::string("OTTO") : std::string("\x00\x01\x00\x00", 4));
+        EXPECT_EQ(magic,
+                  embedded.face == Face::mono ? std::string("OTTO") : std::string("\x00\x01\x00\x00", 4));
         // The framework can draw with each face: a capital has an outline.
         juce::Path outline;
         juce::GlyphArrangement glyphs;
-        glyphs.addLineOfText(juce::Font(QXVFonts::typeface(embedded.face)).withHeight(20.0f), "H", 0.0f, 20.0f);
+        glyphs.addLineOfText(juce::Font(QXVFonts::typeface(embedded.face)).withHeight(20.0f), "H", 0.0f,
+                             20.0f);
         glyphs.createPath(outline);
         EXPECT_FALSE(outline.isEmpty());
     }

@@ -31,8 +31,8 @@ struct Scene : juce::Component
             {
             case 0:
                 g.setGradientFill(juce::ColourGradient(juce::Colours::orange, b.getTopLeft(),
-                                                       juce::Colours::purple.withAlpha(0.6f), b.getBottomRight(),
-                                                       false));
+                                                       juce::Colours::purple.withAlpha(0.6f),
+                                                       b.getBottomRight(), false));
                 g.fillRoundedRectangle(b.reduced(2.0f), 7.0f);
                 g.setColour(juce::Colours::white);
                 g.setFont(13.0f);
@@ -49,7 +49,8 @@ struct Scene : juce::Component
                 break;
             }
             default:
-                g.drawImageTransformed(image, juce::AffineTransform::scale(0.7f).rotated(0.3f).translated(5.0f, 3.0f));
+                g.drawImageTransformed(
+                    image, juce::AffineTransform::scale(0.7f).rotated(0.3f).translated(5.0f, 3.0f));
                 g.setColour(juce::Colours::red.withAlpha(0.5f));
                 g.drawRect(getLocalBounds(), 2);
             }
@@ -59,8 +60,8 @@ struct Scene : juce::Component
         {
             juce::Image im(juce::Image::ARGB, 40, 30, true);
             juce::Graphics ig(im);
-            ig.setGradientFill(juce::ColourGradient(juce::Colours::blue, 0, 0, juce::Colours::transparentWhite, 40,
-                                                    30, true));
+            ig.setGradientFill(juce::ColourGradient(juce::Colours::blue, 0, 0,
+                                                    juce::Colours::transparentWhite, 40, 30, true));
             ig.fillAll();
             return im;
         }();
@@ -80,8 +81,8 @@ struct Scene : juce::Component
     }
     void paint(juce::Graphics& g) override
     {
-        g.setGradientFill(juce::ColourGradient(juce::Colour(0xff2a2d34), 0, 0, juce::Colour(0xff4a4e59), 600, 360,
-                                               false));
+        g.setGradientFill(
+            juce::ColourGradient(juce::Colour(0xff2a2d34), 0, 0, juce::Colour(0xff4a4e59), 600, 360, false));
         g.fillAll();
         g.drawImageAt(backplate, 3, 3);
     }
@@ -102,8 +103,9 @@ juce::Image paintScene(Scene& scene, const juce::RectangleList<int>& clip, float
 {
     const int w = juce::roundToInt(scene.getWidth() * scale), h = juce::roundToInt(scene.getHeight() * scale);
     juce::Image image(juce::Image::ARGB, w, h, true);
-    auto context = split ? QXVSplitPaintContext::create(image, {}, clip)
-                         : std::make_unique<juce::LowLevelGraphicsSoftwareRenderer>(image, juce::Point<int>(), clip);
+    auto context =
+        split ? QXVSplitPaintContext::create(image, {}, clip)
+              : std::make_unique<juce::LowLevelGraphicsSoftwareRenderer>(image, juce::Point<int>(), clip);
     context->addTransform(juce::AffineTransform::scale(scale));
     juce::Graphics g(*context);
     scene.paintEntireComponent(g, true);
@@ -124,8 +126,14 @@ TEST(SplitPaintContext, GroupsNearbyAreasAndKeepsFarOnesApart)
         {"two touching areas", {{10, 10, 50, 50}, {60, 10, 50, 50}}, 1},
         {"a knob on the left, a scope on the right", {{17, 540, 46, 46}, {1013, 110, 60, 106}}, 2},
         {"a row of six previews and two knobs far below",
-         {{367, 522, 78, 40}, {447, 522, 78, 40}, {527, 522, 78, 40}, {607, 522, 78, 40}, {687, 522, 78, 40},
-          {767, 522, 78, 40}, {17, 40, 46, 46}, {17, 137, 46, 46}},
+         {{367, 522, 78, 40},
+          {447, 522, 78, 40},
+          {527, 522, 78, 40},
+          {607, 522, 78, 40},
+          {687, 522, 78, 40},
+          {767, 522, 78, 40},
+          {17, 40, 46, 46},
+          {17, 137, 46, 46}},
          2},
         {"nothing", {}, 0},
     };
@@ -183,14 +191,15 @@ TEST(SplitPaintContext, PaintsThePixelsOfOneRenderer)
                 for (int x = 0; x < plain.getWidth(); ++x)
                 {
                     const auto a = plain.getPixelAt(x, y), b = split.getPixelAt(x, y);
-                    const int d = juce::jmax(std::abs(a.getRed() - b.getRed()), std::abs(a.getGreen() - b.getGreen()),
-                                             std::abs(a.getBlue() - b.getBlue()), std::abs(a.getAlpha() - b.getAlpha()));
+                    const int d = juce::jmax(
+                        std::abs(a.getRed() - b.getRed()), std::abs(a.getGreen() - b.getGreen()),
+                        std::abs(a.getBlue() - b.getBlue()), std::abs(a.getAlpha() - b.getAlpha()));
                     largest = juce::jmax(largest, d);
                     differing += d > tolerance ? 1 : 0;
                     painted += a.getAlpha() > 0 ? 1 : 0;
                 }
-            EXPECT_EQ(differing, 0) << "scale " << scale << ", " << rects.size() << " areas, largest difference "
-                                    << largest;
+            EXPECT_EQ(differing, 0) << "scale " << scale << ", " << rects.size()
+                                    << " areas, largest difference " << largest;
             EXPECT_GT(painted, 0);
         }
 }

@@ -18,7 +18,10 @@ const juce::Identifier testProperty{"UI_TEST_SWITCH"};
 class SwitchesTest : public ::testing::Test
 {
 protected:
-    QXVParameter& parameter(int index) { return *instance.processor->getParameterManager()->getParameter(index); }
+    QXVParameter& parameter(int index)
+    {
+        return *instance.processor->getParameterManager()->getParameter(index);
+    }
     juce::ValueTree node() { return instance.processor->getAudioGraphManager()->getNodeStateTree(52); }
     void TearDown() override { node().removeProperty(testProperty, nullptr); }
 
@@ -36,8 +39,8 @@ struct HoverableThreeState : QXVThreeStateButton
 
 void press(juce::Component& c)
 {
-    c.mouseDown(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {5.0f, 5.0f}, {}, 0.0f, 0.0f,
-                                 0.0f, 0.0f, 0.0f, &c, &c, juce::Time::getCurrentTime(), {5.0f, 5.0f},
+    c.mouseDown(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {5.0f, 5.0f}, {}, 0.0f,
+                                 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, juce::Time::getCurrentTime(), {5.0f, 5.0f},
                                  juce::Time::getCurrentTime(), 1, false));
 }
 } // namespace
@@ -64,7 +67,8 @@ TEST_F(SwitchesTest, ASwitchClickWritesOneGestureABoolOrNothing)
     onParameter.attachToParameter(index);
     onParameter.triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
-    const std::vector<juce::String> expected{"begin " + juce::String(index), "value " + juce::String(index) + " 1.000",
+    const std::vector<juce::String> expected{"begin " + juce::String(index),
+                                             "value " + juce::String(index) + " 1.000",
                                              "end " + juce::String(index)};
     EXPECT_EQ(host.events, expected);
 
@@ -105,7 +109,9 @@ TEST_F(SwitchesTest, SwitchStylesFillThePillAndPlate)
         int style;
         juce::uint32 fillAt, plate;
         bool gradient;
-    } cases[] = {{0, 0, 0xff1c1f24, true}, {1, 0, 0xff1c1f24, true}, {2, 0, 0xff1c1f24, true},
+    } cases[] = {{0, 0, 0xff1c1f24, true},
+                 {1, 0, 0xff1c1f24, true},
+                 {2, 0, 0xff1c1f24, true},
                  {3, 0xff434c5a, 0xff1c1f24, false}};
     for (const auto& c : cases)
     {
@@ -280,7 +286,8 @@ TEST_F(SwitchesTest, ThreeStateLooksByStateAndHover)
     EXPECT_EQ(QXVThreeStateButton::iconColour(0, false).getARGB(), 0xfff2f2f5u);
 
     button.useIcon = true;
-    button.icon = QXVSvg(QXVBinaryData::Arrow_Down_svg, static_cast<size_t>(QXVBinaryData::Arrow_Down_svgSize));
+    button.icon =
+        QXVSvg(QXVBinaryData::Arrow_Down_svg, static_cast<size_t>(QXVBinaryData::Arrow_Down_svgSize));
     button.hovered = true;
     button.localState = 1;
     snapshotOf(button);
@@ -297,8 +304,8 @@ TEST_F(SwitchesTest, ThreeStateLooksByStateAndHover)
     const auto image = snapshotOf(button);
     // The fill runs from (1, 1) to (22, 22): a pixel's centre lies at its
     // share of that diagonal.
-    const juce::ColourGradient fill(juce::Colour(0xff665cea), 1.0f, 1.0f, juce::Colour(0xff8d7aff), 22.0f, 22.0f,
-                                    false);
+    const juce::ColourGradient fill(juce::Colour(0xff665cea), 1.0f, 1.0f, juce::Colour(0xff8d7aff), 22.0f,
+                                    22.0f, false);
     for (int xy : {7, 12, 16})
     {
         SCOPED_TRACE(xy);

@@ -124,7 +124,8 @@ TEST_F(TextFieldOnScreen, AClickElsewhereTakesTheFocusAndTheDesktopListenerAway)
 
 TEST_F(TextFieldOnScreen, ReturnAndEscapeEndEditing)
 {
-    for (const auto& key : {juce::KeyPress(juce::KeyPress::returnKey), juce::KeyPress(juce::KeyPress::escapeKey)})
+    for (const auto& key :
+         {juce::KeyPress(juce::KeyPress::returnKey), juce::KeyPress(juce::KeyPress::escapeKey)})
     {
         SCOPED_TRACE(key.getTextDescription());
         driver->click(field->editor);

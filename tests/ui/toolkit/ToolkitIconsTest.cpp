@@ -55,7 +55,8 @@ IconData dataOf(const char* identifier)
     return icon;
 }
 
-void forEachElement(const juce::XmlElement& element, const std::function<void(const juce::XmlElement&)>& visit)
+void forEachElement(const juce::XmlElement& element,
+                    const std::function<void(const juce::XmlElement&)>& visit)
 {
     visit(element);
     for (const auto* child : element.getChildIterator())
@@ -84,7 +85,8 @@ juce::Image drawnRecoloured(const ToolkitIcon& entry, juce::Colour colour)
 float outlineRadius(const juce::Path& outline, juce::Point<float> centre, float degrees)
 {
     const float angle = juce::degreesToRadians(degrees);
-    const auto at = [&](float r) { return centre + juce::Point<float>(std::sin(angle), -std::cos(angle)) * r; };
+    const auto at = [&](float r)
+    { return centre + juce::Point<float>(std::sin(angle), -std::cos(angle)) * r; };
     float inside = 8.0f, outside = 20.0f;
     for (int i = 0; i < 40; ++i)
     {
@@ -117,8 +119,8 @@ TEST(ToolkitIcons, ViewBoxColoursAndTheStyleOfEveryIcon)
                        [&](const juce::XmlElement& element)
                        {
                            static const std::set<juce::String> forbidden = {
-                               "style", "linearGradient", "radialGradient", "mask", "filter",
-                               "text",  "image",          "use",            "clipPath"};
+                               "style", "linearGradient", "radialGradient", "mask", "filter", "text", "image",
+                               "use",   "clipPath"};
                            EXPECT_EQ(forbidden.count(element.getTagName()), 0u) << element.getTagName();
                            EXPECT_FALSE(element.hasAttribute("style"));
                            EXPECT_FALSE(element.hasAttribute("class"));
@@ -131,7 +133,8 @@ TEST(ToolkitIcons, ViewBoxColoursAndTheStyleOfEveryIcon)
                            if (element.hasAttribute("stroke-width"))
                                widths.insert(element.getDoubleAttribute("stroke-width"));
                        });
-        EXPECT_EQ(fills, entry.fill != nullptr ? std::set<juce::String>{entry.fill} : std::set<juce::String>{});
+        EXPECT_EQ(fills,
+                  entry.fill != nullptr ? std::set<juce::String>{entry.fill} : std::set<juce::String>{});
         EXPECT_EQ(strokes,
                   entry.stroke != nullptr ? std::set<juce::String>{entry.stroke} : std::set<juce::String>{});
         EXPECT_EQ(widths, entry.strokeWidth > 0 ? std::set<double>{entry.strokeWidth} : std::set<double>{});
@@ -146,7 +149,9 @@ TEST(ToolkitIcons, NaturalSizesOfTheIconsThatAreMeasured)
         juce::Rectangle<float> bounds;
         bool atMost; // at most (and about) the size, else exactly these bounds
     } cases[] = {
-        {"FX_Power_Button_svg", {5.25f, 5.25f, 13.5f, 13.5f}, false}, // ring about (12, 12), outer radius 6.75
+        {"FX_Power_Button_svg",
+         {5.25f, 5.25f, 13.5f, 13.5f},
+         false}, // ring about (12, 12), outer radius 6.75
         {"Offline_Button_Tab_svg", {0, 0, 107, 22}, false},
         {"Online_Button_Tab_svg", {0, 0, 107, 22}, false},
         // The disc of radius 14 about (16, 16); the notches at the top and the
@@ -198,7 +203,8 @@ TEST(ToolkitIcons, RecolouredIconsDrawOnlyThatColourAndStrokesStayUnfilled)
                     continue;
                 ++painted;
                 // Edge pixels of little coverage carry rounding in their colour.
-                if (pixel.getAlpha() >= 32 && (pixel.getRed() < 240 || pixel.getGreen() > 16 || pixel.getBlue() > 16))
+                if (pixel.getAlpha() >= 32 &&
+                    (pixel.getRed() < 240 || pixel.getGreen() > 16 || pixel.getBlue() > 16))
                     ++stray;
             }
         EXPECT_GT(painted, 0);

@@ -35,7 +35,10 @@ protected:
         juce::ModifierKeys::currentModifiers = {};
     }
 
-    QXVParameter& parameter(int index) { return *instance.processor->getParameterManager()->getParameter(index); }
+    QXVParameter& parameter(int index)
+    {
+        return *instance.processor->getParameterManager()->getParameter(index);
+    }
     QXVModulationManager& modulation() { return *instance.processor->getModulationManager(); }
     juce::ValueTree node() { return instance.processor->getAudioGraphManager()->getNodeStateTree(52); }
     QXVSessionInfo& session() { return *instance.processor->getSessionInfo(); }
@@ -48,9 +51,9 @@ protected:
     void click(int clicks, juce::ModifierKeys mods = {}, juce::Component* on = nullptr)
     {
         auto* c = on != nullptr ? on : &readout->getSlider();
-        const juce::MouseEvent e(juce::Desktop::getInstance().getMainMouseSource(), {10.0f, 10.0f}, mods, 0.0f,
-                                 0.0f, 0.0f, 0.0f, 0.0f, c, c, juce::Time::getCurrentTime(), {10.0f, 10.0f},
-                                 juce::Time::getCurrentTime(), clicks, false);
+        const juce::MouseEvent e(juce::Desktop::getInstance().getMainMouseSource(), {10.0f, 10.0f}, mods,
+                                 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, c, c, juce::Time::getCurrentTime(),
+                                 {10.0f, 10.0f}, juce::Time::getCurrentTime(), clicks, false);
         readout->mouseDown(e);
         readout->mouseUp(e);
     }
@@ -91,7 +94,8 @@ TEST_F(ValueReadoutOnScreen, AClickOpensTheEditorWithTheValueAndATypedValueIsLim
     EXPECT_EQ(editor->getCaretPosition(), editor->getText().length());
 
     readout->getLabel().setText("42", juce::sendNotificationSync);
-    EXPECT_DOUBLE_EQ(static_cast<double>(node().getProperty(testProperty)), 2.5) << "not before the notification";
+    EXPECT_DOUBLE_EQ(static_cast<double>(node().getProperty(testProperty)), 2.5)
+        << "not before the notification";
     runMessageLoopFor(5);
     EXPECT_DOUBLE_EQ(static_cast<double>(node().getProperty(testProperty)), 10.0) << "the end";
 }
@@ -128,9 +132,10 @@ TEST_F(ValueReadoutTest, ADoubleClickResetsAPropertyOrTheParameter)
     modulation().addModulation(index, 3, true);
     p.setValueNotifyingHost(0.9f);
     ASSERT_FALSE(modulation().getConnectedModulators(index).empty());
-    const juce::MouseEvent e(juce::Desktop::getInstance().getMainMouseSource(), {10.0f, 10.0f}, {}, 0.0f, 0.0f, 0.0f,
-                             0.0f, 0.0f, &onParameter.getSlider(), &onParameter.getSlider(),
-                             juce::Time::getCurrentTime(), {10.0f, 10.0f}, juce::Time::getCurrentTime(), 2, false);
+    const juce::MouseEvent e(juce::Desktop::getInstance().getMainMouseSource(), {10.0f, 10.0f}, {}, 0.0f,
+                             0.0f, 0.0f, 0.0f, 0.0f, &onParameter.getSlider(), &onParameter.getSlider(),
+                             juce::Time::getCurrentTime(), {10.0f, 10.0f}, juce::Time::getCurrentTime(), 2,
+                             false);
     onParameter.mouseUp(e);
     EXPECT_TRUE(modulation().getConnectedModulators(index).empty()) << "routings removed";
     EXPECT_NEAR(p.getPlainValue(), p.getActiveRange().defaultValue, 1e-4);
@@ -183,9 +188,9 @@ TEST_F(ValueReadoutTest, HoverDimsTheValueAndACaptionOfTheSameColour)
     auto& look = readout->getLookAndFeelOfSlider();
     look.caption = "Rate";
     look.captionColour = look.normalTextColour;
-    const juce::MouseEvent e(juce::Desktop::getInstance().getMainMouseSource(), {1.0f, 1.0f}, {}, 0.0f, 0.0f, 0.0f,
-                             0.0f, 0.0f, readout.get(), readout.get(), juce::Time::getCurrentTime(), {1.0f, 1.0f},
-                             juce::Time::getCurrentTime(), 0, false);
+    const juce::MouseEvent e(juce::Desktop::getInstance().getMainMouseSource(), {1.0f, 1.0f}, {}, 0.0f, 0.0f,
+                             0.0f, 0.0f, 0.0f, readout.get(), readout.get(), juce::Time::getCurrentTime(),
+                             {1.0f, 1.0f}, juce::Time::getCurrentTime(), 0, false);
     readout->getSlider().setValue(8.0, juce::dontSendNotification);
     const auto brightest = [this]
     {
@@ -240,9 +245,10 @@ TEST_F(ValueReadoutTest, RightClickMenus)
 
     QXVValueReadoutSlider onParameter(instance.processor.get());
     onParameter.attachToParameter(parameterShapes().modulatable);
-    const juce::MouseEvent e(juce::Desktop::getInstance().getMainMouseSource(), {10.0f, 10.0f}, rightButton, 0.0f,
-                             0.0f, 0.0f, 0.0f, 0.0f, &onParameter, &onParameter, juce::Time::getCurrentTime(),
-                             {10.0f, 10.0f}, juce::Time::getCurrentTime(), 1, false);
+    const juce::MouseEvent e(juce::Desktop::getInstance().getMainMouseSource(), {10.0f, 10.0f}, rightButton,
+                             0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &onParameter, &onParameter,
+                             juce::Time::getCurrentTime(), {10.0f, 10.0f}, juce::Time::getCurrentTime(), 1,
+                             false);
     onParameter.mouseDown(e);
     ASSERT_TRUE(hook.hasMenu());
     EXPECT_NE(hook.find("Reset"), nullptr) << "the parameter context menu";
@@ -256,9 +262,10 @@ TEST_F(ValueReadoutTest, CtrlClickOpensTheModMatrixAndADropBecomesBipolarWithShi
     ASSERT_EQ(readout->getModulationContainer().getParentComponent(), readout.get());
     RecordingBusListener bus(instance.processor.get(), {QXVMessageNames::OPEN_MOD_MATRIX});
     const auto ctrl = juce::ModifierKeys(juce::ModifierKeys::ctrlModifier);
-    const juce::MouseEvent e(juce::Desktop::getInstance().getMainMouseSource(), {10.0f, 10.0f}, ctrl, 0.0f, 0.0f,
-                             0.0f, 0.0f, 0.0f, &readout->getModulationContainer(), &readout->getModulationContainer(),
-                             juce::Time::getCurrentTime(), {10.0f, 10.0f}, juce::Time::getCurrentTime(), 1, false);
+    const juce::MouseEvent e(juce::Desktop::getInstance().getMainMouseSource(), {10.0f, 10.0f}, ctrl, 0.0f,
+                             0.0f, 0.0f, 0.0f, 0.0f, &readout->getModulationContainer(),
+                             &readout->getModulationContainer(), juce::Time::getCurrentTime(), {10.0f, 10.0f},
+                             juce::Time::getCurrentTime(), 1, false);
     readout->getModulationContainer().mouseDown(e);
     readout->mouseUp(e);
     runMessageLoopFor(5);

@@ -13,11 +13,12 @@ using tessaly::test::ScopedTestFolders;
 namespace
 {
 // Events as the framework hands them to the pad (headless: no peer needed).
-juce::MouseEvent eventAt(juce::Component& c, juce::Point<float> p, juce::ModifierKeys mods = {}, int clicks = 1)
+juce::MouseEvent eventAt(juce::Component& c, juce::Point<float> p, juce::ModifierKeys mods = {},
+                         int clicks = 1)
 {
     const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), p, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                            &c, &c, now, p, now, clicks, false);
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), p, mods, 0.0f, 0.0f, 0.0f,
+                            0.0f, 0.0f, &c, &c, now, p, now, clicks, false);
 }
 
 const juce::ModifierKeys leftButton{juce::ModifierKeys::leftButtonModifier};
@@ -56,8 +57,14 @@ protected:
     void TearDown() override { pad.setParameters(nullptr, nullptr, nullptr); }
 
     QXVParameter& macro(int index) { return *instance.processor->getParameterManager()->getParameter(index); }
-    void press(juce::Point<float> p, juce::ModifierKeys mods = leftButton) { pad.mouseDown(eventAt(pad, p, mods)); }
-    void drag(juce::Point<float> p, juce::ModifierKeys mods = leftButton) { pad.mouseDrag(eventAt(pad, p, mods)); }
+    void press(juce::Point<float> p, juce::ModifierKeys mods = leftButton)
+    {
+        pad.mouseDown(eventAt(pad, p, mods));
+    }
+    void drag(juce::Point<float> p, juce::ModifierKeys mods = leftButton)
+    {
+        pad.mouseDrag(eventAt(pad, p, mods));
+    }
     void release(juce::Point<float> p) { pad.mouseUp(eventAt(pad, p)); }
 
     ScopedTestFolders folders;
@@ -83,7 +90,8 @@ TEST_F(XYPadTest, TheSquareRangesPlaceTheHandleCentreWithAMarginAndStopAtTheEdge
 
     QXVXYPad unbound(instance.processor.get());
     unbound.setSize(100, 60);
-    EXPECT_EQ(unbound.getHandleCentre(), juce::Point<float>(50.0f, 30.0f)) << "with nothing bound: the centre";
+    EXPECT_EQ(unbound.getHandleCentre(), juce::Point<float>(50.0f, 30.0f))
+        << "with nothing bound: the centre";
 }
 
 TEST_F(XYPadTest, AutomationMovesTheHandleAndAnUnchangedValueDoesNotRepaint)
@@ -159,7 +167,8 @@ TEST_F(XYPadTest, TheWheelMovesTheThirdOverTheHandleOnlyAndYWithoutAThird)
         int changed; // -1 nothing
         float value;
     };
-    for (const auto& c : {Case{true, true, 2, 0.55f}, Case{true, false, -1, 0.0f}, Case{false, false, 1, 0.55f}})
+    for (const auto& c :
+         {Case{true, true, 2, 0.55f}, Case{true, false, -1, 0.0f}, Case{false, false, 1, 0.55f}})
     {
         SCOPED_TRACE(juce::String(c.third ? "third " : "no third ") + (c.overHandle ? "over" : "off"));
         for (int i = 0; i < 3; ++i)
@@ -265,9 +274,9 @@ TEST_F(XYPadTest, RebindingTheThirdLeavesTheOldOneAloneAndDestructionDetaches)
 
 TEST_F(XYPadTest, EachHandleStyleDrawsItsColoursAtRestAndActive)
 {
-    const auto violetDark = juce::Colour(static_cast<juce::uint8>(0x8d * 0.8888889f),
-                                         static_cast<juce::uint8>(0x7a * 0.8888889f),
-                                         static_cast<juce::uint8>(0xff * 0.8888889f));
+    const auto violetDark =
+        juce::Colour(static_cast<juce::uint8>(0x8d * 0.8888889f), static_cast<juce::uint8>(0x7a * 0.8888889f),
+                     static_cast<juce::uint8>(0xff * 0.8888889f));
     struct Case
     {
         int style;
@@ -300,7 +309,8 @@ TEST_F(XYPadTest, EachHandleStyleDrawsItsColoursAtRestAndActive)
         const auto h = pad.getHandleCentre().toInt(); // (110, 110): the box is 99..121
         EXPECT_TRUE(colourIs(pixelAt(image, h.x, h.y), c.centre)) << "centre";
         EXPECT_TRUE(colourIs(pixelAt(image, h.x - 5, h.y), c.ring)) << "ring";
-        EXPECT_TRUE(colourIs(pixelAt(image, h.x - 8, h.y), c.halo, 6)) << "halo (alpha 0x40, unpremultiplied)";
+        EXPECT_TRUE(colourIs(pixelAt(image, h.x - 8, h.y), c.halo, 6))
+            << "halo (alpha 0x40, unpremultiplied)";
     }
 }
 
@@ -309,7 +319,11 @@ TEST_F(XYPadTest, TheValueTabShowsXsTextWithPlainAccidentals)
     QXVParameterDefinition definition;
     definition.parameterID = "test_note";
     auto range = makeParameterRange(QXVConverterKind::Percent, 0.0f, 1.0f, 0.0f, 1.0f, 0.5f);
-    range.valueToText = [](float, bool) { return juce::String(juce::CharPointer_UTF8("C\xe2\x99\xaf" "3")); };
+    range.valueToText = [](float, bool)
+    {
+        return juce::String(juce::CharPointer_UTF8("C\xe2\x99\xaf"
+                                                   "3"));
+    };
     definition.mappings.add(range);
     QXVParameter note(instance.processor.get(), 9999, std::move(definition));
     pad.setParameters(&note, &macro(1), nullptr);
@@ -328,7 +342,9 @@ TEST_F(XYPadTest, TheValueTabShowsXsTextWithPlainAccidentals)
     EXPECT_TRUE(colourIs(pixelAt(image, 163, 21), QXVPalette::grey2.getARGB())) << "its left side";
     EXPECT_EQ(pixelAt(image, 216, 10), 0u) << "above the tab";
     EXPECT_EQ(pixelAt(image, 160, 21), 0u) << "left of the tab";
-    const auto text = paintedBounds(image, 200, [](juce::Colour c) { return coloursMatch(c.getARGB(), QXVPalette::grey9.getARGB(), 40); });
+    const auto text = paintedBounds(image, 200,
+                                    [](juce::Colour c)
+                                    { return coloursMatch(c.getARGB(), QXVPalette::grey9.getARGB(), 40); });
     EXPECT_GE(text.getX(), 170) << "the text starts 8 px into the tab";
     EXPECT_GE(text.getY(), 12);
     EXPECT_LE(text.getBottom(), 30);
@@ -357,7 +373,8 @@ struct LogPad : QXVXYPad
 
 TEST_F(XYPadTest, ADerivedHorizontalMappingServesPlacementPressesAndDrags)
 {
-    auto* frequency = instance.processor->getParameterManager()->getParameter(tessaly::test::parameterShapes().shifterFeedbackFrequency);
+    auto* frequency = instance.processor->getParameterManager()->getParameter(
+        tessaly::test::parameterShapes().shifterFeedbackFrequency);
     ASSERT_NE(frequency, nullptr);
     const auto& range = frequency->getActiveRange();
     LogPad log(instance.processor.get());

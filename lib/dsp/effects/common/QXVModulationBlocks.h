@@ -1,10 +1,10 @@
 #pragma once
 
 #include "dsp/base/QXVDSPBase.h"
-#include "dsp/modulators/QXVMorphingLFO.h"
-#include "dsp/oscillators/QXVOptimizedSineOsc.h"
 #include "dsp/effects/common/QXVStereoDelayLine.h"
 #include "dsp/filters/QXVTPTFilter.h"
+#include "dsp/modulators/QXVMorphingLFO.h"
+#include "dsp/oscillators/QXVOptimizedSineOsc.h"
 
 #include <array>
 #include <cmath>

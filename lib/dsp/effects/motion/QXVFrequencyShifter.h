@@ -2,9 +2,9 @@
 
 #include "dsp/base/QXVDSPBase.h"
 #include "dsp/filters/QXVMultiFilter.h"
-#include "dsp/oscillators/QXVOptimizedSineOsc.h"
 #include "dsp/filters/QXVTPTFilter.h"
 #include "dsp/kit/filters/QXVHilbertPair.h"
+#include "dsp/oscillators/QXVOptimizedSineOsc.h"
 
 #include <array>
 

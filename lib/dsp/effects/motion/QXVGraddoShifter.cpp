@@ -1,7 +1,7 @@
 #include "QXVGraddoShifter.h"
 
-#include "dsp/modulators/QXVHostPositionSync.h"
 #include "dsp/effects/tone/QXVShapingFunctions.h"
+#include "dsp/modulators/QXVHostPositionSync.h"
 
 #include <algorithm>
 #include <cmath>

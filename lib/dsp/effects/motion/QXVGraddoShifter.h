@@ -1,12 +1,12 @@
 #pragma once
 
 #include "dsp/base/QXVDSPBase.h"
-#include "dsp/effects/motion/QXVFrequencyShifter.h"
 #include "dsp/base/QXVLevelDetector.h"
-#include "dsp/modulators/QXVMorphingLFO.h"
-#include "dsp/filters/QXVMultiFilter.h"
-#include "dsp/oscillators/QXVOptimizedSineOsc.h"
+#include "dsp/effects/motion/QXVFrequencyShifter.h"
 #include "dsp/effects/space/QXVSimpleDelay.h"
+#include "dsp/filters/QXVMultiFilter.h"
+#include "dsp/modulators/QXVMorphingLFO.h"
+#include "dsp/oscillators/QXVOptimizedSineOsc.h"
 
 #include <juce_core/juce_core.h>
 

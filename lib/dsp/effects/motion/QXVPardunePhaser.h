@@ -1,9 +1,9 @@
 #pragma once
 
 #include "dsp/base/QXVDSPBase.h"
-#include "dsp/modulators/QXVMorphingLFO.h"
 #include "dsp/filters/QXVMultiFilter.h"
 #include "dsp/filters/QXVTPTFilter.h"
+#include "dsp/modulators/QXVMorphingLFO.h"
 
 #include <array>
 #include <cstdint>

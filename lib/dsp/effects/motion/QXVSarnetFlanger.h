@@ -4,9 +4,9 @@
 #include "dsp/effects/common/QXVEffectIOStage.h"
 #include "dsp/effects/space/QXVFixedDiffuser.h"
 #include "dsp/filters/QXVIIRFilter.h"
-#include "dsp/modulators/QXVMorphingLFO.h"
 #include "dsp/filters/QXVMultiFilter.h"
 #include "dsp/midi/QXVScale.h"
+#include "dsp/modulators/QXVMorphingLFO.h"
 
 #include <array>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "dsp/base/QXVDSPBase.h"
-#include "dsp/oscillators/QXVOptimizedSineOsc.h"
 #include "dsp/effects/common/QXVStereoDelayLine.h"
+#include "dsp/oscillators/QXVOptimizedSineOsc.h"
 
 #include <array>
 #include <cstdint>

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "dsp/base/QXVDSPBase.h"
-#include "dsp/filters/QXVIIRFilter.h"
-#include "dsp/modulators/QXVMorphingLFO.h"
-#include "dsp/filters/QXVMultiFilter.h"
 #include "dsp/effects/common/QXVStereoDelayLine.h"
+#include "dsp/filters/QXVIIRFilter.h"
+#include "dsp/filters/QXVMultiFilter.h"
+#include "dsp/modulators/QXVMorphingLFO.h"
 
 #include <array>
 #include <vector>

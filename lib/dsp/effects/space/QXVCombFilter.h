@@ -1,8 +1,8 @@
 #pragma once
 
 #include "dsp/base/QXVDSPBase.h"
-#include "dsp/filters/QXVMultiFilter.h"
 #include "dsp/base/QXVZeroPageAllocator.h"
+#include "dsp/filters/QXVMultiFilter.h"
 
 #include <juce_core/juce_core.h>
 
@@ -54,7 +54,8 @@ public:
 
     float lowestCutoff = 8.17f;
     bool responseChanged = false;
-    std::vector<float, QXVZeroPageAllocator<float>> delayLine; // left channel, then right, delayLength samples each
+    std::vector<float, QXVZeroPageAllocator<float>>
+        delayLine; // left channel, then right, delayLength samples each
     bool delayLineClear = true;
     int writePosition = 0;
     int lastWritePosition = 0;

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "dsp/base/QXVDSPBase.h"
-#include "dsp/filters/QXVIIRFilter.h"
 #include "dsp/base/QXVLevelDetector.h"
-#include "dsp/filters/QXVMultiFilter.h"
 #include "dsp/effects/space/QXVNimbrelDelayEffects.h"
+#include "dsp/filters/QXVIIRFilter.h"
+#include "dsp/filters/QXVMultiFilter.h"
 
 #include <array>
 #include <cstddef>

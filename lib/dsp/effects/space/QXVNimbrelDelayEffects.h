@@ -2,10 +2,10 @@
 
 #include "dsp/base/QXVDSPBase.h"
 #include "dsp/effects/common/QXVDryWet.h"
-#include "dsp/effects/space/QXVFixedDiffuser.h"
-#include "dsp/effects/motion/QXVFrequencyShifter.h"
 #include "dsp/effects/common/QXVModulationBlocks.h"
+#include "dsp/effects/motion/QXVFrequencyShifter.h"
 #include "dsp/effects/motion/QXVSimpleChorus.h"
+#include "dsp/effects/space/QXVFixedDiffuser.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

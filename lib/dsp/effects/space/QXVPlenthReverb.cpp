@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <tuple>
 #include <cmath>
+#include <tuple>
 
 namespace
 {
@@ -175,7 +175,8 @@ void QXVPlenthReverb::advanceSilent(const Parameters& p, int n) noexcept
     stepSmoothed(smoothed, count, n);
     // The diffuser's ramps step on by their increments every sample (past their targets too).
     constexpr size_t numRamps = 16;
-    static_assert(std::tuple_size_v<decltype(diffuser.positions)> + std::tuple_size_v<decltype(diffuser.stageGains)> +
+    static_assert(std::tuple_size_v<decltype(diffuser.positions)> +
+                      std::tuple_size_v<decltype(diffuser.stageGains)> +
                       std::tuple_size_v<decltype(diffuser.laneGains)> ==
                   numRamps);
     std::array<decltype(diffuser.positions)::value_type*, numRamps> ramps{};

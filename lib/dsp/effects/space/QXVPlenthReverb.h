@@ -1,12 +1,12 @@
 #pragma once
 
 #include "dsp/base/QXVDSPBase.h"
-#include "dsp/effects/space/QXVFixedDiffuser.h"
-#include "dsp/filters/QXVIIRFilter.h"
 #include "dsp/effects/common/QXVModulationBlocks.h"
-#include "dsp/filters/QXVMultiFilter.h"
 #include "dsp/effects/motion/QXVSimpleChorus.h"
+#include "dsp/effects/space/QXVFixedDiffuser.h"
 #include "dsp/effects/space/QXVSimpleDelay.h"
+#include "dsp/filters/QXVIIRFilter.h"
+#include "dsp/filters/QXVMultiFilter.h"
 #include "dsp/kit/voice/QXVPlateReverb.h"
 
 // The reverb effect's signal processing, sample by sample: a band-limited

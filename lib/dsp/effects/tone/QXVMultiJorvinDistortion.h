@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dsp/effects/tone/QXVBipolarSummer.h"
 #include "dsp/base/QXVDSPBase.h"
+#include "dsp/effects/tone/QXVBipolarSummer.h"
 #include "dsp/effects/tone/QXVShapingDegredation.h"
 #include "dsp/effects/tone/QXVStatefulDegredation.h"
 

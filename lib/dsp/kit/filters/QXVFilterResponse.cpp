@@ -1,8 +1,8 @@
 #include "QXVFilterResponse.h"
 
-#include "dsp/kit/vectors/QXVComplexVectorOps.h"
 #include "dsp/kit/math/QXVPolynomialEval.h"
 #include "dsp/kit/math/QXVPolynomialTools.h"
+#include "dsp/kit/vectors/QXVComplexVectorOps.h"
 #include "dsp/kit/vectors/QXVReductions.h"
 
 #include <algorithm>

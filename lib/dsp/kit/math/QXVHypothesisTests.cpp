@@ -1,9 +1,9 @@
 #include "QXVHypothesisTests.h"
 
-#include "dsp/kit/vectors/QXVKitSums.h"
-#include "dsp/kit/vectors/QXVReductions.h"
 #include "dsp/kit/math/QXVSpecialFunctions.h"
 #include "dsp/kit/math/QXVStatistics.h"
+#include "dsp/kit/vectors/QXVKitSums.h"
+#include "dsp/kit/vectors/QXVReductions.h"
 
 #include <algorithm>
 #include <cmath>

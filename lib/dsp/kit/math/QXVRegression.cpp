@@ -2,9 +2,9 @@
 
 #include "dsp/kit/math/QXVMatrix.h"
 #include "dsp/kit/math/QXVPolynomialTools.h"
-#include "dsp/kit/vectors/QXVReductions.h"
 #include "dsp/kit/math/QXVSpecialFunctions.h"
 #include "dsp/kit/math/QXVStatistics.h"
+#include "dsp/kit/vectors/QXVReductions.h"
 #include "dsp/kit/vectors/QXVVectorOps.h"
 
 #include <algorithm>

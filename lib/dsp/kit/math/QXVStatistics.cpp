@@ -1,8 +1,8 @@
 #include "QXVStatistics.h"
 
+#include "dsp/kit/math/QXVSpecialFunctions.h"
 #include "dsp/kit/vectors/QXVKitSums.h"
 #include "dsp/kit/vectors/QXVReductions.h"
-#include "dsp/kit/math/QXVSpecialFunctions.h"
 
 #include <algorithm>
 #include <cmath>

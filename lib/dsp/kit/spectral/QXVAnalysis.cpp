@@ -1,14 +1,14 @@
 #include "QXVAnalysis.h"
 
 #include "dsp/kit/filters/QXVBlockFilters.h"
-#include "dsp/kit/vectors/QXVComplexVectorOps.h"
-#include "dsp/kit/voice/QXVGenerators.h"
 #include "dsp/kit/math/QXVNumerics.h"
 #include "dsp/kit/math/QXVPolynomialTools.h"
-#include "dsp/kit/vectors/QXVReductions.h"
 #include "dsp/kit/math/QXVStatistics.h"
 #include "dsp/kit/spectral/QXVTransforms.h"
+#include "dsp/kit/vectors/QXVComplexVectorOps.h"
+#include "dsp/kit/vectors/QXVReductions.h"
 #include "dsp/kit/vectors/QXVVectorOps.h"
+#include "dsp/kit/voice/QXVGenerators.h"
 
 #include <algorithm>
 #include <cmath>

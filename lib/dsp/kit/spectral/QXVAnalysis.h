@@ -26,8 +26,8 @@ void spectrumPeakWindows(float* window, float* frequencyWindow, float* timeWindo
 // frame its first n/2 entries become the reassigned time of each bin.
 // Amplitudes (n/2, optional) receive, at each local maximum of the power, the
 // amplitude of the sinusoid it shows (corrected for the bin offset) and 0
-// elsewhere (the bin after a peak included); entry 0 holds the DC value. The magnitude scratch has n/2 floats.
-// Allocates.
+// elsewhere (the bin after a peak included); entry 0 holds the DC value. The magnitude scratch has n/2
+// floats. Allocates.
 void spectrumPeakPick(float* frame, float* frequencyFrame, float* amplitudes, float* timeFrame, int n,
                       const float* window, const float* frequencyWindow, const float* timeWindow,
                       float* magnitudes, const float* correction);

@@ -2,8 +2,8 @@
 
 #include "dsp/kit/filters/QXVBlockFilters.h"
 #include "dsp/kit/filters/QXVHilbertPair.h"
-#include "dsp/kit/vectors/QXVKitSharedTables.h"
 #include "dsp/kit/spectral/QXVSplitRadixFFT.h"
+#include "dsp/kit/vectors/QXVKitSharedTables.h"
 #include "dsp/kit/vectors/QXVVectorOps.h"
 #include "dsp/kit/voice/QXVVoiceControls.h"
 

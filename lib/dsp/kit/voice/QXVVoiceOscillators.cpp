@@ -1,13 +1,13 @@
 #include "QXVVoiceOscillators.h"
 
 #include "dsp/kit/filters/QXVBlockFilters.h"
-#include "dsp/kit/voice/QXVGenerators.h"
 #include "dsp/kit/filters/QXVHilbertPair.h"
-#include "dsp/kit/vectors/QXVKitSharedTables.h"
 #include "dsp/kit/math/QXVPolynomialEval.h"
-#include "dsp/kit/vectors/QXVReductions.h"
 #include "dsp/kit/spectral/QXVTransforms.h"
+#include "dsp/kit/vectors/QXVKitSharedTables.h"
+#include "dsp/kit/vectors/QXVReductions.h"
 #include "dsp/kit/vectors/QXVVectorOps.h"
+#include "dsp/kit/voice/QXVGenerators.h"
 #include "dsp/kit/voice/QXVVoiceControls.h"
 
 #include <algorithm>
@@ -237,7 +237,8 @@ float convertGain(float s, int from, int to) noexcept
 // the last two increments before each multiple of 2^31 (added below 0). A
 // lone saw jumps only at 2^31, so it takes the residual there alone; in a
 // pulse the residual before 0 of one saw smooths the other saw's jump.
-float sawValue(std::uint32_t v, float increment, float reciprocal, const float* residual, bool bothEnds) noexcept
+float sawValue(std::uint32_t v, float increment, float reciprocal, const float* residual,
+               bool bothEnds) noexcept
 {
     float s = static_cast<float>(static_cast<std::int32_t>(v));
     const std::uint32_t e = 0x40000000u - ((v >> 1) & 0x3FFFFFFFu);

@@ -7,9 +7,9 @@
 #include "constants/QXVSettingsKeys.h"
 #include "core/QXVFileAccess.h"
 #include "managers/backend/QXVBackendContentManager.h"
-#include "managers/session/QXVGlobalInfo.h"
-#include "managers/presets/QXVPresetFiles.h"
 #include "managers/content/QXVCipherStream.h"
+#include "managers/presets/QXVPresetFiles.h"
+#include "managers/session/QXVGlobalInfo.h"
 #include "services/QXVProcessorInterface.h"
 
 #include <QXVBinaryData.h>

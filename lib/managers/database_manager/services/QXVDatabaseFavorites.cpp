@@ -35,7 +35,8 @@ namespace
 // Ends a change's pending count when its request is done with, however it ended.
 struct QXVPendingFavoriteChange
 {
-    QXVPendingFavoriteChange(std::shared_ptr<QXVFavoriteChangeOrder> changeOrder, QXVFavoriteChangeOrder::Key k)
+    QXVPendingFavoriteChange(std::shared_ptr<QXVFavoriteChangeOrder> changeOrder,
+                             QXVFavoriteChangeOrder::Key k)
         : order(std::move(changeOrder)), key(std::move(k)), change(order->begin(key))
     {
     }
@@ -54,11 +55,11 @@ template <typename T> void QXVDatabaseFavorites::setFavorite(const T& record, bo
     auto* processorInterface = processor;
     auto* favorites = this;
     // Writes the change unless a later one was stored already; only a write is announced.
-    const auto writeAndAnnounce = [processorInterface, favorites, favorite](const T& target,
-                                                                           const QXVPendingFavoriteChange& change)
+    const auto writeAndAnnounce =
+        [processorInterface, favorites, favorite](const T& target, const QXVPendingFavoriteChange& change)
     {
-        const bool written = change.order->applyIfLatest(change.key, change.change, [&]
-                                                          { favorites->_writeFavoriteRecord(target, favorite); });
+        const bool written = change.order->applyIfLatest(
+            change.key, change.change, [&] { favorites->_writeFavoriteRecord(target, favorite); });
         // Also after a failed write, so listeners read the true state again.
         if (written && processorInterface != nullptr)
             if (auto* bus = processorInterface->getMessageManager())

@@ -85,14 +85,16 @@ template <typename T> std::optional<bool> QXVDatabaseRecords::removeRecordTaggin
         });
 }
 
-template <typename T> std::optional<bool> QXVDatabaseRecords::clearAssetEtag(const std::string& uuid, bool preview)
+template <typename T>
+std::optional<bool> QXVDatabaseRecords::clearAssetEtag(const std::string& uuid, bool preview)
 {
     return access->safeOperation(
         [&]
         {
             auto& storage = access->storage();
-            return (preview ? storage.update<T>("SET preview_asset_etag = '' WHERE uuid = ?"_sql, {uuid})
-                            : storage.update<T>("SET primary_asset_etag = '' WHERE uuid = ?"_sql, {uuid})) > 0;
+            return (preview
+                        ? storage.update<T>("SET preview_asset_etag = '' WHERE uuid = ?"_sql, {uuid})
+                        : storage.update<T>("SET primary_asset_etag = '' WHERE uuid = ?"_sql, {uuid})) > 0;
         });
 }
 
@@ -200,7 +202,8 @@ std::optional<std::vector<T>> QXVDatabaseRecords::getRecordsInPack(const std::st
 }
 
 template <typename P>
-std::optional<std::set<std::string>> QXVDatabaseRecords::findExistingUuids(const std::vector<std::string>& uuids)
+std::optional<std::set<std::string>>
+QXVDatabaseRecords::findExistingUuids(const std::vector<std::string>& uuids)
 {
     return access->safeOperation(
         [&]
@@ -208,9 +211,9 @@ std::optional<std::set<std::string>> QXVDatabaseRecords::findExistingUuids(const
             std::set<std::string> found;
             if (uuids.empty())
                 return found;
-            for (auto& [uuid] : access->storage().select<std::string>("SELECT {0}.uuid FROM {0} WHERE {0}.uuid IN (?)"_sql,
-                                                                      {&tableOf<P>()}, {uuids},
-                                                                      QXVChunking::byList))
+            for (auto& [uuid] :
+                 access->storage().select<std::string>("SELECT {0}.uuid FROM {0} WHERE {0}.uuid IN (?)"_sql,
+                                                       {&tableOf<P>()}, {uuids}, QXVChunking::byList))
                 found.insert(std::move(uuid));
             return found;
         });
@@ -254,8 +257,11 @@ QXVDatabaseRecords::getDownloadedPacks<QXVDBWavetable>(std::map<std::string, std
     QXV_RECORDS_GET(T)                                                                                       \
     QXV_RECORDS_UPSERT(T)                                                                                    \
     QXV_RECORDS_UPSERT_MANY(T)                                                                               \
-    QXV_RECORDS_REMOVE(T) QXV_RECORDS_REMOVE_MANY(T) QXV_RECORDS_REMOVE_TAGGINGS(T) QXV_RECORDS_COUNTS(T)      \
-    template std::optional<bool> QXVDatabaseRecords::clearAssetEtag<T>(const std::string&, bool);         \
+    QXV_RECORDS_REMOVE(T)                                                                                    \
+    QXV_RECORDS_REMOVE_MANY(T)                                                                               \
+    QXV_RECORDS_REMOVE_TAGGINGS(T)                                                                           \
+    QXV_RECORDS_COUNTS(T)                                                                                    \
+    template std::optional<bool> QXVDatabaseRecords::clearAssetEtag<T>(const std::string&, bool);            \
     template std::optional<bool> QXVDatabaseRecords::markDownloaded<T>(const std::string&);
 QXV_RECORDS_CONTENT(QXVDBPreset)
 QXV_RECORDS_CONTENT(QXVDBSample)

@@ -83,5 +83,6 @@ public:
     // entries that were stored; a refused record is logged and left out.
     template <typename T>
     static void upsertRecordsFromJson(std::vector<QXVDBContentEntry<T>>& results,
-                                      QXVProcessorInterface* processorInterface, const nlohmann::json& records);
+                                      QXVProcessorInterface* processorInterface,
+                                      const nlohmann::json& records);
 };

@@ -12,9 +12,12 @@ void QXVDatabaseRecords::upsertRecordsFromJson(std::vector<QXVDBContentEntry<T>>
     results = processContentCollectionJson<T>(processorInterface, records);
 }
 
-template void QXVDatabaseRecords::upsertRecordsFromJson<QXVDBPreset>(std::vector<QXVDBContentEntry<QXVDBPreset>>&,
-                                                                     QXVProcessorInterface*, const nlohmann::json&);
-template void QXVDatabaseRecords::upsertRecordsFromJson<QXVDBWavetable>(
-    std::vector<QXVDBContentEntry<QXVDBWavetable>>&, QXVProcessorInterface*, const nlohmann::json&);
-template void QXVDatabaseRecords::upsertRecordsFromJson<QXVDBSample>(std::vector<QXVDBContentEntry<QXVDBSample>>&,
-                                                                     QXVProcessorInterface*, const nlohmann::json&);
+template void
+QXVDatabaseRecords::upsertRecordsFromJson<QXVDBPreset>(std::vector<QXVDBContentEntry<QXVDBPreset>>&,
+                                                       QXVProcessorInterface*, const nlohmann::json&);
+template void
+QXVDatabaseRecords::upsertRecordsFromJson<QXVDBWavetable>(std::vector<QXVDBContentEntry<QXVDBWavetable>>&,
+                                                          QXVProcessorInterface*, const nlohmann::json&);
+template void
+QXVDatabaseRecords::upsertRecordsFromJson<QXVDBSample>(std::vector<QXVDBContentEntry<QXVDBSample>>&,
+                                                       QXVProcessorInterface*, const nlohmann::json&);

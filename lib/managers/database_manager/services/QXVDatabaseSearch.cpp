@@ -9,10 +9,10 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
-#include <unordered_map>
 #include <random>
 #include <set>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 template <typename T>
@@ -234,8 +234,8 @@ QXV_SEARCH_STALE(primaryImage, QXVDBWavetablePackAuthor)
 #define QXV_SEARCH_GROUPED(T)                                                                                \
     template std::optional<std::vector<T>> QXVDatabaseSearch::getRecordsGroupedByTag<T>(                     \
         const std::vector<std::string>&, const std::string&);                                                \
-    template std::vector<T> QXVDatabaseSearch::orderByGroupingTag<T>(const std::vector<T>&, const std::string&, \
-                                                                     std::vector<std::string>*);
+    template std::vector<T> QXVDatabaseSearch::orderByGroupingTag<T>(                                        \
+        const std::vector<T>&, const std::string&, std::vector<std::string>*);
 QXV_SEARCH_GROUPED(QXVDBPreset)
 QXV_SEARCH_GROUPED(QXVDBSample)
 QXV_SEARCH_GROUPED(QXVDBWavetable)
@@ -499,9 +499,10 @@ void addSelectedTagsCondition(const std::vector<std::string>& selectedTags, cons
 } // namespace
 
 template <typename Pack>
-std::vector<Pack> QXVDatabaseSearch::_selectPackRecords(const QXVBackendSearchQueryData& query,
-                                                        const std::vector<std::string>& selectedTags,
-                                                        const std::function<void(const std::vector<Pack>&)>& inRead)
+std::vector<Pack>
+QXVDatabaseSearch::_selectPackRecords(const QXVBackendSearchQueryData& query,
+                                      const std::vector<std::string>& selectedTags,
+                                      const std::function<void(const std::vector<Pack>&)>& inRead)
 {
     using Content = typename QXVPackContent<Pack>::type;
     auto& storage = access->storage();
@@ -558,16 +559,18 @@ std::vector<Pack> QXVDatabaseSearch::_selectPackRecords(const QXVBackendSearchQu
     }
     else if (query.downloadedOnly)
     {
-        sql.addCondition("(EXISTS (SELECT * FROM {1} WHERE {1}.pack_id = {0}.uuid AND {1}.downloaded = ?) "
-                         "OR ({0}.factory = ? AND NOT EXISTS (SELECT * FROM {1} WHERE {1}.pack_id = {0}.uuid)))"_sql);
+        sql.addCondition(
+            "(EXISTS (SELECT * FROM {1} WHERE {1}.pack_id = {0}.uuid AND {1}.downloaded = ?) "
+            "OR ({0}.factory = ? AND NOT EXISTS (SELECT * FROM {1} WHERE {1}.pack_id = {0}.uuid)))"_sql);
         params.emplace_back(true);
         params.emplace_back(false);
     }
     else if (query.userOnly)
     {
         // Both downloaded values named: the factory flag is then sought in the index, not scanned.
-        sql.addCondition("(EXISTS (SELECT * FROM {1} WHERE {1}.pack_id = {0}.uuid AND {1}.downloaded IN (?, ?) "
-                         "AND {1}.factory = ?) OR NOT EXISTS (SELECT * FROM {1} WHERE {1}.pack_id = {0}.uuid))"_sql);
+        sql.addCondition(
+            "(EXISTS (SELECT * FROM {1} WHERE {1}.pack_id = {0}.uuid AND {1}.downloaded IN (?, ?) "
+            "AND {1}.factory = ?) OR NOT EXISTS (SELECT * FROM {1} WHERE {1}.pack_id = {0}.uuid))"_sql);
         params.emplace_back(false);
         params.emplace_back(true);
         params.emplace_back(false);
@@ -630,11 +633,13 @@ template <typename R> void applySort(std::vector<R>& items, const QXVBackendSear
     if (query.sort == 0)
     {
         const float user = QXVDatabaseSearch::clampShuffleValue(query.userShuffleSeed);
-        const float value = user != 0.0f ? user : QXVDatabaseSearch::clampShuffleValue(query.exploreShuffleValue);
+        const float value =
+            user != 0.0f ? user : QXVDatabaseSearch::clampShuffleValue(query.exploreShuffleValue);
         QXVDatabaseSearch::shuffle(items, QXVDatabaseSearch::shuffleSeed(value));
     }
     else if (query.sort == 2)
-        std::stable_partition(items.begin(), items.end(), [](const R& item) { return recentlyPublished(item); });
+        std::stable_partition(items.begin(), items.end(),
+                              [](const R& item) { return recentlyPublished(item); });
 }
 } // namespace
 
@@ -788,7 +793,10 @@ std::vector<T> QXVDatabaseSearch::performLocalSearch(QXVBackendSearchQueryData& 
                 matches.resize(limit);
         };
         found = access->safeOperation(
-            [&] { return _queryContentRecords<T>(query, selected, arrange, stop, &stopped, countDrilldown, limit); });
+            [&] {
+                return _queryContentRecords<T>(query, selected, arrange, stop, &stopped, countDrilldown,
+                                               limit);
+            });
     }
     if (afterQueryHook)
         afterQueryHook();
@@ -837,8 +845,9 @@ void QXVDatabaseSearch::_findWordMatches(const std::vector<std::string>& words, 
     {
         if (i > 0)
             tagged += " UNION ALL "_sql;
-        tagged += "SELECT ? WHERE EXISTS (SELECT tagging.taggable_uuid FROM tag CROSS JOIN tagging "
-                  "ON tagging.tag_uuid = tag.uuid WHERE tag.name LIKE ? ESCAPE ? AND tagging.taggable_type = ?)"_sql;
+        tagged +=
+            "SELECT ? WHERE EXISTS (SELECT tagging.taggable_uuid FROM tag CROSS JOIN tagging "
+            "ON tagging.tag_uuid = tag.uuid WHERE tag.name LIKE ? ESCAPE ? AND tagging.taggable_type = ?)"_sql;
         taggedParams.emplace_back(static_cast<int64_t>(i));
         taggedParams.emplace_back(patterns[i]);
         taggedParams.emplace_back(likeEscape);
@@ -881,12 +890,10 @@ template <typename T> int columnIndex(const char* name)
 } // namespace
 
 template <typename T>
-std::vector<T> QXVDatabaseSearch::_queryContentRecords(const QXVBackendSearchQueryData& query,
-                                                       const std::vector<std::string>& selectedTags,
-                                                       const std::function<void(std::vector<QXVSearchMatch>&)>& arrange,
-                                                       const std::function<bool()>& stop, bool* stopped,
-                                                       const std::function<void(const std::vector<T>&)>& inRead,
-                                                       size_t readAtMost)
+std::vector<T> QXVDatabaseSearch::_queryContentRecords(
+    const QXVBackendSearchQueryData& query, const std::vector<std::string>& selectedTags,
+    const std::function<void(std::vector<QXVSearchMatch>&)>& arrange, const std::function<bool()>& stop,
+    bool* stopped, const std::function<void(const std::vector<T>&)>& inRead, size_t readAtMost)
 {
     auto& storage = access->storage();
     const auto& table = tableOf<T>();
@@ -993,7 +1000,8 @@ std::vector<T> QXVDatabaseSearch::_queryContentRecords(const QXVBackendSearchQue
         const auto& match = found[i];
         const bool held = match.record != QXVSearchMatch::npos;
         const auto* displayName = held ? &whole[match.record].display_name : &match.displayName;
-        keys.push_back({headOf(*displayName), displayName, held ? &whole[match.record].uuid : &match.uuid, i});
+        keys.push_back(
+            {headOf(*displayName), displayName, held ? &whole[match.record].uuid : &match.uuid, i});
     }
     std::sort(keys.begin(), keys.end(),
               [](const Key& a, const Key& b)
@@ -1013,7 +1021,8 @@ std::vector<T> QXVDatabaseSearch::_queryContentRecords(const QXVBackendSearchQue
     // A record reached twice (a favourite row repeated in a file without its
     // unique index) is listed once; its copies sort next to each other.
     found.erase(std::unique(found.begin(), found.end(),
-                            [](const QXVSearchMatch& a, const QXVSearchMatch& b) { return a.rowid == b.rowid; }),
+                            [](const QXVSearchMatch& a, const QXVSearchMatch& b)
+                            { return a.rowid == b.rowid; }),
                 found.end());
     if (arrange)
         arrange(found);
@@ -1033,17 +1042,17 @@ std::vector<T> QXVDatabaseSearch::_queryContentRecords(const QXVBackendSearchQue
             rowids.emplace_back(found[i].rowid);
         }
     if (!rowids.empty())
-        storage.selectEachRecord<T>(QXVSqlText("{0} WHERE {0}.rowid IN (?)"_sql), {&table},
-                                    {QXVDbList{std::move(rowids)}},
-                                    [&](const QXVDatabaseStorage::RecordRow<T>& row)
-                                    {
-                                        const auto at = unread.find(row.rowid());
-                                        if (at == unread.end() || found[at->second].record != QXVSearchMatch::npos)
-                                            return;
-                                        found[at->second].record = whole.size();
-                                        row.read(whole.emplace_back());
-                                    },
-                                    QXVChunking::byList);
+        storage.selectEachRecord<T>(
+            QXVSqlText("{0} WHERE {0}.rowid IN (?)"_sql), {&table}, {QXVDbList{std::move(rowids)}},
+            [&](const QXVDatabaseStorage::RecordRow<T>& row)
+            {
+                const auto at = unread.find(row.rowid());
+                if (at == unread.end() || found[at->second].record != QXVSearchMatch::npos)
+                    return;
+                found[at->second].record = whole.size();
+                row.read(whole.emplace_back());
+            },
+            QXVChunking::byList);
 
     std::vector<T> records;
     records.reserve(found.size());
@@ -1090,7 +1099,7 @@ QXV_SEARCH_PACKS(QXVDBWavetablePack)
     template void QXVDatabaseSearch::_findWordMatches<T>(const std::vector<std::string>&, QXVSqlText&,       \
                                                          QXVDbParams&);                                      \
     template void QXVDatabaseSearch::searchLocallyAsync<T>(                                                  \
-        const QXVBackendSearchQueryData&, std::function<void(std::vector<T>, std::vector<QXVDrilldownTag>)>,  \
+        const QXVBackendSearchQueryData&, std::function<void(std::vector<T>, std::vector<QXVDrilldownTag>)>, \
         std::weak_ptr<const void>);
 QXV_SEARCH_PACKS(QXVDBPreset)
 QXV_SEARCH_PACKS(QXVDBSample)
@@ -1103,7 +1112,8 @@ QXV_SEARCH_CONTENT(QXVDBWavetable)
 template <typename T>
 void QXVDatabaseSearch::searchLocallyAsync(
     const QXVBackendSearchQueryData& query,
-    std::function<void(std::vector<T>, std::vector<QXVDrilldownTag>)> callback, std::weak_ptr<const void> owner)
+    std::function<void(std::vector<T>, std::vector<QXVDrilldownTag>)> callback,
+    std::weak_ptr<const void> owner)
 {
     auto* pools = processor != nullptr ? processor->getThreadPoolManager() : nullptr;
     if (pools == nullptr || !callback)

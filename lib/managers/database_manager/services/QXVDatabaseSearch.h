@@ -4,8 +4,8 @@
 
 #include "managers/database_manager/QXVContentRecords.h"
 
-#include <cstdint>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -72,7 +72,6 @@ bool mergeSelected(std::vector<QXVDrilldownTag>& chips, const std::vector<std::s
                    QXVMarkSelected mark = QXVMarkSelected::everyChip);
 } // namespace QXVDrilldownTags
 
-
 // Local searches and grouped queries over the content database.
 class QXVDatabaseSearch : public QXVDatabaseService
 {
@@ -119,7 +118,8 @@ public:
     // records (as getDrilldownTags gives them) are counted in the same read
     // transaction and written there. Pool threads.
     template <typename T>
-    std::vector<T> performLocalSearch(QXVBackendSearchQueryData& query, const std::function<bool()>& stop = {},
+    std::vector<T> performLocalSearch(QXVBackendSearchQueryData& query,
+                                      const std::function<bool()>& stop = {},
                                       std::vector<QXVDrilldownTag>* drilldown = nullptr);
 
     // Content kinds: the matching records in one transaction, ordered by

@@ -4,11 +4,11 @@
 #include "constants/QXVMessageNames.h"
 #include "core/QXVThreadProbe.h"
 #include "managers/content/QXVBundledContentManager.h"
-#include "managers/session/QXVMessageManager.h"
-#include "managers/presets/QXVPresetFiles.h"
-#include "managers/jobs/QXVThreadPoolManager.h"
 #include "managers/content/QXVContentFiles.h"
 #include "managers/database_manager/services/QXVDatabaseTags.h"
+#include "managers/jobs/QXVThreadPoolManager.h"
+#include "managers/presets/QXVPresetFiles.h"
+#include "managers/session/QXVMessageManager.h"
 #include "services/QXVProcessorInterface.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>

@@ -20,8 +20,8 @@ void QXVBSStrovane_MBWidgetTab::paint(juce::Graphics& g, bool highlighted, bool)
     {
     case 0:
     case 3:
-        shape.addRoundedRectangle(0.0f, 0.0f, w, 4.0f * h, cornerRadius, cornerRadius, position == 0, position == 3,
-                                  false, false);
+        shape.addRoundedRectangle(0.0f, 0.0f, w, 4.0f * h, cornerRadius, cornerRadius, position == 0,
+                                  position == 3, false, false);
         showText = false;
         showIcon = true;
         break;

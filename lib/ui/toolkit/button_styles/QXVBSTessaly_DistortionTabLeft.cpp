@@ -3,9 +3,7 @@
 #include "constants/QXVPalette.h"
 #include "ui/toolkit/button_styles/QXVButtonStyleDrawing.h"
 
-QXVBSTessaly_DistortionTabLeft::QXVBSTessaly_DistortionTabLeft(QXVButton* o) : QXVButtonStyleBase(o)
-{
-}
+QXVBSTessaly_DistortionTabLeft::QXVBSTessaly_DistortionTabLeft(QXVButton* o) : QXVButtonStyleBase(o) {}
 
 QXVBSTessaly_DistortionTabLeft::~QXVBSTessaly_DistortionTabLeft() = default;
 
@@ -18,5 +16,6 @@ void QXVBSTessaly_DistortionTabLeft::paint(juce::Graphics& g, bool highlighted, 
     g.fillPath(shape);
     QXVButtonStyleDrawing::stroke(g, shape, colour, 2.0f);
     icon.setColour(QXVPalette::grey1);
-    drawIconCentredOn(g, icon, QXVButtonStyleDrawing::distortionTabIconX(w, true), static_cast<float>(height() / 2));
+    drawIconCentredOn(g, icon, QXVButtonStyleDrawing::distortionTabIconX(w, true),
+                      static_cast<float>(height() / 2));
 }

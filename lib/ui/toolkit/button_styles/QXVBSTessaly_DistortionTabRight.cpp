@@ -2,9 +2,7 @@
 
 #include "ui/toolkit/button_styles/QXVButtonStyleDrawing.h"
 
-QXVBSTessaly_DistortionTabRight::QXVBSTessaly_DistortionTabRight(QXVButton* o) : QXVButtonStyleBase(o)
-{
-}
+QXVBSTessaly_DistortionTabRight::QXVBSTessaly_DistortionTabRight(QXVButton* o) : QXVButtonStyleBase(o) {}
 
 QXVBSTessaly_DistortionTabRight::~QXVBSTessaly_DistortionTabRight() = default;
 
@@ -17,5 +15,6 @@ void QXVBSTessaly_DistortionTabRight::paint(juce::Graphics& g, bool highlighted,
     g.fillPath(shape);
     QXVButtonStyleDrawing::stroke(g, shape, colour, 2.0f);
     icon.setColour(juce::Colour(highlighted ? 0xffa6aec0u : 0xffe4e4ebu));
-    drawIconCentredOn(g, icon, QXVButtonStyleDrawing::distortionTabIconX(w, false), static_cast<float>(height() / 2));
+    drawIconCentredOn(g, icon, QXVButtonStyleDrawing::distortionTabIconX(w, false),
+                      static_cast<float>(height() / 2));
 }

@@ -19,11 +19,13 @@ void QXVBSTessaly_InstrumentPowerButton::paint(juce::Graphics& g, bool highlight
         const float w = static_cast<float>(width()), h = static_cast<float>(height());
         juce::Path face;
         face.addRoundedRectangle(0.0f, 0.0f, w, h, 7.0f, 7.0f, roundTopLeft, false, false, false);
-        QXVButtonStyleDrawing::fill(g, face,
-                                    QXVButtonStyleDrawing::gradient(0xff353d47, {w, h}, 0xff282c33, {0.0f, 0.0f}));
+        QXVButtonStyleDrawing::fill(
+            g, face, QXVButtonStyleDrawing::gradient(0xff353d47, {w, h}, 0xff282c33, {0.0f, 0.0f}));
     }
-    const auto colour = on ? (highlighted ? colourOnOver : colourOn) : (highlighted ? colourOffOver : colourOff);
-    drawText(g, text(), {22.0f, 6.0f, 60.0f, 9.0f}, QXVFonts::inter10(), colour, juce::Justification::centredLeft);
+    const auto colour =
+        on ? (highlighted ? colourOnOver : colourOn) : (highlighted ? colourOffOver : colourOff);
+    drawText(g, text(), {22.0f, 6.0f, 60.0f, 9.0f}, QXVFonts::inter10(), colour,
+             juce::Justification::centredLeft);
     icon.setColour(colour);
     drawIconCentredOn(g, icon, 11.0f, 10.5f);
 }

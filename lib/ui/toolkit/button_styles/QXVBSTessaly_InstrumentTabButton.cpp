@@ -15,5 +15,6 @@ void QXVBSTessaly_InstrumentTabButton::paint(juce::Graphics& g, bool highlighted
     const auto colour = stateColour(highlighted);
     icon.setColour(colour);
     drawIconCentredOn(g, icon, 16.0f, 15.0f);
-    drawText(g, text(), {0.0f, 0.0f, static_cast<float>(width()), 31.0f}, font, colour, juce::Justification::centred);
+    drawText(g, text(), {0.0f, 0.0f, static_cast<float>(width()), 31.0f}, font, colour,
+             juce::Justification::centred);
 }

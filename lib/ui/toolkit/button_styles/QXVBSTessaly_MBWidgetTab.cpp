@@ -3,9 +3,7 @@
 #include "constants/QXVFonts.h"
 #include "constants/QXVPalette.h"
 
-QXVBSTessaly_MBWidgetTab::QXVBSTessaly_MBWidgetTab(QXVButton* o) : QXVButtonStyleBase(o)
-{
-}
+QXVBSTessaly_MBWidgetTab::QXVBSTessaly_MBWidgetTab(QXVButton* o) : QXVButtonStyleBase(o) {}
 
 QXVBSTessaly_MBWidgetTab::~QXVBSTessaly_MBWidgetTab() = default;
 

@@ -45,8 +45,10 @@ void QXVBSTessaly_OnlineOfflineButton::paint(juce::Graphics& g, bool highlighted
         lightGrey = lightGrey.darker(0.4f);
     }
     const bool cloud = isOn();
-    drawTab(g, offlineTab, {0.0f, 0.0f, 107.0f, 22.0f}, cloud ? grey : violet, cloud ? lightGrey : deepViolet);
-    drawTab(g, onlineTab, {105.0f, 0.0f, 107.0f, 22.0f}, cloud ? violet : grey, cloud ? deepViolet : lightGrey);
+    drawTab(g, offlineTab, {0.0f, 0.0f, 107.0f, 22.0f}, cloud ? grey : violet,
+            cloud ? lightGrey : deepViolet);
+    drawTab(g, onlineTab, {105.0f, 0.0f, 107.0f, 22.0f}, cloud ? violet : grey,
+            cloud ? deepViolet : lightGrey);
     drawIconCentredOn(g, offlineIcon, 31.5f, 10.75f);
     drawIconCentredOn(g, onlineIcon, 139.1f, 11.0f);
     const juce::Colour textColour(0xffe4e4eb);

@@ -23,6 +23,6 @@ void QXVBS_ActionableIssuePanelButton::paint(juce::Graphics& g, bool highlighted
     g.reduceClipRegion(clip);
     const bool active = highlighted || down;
     g.fillAll(active ? colourOffOver : colourOff);
-    drawText(g, text(), {0.0f, 0.0f, w, h}, QXVFonts::inter14(), juce::Colour(active ? 0xfff2f2f5u : 0xffe4e4ebu),
-             juce::Justification::centred);
+    drawText(g, text(), {0.0f, 0.0f, w, h}, QXVFonts::inter14(),
+             juce::Colour(active ? 0xfff2f2f5u : 0xffe4e4ebu), juce::Justification::centred);
 }

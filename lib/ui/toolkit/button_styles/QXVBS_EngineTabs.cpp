@@ -13,7 +13,8 @@ QXVBS_EngineTabs::~QXVBS_EngineTabs() = default;
 
 void QXVBS_EngineTabs::buttonResized()
 {
-    outline = QXVButtonStyleDrawing::insetRoundedRectangle(static_cast<float>(width()), static_cast<float>(height()), 8.0f);
+    outline = QXVButtonStyleDrawing::insetRoundedRectangle(static_cast<float>(width()),
+                                                           static_cast<float>(height()), 8.0f);
 }
 
 void QXVBS_EngineTabs::paint(juce::Graphics& g, bool highlighted, bool)

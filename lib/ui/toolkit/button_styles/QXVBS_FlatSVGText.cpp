@@ -35,7 +35,7 @@ void QXVBS_FlatSVGText::paint(juce::Graphics& g, bool highlighted, bool down)
     if (drawOutline)
     {
         g.setColour(highlighted ? getPaletteCompanionColour(outlineColour) : outlineColour);
-        g.drawRoundedRectangle(0.5f, 0.5f, juce::jmax(0.0f, w - 1.0f), juce::jmax(0.0f, h - 1.0f), outlineCornerRadius,
-                               outlineThickness);
+        g.drawRoundedRectangle(0.5f, 0.5f, juce::jmax(0.0f, w - 1.0f), juce::jmax(0.0f, h - 1.0f),
+                               outlineCornerRadius, outlineThickness);
     }
 }

@@ -12,15 +12,16 @@ QXVBS_NeumorphicSVGAlt1::~QXVBS_NeumorphicSVGAlt1() = default;
 
 void QXVBS_NeumorphicSVGAlt1::buttonResized()
 {
-    outline = QXVButtonStyleDrawing::raisedPillOutline(static_cast<float>(width()), static_cast<float>(height()));
+    outline =
+        QXVButtonStyleDrawing::raisedPillOutline(static_cast<float>(width()), static_cast<float>(height()));
     shadow->setShadowPath(outline);
 }
 
 void QXVBS_NeumorphicSVGAlt1::paint(juce::Graphics& g, bool highlighted, bool)
 {
     const bool on = isOn();
-    QXVButtonStyleDrawing::paintRaisedPill(g, outline, static_cast<float>(width()), static_cast<float>(height()), on,
-                                           highlighted, true);
+    QXVButtonStyleDrawing::paintRaisedPill(g, outline, static_cast<float>(width()),
+                                           static_cast<float>(height()), on, highlighted, true);
     if (on)
         icon.setColour(QXVPalette::grey1);
     drawIconCentredOn(g, icon, static_cast<float>(juce::jmax(width() - 2, 0) / 2 + 1),

@@ -16,7 +16,8 @@ void QXVBS_NeumorphicText::buttonResized()
 {
     const float h = juce::jmax(static_cast<float>(height()) - 1.0f, 0.0f);
     outline.clear();
-    outline.addRoundedRectangle(0.5f, 0.5f, juce::jmax(static_cast<float>(width()) - 1.0f, 0.0f), h, h / 2.0f);
+    outline.addRoundedRectangle(0.5f, 0.5f, juce::jmax(static_cast<float>(width()) - 1.0f, 0.0f), h,
+                                h / 2.0f);
     shadow->setShadowPath(outline);
 }
 
@@ -24,7 +25,8 @@ void QXVBS_NeumorphicText::paint(juce::Graphics& g, bool highlighted, bool down)
 {
     using namespace QXVButtonStyleDrawing;
     const float w = static_cast<float>(width()), h = static_cast<float>(height());
-    const juce::Point<float> top(static_cast<float>(width() / 2), 0.0f), bottom(static_cast<float>(width() / 2), h);
+    const juce::Point<float> top(static_cast<float>(width() / 2), 0.0f),
+        bottom(static_cast<float>(width() / 2), h);
     const juce::Point<float> corner(2.0f, 2.0f), far(w - 4.0f, h - 4.0f);
     if (down)
     {

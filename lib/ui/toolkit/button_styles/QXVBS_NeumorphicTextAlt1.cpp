@@ -1,8 +1,8 @@
 #include "QXVBS_NeumorphicTextAlt1.h"
 
 #include "constants/QXVFonts.h"
-#include "ui/toolkit/button_styles/QXVButtonStyleDrawing.h"
 #include "ui/toolkit/QXVDrawingHelpers.h"
+#include "ui/toolkit/button_styles/QXVButtonStyleDrawing.h"
 
 QXVBS_NeumorphicTextAlt1::QXVBS_NeumorphicTextAlt1(QXVButton* o) : QXVButtonStyleBase(o)
 {
@@ -13,7 +13,8 @@ QXVBS_NeumorphicTextAlt1::~QXVBS_NeumorphicTextAlt1() = default;
 
 void QXVBS_NeumorphicTextAlt1::buttonResized()
 {
-    outline = QXVButtonStyleDrawing::raisedPillOutline(static_cast<float>(width()), static_cast<float>(height()));
+    outline =
+        QXVButtonStyleDrawing::raisedPillOutline(static_cast<float>(width()), static_cast<float>(height()));
     shadow->setShadowPath(outline);
 }
 

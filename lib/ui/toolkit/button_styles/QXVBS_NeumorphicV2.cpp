@@ -23,7 +23,8 @@ void QXVBS_NeumorphicV2::buttonResized()
     outline.clear();
     outline.addRoundedRectangle(0.5f, 0.5f, w, h, juce::jmin(cornerRadius, w / 2.0f, h / 2.0f));
     shadow->setShadowPath(outline);
-    const juce::Point<float> from(1.0f, 1.0f), to(1.0f, juce::jmax(static_cast<float>(height()) - 2.0f, 0.0f) + 1.0f);
+    const juce::Point<float> from(1.0f, 1.0f),
+        to(1.0f, juce::jmax(static_cast<float>(height()) - 2.0f, 0.0f) + 1.0f);
     for (auto* g : {&offFill, &offStroke, &onFill, &onStroke})
     {
         g->point1 = from;

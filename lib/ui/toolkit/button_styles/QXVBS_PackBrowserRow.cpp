@@ -26,10 +26,15 @@ void QXVBS_PackBrowserRow::paint(juce::Graphics& g, bool highlighted, bool)
     const float w = static_cast<float>(width()), h = static_cast<float>(height());
     const float t = on ? 2.0f : 1.0f;
     juce::Path body;
-    body.addRoundedRectangle(t / 2.0f, t / 2.0f, juce::jmax(w - t, 0.0f), juce::jmax(h - t, 0.0f), 12.0f - t / 2.0f);
+    body.addRoundedRectangle(t / 2.0f, t / 2.0f, juce::jmax(w - t, 0.0f), juce::jmax(h - t, 0.0f),
+                             12.0f - t / 2.0f);
     g.setColour(QXVPalette::grey10);
     g.fillPath(body);
-    QXVButtonStyleDrawing::stroke(g, body, juce::Colour(on ? 0xffe4e4ebu : highlighted ? 0xff8d7affu : 0xff434c5au), t);
+    QXVButtonStyleDrawing::stroke(g, body,
+                                  juce::Colour(on            ? 0xffe4e4ebu
+                                               : highlighted ? 0xff8d7affu
+                                                             : 0xff434c5au),
+                                  t);
     const auto title = toTitleCase(text(), true, false).replace("Mp - ", "MP - ");
     drawText(g, title, {50.0f, 13.0f, w - 58.0f, 16.0f}, QXVFonts::inter14(),
              juce::Colour(on || highlighted ? 0xffe4e4ebu : 0xffa6aec0u), juce::Justification::centredLeft);

@@ -15,7 +15,8 @@ void QXVBS_TamselCollabTab::paint(juce::Graphics& g, bool highlighted, bool down
 {
     const float w = static_cast<float>(width()), h = static_cast<float>(height());
     const bool active = isOn() || down;
-    const juce::Colour d(active ? (highlighted ? 0xff646464u : 0xff272727u) : (highlighted ? 0x4c272727u : 0x00272727u));
+    const juce::Colour d(active ? (highlighted ? 0xff646464u : 0xff272727u)
+                                : (highlighted ? 0x4c272727u : 0x00272727u));
     const auto body = QXVButtonStyleDrawing::collaborationBody(w, h, cornerRadius);
     g.setColour(d);
     g.fillPath(body);

@@ -15,6 +15,7 @@ void QXVBS_TamselCollabText::paint(juce::Graphics& g, bool highlighted, bool dow
     if (isOn() || down)
         colour = highlighted ? colour.darker(0.4f).withAlpha(static_cast<juce::uint8>(0x80))
                              : colour.withAlpha(static_cast<juce::uint8>(0x4c));
-    drawText(g, text().toUpperCase(), {9.0f, 0.0f, static_cast<float>(width()) - 18.0f, static_cast<float>(height())},
-             font, colour, juce::Justification::centredLeft);
+    drawText(g, text().toUpperCase(),
+             {9.0f, 0.0f, static_cast<float>(width()) - 18.0f, static_cast<float>(height())}, font, colour,
+             juce::Justification::centredLeft);
 }

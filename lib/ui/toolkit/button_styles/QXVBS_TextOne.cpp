@@ -32,7 +32,8 @@ void QXVBS_TextOne::paint(juce::Graphics& g, bool highlighted, bool)
     const int lineFeed = label.indexOfChar('\n');
     if (lineFeed >= 0 || label.containsChar('\r'))
     {
-        const auto cutAtReturn = [](const juce::String& s) { return s.upToFirstOccurrenceOf("\r", false, false); };
+        const auto cutAtReturn = [](const juce::String& s)
+        { return s.upToFirstOccurrenceOf("\r", false, false); };
         const auto first = cutAtReturn(label.upToFirstOccurrenceOf("\n", false, false));
         const auto second = lineFeed >= 0 ? cutAtReturn(label.substring(lineFeed + 1)) : juce::String();
         drawText(g, first, {0.0f, 0.0f, w, juce::jmax(h / 2.0f, 0.0f)}, font, colour, justification);
@@ -40,6 +41,6 @@ void QXVBS_TextOne::paint(juce::Graphics& g, bool highlighted, bool)
         return;
     }
     const float mx = static_cast<float>(margin.x), my = static_cast<float>(margin.y);
-    drawText(g, label, {mx, my, juce::jmax(0.0f, w - 2.0f * mx), juce::jmax(0.0f, h - 2.0f * my)}, font, colour,
-             justification);
+    drawText(g, label, {mx, my, juce::jmax(0.0f, w - 2.0f * mx), juce::jmax(0.0f, h - 2.0f * my)}, font,
+             colour, justification);
 }

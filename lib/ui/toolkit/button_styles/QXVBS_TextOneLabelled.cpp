@@ -1,8 +1,6 @@
 #include "QXVBS_TextOneLabelled.h"
 
-QXVBS_TextOneLabelled::QXVBS_TextOneLabelled(QXVButton* o) : QXVBS_TextOne(o)
-{
-}
+QXVBS_TextOneLabelled::QXVBS_TextOneLabelled(QXVButton* o) : QXVBS_TextOne(o) {}
 
 QXVBS_TextOneLabelled::~QXVBS_TextOneLabelled() = default;
 

@@ -5,7 +5,8 @@
 std::atomic<int> QXVButtonStyleBase::numInstances{0};
 
 QXVButtonStyleBase::QXVButtonStyleBase(QXVButton* o)
-    : owner(o), shadow(std::make_unique<QXVComponentShadow>(o != nullptr ? o->getProcessorInterface() : nullptr))
+    : owner(o),
+      shadow(std::make_unique<QXVComponentShadow>(o != nullptr ? o->getProcessorInterface() : nullptr))
 {
     ++numInstances;
 }
@@ -65,7 +66,8 @@ juce::Colour QXVButtonStyleBase::stateColour(bool highlighted) const
     return highlighted ? colourOffOver : colourOff;
 }
 
-void QXVButtonStyleBase::setColours(juce::uint32 off, juce::uint32 offOver, juce::uint32 on, juce::uint32 onOver)
+void QXVButtonStyleBase::setColours(juce::uint32 off, juce::uint32 offOver, juce::uint32 on,
+                                    juce::uint32 onOver)
 {
     colourOff = juce::Colour(off);
     colourOffOver = juce::Colour(offOver);
@@ -73,8 +75,9 @@ void QXVButtonStyleBase::setColours(juce::uint32 off, juce::uint32 offOver, juce
     colourOnOver = juce::Colour(onOver);
 }
 
-void QXVButtonStyleBase::drawText(juce::Graphics& g, const juce::String& textToDraw, juce::Rectangle<float> area,
-                                  const juce::Font& textFont, juce::Colour colour, juce::Justification j)
+void QXVButtonStyleBase::drawText(juce::Graphics& g, const juce::String& textToDraw,
+                                  juce::Rectangle<float> area, const juce::Font& textFont,
+                                  juce::Colour colour, juce::Justification j)
 {
     if (!(area.getWidth() > 0.0f) || !(area.getHeight() > 0.0f))
         return;
@@ -91,8 +94,8 @@ void QXVButtonStyleBase::drawLayout(juce::Graphics& g, const juce::AttributedStr
     for (int i = 0; i < layout.getNumAttributes(); ++i)
     {
         const auto& run = layout.getAttribute(i);
-        drawnTexts.push_back({layout.getText().substring(run.range.getStart(), run.range.getEnd()), area, run.font,
-                              run.colour, layout.getJustification()});
+        drawnTexts.push_back({layout.getText().substring(run.range.getStart(), run.range.getEnd()), area,
+                              run.font, run.colour, layout.getJustification()});
     }
 }
 

@@ -77,8 +77,8 @@ protected:
 
     // Draws the text (with an ellipsis when it does not fit) and records it;
     // an empty area draws nothing.
-    void drawText(juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, const juce::Font& font,
-                  juce::Colour colour, juce::Justification justification);
+    void drawText(juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+                  const juce::Font& font, juce::Colour colour, juce::Justification justification);
     // Draws an attributed text into the area and records each run of it.
     void drawLayout(juce::Graphics& g, const juce::AttributedString& layout, juce::Rectangle<float> area);
 

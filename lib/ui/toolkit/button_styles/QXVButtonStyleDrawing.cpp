@@ -28,7 +28,8 @@ void stroke(juce::Graphics& g, const juce::Path& path, juce::Colour colour, floa
     g.strokePath(path, juce::PathStrokeType(thickness));
 }
 
-void stroke(juce::Graphics& g, const juce::Path& path, const juce::ColourGradient& fillGradient, float thickness)
+void stroke(juce::Graphics& g, const juce::Path& path, const juce::ColourGradient& fillGradient,
+            float thickness)
 {
     g.setGradientFill(fillGradient);
     g.strokePath(path, juce::PathStrokeType(thickness));
@@ -48,8 +49,8 @@ juce::Path raisedPillOutline(float w, float h)
     return path;
 }
 
-void paintRaisedPill(juce::Graphics& g, const juce::Path& outline, float w, float h, bool on, bool highlighted,
-                     bool iconStyle)
+void paintRaisedPill(juce::Graphics& g, const juce::Path& outline, float w, float h, bool on,
+                     bool highlighted, bool iconStyle)
 {
     constexpr juce::uint32 grey = 0xff434c5a, violet = 0xff8d7aff, deepViolet = 0xff541daa, blue = 0xff665cea,
                            white = 0xfff2f2f5;

@@ -16,14 +16,15 @@ juce::Path pill(float w, float h);
 
 // 1 px strokes in a colour or along a gradient.
 void stroke(juce::Graphics& g, const juce::Path& path, juce::Colour colour, float thickness = 1.0f);
-void stroke(juce::Graphics& g, const juce::Path& path, const juce::ColourGradient& fill, float thickness = 1.0f);
+void stroke(juce::Graphics& g, const juce::Path& path, const juce::ColourGradient& fill,
+            float thickness = 1.0f);
 void fill(juce::Graphics& g, const juce::Path& path, const juce::ColourGradient& fill);
 
 // The body of the pill-inset-1 neumorphic styles (text and icon): its fill,
 // outline and inner ellipse by state; the icon style's on state swaps the
 // two violet gradients.
-void paintRaisedPill(juce::Graphics& g, const juce::Path& outline, float w, float h, bool on, bool highlighted,
-                     bool iconStyle);
+void paintRaisedPill(juce::Graphics& g, const juce::Path& outline, float w, float h, bool on,
+                     bool highlighted, bool iconStyle);
 // The rounded rectangle x 1, y 1, w - 2 by h - 2 (0 below a size of 3), corner h / 2.
 juce::Path raisedPillOutline(float w, float h);
 

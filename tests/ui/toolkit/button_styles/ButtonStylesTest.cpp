@@ -5,13 +5,13 @@
 #include "support/ButtonStates.h"
 #include "support/UiDriver.h"
 #include "ui/toolkit/QXVButton.h"
+#include "ui/toolkit/button_styles/QXVBSTessaly_MBWidgetTab.h"
 #include "ui/toolkit/button_styles/QXVBS_ActionableIssuePanelButton.h"
 #include "ui/toolkit/button_styles/QXVBS_FlatSVGText.h"
 #include "ui/toolkit/button_styles/QXVBS_NeumorphicText.h"
 #include "ui/toolkit/button_styles/QXVBS_NeumorphicV2.h"
 #include "ui/toolkit/button_styles/QXVBS_TextOne.h"
 #include "ui/toolkit/button_styles/QXVBS_TextOneLabelled.h"
-#include "ui/toolkit/button_styles/QXVBSTessaly_MBWidgetTab.h"
 #include "ui/toolkit/button_styles/QXVButtonStyles.h"
 
 #include <QXVBinaryData.h>
@@ -25,7 +25,8 @@ namespace
 {
 QXVSvg powerIcon()
 {
-    return QXVSvg(QXVBinaryData::FX_Power_Button_svg, static_cast<size_t>(QXVBinaryData::FX_Power_Button_svgSize));
+    return QXVSvg(QXVBinaryData::FX_Power_Button_svg,
+                  static_cast<size_t>(QXVBinaryData::FX_Power_Button_svgSize));
 }
 
 // A button of a style in a parent (its shadow is drawn there), of a size,
@@ -119,22 +120,63 @@ TEST_F(ButtonStyleTest, PixelProbesInEveryState)
     // The probes lie on plain parts: the power icon's bar (at the centre of an
     // odd-sized button), a body away from text and icon, an outline's straight edge.
     const StyleCase cases[] = {
-        {"flat icon: its four colours, pressed as highlighted", 3, 31, 31, "", true, {},
+        {"flat icon: its four colours, pressed as highlighted",
+         3,
+         31,
+         31,
+         "",
+         true,
+         {},
          {{15.5f, 15.5f, {0xfff2f2f5, 0xffa6aec0, 0xff6f788a, 0xff8d7aff, 0xffa6aec0, 0xfff2f2f5}}}},
-        {"flat icon alt: on-over as soon as it is pressed", 4, 31, 31, "", true, {},
+        {"flat icon alt: on-over as soon as it is pressed",
+         4,
+         31,
+         31,
+         "",
+         true,
+         {},
          {{15.5f, 15.5f, {0xffe4e4eb, 0xffa6aec0, 0xfffbcb15, 0xffa78500, 0xffa78500, 0xffe4e4eb}}}},
-        {"flat icon on a disc", 5, 31, 31, "", true, {},
+        {"flat icon on a disc",
+         5,
+         31,
+         31,
+         "",
+         true,
+         {},
          {{15.5f, 15.5f, {0xffe4e4eb, 0xffa6aec0, 0xff8d7aff, 0xffa68bfa, 0xffa6aec0, 0xffe4e4eb}},
           {4.5f, 15.5f, {0xff282c33, 0xff282c33, 0xff1c1f24, 0xff1c1f24, 0xff282c33, 0xff282c33}}}},
-        {"flat icon on a backplate: none while off and idle; the icon keeps its colour", 6, 31, 31, "", true, {},
+        {"flat icon on a backplate: none while off and idle; the icon keeps its colour",
+         6,
+         31,
+         31,
+         "",
+         true,
+         {},
          {{3.5f, 3.5f, {none, 0xff282c33, 0xff4e5765, 0xff4e5765, 0xff282c33, none}},
           {15.5f, 15.5f, {0xff8d7aff, 0xff8d7aff, 0xff8d7aff, 0xff8d7aff, 0xff8d7aff, 0xff8d7aff}}}},
-        {"flat dual icon: the first icon while off", 7, 31, 31, "", true, {},
+        {"flat dual icon: the first icon while off",
+         7,
+         31,
+         31,
+         "",
+         true,
+         {},
          {{15.5f, 15.5f, {0xffe4e4eb, 0xffa6aec0, none, none, 0xff8d7aff, 0xffe4e4eb}}}},
-        {"flat stroke: outline and content", 9, 61, 31, "", true, {},
+        {"flat stroke: outline and content",
+         9,
+         61,
+         31,
+         "",
+         true,
+         {},
          {{30.5f, 0.5f, {0xff353d47, 0xff8d7aff, 0xff8d7aff, 0xffa68bfa, 0xffa68bfa, 0xff353d47}},
           {30.5f, 15.5f, {0xffe4e4eb, 0xffe4e4eb, 0xff8d7aff, 0xffa68bfa, 0xffa68bfa, 0xffe4e4eb}}}},
-        {"text one: only the background reacts to disabling", 12, 100, 30, "Text", false,
+        {"text one: only the background reacts to disabling",
+         12,
+         100,
+         30,
+         "Text",
+         false,
          [](QXVButtonStyleBase& s)
          {
              auto& t = dynamic_cast<QXVBS_TextOne&>(s);
@@ -142,43 +184,126 @@ TEST_F(ButtonStyleTest, PixelProbesInEveryState)
              t.backgroundColour = juce::Colour(0xff353d47);
          },
          {{4.5f, 15.5f, {0xff353d47, 0xff353d47, 0xff353d47, 0xff353d47, 0xff353d47, 0xbf353d47}}}},
-        {"check box: the box", 16, 100, 24, "Check", false, {},
+        {"check box: the box",
+         16,
+         100,
+         24,
+         "Check",
+         false,
+         {},
          {{8.5f, 5.5f, {0xffe4e4eb, 0xffa6aec0, 0xff8d7aff, 0xffa68bfa, 0xffa6aec0, 0xffe4e4eb}},
           {8.5f, 3.5f, {none, none, none, none, none, none}}}},
-        {"neumorphic text: fills and outlines", 0, 100, 30, "", false, {},
+        {"neumorphic text: fills and outlines",
+         0,
+         100,
+         30,
+         "",
+         false,
+         {},
          {{50.5f, 2.5f, {0xff424b59, 0xff424b59, any, any, any, 0xff424b59}},
           {50.5f, 27.5f, {0xff363e48, 0xff363e48, any, any, any, 0xff363e48}},
           {5.5f, 5.5f, {any, any, 0xff675dea, 0xff675dea, 0xff8b78fe, any}},
           {50.5f, 15.5f, {any, any, 0xff7a6cf5, 0xff7a6cf5, 0xff796af4, any}},
           {50.5f, 0.5f, {0xff6f788a, 0xff8d7aff, any, 0xfff2f2f5, 0xffa68bfa, 0xff6f788a}}}},
-        {"preset browser tag", 17, 70, 22, "", false, {},
+        {"preset browser tag",
+         17,
+         70,
+         22,
+         "",
+         false,
+         {},
          {{4.5f, 11.5f, {0xffc9c9d2, 0xff6f788a, 0xff665cea, 0xff8d7aff, 0xff8d7aff, 0xffc9c9d2}}}},
-        {"preset browser row: no body while off and idle", 18, 200, 28, "", false, {},
+        {"preset browser row: no body while off and idle",
+         18,
+         200,
+         28,
+         "",
+         false,
+         {},
          {{4.5f, 14.5f, {none, 0xff282c33, 0xff796af4, 0xff796af4, 0xff282c33, none}}}},
-        {"content popup row", 31, 200, 26, "", false, {},
+        {"content popup row",
+         31,
+         200,
+         26,
+         "",
+         false,
+         {},
          {{150.5f, 13.5f, {none, 0xff282c33, 0xff353d47, 0xff353d47, 0xff282c33, none}},
           {150.5f, 0.5f, {none, 0xff353d47, 0xff353d47, 0xff353d47, 0xff353d47, none}}}},
-        {"online/offline switch: the chosen side violet", 30, 212, 22, "", false, {},
+        {"online/offline switch: the chosen side violet",
+         30,
+         212,
+         22,
+         "",
+         false,
+         {},
          {{95.5f, 4.5f, {0xff8d7aff, 0xff8d7aff, 0xff353d47, 0xff262b32, 0xff8d7aff, 0xff8d7aff}},
           {205.5f, 11.5f, {0xff353d47, 0xff262b32, 0xff8d7aff, 0xff8d7aff, 0xff262b32, 0xff353d47}}}},
-        {"distortion tab left: violet but while highlighted and off", 27, 100, 28, "", false, {},
+        {"distortion tab left: violet but while highlighted and off",
+         27,
+         100,
+         28,
+         "",
+         false,
+         {},
          {{85.5f, 20.5f, {0xff8d7aff, 0xff6f788a, 0xff8d7aff, 0xff8d7aff, 0xff6f788a, 0xff8d7aff}}}},
-        {"distortion tab right", 28, 100, 28, "", false, {},
+        {"distortion tab right",
+         28,
+         100,
+         28,
+         "",
+         false,
+         {},
          {{15.5f, 20.5f, {0xff1c1f24, 0xff1c1f24, 0xff8d7aff, 0xff8d7aff, 0xff1c1f24, 0xff1c1f24}}}},
-        {"left bar: the selection bar only while on", 23, 60, 52, "", false, {},
+        {"left bar: the selection bar only while on",
+         23,
+         60,
+         52,
+         "",
+         false,
+         {},
          {{2.5f, 26.5f, {none, none, 0xff8d7aff, 0xff8d7aff, none, none}}}},
-        {"instrument power button: a face only while highlighted", 24, 90, 22, "", false, {},
+        {"instrument power button: a face only while highlighted",
+         24,
+         90,
+         22,
+         "",
+         false,
+         {},
          {{60.5f, 18.5f, {none, any, none, any, any, none}}}},
-        {"curve cursor mode button", 25, 28, 28, "", false, {},
+        {"curve cursor mode button",
+         25,
+         28,
+         28,
+         "",
+         false,
+         {},
          {{5.5f, 14.5f, {0xff282c33, 0xff282c33, 0xff282c33, 0xff282c33, 0xff282c33, 0xff282c33}},
           {14.5f, 0.5f, {0xff353d47, 0xff8d7aff, 0xff353d47, 0xff8d7aff, 0xff8d7aff, 0xff353d47}}}},
-        {"mb widget tab, middle", 26, 80, 30, "", false,
+        {"mb widget tab, middle",
+         26,
+         80,
+         30,
+         "",
+         false,
          [](QXVButtonStyleBase& s) { dynamic_cast<QXVBSTessaly_MBWidgetTab&>(s).position = 1; },
          {{40.5f, 4.5f, {none, none, 0xff8d7aff, 0x808d7aff, none, none}},
           {40.5f, 29.5f, {0xff434c5a, 0xff434c5a, 0xff434c5a, 0xff434c5a, 0xff434c5a, 0xff434c5a}}}},
-        {"collaboration tab", 33, 110, 28, "", false, {},
+        {"collaboration tab",
+         33,
+         110,
+         28,
+         "",
+         false,
+         {},
          {{55.5f, 14.5f, {none, 0x4c272727, 0xff272727, 0xff646464, 0xff646464, none}}}},
-        {"collaboration primary", 35, 110, 28, "", false, {},
+        {"collaboration primary",
+         35,
+         110,
+         28,
+         "",
+         false,
+         {},
          {{55.5f, 14.5f, {0xff494949, 0x4c494949, 0xff494949, 0x4c494949, 0x4c494949, 0xff494949}}}},
     };
     for (const auto& c : cases)
@@ -212,7 +337,8 @@ TEST_F(ButtonStyleTest, EveryStyleDrawsInEveryStateAtBothScales)
         rig.button.style->secondIcon = powerIcon();
         for (int state = 0; state < numButtonStates; ++state)
             for (float scale : {1.0f, 2.0f})
-                EXPECT_FALSE(paintedBounds(rig.shotWithShadow(state, scale)).isEmpty()) << buttonStateName(state);
+                EXPECT_FALSE(paintedBounds(rig.shotWithShadow(state, scale)).isEmpty())
+                    << buttonStateName(state);
     }
 }
 
@@ -237,7 +363,8 @@ TEST_F(ButtonStyleTest, FlatIconLayouts)
     {
         // No text: the icon at the centre.
         Rig rig(processor(), 9, 61, 31, "", true);
-        const auto bar = boundsWhere(rig.shot(off, 2.0f), 2.0f, [](juce::Colour c) { return c.getRed() > 0xe0; });
+        const auto bar =
+            boundsWhere(rig.shot(off, 2.0f), 2.0f, [](juce::Colour c) { return c.getRed() > 0xe0; });
         EXPECT_NEAR(bar.getCentreX(), 30.5f, 0.5f);
     }
     {
@@ -255,7 +382,8 @@ TEST_F(ButtonStyleTest, TextStylesDrawTheirLinesAndLabels)
     {
         juce::String text;
         std::vector<juce::String> lines;
-    } cases[] = {{"a\nb", {"a", "b"}}, {"a\nb\nc", {"a", "b\nc"}}, {"a\r\nb", {"a", "b"}}, {"one line", {"one line"}}};
+    } cases[] = {
+        {"a\nb", {"a", "b"}}, {"a\nb\nc", {"a", "b\nc"}}, {"a\r\nb", {"a", "b"}}, {"one line", {"one line"}}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.text);
@@ -266,8 +394,10 @@ TEST_F(ButtonStyleTest, TextStylesDrawTheirLinesAndLabels)
             EXPECT_EQ(rig.texts()[i].text, c.lines[i]);
         if (c.lines.size() == 2)
         {
-            EXPECT_EQ(rig.texts()[0].area, juce::Rectangle<float>(0.0f, 0.0f, 80.0f, 20.0f)) << "the top half";
-            EXPECT_EQ(rig.texts()[1].area, juce::Rectangle<float>(0.0f, 20.0f, 80.0f, 20.0f)) << "the bottom half";
+            EXPECT_EQ(rig.texts()[0].area, juce::Rectangle<float>(0.0f, 0.0f, 80.0f, 20.0f))
+                << "the top half";
+            EXPECT_EQ(rig.texts()[1].area, juce::Rectangle<float>(0.0f, 20.0f, 80.0f, 20.0f))
+                << "the bottom half";
         }
     }
 
@@ -294,7 +424,8 @@ TEST_F(ButtonStyleTest, CheckBoxGeometry)
 {
     {
         Rig box(processor(), 16, 100, 24);
-        const auto check = boundsWhere(box.shot(on, 2.0f), 2.0f, [](juce::Colour c) { return c.getRed() > 0xb0; });
+        const auto check =
+            boundsWhere(box.shot(on, 2.0f), 2.0f, [](juce::Colour c) { return c.getRed() > 0xb0; });
         EXPECT_TRUE(juce::Rectangle<float>(0.0f, 4.0f, 16.0f, 16.0f).contains(check)) << check.toString();
         EXPECT_NEAR(check.getCentreX(), 8.0f, 0.75f) << check.toString();
         EXPECT_NEAR(check.getCentreY(), 13.0f, 0.75f) << check.toString();
