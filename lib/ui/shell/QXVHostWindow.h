@@ -12,8 +12,8 @@
 // starting its transport, its shortcuts) work while the editor has the keyboard
 // focus. The framework's wrappers pass unused keys on only on macOS; on X11 the
 // editor's window keeps the focus after a click, so the press (and its release)
-// is sent to the parent window, from where it travels up to the window of the
-// host that listens for keys.
+// is sent to the host's top-level window that holds the editor (the one with
+// WM_STATE, else the last window below the root), where hosts listen for keys.
 namespace QXVHostWindow
 {
 // Whether the native window is viewable: mapped, with every ancestor mapped (a
@@ -24,8 +24,8 @@ std::optional<bool> isViewable(void* nativeWindow);
 // The X keysym of a framework key press (0 for one without).
 unsigned long keysymOf(const juce::KeyPress& key);
 
-// Sends the press and release of the key to the parent window of the native
-// window; false when there is no such window or no display.
+// Sends the press and release of the key to the host's top-level window above
+// the native window; false when there is no such window or no display.
 bool forwardToParentWindow(void* nativeWindow, const juce::KeyPress& key);
 
 // A key listener for the editor's outermost component: whatever reaches it
