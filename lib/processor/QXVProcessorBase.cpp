@@ -40,7 +40,8 @@ constexpr int graphMidiReserve = 512;
 constexpr int deferredMidiReserve = 128;
 // Host MIDI kept while a large host block is processed in pieces.
 constexpr int chunkMidiReserve = 4096;
-// Output above this peak (-100 dB) sounds: the message-thread duties keep their cadence.
+// Output above this peak (-100 dB) sounds: with an editor showing, the message-thread duties keep their
+// cadence.
 constexpr float soundingOutputLevel = 1.0e-5f;
 
 // Moves events of `from` at non-negative positions into `to` when they fall
@@ -539,8 +540,8 @@ void QXVProcessorBase::processHostBlock(juce::AudioBuffer<float>& buffer, juce::
 
     const auto position = readPlayHead();
     // What needs the message-thread duties on their cadence: the transport
-    // playing, MIDI in or out, sounding output. Modulators running with no
-    // note, on silence, do not.
+    // playing, MIDI in or out, sounding output with an editor showing.
+    // Modulators running with no note, on silence, do not.
     if (position.has_value() && position->getIsPlaying())
         QXVServiceTicker::noteActivity();
 
@@ -580,8 +581,12 @@ void QXVProcessorBase::processHostBlock(juce::AudioBuffer<float>& buffer, juce::
     passMidiToHost(midi, n);
     clampOversampledOutput(buffer);
     countAudibleTime(buffer, restedSilent);
+    // Sound keeps the duties on their cadence only for a viewable editor: with
+    // none, held notes need nothing of the message thread (the audible time is
+    // counted here; the queues they fill report their own work).
     if ((midiOutputEnabled.load(std::memory_order_relaxed) && !midi.isEmpty()) ||
-        lastOutputPeak.load(std::memory_order_relaxed) > soundingOutputLevel)
+        (editorOpen.load(std::memory_order_relaxed) &&
+         lastOutputPeak.load(std::memory_order_relaxed) > soundingOutputLevel))
         QXVServiceTicker::noteActivity();
     applyOutputFade(buffer);
 

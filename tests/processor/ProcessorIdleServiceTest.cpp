@@ -293,8 +293,14 @@ TEST_F(ProcessorIdleService, OnlyWhatNeedsTheCadenceCountsAsActivity)
              render(1,
                     [](juce::MidiBuffer& m, int) { m.addEvent(juce::MidiMessage::noteOn(1, 60, 0.8f), 0); });
          }},
-        // The note above still sounds: blocks without MIDI.
-        {"the output sounds", [&] { EXPECT_GT(render(3), PeakOfSound); }},
+        // The note above still sounds: blocks without MIDI, an editor showing.
+        {"the output sounds with an editor showing",
+         [&]
+         {
+             processor->editorOpen = true;
+             EXPECT_GT(render(3), PeakOfSound);
+             processor->editorOpen = false;
+         }},
     };
     for (const auto& c : cases)
     {
@@ -307,6 +313,66 @@ TEST_F(ProcessorIdleService, OnlyWhatNeedsTheCadenceCountsAsActivity)
     }
     render(1, [](juce::MidiBuffer& m, int) { m.addEvent(juce::MidiMessage::allNotesOff(1), 0); });
     processor->setPlayHead(nullptr);
+}
+
+// Notes held with no editor: once their MIDI is past, the sound itself needs
+// nothing of the message thread, so every duty stays at the idle poll however
+// long they sound; a record the audio thread hands over meanwhile still
+// arrives with the next poll.
+TEST_F(ProcessorIdleService, HeldNotesWithNoEditorLeaveEveryDutyAtTheIdlePoll)
+{
+    ASSERT_FALSE(processor->editorOpen.load());
+    Received received(processor.get());
+    received.listenForMessage(idleTestMessage);
+    const int n = 480;
+    juce::AudioBuffer<float> buffer(juce::jmax(2, processor->getTotalNumOutputChannels()), n);
+    auto render = [&](int blocks, bool notesOn)
+    {
+        float peak = 0.0f;
+        onAWorkerThread(
+            [&]
+            {
+                const QXVRealtimeScope scope;
+                for (int b = 0; b < blocks; ++b)
+                {
+                    juce::MidiBuffer midi;
+                    if (notesOn && b == 0)
+                        for (int k = 0; k < 8; ++k)
+                            midi.addEvent(juce::MidiMessage::noteOn(1, 48 + k, 0.8f), 0);
+                    buffer.clear();
+                    processor->processBlock(buffer, midi);
+                    peak = 0.0f;
+                    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                        peak = juce::jmax(peak, buffer.getMagnitude(ch, 0, n));
+                }
+            });
+        return peak;
+    };
+    render(2, true);
+    settle();
+    ASSERT_EQ(QXVServiceTicker::getCurrentIntervalMs(), QXVServiceTicker::idleIntervalMs);
+    for (int round = 0; round < 10; ++round)
+    {
+        SCOPED_TRACE(round);
+        EXPECT_GT(render(10, false), PeakOfSound) << "the eight notes still sound";
+        clockJump = clockJump.load() + 1.0;
+        QXVServiceTicker::tickNowForTesting();
+        EXPECT_EQ(QXVServiceTicker::getCurrentIntervalMs(), QXVServiceTicker::idleIntervalMs);
+    }
+
+    onAnAudioThread([&] { realtimeBus(*processor).postMessageRealtime(idleTestMessage, 1); });
+    EXPECT_EQ(received.count, 0);
+    nextPoll();
+    EXPECT_EQ(received.count, 1) << "handed over with the next idle poll";
+
+    onAWorkerThread(
+        [&]
+        {
+            juce::MidiBuffer midi;
+            midi.addEvent(juce::MidiMessage::allNotesOff(1), 0);
+            buffer.clear();
+            processor->processBlock(buffer, midi);
+        });
 }
 } // namespace
 

@@ -5,10 +5,14 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <memory>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -274,6 +278,250 @@ int runCostReport(int argc, char** argv)
             print(figures[0], figures.size() > 1 ? &figures[1] : nullptr);
             if (figures.size() > 1)
                 print(figures[1], nullptr);
+        }
+    }
+    if (std::getenv("TESSALY_KEEP_TEST_FILES") == nullptr)
+        root.deleteRecursively();
+    return result;
+}
+
+//==============================================================================
+// The live cost: real-time rendering beside a running message loop.
+namespace
+{
+// CPU seconds of each thread of this process (user + system), by thread id.
+std::map<int, double> threadCpuTimes()
+{
+    std::map<int, double> times;
+    const double tick = static_cast<double>(::sysconf(_SC_CLK_TCK));
+    for (const auto& entry : juce::File("/proc/self/task").findChildFiles(juce::File::findDirectories, false))
+    {
+        const auto stat = entry.getChildFile("stat").loadFileAsString();
+        // The fields after the command name (which may hold blanks) in parentheses.
+        const auto rest = stat.fromLastOccurrenceOf(")", false, false).trim();
+        juce::StringArray fields;
+        fields.addTokens(rest, " ", "");
+        // state is field 3; utime and stime are fields 14 and 15 of the line.
+        if (fields.size() > 12)
+            times[entry.getFileName().getIntValue()] =
+                (fields[11].getDoubleValue() + fields[12].getDoubleValue()) / tick;
+    }
+    return times;
+}
+
+// CPU seconds of another process (user + system), or -1.
+double processCpuSeconds(int pid)
+{
+    const auto stat = juce::File("/proc/" + juce::String(pid) + "/stat").loadFileAsString();
+    const auto rest = stat.fromLastOccurrenceOf(")", false, false).trim();
+    juce::StringArray fields;
+    fields.addTokens(rest, " ", "");
+    if (fields.size() <= 12)
+        return -1.0;
+    return (fields[11].getDoubleValue() + fields[12].getDoubleValue()) /
+           static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// The Xvfb (or other X server) process serving $DISPLAY on this machine, or 0.
+int findXServer()
+{
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == 0)
+        return 0;
+    const auto number = juce::String(display)
+                            .fromFirstOccurrenceOf(":", false, false)
+                            .upToFirstOccurrenceOf(".", false, false);
+    for (const auto& entry : juce::File("/proc").findChildFiles(juce::File::findDirectories, false))
+    {
+        const int pid = entry.getFileName().getIntValue();
+        if (pid <= 0)
+            continue;
+        // /proc files tell no size: read to the end.
+        juce::MemoryBlock bytes;
+        juce::FileInputStream in(entry.getChildFile("cmdline"));
+        if (!in.openedOk() || in.readIntoMemoryBlock(bytes) == 0)
+            continue;
+        juce::StringArray args;
+        const char* data = static_cast<const char*>(bytes.getData());
+        for (size_t i = 0; i < bytes.getSize(); i += std::strlen(data + i) + 1)
+            args.add(juce::String::fromUTF8(data + i));
+        if (args.size() > 1 && args[0].fromLastOccurrenceOf("/", false, false).startsWith("X") &&
+            args.contains(":" + number))
+            return pid;
+    }
+    return 0;
+}
+
+int liveUsage()
+{
+    std::fprintf(
+        stderr,
+        "usage: tessaly_host live-cost <plug-in> [--seconds=N] [--notes=N] [--editor=none|shown|hidden]\n"
+        "                              [--page=engine|effects|browser|play] [--state=FILE]\n"
+        "  renders in real time (48 kHz, 512-sample blocks) on a thread of its own with N notes\n"
+        "  held while the message loop runs, the editor closed, shown in a window or shown and\n"
+        "  then hidden (unmapped); after 3 s of warm-up, the CPU per second of each thread\n"
+        "  group over N seconds (default 20), and of the X server of $DISPLAY\n");
+    return 2;
+}
+} // namespace
+
+int runLiveCost(int argc, char** argv)
+{
+    if (argc < 3)
+        return liveUsage();
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(argv[2]));
+    double seconds = 20.0;
+    int notes = 0;
+    juce::String editorMode = "none";
+    int page = -1;
+    for (int i = 3; i < argc; ++i)
+    {
+        const auto arg = juce::String::fromUTF8(argv[i]);
+        const auto value = arg.fromFirstOccurrenceOf("=", false, false);
+        if (arg.startsWith("--seconds="))
+            seconds = juce::jlimit(1.0, 600.0, value.getDoubleValue());
+        else if (arg.startsWith("--notes="))
+            notes = juce::jlimit(0, 16, value.getIntValue());
+        else if (arg.startsWith("--editor=") && (value == "none" || value == "shown" || value == "hidden"))
+            editorMode = value;
+        else if (arg.startsWith("--page="))
+        {
+            const juce::StringArray pages{"engine", "effects", "browser", "play"};
+            page = pages.indexOf(value);
+            if (page < 0)
+                return liveUsage();
+        }
+        else if (arg.startsWith("--state="))
+        {
+            firstPluginState = readStateFile(juce::File::getCurrentWorkingDirectory().getChildFile(value));
+            if (firstPluginState.getSize() == 0)
+                return liveUsage();
+        }
+        else
+            return liveUsage();
+    }
+
+    auto root = tessaly::isolation::makePrivateFolder("tessaly-host-live-cost");
+    tessaly::isolation::useFoldersBelow(root, false);
+    if (page >= 0)
+    {
+        // The page the editor opens on is the stored default page.
+        const auto settings = root.getChildFile("support/Brenvik/Tessaly/global.settings");
+        settings.getParentDirectory().createDirectory();
+        settings.replaceWithText(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<GLOBAL_INFO DEFAULT_VIEW=\"" +
+            juce::String(page) + "\"/>\r\n");
+    }
+    int result = 0;
+    {
+        const juce::ScopedJuceInitialiser_GUI juce;
+        Loader loader(file);
+        auto plugin = loader.found() ? loader.create(firstPluginState) : nullptr;
+        if (plugin == nullptr)
+            result = 1;
+        else
+        {
+            const auto pump = [](double forSeconds)
+            {
+                const auto end = juce::Time::getMillisecondCounterHiRes() + 1000.0 * forSeconds;
+                while (juce::Time::getMillisecondCounterHiRes() < end)
+                    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+            };
+            std::atomic<bool> rendering{true};
+            std::atomic<int> renderTid{0};
+            std::thread renderer(
+                [&]
+                {
+                    renderTid = static_cast<int>(::gettid());
+                    const int channels =
+                        std::max(plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels());
+                    juce::AudioBuffer<float> buffer(std::max(2, channels), block);
+                    juce::MidiBuffer midi;
+                    for (int n = 0; n < notes; ++n)
+                        midi.addEvent(juce::MidiMessage::noteOn(1, 48 + n, 0.8f), 0);
+                    auto next = std::chrono::steady_clock::now();
+                    const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                        std::chrono::duration<double>(block / rate));
+                    while (rendering)
+                    {
+                        buffer.clear();
+                        plugin->processBlock(buffer, midi);
+                        midi.clear();
+                        next += period;
+                        std::this_thread::sleep_until(next);
+                    }
+                });
+
+            std::unique_ptr<juce::AudioProcessorEditor> editor;
+            std::unique_ptr<juce::DocumentWindow> window;
+            if (editorMode != "none")
+            {
+                editor.reset(plugin->createEditorIfNeeded());
+                if (editor != nullptr)
+                {
+                    window = std::make_unique<juce::DocumentWindow>("Tessaly", juce::Colours::black,
+                                                                    juce::DocumentWindow::closeButton);
+                    window->setUsingNativeTitleBar(true);
+                    window->setContentNonOwned(editor.get(), true);
+                    window->setVisible(true);
+                    pump(1.0);
+                    if (editorMode == "hidden")
+                        window->setVisible(false);
+                }
+            }
+            pump(3.0);
+            const int xServer = findXServer();
+            const auto before = threadCpuTimes();
+            const double xBefore = xServer > 0 ? processCpuSeconds(xServer) : -1.0;
+            pump(seconds);
+            const auto after = threadCpuTimes();
+            const double xAfter = xServer > 0 ? processCpuSeconds(xServer) : -1.0;
+
+            const int messageTid = static_cast<int>(::getpid());
+            double renderMs = 0.0, messageMs = 0.0, otherMs = 0.0;
+            int others = 0;
+            juce::String otherNames;
+            for (const auto& [tid, cpu] : after)
+            {
+                const auto found = before.find(tid);
+                const double ms = 1000.0 * (cpu - (found != before.end() ? found->second : 0.0)) / seconds;
+                if (tid == renderTid.load())
+                    renderMs = ms;
+                else if (tid == messageTid)
+                    messageMs = ms;
+                else
+                {
+                    otherMs += ms;
+                    others += ms > 0.0 ? 1 : 0;
+                    if (ms > 0.0)
+                        otherNames << " "
+                                   << juce::File("/proc/self/task/" + juce::String(tid) + "/comm")
+                                          .loadFileAsString()
+                                          .trim()
+                                   << " " << juce::String(ms, 1);
+                }
+            }
+            std::printf("tessaly_host live-cost: %s, 48 kHz, %d-sample blocks in real time, %d held notes, "
+                        "editor %s%s, %.0f s (CPU ms per second)\n",
+                        loader.description.pluginFormatName.toRawUTF8(), block, notes, editorMode.toRawUTF8(),
+                        page >= 0 ? (" on page " + juce::String(page)).toRawUTF8() : "", seconds);
+            std::printf(
+                "  render thread   %7.2f\n  message thread  %7.2f\n  other threads   %7.2f (%d used CPU)\n",
+                renderMs, messageMs, otherMs, others);
+            std::printf("    by thread:%s\n", otherNames.toRawUTF8());
+            std::printf("  off the render thread %7.2f\n", messageMs + otherMs);
+            if (xServer > 0 && xBefore >= 0.0 && xAfter >= 0.0)
+                std::printf("  X server (pid %d) %7.2f\n", xServer, 1000.0 * (xAfter - xBefore) / seconds);
+            rendering = false;
+            renderer.join();
+            if (window != nullptr)
+                window->clearContentComponent();
+            window.reset();
+            editor.reset();
+            pump(0.3);
+            plugin->releaseResources();
+            plugin.reset();
         }
     }
     if (std::getenv("TESSALY_KEEP_TEST_FILES") == nullptr)

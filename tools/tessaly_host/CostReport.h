@@ -11,3 +11,11 @@
 // the first plug-in after its prepare.
 // Returns the process exit code.
 int runCostReport(int argc, char** argv);
+
+// The live cost (`tessaly_host live-cost <plug-in> [--seconds=N] [--notes=N]
+// [--editor=none|shown|hidden] [--page=engine|effects|browser|play] [--state=FILE]`):
+// one instance renders in real time on a thread of its own while the message
+// loop runs, with the editor closed, shown in a window, or shown and then
+// hidden; prints the CPU per second of the render thread, the message thread,
+// the other threads and the X server of $DISPLAY. Returns the exit code.
+int runLiveCost(int argc, char** argv);

@@ -2883,6 +2883,9 @@ int usage()
         "       tessaly_host check-vst2 <path/to/Tessaly.so> [options]\n"
         "       tessaly_host cost <plug-in> [<plug-in to compare>] [--seconds=N] [--notes=A,B,..] "
         "[--state=FILE]\n"
+        "       tessaly_host live-cost <plug-in> [--seconds=N] [--notes=N] [--editor=none|shown|hidden]\n"
+        "                    [--page=engine|effects|browser|play]: CPU per thread group while rendering in "
+        "real time\n"
         "  check             a .vst3 bundle through VST3 hosting, anything else through VST2 hosting\n"
         "  check-vst2        the VST2-compatible shared object through VST2 hosting\n"
         "  --quick           fewer rates, block sizes and seconds (for slow runs, e.g. valgrind)\n"
@@ -2990,6 +2993,11 @@ int main(int argc, char** argv)
         return runScanTiming(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "scan-once") == 0)
         return runScanOnce(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "live-cost") == 0)
+    {
+        prepareX11();
+        return runLiveCost(argc, argv);
+    }
     if (argc >= 3 && (std::strcmp(argv[1], "host-thread") == 0 || std::strcmp(argv[1], "exit-live") == 0))
         return runOtherModes(argc, argv);
     const bool explicitVst2 = argc >= 3 && std::strcmp(argv[1], "check-vst2") == 0;

@@ -123,7 +123,8 @@ int QXVTessalyPlayViewXYPad::getPressedPad() const
 
 void QXVTessalyPlayViewXYPad::vBlankCallback(double)
 {
-    advanceFrame(isShowing());
+    // isShowing would ask the window system about the peer on every frame.
+    advanceFrame(isShownInWindow(*this));
 }
 
 void QXVTessalyPlayViewXYPad::advanceFrame(bool showing)

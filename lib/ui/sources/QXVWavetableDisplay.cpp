@@ -254,7 +254,14 @@ void QXVWavetableDisplay::resized()
 //==============================================================================
 void QXVWavetableDisplay::vBlankCallback(double)
 {
-    refresh(isShownInWindow(*this));
+    // A call outside the frames (a new table, a press) while suspended keeps the watcher away.
+    refresh(isShownInWindow(*this) && !isFrameCallbackSuspended());
+}
+
+void QXVWavetableDisplay::frameCallbackSuspensionChanged(bool suspended)
+{
+    if (suspended)
+        setWatching(false);
 }
 
 void QXVWavetableDisplay::updateFrameNow()

@@ -4,6 +4,7 @@
 #include "dsp/oscillators/QXVUnison.h"
 #include "dsp/spectral/QXVSpectralSlope.h"
 #include "ui/toolkit/QXVComponent.h"
+#include "ui/toolkit/QXVFrameSuspensionListener.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -26,8 +27,10 @@ struct QXVRawWavetableFrames;
 // The display voice belongs to the message thread: the frame callback applies
 // its latest records, steps its oscillator one sample and copies the frame it
 // plays; the pictures are rebuilt only when that 8 KB frame, the blend switch
-// or the redraw flag changed. Message thread.
-class QXVWavetableDisplay : public QXVComponent
+// or the redraw flag changed. The display watches the synth node (keeping the
+// display voice rendering) only while it is shown: a refresh while hidden, a
+// suspension of its frame callback and its destruction release it. Message thread.
+class QXVWavetableDisplay : public QXVComponent, public QXVFrameSuspensionListener
 {
 public:
     static constexpr int synthModule = 52;
@@ -58,6 +61,8 @@ public:
     void refresh(bool showing);
     // Runs the frame callback at once (a new wavetable was installed).
     void updateFrameNow();
+    // Whether the synth node keeps the display voice current for this display.
+    bool isWatching() const noexcept { return watching; }
 
     // The view (0..3) read from a stored value: out of range is clamped, a
     // value that is not a number gives 0.
@@ -119,6 +124,10 @@ public:
     int getImmediateFrameUpdates() const noexcept { return immediateFrameUpdates; }
     int getRebuildCount() const noexcept { return rebuildCount; }
     int getPaintCount() const noexcept { return paintCount; }
+
+    // Suspended (its page, panel or window hidden): the watcher goes at once;
+    // the next frame after the suspension lifts takes it again.
+    void frameCallbackSuspensionChanged(bool suspended) override;
 
 private:
     void _initBrowseButton();

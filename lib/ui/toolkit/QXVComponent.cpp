@@ -5,6 +5,7 @@
 #include "services/QXVProcessorInterface.h"
 #include "ui/toolkit/QXVCachedComponent.h"
 #include "ui/toolkit/QXVEditorFrame.h"
+#include "ui/toolkit/QXVFrameSuspensionListener.h"
 #include "ui/toolkit/QXVTimer.h"
 
 QXVComponent::QXVComponent(QXVProcessorInterface* processorInterface)
@@ -36,6 +37,8 @@ void QXVComponent::setFrameCallbackSuspended(bool suspended)
         return;
     frameCallbackSuspended = suspended;
     updateVBlankAttachment();
+    if (auto* listener = dynamic_cast<QXVFrameSuspensionListener*>(this))
+        listener->frameCallbackSuspensionChanged(suspended);
 }
 
 void QXVComponent::updateVBlankAttachment()

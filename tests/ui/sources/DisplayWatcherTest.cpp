@@ -1,0 +1,133 @@
+// The wavetable display's watcher on the synth node (what keeps the display
+// voice rendering) lives only while the display shows: the Engine page on a
+// window takes it, another page, a hidden window or a closed editor releases
+// it, and the synth node rests again.
+
+#include "ui/UiTestSupport.h"
+
+#include "nodes/QXVTessalyNode.h"
+#include "support/MessageLoop.h"
+#include "ui/instrument/QXVInstrumentView.h"
+#include "ui/shell/QXVTessalyMainView.h"
+#include "ui/sources/QXVEngineArea.h"
+#include "ui/sources/QXVOscillatorPanel.h"
+#include "ui/sources/QXVSampleDropTarget.h"
+#include "ui/sources/QXVWavetableDisplay.h"
+#include "ui/sources/QXVWavetableDisplayControls.h"
+
+#include <optional>
+
+using namespace tessaly::test::ui;
+using tessaly::test::dispatchUntil;
+using tessaly::test::runMessageLoopFor;
+using tessaly::test::ScopedTestFolders;
+
+namespace
+{
+class DisplayWatcherTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (actualScreen() == "none")
+            GTEST_SKIP() << "needs a display";
+        instance.processor->prepareToPlay(48000.0, 512);
+        editor = &instance.openEditor();
+        editor->setTopLeftPosition(40, 30);
+        editor->addToDesktop(juce::ComponentPeer::windowHasTitleBar);
+        editor->setVisible(true);
+        ASSERT_TRUE(dispatchUntil([&] { return editor->isShowing(); }, 3000));
+        runMessageLoopFor(100);
+    }
+
+    void TearDown() override
+    {
+        QXVEditorBase::setViewableProbeForTesting({});
+        if (editor != nullptr && editor->isOnDesktop())
+            editor->removeFromDesktop();
+        instance.closeEditor();
+        instance.processor->releaseResources();
+        runMessageLoopFor(50);
+    }
+
+    QXVTessalyNode& node() { return *QXVSampleImport::findSynthNode(instance.processor.get()); }
+    QXVWavetableDisplay& display(int n)
+    {
+        return editor->getMainView()
+            ->getInstrumentView()
+            .getEngineArea()
+            .getOscillatorPanel(n)
+            .getDisplayControls()
+            .getDisplay();
+    }
+    void render(int blocks)
+    {
+        juce::AudioBuffer<float> buffer(2, 512);
+        juce::MidiBuffer midi;
+        for (int i = 0; i < blocks; ++i)
+        {
+            buffer.clear();
+            instance.processor->processBlock(buffer, midi);
+        }
+    }
+    // Frames pass while the processor renders.
+    bool settleUntil(const std::function<bool()>& done, int ms = 3000)
+    {
+        return dispatchUntil(
+            [&]
+            {
+                render(1);
+                return done();
+            },
+            ms);
+    }
+
+    ScopedTestFolders folders;
+    Instance instance;
+    TessalyAudioProcessorEditor* editor = nullptr;
+};
+} // namespace
+
+TEST_F(DisplayWatcherTest, TheEnginePageTakesTheWatcherAndLeavingItHidingTheWindowOrClosingReleaseIt)
+{
+    auto& main = *editor->getMainView();
+    const auto watchers = [&] { return node().getNumDisplayWatchers(); };
+    main.showView(QXVTessalyMainView::playViewNumber);
+    runMessageLoopFor(100);
+    ASSERT_EQ(watchers(), 0);
+
+    // The Engine page on a window: Osc A's display shows, watches and draws
+    // the frame (both oscillators are on by default).
+    main.showView(0);
+    ASSERT_TRUE(settleUntil([&] { return display(1).isWatching() && display(1).hasDrawn; }))
+        << "shown in window " << QXVComponent::isShownInWindow(display(1));
+    EXPECT_GE(watchers(), 1);
+    EXPECT_FALSE(node().isSilentForSilentInput());
+
+    // Another page: released at once, and the node may rest.
+    main.showView(QXVTessalyMainView::playViewNumber);
+    EXPECT_EQ(watchers(), 0);
+    EXPECT_FALSE(display(1).isWatching());
+    EXPECT_TRUE(node().isSilentForSilentInput());
+    settleUntil([] { return false; }, 300);
+    EXPECT_EQ(watchers(), 0) << "nothing takes it again while the page is hidden";
+
+    // Back on the Engine page, then the host hides the window: released; shown again: taken again.
+    main.showView(0);
+    ASSERT_TRUE(settleUntil([&] { return display(1).isWatching(); }));
+    std::optional<bool> viewable = false;
+    QXVEditorBase::setViewableProbeForTesting([&](const QXVEditorBase&) { return viewable; });
+    ASSERT_TRUE(settleUntil([&] { return watchers() == 0; }, 2000)) << "the hidden window released it";
+    display(1).updateFrameNow();
+    EXPECT_EQ(watchers(), 0) << "a new table while hidden does not take it";
+    viewable = true;
+    ASSERT_TRUE(settleUntil([&] { return display(1).isWatching(); }, 2000));
+
+    // The editor closes: released.
+    if (editor->isOnDesktop())
+        editor->removeFromDesktop();
+    instance.closeEditor();
+    editor = nullptr;
+    EXPECT_EQ(watchers(), 0);
+    EXPECT_TRUE(node().isSilentForSilentInput());
+}
