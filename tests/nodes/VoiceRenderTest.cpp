@@ -1,4 +1,4 @@
-// The voices' sound on the product's engine: levels of the built-in sine frame
+// The voices' sound on the product's engine: levels of a sine table
 // through the amp envelope and pan law, attack shapes, the release ending in
 // exact silence, the steal fade, pitch by note, tuning and bend, direct outs,
 // solo, filter routing, modulation lanes, noise, the display voice's refresh

@@ -92,20 +92,20 @@ TEST_F(DisplayWatcherTest, TheEnginePageTakesTheWatcherAndLeavingItHidingTheWind
 {
     auto& main = *editor->getMainView();
     const auto watchers = [&] { return node().getNumDisplayWatchers(); };
-    main.showView(QXVTessalyMainView::playViewNumber);
+    main.showView(QXVMainPage::Play);
     runMessageLoopFor(100);
     ASSERT_EQ(watchers(), 0);
 
     // The Engine page on a window: Osc A's display shows, watches and draws
     // the frame (both oscillators are on by default).
-    main.showView(0);
+    main.showView(QXVMainPage::Engine);
     ASSERT_TRUE(settleUntil([&] { return display(1).isWatching() && display(1).hasDrawn; }))
         << "shown in window " << QXVComponent::isShownInWindow(display(1));
     EXPECT_GE(watchers(), 1);
     EXPECT_FALSE(node().isSilentForSilentInput());
 
     // Another page: released at once, and the node may rest.
-    main.showView(QXVTessalyMainView::playViewNumber);
+    main.showView(QXVMainPage::Play);
     EXPECT_EQ(watchers(), 0);
     EXPECT_FALSE(display(1).isWatching());
     EXPECT_TRUE(node().isSilentForSilentInput());
@@ -113,7 +113,7 @@ TEST_F(DisplayWatcherTest, TheEnginePageTakesTheWatcherAndLeavingItHidingTheWind
     EXPECT_EQ(watchers(), 0) << "nothing takes it again while the page is hidden";
 
     // Back on the Engine page, then the host hides the window: released; shown again: taken again.
-    main.showView(0);
+    main.showView(QXVMainPage::Engine);
     ASSERT_TRUE(settleUntil([&] { return display(1).isWatching(); }));
     std::optional<bool> viewable = false;
     QXVEditorBase::setViewableProbeForTesting([&](const QXVEditorBase&) { return viewable; });
