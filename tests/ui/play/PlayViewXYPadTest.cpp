@@ -294,4 +294,94 @@ TEST_F(PlayViewXYPadTest, AFrameRepaintsOnlyTheBlobsWhileTheRingStays)
     EXPECT_TRUE(recorder->whole || recorder->areas.contains(pads.getLocalBounds()));
     pads.setCachedComponentImage(nullptr);
 }
+
+// An idle frame repaints no more than the box around the blobs and dots
+// (never the whole pad area), and every pixel that changes between two
+// frames lies in what it repainted (markers together and apart, at scale 1
+// and 2, in silence and with a steady level).
+TEST_F(PlayViewXYPadTest, AnIdleFrameRepaintsOnlyAroundTheBlobsAndDotsAndEveryChangedPixel)
+{
+    struct Case
+    {
+        const char* name;
+        float x1, y1, x2, y2, level;
+    } cases[] = {{"together", 0.5f, 0.5f, 0.5f, 0.5f, 0.0f},
+                 {"apart", 0.2f, 0.3f, 0.8f, 0.7f, 0.0f},
+                 {"steady level", 0.4f, 0.5f, 0.6f, 0.5f, 0.3f}};
+    struct AreaRecorder : juce::CachedComponentImage
+    {
+        void paint(juce::Graphics&) override {}
+        bool invalidateAll() override
+        {
+            whole = true;
+            return true;
+        }
+        bool invalidate(const juce::Rectangle<int>& area) override
+        {
+            areas = areas.isEmpty() ? area : areas.getUnion(area);
+            return true;
+        }
+        void releaseResources() override {}
+        bool whole = false;
+        juce::Rectangle<int> areas;
+    };
+    setPrepared(true);
+    pads.setVisible(true); // repaints reach a visible component only
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        parameter(0).setValueNotifyingHost(c.x1);
+        parameter(1).setValueNotifyingHost(c.y1);
+        parameter(2).setValueNotifyingHost(c.x2);
+        parameter(3).setValueNotifyingHost(c.y2);
+        pads.resetBlobPositions();
+        setLevels(c.level, c.level);
+        frames(400); // the level settles
+        for (float scale : {1.0f, 2.0f})
+        {
+            SCOPED_TRACE(scale);
+            for (int step = 0; step < 12; ++step)
+            {
+                const auto before = snapshotOf(pads, scale);
+                auto* recorder = new AreaRecorder;
+                pads.setCachedComponentImage(recorder); // which repaints the whole
+                recorder->whole = false;
+                recorder->areas = {};
+                frames(1);
+                const bool whole = recorder->whole;
+                const auto region = recorder->areas;
+                pads.setCachedComponentImage(nullptr);
+                ASSERT_FALSE(whole) << "a whole repaint at step " << step;
+                ASSERT_FALSE(region.isEmpty()) << step;
+                juce::Rectangle<float> blobs;
+                for (int n = 0; n < 3; ++n)
+                {
+                    const auto centres = pads.getBlobCentres(n);
+                    const auto diameters = pads.getBlobDiameters(n);
+                    for (size_t i = 0; i < 2; ++i)
+                    {
+                        const auto circle =
+                            juce::Rectangle<float>(diameters[i], diameters[i]).withCentre(centres[i]);
+                        blobs = blobs.isEmpty() ? circle : blobs.getUnion(circle);
+                    }
+                }
+                for (int i = 0; i < 2; ++i)
+                    blobs = blobs.getUnion(
+                        juce::Rectangle<float>(60.0f, 60.0f).withCentre(pads.getMarkerCentre(i)));
+                EXPECT_TRUE(blobs.expanded(8.0f).contains(region.toFloat()))
+                    << region.toString() << " around " << blobs.toString() << " at step " << step;
+                const auto after = snapshotOf(pads, scale);
+                int outside = 0;
+                for (int y = 0; y < after.getHeight(); ++y)
+                    for (int x = 0; x < after.getWidth(); ++x)
+                        if (before.getPixelAt(x, y) != after.getPixelAt(x, y) &&
+                            !region.contains(
+                                juce::Point<int>{static_cast<int>(static_cast<float>(x) / scale),
+                                                 static_cast<int>(static_cast<float>(y) / scale)}))
+                            ++outside;
+                EXPECT_EQ(outside, 0) << "changed pixels outside the repainted region at step " << step;
+            }
+        }
+    }
+}
 } // namespace
