@@ -222,6 +222,25 @@ struct ComponentOf : juce::ExtensionsVisitor
     Steinberg::Vst::IComponent* component = nullptr;
 };
 
+// While it lives, the host's own framework log (its failed assertions among it)
+// goes to the standard error stream with a mark, so that a check can tell the
+// host's lines from the plug-in's: the two framework copies write the same words,
+// and the host's hosting layer is called off its message thread here on purpose.
+class HostLogMarker : public juce::Logger
+{
+public:
+    static constexpr const char* prefix = "host log: ";
+
+    HostLogMarker() { juce::Logger::setCurrentLogger(this); }
+    ~HostLogMarker() override { juce::Logger::setCurrentLogger(nullptr); }
+
+    void logMessage(const juce::String& message) override
+    {
+        std::fprintf(stderr, "%s%s\n", prefix, message.toRawUTF8());
+        std::fflush(stderr);
+    }
+};
+
 class HostThreadChecks
 {
 public:
@@ -239,8 +258,10 @@ public:
     int run()
     {
         // The plug-in's framework reports failed assertions on the standard
-        // error stream; it is kept in a file and read at the end.
+        // error stream; it is kept in a file and read at the end. The host's own
+        // framework copy writes the same words, so its lines are marked.
         captureStandardError();
+        const HostLogMarker hostLog;
         const auto started = Clock::now();
         std::printf("tessaly_host: host-thread checks of %s\n", pluginFile.getFullPathName().toRawUTF8());
         watchdog.enter("description");
@@ -996,7 +1017,7 @@ private:
         juce::StringArray lines;
         lines.addLines(errorCapture.loadFileAsString());
         errorCapture.deleteFile();
-        juce::StringArray plugin;
+        juce::StringArray plugin, hostOther;
         int hostSide = 0;
         juce::String stage = "start-up";
         for (const auto& line : lines)
@@ -1005,8 +1026,14 @@ private:
                 stage = line.fromFirstOccurrenceOf("stage: ", false, false);
             if (!line.contains("JUCE Assertion failure in "))
                 continue;
-            if (line.contains("juce_VST3PluginFormat.cpp") || line.contains("juce_VSTPluginFormat.cpp"))
+            const bool hostingLayer =
+                line.contains("juce_VST3PluginFormat.cpp") || line.contains("juce_VSTPluginFormat.cpp");
+            if (hostingLayer || line.startsWith(HostLogMarker::prefix))
+            {
                 ++hostSide;
+                if (!hostingLayer)
+                    hostOther.addIfNotAlreadyThere(line.fromFirstOccurrenceOf("failure in ", false, false));
+            }
             else
                 plugin.addIfNotAlreadyThere(line.fromFirstOccurrenceOf("failure in ", false, false) +
                                             " (in " + stage + ")");
@@ -1014,7 +1041,10 @@ private:
         report.expect(plugin.isEmpty(), "host-thread.assertions",
                       plugin.isEmpty()
                           ? "none of the plug-in's (" + juce::String(hostSide) +
-                                " of the host's hosting layer, called off its message thread)"
+                                " of the host's hosting layer, called off its message thread" +
+                                (hostOther.isEmpty() ? juce::String()
+                                                     : ", among them " + hostOther.joinIntoString(", ")) +
+                                ")"
                           : "the plug-in's framework asserted at " + plugin.joinIntoString(", "));
     }
 
