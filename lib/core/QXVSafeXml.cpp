@@ -1,6 +1,7 @@
 #include "QXVSafeXml.h"
 
 #include "core/QXVUtf8.h"
+#include "core/QXVXmlNames.h"
 
 #include <cstring>
 
@@ -13,20 +14,9 @@ bool startsWith(std::string_view text, std::size_t at, std::string_view prefix) 
     return text.size() - at >= prefix.size() && text.compare(at, prefix.size(), prefix) == 0;
 }
 
-bool isNameStart(char c) noexcept
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
-}
-
-bool isNameBody(char c) noexcept
-{
-    return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
-}
-
-bool isSpace(char c) noexcept
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
+using QXVXmlNames::isNameBody;
+using QXVXmlNames::isNameStart;
+using QXVXmlNames::isSpace;
 
 // Reads a name at i (ASCII, as every name this system writes); false when there is none.
 bool readName(std::string_view text, std::size_t& i) noexcept

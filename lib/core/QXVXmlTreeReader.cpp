@@ -1,6 +1,7 @@
 #include "QXVXmlTreeReader.h"
 
 #include "core/QXVUtf8.h"
+#include "core/QXVXmlNames.h"
 
 #include <cstring>
 #include <mutex>
@@ -12,20 +13,9 @@ namespace QXVXmlTreeReader
 {
 namespace
 {
-bool isNameStart(char c) noexcept
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
-}
-
-bool isNameBody(char c) noexcept
-{
-    return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
-}
-
-bool isSpace(char c) noexcept
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
+using QXVXmlNames::isNameBody;
+using QXVXmlNames::isNameStart;
+using QXVXmlNames::isSpace;
 
 void appendUtf8(std::string& out, juce::uint32 c)
 {
