@@ -1399,24 +1399,11 @@ bool QXVProcessorBase::restoreStateBlob(const void* data, size_t size, bool keep
 
 std::unique_ptr<juce::XmlElement> QXVProcessorBase::readStateBlob(const void* data, size_t size)
 {
-    // "VC2!", a little-endian length, the XML text, a zero byte.
-    if (data == nullptr || size <= 8)
-        return nullptr;
-    const auto* bytes = static_cast<const char*>(data);
-    if (std::memcmp(bytes, "VC2!", 4) != 0)
-        return nullptr;
-    const auto length = juce::ByteOrder::littleEndianInt(bytes + 4);
-    if (length == 0 || length >= 0x80000000u)
-        return nullptr;
-    // A length beyond the data is read to the end; the text ends at a zero byte.
-    const auto available = juce::jmin(static_cast<size_t>(length), size - 8);
-    const auto* text = bytes + 8;
-    const auto* end = static_cast<const char*>(std::memchr(text, 0, available));
-    const auto textLength = end != nullptr ? static_cast<size_t>(end - text) : available;
-    if (textLength == 0)
+    const auto text = stateBlobText(data, size);
+    if (text.empty())
         return nullptr;
     juce::String reason;
-    auto xml = QXVSafeXml::parse(std::string_view(text, textLength), QXVSafeXml::maxPresetBytes, &reason);
+    auto xml = QXVSafeXml::parse(text, QXVSafeXml::maxPresetBytes, &reason);
     if (xml == nullptr)
         log() << QXVLogLevel::WARN << "Ignoring a plug-in state that is not readable: " << reason;
     return xml;
