@@ -226,6 +226,7 @@ struct ComponentOf : juce::ExtensionsVisitor
 // goes to the standard error stream with a mark, so that a check can tell the
 // host's lines from the plug-in's: the two framework copies write the same words,
 // and the host's hosting layer is called off its message thread here on purpose.
+// Made and dropped on the host's message thread; logs from any thread.
 class HostLogMarker : public juce::Logger
 {
 public:
