@@ -1,5 +1,6 @@
 #include "EditorWalk.h"
 
+#include "StandardErrorCapture.h"
 #include "XTestSession.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -279,46 +280,6 @@ x11::Picture bottomRightQuarter(const x11::Picture& picture)
     return part;
 }
 
-// Standard error (where the framework's assertions go) into a file for the walk;
-// afterwards copied back to standard error.
-class StandardErrorCapture
-{
-public:
-    explicit StandardErrorCapture(juce::File f) : file(std::move(f))
-    {
-        std::fflush(stderr);
-        saved = ::dup(STDERR_FILENO);
-        const int fd = ::open(file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (saved >= 0 && fd >= 0)
-            ::dup2(fd, STDERR_FILENO);
-        if (fd >= 0)
-            ::close(fd);
-    }
-
-    ~StandardErrorCapture() { finish(); }
-
-    juce::StringArray finish()
-    {
-        juce::StringArray lines;
-        if (saved < 0)
-            return lines;
-        std::fflush(stderr);
-        ::dup2(saved, STDERR_FILENO);
-        ::close(saved);
-        saved = -1;
-        const auto text = file.loadFileAsString();
-        file.deleteFile();
-        std::fputs(text.toRawUTF8(), stderr);
-        std::fflush(stderr);
-        lines.addLines(text);
-        return lines;
-    }
-
-private:
-    juce::File file;
-    int saved = -1;
-};
-
 //==============================================================================
 class Walk
 {
@@ -588,14 +549,15 @@ private:
                 ", besides " + juce::String(atoms) + " BadAtom of a server without a window manager");
     }
 
+    // No framework assertion of the plug-in's (lines the host marks as its own
+    // framework's are counted apart).
     void checkAssertions(const juce::StringArray& lines)
     {
-        juce::StringArray found;
-        for (const auto& line : lines)
-            if (line.contains("JUCE Assertion failure"))
-                found.addIfNotAlreadyThere(line.trim());
-        report.expect(found.isEmpty(), "editor-walk.assertions",
-                      found.isEmpty() ? juce::String("none on standard error") : found.joinIntoString("; "));
+        const auto found = AssertionLines::sort(lines);
+        report.expect(found.plugin.isEmpty(), "editor-walk.assertions",
+                      found.plugin.isEmpty() ? "none of the plug-in's on standard error (" +
+                                                   juce::String(found.hostSide) + " of the host's)"
+                                             : found.plugin.joinIntoString("; "));
     }
 
     void checkLog(juce::int64 start)

@@ -9,6 +9,7 @@
 
 #include "EditorWalk.h"
 #include "HostReport.h"
+#include "StandardErrorCapture.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -222,26 +223,6 @@ struct ComponentOf : juce::ExtensionsVisitor
     Steinberg::Vst::IComponent* component = nullptr;
 };
 
-// While it lives, the host's own framework log (its failed assertions among it)
-// goes to the standard error stream with a mark, so that a check can tell the
-// host's lines from the plug-in's: the two framework copies write the same words,
-// and the host's hosting layer is called off its message thread here on purpose.
-// Made and dropped on the host's message thread; logs from any thread.
-class HostLogMarker : public juce::Logger
-{
-public:
-    static constexpr const char* prefix = "host log: ";
-
-    HostLogMarker() { juce::Logger::setCurrentLogger(this); }
-    ~HostLogMarker() override { juce::Logger::setCurrentLogger(nullptr); }
-
-    void logMessage(const juce::String& message) override
-    {
-        std::fprintf(stderr, "%s%s\n", prefix, message.toRawUTF8());
-        std::fflush(stderr);
-    }
-};
-
 class HostThreadChecks
 {
 public:
@@ -261,7 +242,7 @@ public:
         // The plug-in's framework reports failed assertions on the standard
         // error stream; it is kept in a file and read at the end. The host's own
         // framework copy writes the same words, so its lines are marked.
-        captureStandardError();
+        errorCapture.start();
         const HostLogMarker hostLog;
         const auto started = Clock::now();
         std::printf("tessaly_host: host-thread checks of %s\n", pluginFile.getFullPathName().toRawUTF8());
@@ -990,55 +971,15 @@ private:
                           : juce::String(bad.size()) + " lines, the first: " + bad[0]);
     }
 
-    void captureStandardError()
-    {
-        errorCapture = juce::File::createTempFile("stderr");
-        std::fflush(stderr);
-        savedStandardError = ::dup(STDERR_FILENO);
-        const int fd = ::open(errorCapture.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (fd >= 0)
-        {
-            ::dup2(fd, STDERR_FILENO);
-            ::close(fd);
-        }
-    }
-
     // No framework assertion of the plug-in's. The host's own hosting layer
     // asserts that it is called on its message thread, which this mode does
     // not do on purpose; those lines are counted apart.
     void checkAssertions()
     {
-        std::fflush(stderr);
-        if (savedStandardError >= 0)
-        {
-            ::dup2(savedStandardError, STDERR_FILENO);
-            ::close(savedStandardError);
-            savedStandardError = -1;
-        }
-        juce::StringArray lines;
-        lines.addLines(errorCapture.loadFileAsString());
-        errorCapture.deleteFile();
-        juce::StringArray plugin, hostOther;
-        int hostSide = 0;
-        juce::String stage = "start-up";
-        for (const auto& line : lines)
-        {
-            if (line.startsWith("stage: "))
-                stage = line.fromFirstOccurrenceOf("stage: ", false, false);
-            if (!line.contains("JUCE Assertion failure in "))
-                continue;
-            const bool hostingLayer =
-                line.contains("juce_VST3PluginFormat.cpp") || line.contains("juce_VSTPluginFormat.cpp");
-            if (hostingLayer || line.startsWith(HostLogMarker::prefix))
-            {
-                ++hostSide;
-                if (!hostingLayer)
-                    hostOther.addIfNotAlreadyThere(line.fromFirstOccurrenceOf("failure in ", false, false));
-            }
-            else
-                plugin.addIfNotAlreadyThere(line.fromFirstOccurrenceOf("failure in ", false, false) +
-                                            " (in " + stage + ")");
-        }
+        const auto found = AssertionLines::sort(errorCapture.finish(), "start-up");
+        const auto& plugin = found.plugin;
+        const auto& hostOther = found.hostOther;
+        const int hostSide = found.hostSide;
         report.expect(plugin.isEmpty(), "host-thread.assertions",
                       plugin.isEmpty()
                           ? "none of the plug-in's (" + juce::String(hostSide) +
@@ -1050,8 +991,7 @@ private:
     }
 
     static constexpr int numOwnParameters = 1533;
-    juce::File errorCapture;
-    int savedStandardError = -1;
+    StandardErrorCapture errorCapture;
 
     juce::File pluginFile;
     bool isVst3;

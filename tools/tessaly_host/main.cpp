@@ -21,6 +21,7 @@
 #include "RawVst2Module.h"
 #include "ScanTiming.h"
 #include "SmartSubPitch.h"
+#include "StandardErrorCapture.h"
 #include "XTestSession.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -2517,55 +2518,32 @@ private:
 
     // The plug-in's standard error from the editor's first opening until its
     // instance is gone (with the assertions of the plug-in's framework), then
-    // passed on to the real standard error.
+    // passed on to the real standard error. The host's own framework log is
+    // marked meanwhile, since both framework copies write the same words.
     void captureStandardError()
     {
-        if (savedStandardError >= 0)
+        if (errorCapture.isCapturing())
             return;
-        errorCapture = juce::File::createTempFile("stderr");
-        std::fflush(stderr);
-        savedStandardError = ::dup(STDERR_FILENO);
-        const int fd = ::open(errorCapture.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (fd >= 0)
-        {
-            ::dup2(fd, STDERR_FILENO);
-            ::close(fd);
-        }
+        errorCapture.start();
+        hostLog = std::make_unique<tessaly::host::HostLogMarker>();
     }
 
     // No framework assertion of the plug-in's in what was captured (the host's own
-    // hosting layer's lines counted apart).
+    // lines counted apart).
     void checkCapturedAssertions(const juce::String& name)
     {
-        if (savedStandardError < 0)
+        if (!errorCapture.isCapturing())
             return;
-        std::fflush(stderr);
-        ::dup2(savedStandardError, STDERR_FILENO);
-        ::close(savedStandardError);
-        savedStandardError = -1;
-        const auto text = errorCapture.loadFileAsString();
-        errorCapture.deleteFile();
-        std::fputs(text.toRawUTF8(), stderr);
-        juce::StringArray lines, plugin;
-        lines.addLines(text);
-        int hostSide = 0;
-        for (const auto& line : lines)
-        {
-            if (!line.contains("JUCE Assertion failure in "))
-                continue;
-            if (line.contains("juce_VST3PluginFormat.cpp") || line.contains("juce_VSTPluginFormat.cpp"))
-                ++hostSide;
-            else
-                plugin.addIfNotAlreadyThere(line.fromFirstOccurrenceOf("failure in ", false, false).trim());
-        }
-        report.expect(plugin.isEmpty(), name,
-                      plugin.isEmpty()
-                          ? "none of the plug-in's (" + juce::String(hostSide) + " of the host's)"
-                          : "the plug-in's framework asserted at " + plugin.joinIntoString(", "));
+        hostLog.reset();
+        const auto found = tessaly::host::AssertionLines::sort(errorCapture.finish());
+        report.expect(found.plugin.isEmpty(), name,
+                      found.plugin.isEmpty()
+                          ? "none of the plug-in's (" + juce::String(found.hostSide) + " of the host's)"
+                          : "the plug-in's framework asserted at " + found.plugin.joinIntoString(", "));
     }
 
-    juce::File errorCapture;
-    int savedStandardError = -1;
+    tessaly::host::StandardErrorCapture errorCapture;
+    std::unique_ptr<tessaly::host::HostLogMarker> hostLog;
 
     // The space bar pressed over the plug-in's view, after a click into it (the
     // view's window then holds the keyboard focus), reaches the host's window.
