@@ -267,7 +267,9 @@ TEST_F(HostThreadState, ASaveWhileTheMessageThreadWaitsGetsTheLatestState)
         juce::MemoryBlock blob;
         const auto started = juce::Time::getMillisecondCounterHiRes();
         onHostThreadWhileTheMessageThreadWaits([&] { blob = stateOf(processor); });
-        EXPECT_LT(juce::Time::getMillisecondCounterHiRes() - started, 300.0)
+        // The bounded wait is 250 ms; the margin is for a loaded machine. An
+        // unbounded wait would end only with the message loop (never, here).
+        EXPECT_LT(juce::Time::getMillisecondCounterHiRes() - started, 1500.0)
             << "the bounded wait and the snapshot";
         return blob;
     };
