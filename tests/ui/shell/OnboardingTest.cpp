@@ -6,6 +6,7 @@
 #include "managers/backend/QXVBrowserSearch.h"
 #include "managers/jobs/QXVInstallDefaultContentJob.h"
 #include "managers/jobs/QXVThreadPoolManager.h"
+#include "support/BackendAddressSetting.h"
 #include "support/EventRecorder.h"
 #include "support/FakeBackend.h"
 #include "ui/shell/QXVHighlightOverlay.h"
@@ -71,6 +72,10 @@ protected:
     }
 
     ScopedTestFolders folders;
+    // Its answers say nothing of the connection: no failed start-up request
+    // posts a lost connection (which ends a local walkthrough) in mid-test.
+    FakeBackend undecided;
+    tessaly::test::BackendAddressSetting address{tessaly::test::redirectingInALoop(undecided).baseUrl()};
     Instance instance;
     QXVTessalyMainView* main = nullptr;
 };
