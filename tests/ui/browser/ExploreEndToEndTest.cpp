@@ -205,8 +205,17 @@ TEST(ExploreEndToEnd, ClosingWithASearchRunningAPageRequestOutstandingOrAPreview
             bar.getEditor().setText("pad", false);
             ASSERT_TRUE(bar.onTextCommitted != nullptr);
             bar.onTextCommitted();
-            // The search job may queue behind the start-up jobs on a busy machine.
-            ASSERT_TRUE(dispatchUntil([&] { return search.isSearching.load(); }, 8000));
+            // The search job may queue behind the start-up jobs on a busy machine,
+            // and a quick one may start and end between two looks.
+            const auto startedOrDone = [&]
+            {
+                if (search.isSearching.load())
+                    return true;
+                const std::lock_guard<std::recursive_mutex> guard(search.results.resultsLock);
+                return !search.isDirty.load() &&
+                       search.results.entries.size() == static_cast<size_t>(SeededPresets::perWord);
+            };
+            ASSERT_TRUE(dispatchUntil(startedOrDone, 8000));
             break;
         }
         case Work::cloudSearch:
