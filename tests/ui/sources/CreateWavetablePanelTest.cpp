@@ -384,6 +384,10 @@ TEST_F(CreateWavetablePanelTest, NoteEntryRefusesWhatIsNoNoteAndSlicesAtTheTyped
     slice(tone(), Slicer::WithPitch);
     EXPECT_EQ(panel->state, 1);
     EXPECT_TRUE(panel->noteEntry->isVisible());
+    // The suggested note comes from a job and fills an empty field: let it come
+    // first, so that it cannot land in the field between a typed text and its check.
+    ASSERT_TRUE(dispatchUntil(
+        [this] { return recorder->count(QXVMessageNames::wavesliceSuggestedPitchComputed(1)) >= 1; }, 10000));
     const struct
     {
         const char* typed;
