@@ -26,10 +26,11 @@ void QXVCachedComponent::paint(juce::Graphics& g)
     const float s = g.getInternalContext().getPhysicalPixelScaleFactor();
     if (lastScale.has_value() && !qxv::compat::approximatelyEqual(*lastScale, s))
     {
-        // A zoom in progress: no buffer until the scale settles.
+        // A zoom in progress: no buffer until the scale settles. The owner's
+        // alpha applies here as it does to a buffer (a dimmed panel stays dim).
         lastScale = s;
         ++directPaints;
-        owner.paintEntireComponent(g, true);
+        owner.paintEntireComponent(g, false);
         return;
     }
     lastScale = s;

@@ -7,8 +7,9 @@
 // Keeps a component's rendering in an image of device pixels and redraws only
 // what was invalidated. The buffer follows the context's physical pixel scale
 // and the owner's sub-pixel position on the device: while the scale keeps
-// changing (a zoom) the owner paints straight into the context, and the first
-// paint at a settled scale builds the buffer again. A buffer that a paint
+// changing (a zoom) the owner paints straight into the context, at its alpha
+// as a buffer is drawn, and the first paint at a settled scale builds the
+// buffer again. A buffer that a paint
 // finds as the previous one left it is drawn in parts: its transparent pixels
 // are left out and its opaque rectangles are copied from an RGB copy,
 // so that only the rest is blended (the same pixels as one blended draw).

@@ -5,9 +5,13 @@
 #include "ui/shell/QXVTessalyMainView.h"
 #include "ui/sources/QXVOscillatorPanel.h"
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 #include <cstdlib>
 
 using namespace tessaly::test::ui;
+using tessaly::test::dispatchUntil;
 using tessaly::test::runMessageLoopFor;
 using tessaly::test::ScopedTestFolders;
 
@@ -62,6 +66,39 @@ void keepPicture(const juce::Image& image, const juce::String& name)
     out.setPosition(0);
     out.truncate();
     juce::PNGImageFormat().writeImageToStream(image, out);
+}
+
+// What a window shows, as the X server holds it (read on a connection of our own).
+juce::Image windowImage(juce::ComponentPeer& peer, int width, int height)
+{
+    juce::Image result;
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return result;
+    if (XImage* image =
+            XGetImage(display, reinterpret_cast<Window>(peer.getNativeHandle()), 0, 0,
+                      static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap))
+    {
+        result = juce::Image(juce::Image::ARGB, width, height, true);
+        const juce::Image::BitmapData data(result, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                data.setPixelColour(
+                    x, y,
+                    juce::Colour(0xff000000u |
+                                 (static_cast<juce::uint32>(XGetPixel(image, x, y)) & 0xffffffu)));
+        XDestroyImage(image);
+    }
+    XCloseDisplay(display);
+    return result;
+}
+
+// Paints what the window's peer has pending and gives the server time to show it.
+void paintWindow(juce::Component& editor)
+{
+    if (auto* peer = editor.getPeer())
+        peer->performAnyPendingRepaintsNow();
+    runMessageLoopFor(100);
 }
 
 // The share of pixels, sampled on a grid, that differ beyond a small tolerance.
@@ -131,4 +168,55 @@ TEST(RestoredStateViews, AStateLoadedUnderAnOpenEditorShowsAsAFreshEditorDoes)
         editor.setSize(1100, 720);
         EXPECT_LT(differingShare(enginePage(editor), expected), 0.002);
     }
+}
+
+// An editor opened on a restored state in a host's window shows that state on
+// screen from its first paint at full size, without a page switch or a resize
+// to refresh it. A host may map its window as a single pixel first and then
+// give it its size (the editor fitted to the point paints at a tiny scale):
+// the panels the state switched off are dimmed on screen as in a fresh render.
+TEST(RestoredStateOnScreen, AnEditorOpenedOnARestoredStateShowsItAsAFreshRenderDoes)
+{
+    if (actualScreen() == "none")
+        GTEST_SKIP() << "needs a display";
+    ScopedTestFolders folders;
+    writeSettingsFile("TOOLTIP_STATE=\"0\"");
+    const auto state = stateWithOscBAndFilters(false);
+
+    Instance fresh;
+    restore(fresh, state);
+    const auto expected = enginePage(fresh.openEditor());
+
+    Instance reopened;
+    restore(reopened, state);
+    auto& editor = reopened.openEditor();
+    runMessageLoopFor(150); // the start page
+    const int width = editor.getWidth(), height = editor.getHeight();
+    ASSERT_EQ(expected.getBounds(), editor.getLocalBounds());
+    editor.setSize(1, 1);
+    editor.setTopLeftPosition(40, 30);
+    editor.addToDesktop(0);
+    editor.setVisible(true);
+    ASSERT_TRUE(dispatchUntil([&] { return editor.isShowing(); }, 3000));
+    paintWindow(editor);
+    auto* peer = editor.getPeer();
+    ASSERT_NE(peer, nullptr);
+
+    // The window gets its size: what its first paint shows, then what it shows settled.
+    editor.setSize(width, height);
+    peer->performAnyPendingRepaintsNow();
+    // A round trip on the framework's own connection (the pointer's position):
+    // the server has taken the picture sent before it.
+    juce::Desktop::getInstance().getMainMouseSource().getScreenPosition();
+    const auto firstPaint = windowImage(*peer, width, height);
+    runMessageLoopFor(300);
+    paintWindow(editor);
+    const auto settled = windowImage(*peer, width, height);
+    ASSERT_TRUE(firstPaint.isValid() && settled.isValid());
+    keepPicture(expected, "restored-off-fresh-render");
+    keepPicture(firstPaint, "restored-off-on-screen-first-paint");
+    keepPicture(settled, "restored-off-on-screen-settled");
+    EXPECT_LT(differingShare(firstPaint, expected), 0.002);
+    EXPECT_LT(differingShare(settled, expected), 0.002);
+    editor.removeFromDesktop();
 }

@@ -130,28 +130,45 @@ TEST(CachedImage, KeepsTheBufferForTinyDeviceOffsetsAndRebuildsForLargerOnes)
 
 TEST(CachedImage, PaintsDirectlyWhileTheScaleChangesAndRebuildsOnceItSettles)
 {
-    BufferedChild rig({0, 0, 50, 50}, {5, 5, 20, 10});
-    auto& top = rig.top;
-    auto& cache = rig.cache();
+    // At full alpha and dimmed (a disabled control's): a direct paint applies
+    // the owner's alpha as the buffer's draw does, as an uncached owner shows.
+    for (const float alpha : {1.0f, 0.5f})
+    {
+        SCOPED_TRACE(alpha);
+        BufferedChild rig({0, 0, 50, 50}, {5, 5, 20, 10});
+        auto& top = rig.top;
+        auto& cache = rig.cache();
+        rig.owner.setAlpha(alpha);
+        juce::Component plainTop;
+        Painter plain;
+        plainTop.setBounds(top.getBounds());
+        plainTop.addAndMakeVisible(plain);
+        plain.setBounds(rig.owner.getBounds());
+        plain.setAlpha(alpha);
 
-    const struct
-    {
-        float scale;
-        int redraws;
-        int directPaints;
-        int imageWidth;
-    } steps[] = {{1.0f, 1, 0, 20}, {1.0f, 1, 0, 20}, {2.0f, 1, 1, 20},
-                 {1.5f, 1, 2, 20}, {1.5f, 2, 2, 31}, {1.5f, 2, 2, 31}};
-    for (const auto& step : steps)
-    {
-        SCOPED_TRACE(step.scale);
-        const auto image = snapshotOf(top, step.scale);
-        EXPECT_EQ(cache.getBufferRedrawCount(), step.redraws);
-        EXPECT_EQ(cache.getDirectPaintCount(), step.directPaints);
-        EXPECT_EQ(cache.getImage().getWidth(), step.imageWidth);
-        // Direct or buffered, the child shows.
-        EXPECT_TRUE(colourIs(
-            pixelAt(image, juce::roundToInt(10 * step.scale), juce::roundToInt(8 * step.scale)), 0xff8d7aff));
+        const struct
+        {
+            float scale;
+            int redraws;
+            int directPaints;
+            int imageWidth;
+        } steps[] = {{1.0f, 1, 0, 20}, {1.0f, 1, 0, 20}, {2.0f, 1, 1, 20},
+                     {1.5f, 1, 2, 20}, {1.5f, 2, 2, 31}, {1.5f, 2, 2, 31}};
+        for (const auto& step : steps)
+        {
+            SCOPED_TRACE(step.scale);
+            const auto image = snapshotOf(top, step.scale);
+            EXPECT_EQ(cache.getBufferRedrawCount(), step.redraws);
+            EXPECT_EQ(cache.getDirectPaintCount(), step.directPaints);
+            EXPECT_EQ(cache.getImage().getWidth(), step.imageWidth);
+            // Direct or buffered, the child shows, at its alpha.
+            const int x = juce::roundToInt(10 * step.scale), y = juce::roundToInt(8 * step.scale);
+            if (alpha == 1.0f)
+            {
+                EXPECT_TRUE(colourIs(pixelAt(image, x, y), 0xff8d7aff));
+            }
+            EXPECT_TRUE(colourIs(pixelAt(image, x, y), pixelAt(snapshotOf(plainTop, step.scale), x, y), 2));
+        }
     }
 }
 
