@@ -137,6 +137,19 @@ QXVActionableIssueView::Panel::Panel(QXVProcessorInterface* processorInterface, 
     getShadow().setDrawingEnabled(true, false);
     getShadow().setStyle(QXVFloatingPanelBase::shadowStyle);
     refreshTexts();
+    // The card is kept as an image: whatever repaints beneath it (a knob the
+    // host automates) blits the card over it instead of drawing it again. It
+    // is drawn again when it or a child repaints, on a new size or scale, and
+    // when its texts change (checkTexts).
+    QXVComponent::setCachedImageEnabled(*this, true);
+}
+
+void QXVActionableIssueView::Panel::checkTexts()
+{
+    const auto title = shownTitle, text = shownText, question = shownQuestion;
+    refreshTexts();
+    if (title != shownTitle || text != shownText || question != shownQuestion)
+        repaint();
 }
 
 QXVActionableIssueView::Panel::~Panel() = default;
@@ -447,6 +460,11 @@ void QXVActionableIssueView::resized()
 void QXVActionableIssueView::paint(juce::Graphics& g)
 {
     paintPanel(g);
+    // The displayed card's texts can change without a message (the default
+    // card's download state): each paint of the view checks them, and a
+    // change draws the card again.
+    if (auto& panel = getDisplayedPanel(); panel.isVisible())
+        panel.checkTexts();
 }
 
 void QXVActionableIssueView::handleMessage(const QXVMessage* message)

@@ -81,6 +81,10 @@ public:
         // Paints that drew the dot grid (a paint that does not reach it leaves it out).
         int getDotGridDrawCount() const noexcept { return dotGridDraws; }
 
+        // Reads the texts again and draws the card again when one changed
+        // (the card is kept as an image, drawn again only when it repaints).
+        void checkTexts();
+
         // The 12, 10 or 8 pt face in which the text fits the width on one line.
         static const juce::Font& chooseFittingFont(const juce::String& text, int width);
 

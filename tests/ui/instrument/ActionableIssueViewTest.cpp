@@ -181,6 +181,8 @@ TEST_F(ActionableIssueViewTest, ThePaintsBeneathTheCardDrawItsDotGridOnlyWhereTh
         const int before = card.getDotGridDrawCount();
         const auto whole = snapshotOf(*view, scale);
         EXPECT_EQ(card.getDotGridDrawCount(), before + 1) << scale;
+        // The card's image at this scale (a paint at a new scale draws it straight).
+        snapshotOf(*view, scale);
 
         // A repaint of a part of the card away from the grid (its title) and one of the grid.
         struct Case
@@ -190,6 +192,8 @@ TEST_F(ActionableIssueViewTest, ThePaintsBeneathTheCardDrawItsDotGridOnlyWhereTh
         };
         for (const auto& c : {Case{R(at.x + 20, at.y + 140, 120, 30), 0}, Case{grid + at, 1}})
         {
+            // The card repaints there: its image is drawn again only within it.
+            card.repaint(c.area - at);
             const int drawn = card.getDotGridDrawCount();
             juce::Image part(juce::Image::ARGB, whole.getWidth(), whole.getHeight(), true);
             {
@@ -229,6 +233,71 @@ TEST_F(ActionableIssueViewTest, ThePaintsBeneathTheCardDrawItsDotGridOnlyWhereTh
         const auto dot = ((juce::Point<float>(left + 1.0f, 229.0f) + at.toFloat()) * scale).toInt();
         EXPECT_TRUE(colourIs(pixelAt(whole, dot.x, dot.y), 0xff1c1f24, 40)) << scale;
     }
+}
+
+// The card is kept as an image: a paint beneath it (the view repaints there,
+// the card does not) blits the card without drawing it, with the pixels of a
+// paint that draws it; a text that changes (the download state) draws it again.
+TEST_F(ActionableIssueViewTest, APaintBeneathTheCardBlitsItsImageWithTheDrawnPixels)
+{
+    auto view = makeView();
+    post(QXVMessageNames::SHOW_ACTIONABLE_ISSUE_POPUP);
+    ASSERT_TRUE(view->isVisible());
+    auto& card = view->getDisplayedPanel();
+    const auto at = card.getPosition();
+    const auto drawnWithoutImage = [&](float scale)
+    {
+        QXVComponent::setCachedImageEnabled(card, false);
+        auto image = snapshotOf(*view, scale);
+        QXVComponent::setCachedImageEnabled(card, true);
+        return image;
+    };
+    // The pixels that differ by more than the rounding of a blend through an
+    // image (a step or three per channel, in the antialiased edges of the icon).
+    const auto matches = [](const juce::Image& a, const juce::Image& b, juce::Rectangle<int> pixels)
+    {
+        int differing = 0;
+        for (int y = pixels.getY(); y < pixels.getBottom(); ++y)
+            for (int x = pixels.getX(); x < pixels.getRight(); ++x)
+                differing += coloursMatch(pixelAt(a, x, y), pixelAt(b, x, y), 3) ? 0 : 1;
+        return differing;
+    };
+    for (const float scale : {1.0f, 2.0f})
+    {
+        const auto reference = drawnWithoutImage(scale);
+        snapshotOf(*view, scale);
+        snapshotOf(*view, scale); // the image is built at this scale
+        // Beneath the title, the dot grid, the whole card with its shadow, and an edge.
+        for (const auto& area : {R(at.x + 20, at.y + 140, 120, 30), R(at.x + 120, at.y + 226, 90, 18),
+                                 card.getBounds().expanded(50), R(at.x - 30, at.y + 100, 60, 60)})
+        {
+            const int grids = card.getDotGridDrawCount();
+            juce::Image part(juce::Image::ARGB, reference.getWidth(), reference.getHeight(), true);
+            {
+                juce::Graphics g(part);
+                g.addTransform(juce::AffineTransform::scale(scale));
+                g.reduceClipRegion(area);
+                view->paintEntireComponent(g, false);
+            }
+            EXPECT_EQ(card.getDotGridDrawCount(), grids) << scale << " " << area.toString();
+            const auto pixels = (area.toFloat() * scale).getSmallestIntegerContainer().getIntersection(
+                reference.getBounds());
+            EXPECT_EQ(matches(part, reference, pixels), 0) << scale << " " << area.toString();
+        }
+    }
+
+    // The default card's text follows a download that starts while it is shown.
+    ASSERT_EQ(&card, &view->getDefaultPanel());
+    auto download = std::make_shared<HeldDownload>(pi());
+    pi()->getThreadPoolManager()->addJob(download, {}, {});
+    ASSERT_TRUE(dispatchUntil([&] { return download->started.load(); }, 2000));
+    const auto whole = snapshotOf(*view);
+    EXPECT_EQ(card.getShownText(), "Downloading update...");
+    const auto reference = drawnWithoutImage(1.0f);
+    EXPECT_EQ(matches(whole, reference, card.getBounds()), 0);
+    download->release = true;
+    ASSERT_TRUE(dispatchUntil([&] { return download->finished.load(); }, 2000));
+    runMessageLoopFor(20);
 }
 
 TEST_F(ActionableIssueViewTest, TheNavigatorCountsTheQueueAndSteppingWrapsAround)
