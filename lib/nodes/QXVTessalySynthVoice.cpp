@@ -1350,6 +1350,142 @@ void QXVTessalySynthVoice::renderWavetableSpan(int source, float* left, float* r
     counts[meter + 1] += n;
 }
 
+bool QXVTessalySynthVoice::spanFiltersHold() const noexcept
+{
+    const auto& settings = renderSettings;
+    if (settings.anyDirectOut || filter1Module.glide.isSmoothing() || filter2Module.glide.isSmoothing())
+        return false;
+    const auto holds = [](const QXVDorrelFilterVoiceModule& module)
+    {
+        for (const auto& parameter : module.filter.parameters)
+            if (parameter.isSmoothing())
+                return false;
+        return !module.dryWet.parameters[0].isSmoothing();
+    };
+    return (!settings.filter1Active || holds(filter1Module)) && (!settings.filter2Active || holds(filter2Module));
+}
+
+void QXVTessalySynthVoice::runFilterSpan(QXVDorrelFilterVoiceModule& module, float* left, float* right,
+                                         int n) noexcept
+{
+    auto& dryWet = module.dryWet;
+    // A mix that holds at fully wet leaves the filter's output as it is.
+    const bool wetOnly = dryWet.parameters[0].getTargetValue() >= 1.0f;
+    if (!wetOnly)
+    {
+        std::copy(left, left + n, spanScratch.dryLeft.begin());
+        std::copy(right, right + n, spanScratch.dryRight.begin());
+    }
+    // The filter's own settings hold, so its block step is its per-sample step n times.
+    module.filter.processBlock(left, right, n);
+    if (wetOnly)
+        dryWet.lastMix = dryWet.parameters[0].getNextValue();
+    else
+        for (int i = 0; i < n; ++i)
+            dryWet.process(left[i], right[i], spanScratch.dryLeft[static_cast<size_t>(i)],
+                           spanScratch.dryRight[static_cast<size_t>(i)]);
+    module.lastLeft = left[n - 1];
+    module.lastRight = right[n - 1];
+}
+
+void QXVTessalySynthVoice::filterAndSumSpan(int n) noexcept
+{
+    const auto& settings = renderSettings;
+    auto& x = spanScratch;
+    for (auto* module : {&filter1Module, &filter2Module})
+        module->setPitch(module->glide.getNextValue() + bendSemitones, noteNumber);
+
+    // Each source's samples (null: silent, as every source but the wavetables is
+    // in a span); a source a filter takes becomes silent, as its pair is cleared.
+    std::array<float*, numSourceModules> sourceLeft{}, sourceRight{};
+    for (int source : {wavetable1Source, wavetable2Source})
+        if (settings.active[static_cast<size_t>(source)])
+        {
+            sourceLeft[static_cast<size_t>(source)] = x.sourceLeft[static_cast<size_t>(source)].data();
+            sourceRight[static_cast<size_t>(source)] = x.sourceRight[static_cast<size_t>(source)].data();
+        }
+    // into += the source's samples (+ 0 for a silent one, as the pair's zeros are added).
+    const auto add = [n](float* into, const float* from)
+    {
+        if (from != nullptr)
+            for (int i = 0; i < n; ++i)
+                into[i] += from[i];
+        else
+            for (int i = 0; i < n; ++i)
+                into[i] += 0.0f;
+    };
+    const auto take = [&](float* intoLeft, float* intoRight, int s, bool clear)
+    {
+        const auto at = static_cast<size_t>(s);
+        add(intoLeft, sourceLeft[at]);
+        add(intoRight, sourceRight[at]);
+        if (clear)
+            sourceLeft[at] = sourceRight[at] = nullptr;
+    };
+    float* a1Left = x.filterLeft[0].data();
+    float* a1Right = x.filterRight[0].data();
+    float* a2Left = x.filterLeft[1].data();
+    float* a2Right = x.filterRight[1].data();
+    std::fill(a1Left, a1Left + n, 0.0f);
+    std::fill(a1Right, a1Right + n, 0.0f);
+    std::fill(a2Left, a2Left + n, 0.0f);
+    std::fill(a2Right, a2Right + n, 0.0f);
+    const bool active1 = settings.filter1Active;
+    const bool active2 = settings.filter2Active;
+    if (!settings.filtersParallel)
+    {
+        if (active1)
+        {
+            for (int s = 0; s < numSourceModules; ++s)
+                if (settings.toFilter1[static_cast<size_t>(s)])
+                    take(a1Left, a1Right, s, true);
+            runFilterSpan(filter1Module, a1Left, a1Right, n);
+        }
+        if (active2)
+        {
+            for (int s = 0; s < numSourceModules; ++s)
+                if (settings.toFilter2[static_cast<size_t>(s)])
+                    take(a1Left, a1Right, s, true);
+            runFilterSpan(filter2Module, a1Left, a1Right, n);
+        }
+    }
+    else
+    {
+        if (active1 && active2)
+            for (int s = 0; s < numSourceModules; ++s)
+                if (settings.toFilter1[static_cast<size_t>(s)] && settings.toFilter2[static_cast<size_t>(s)])
+                    for (float* samples : {sourceLeft[static_cast<size_t>(s)], sourceRight[static_cast<size_t>(s)]})
+                        if (samples != nullptr)
+                            for (int i = 0; i < n; ++i)
+                                samples[i] *= 0.5f;
+        if (active1)
+        {
+            for (int s = 0; s < numSourceModules; ++s)
+                if (settings.toFilter1[static_cast<size_t>(s)])
+                    take(a1Left, a1Right, s, !(settings.toFilter2[static_cast<size_t>(s)] && active2));
+            runFilterSpan(filter1Module, a1Left, a1Right, n);
+        }
+        if (active2)
+        {
+            for (int s = 0; s < numSourceModules; ++s)
+                if (settings.toFilter2[static_cast<size_t>(s)])
+                    take(a2Left, a2Right, s, true);
+            runFilterSpan(filter2Module, a2Left, a2Right, n);
+        }
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        const auto k = static_cast<size_t>(i);
+        x.left[k] = a1Left[i] + a2Left[i];
+        x.right[k] = a1Right[i] + a2Right[i];
+    }
+    for (int s = 0; s < numSourceModules; ++s)
+    {
+        add(x.left.data(), sourceLeft[static_cast<size_t>(s)]);
+        add(x.right.data(), sourceRight[static_cast<size_t>(s)]);
+    }
+}
+
 int QXVTessalySynthVoice::renderSettledSpan(std::array<float*, 4>& channels, int w, int end, float ampLevel,
                                             float g) noexcept
 {
@@ -1439,7 +1575,9 @@ int QXVTessalySynthVoice::renderSettledSpan(std::array<float*, 4>& channels, int
     if (intervalEnds)
         storeFollowerLevels(false);
 
-    if (routed)
+    if (routed && spanFiltersHold())
+        filterAndSumSpan(n);
+    else if (routed)
     {
         // Direct outs and the voice filters sample by sample, as the per-sample path runs them.
         for (int i = 0; i < n; ++i)
