@@ -14,6 +14,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 bool isPrepared(const QXVProcessorNodeBase* source) noexcept
@@ -33,6 +37,49 @@ float envelopeGain(float value) noexcept
     if (decibels < -12.0f)
         gain *= (decibels + 24.0f) / 12.0f;
     return gain;
+}
+
+// A span's meter values: raises peak to the largest |x| of n samples and adds
+// each |x| / divisor to sum in double precision, in four running sums side by
+// side (the per-sample path adds them one by one: the sums agree within rounding).
+void meterSpan(const float* x, int n, float divisor, float& peak, double& sum) noexcept
+{
+    int i = 0;
+    float top = peak;
+    double total = sum;
+#if defined(__SSE2__)
+    if (n >= 4)
+    {
+        const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+        const __m128 by = _mm_set1_ps(divisor);
+        __m128 high = _mm_set1_ps(top);
+        __m128d low2 = _mm_setzero_pd(), high2 = _mm_setzero_pd();
+        for (; i + 4 <= n; i += 4)
+        {
+            const __m128 a = _mm_and_ps(_mm_loadu_ps(x + i), magnitude);
+            // max(a, high) keeps high where a is not larger, as std::max(high, a) does.
+            high = _mm_max_ps(a, high);
+            const __m128 q = _mm_div_ps(a, by);
+            low2 = _mm_add_pd(low2, _mm_cvtps_pd(q));
+            high2 = _mm_add_pd(high2, _mm_cvtps_pd(_mm_movehl_ps(q, q)));
+        }
+        alignas(16) float tops[4];
+        alignas(16) double sums[2];
+        _mm_store_ps(tops, high);
+        _mm_store_pd(sums, _mm_add_pd(low2, high2));
+        for (const float t : tops)
+            top = std::max(top, t);
+        total += sums[0] + sums[1];
+    }
+#endif
+    for (; i < n; ++i)
+    {
+        const float a = std::abs(x[i]);
+        top = std::max(top, a);
+        total += a / divisor;
+    }
+    peak = top;
+    sum = total;
 }
 
 float squaredSine(float x) noexcept
@@ -1324,28 +1371,22 @@ void QXVTessalySynthVoice::renderWavetableSpan(int source, float* left, float* r
     // Pan, the meters before the level, level and solo gains, the meters after them.
     const float panLeft = module.pan.leftGain, panRight = module.pan.rightGain;
     const float level = module.level.linearGain, solo = module.soloGain.linearGain;
-    float preLeft = peakLevels[2 * s], preRight = peakLevels[2 * s + 1];
-    float postLeft = peakLevels[10 + 2 * s], postRight = peakLevels[10 + 2 * s + 1];
-    double sumLeft = sums[meter], sumRight = sums[meter + 1];
     for (int i = 0; i < n; ++i)
     {
-        const float l = left[i] * panLeft, r = right[i] * panRight;
-        preLeft = std::max(preLeft, std::abs(l));
-        preRight = std::max(preRight, std::abs(r));
-        const float outLeft = l * level * solo, outRight = r * level * solo;
-        sumLeft += std::abs(outLeft);
-        sumRight += std::abs(outRight);
-        postLeft = std::max(postLeft, std::abs(outLeft));
-        postRight = std::max(postRight, std::abs(outRight));
-        left[i] = outLeft;
-        right[i] = outRight;
+        left[i] *= panLeft;
+        right[i] *= panRight;
     }
-    peakLevels[2 * s] = preLeft;
-    peakLevels[2 * s + 1] = preRight;
-    peakLevels[10 + 2 * s] = postLeft;
-    peakLevels[10 + 2 * s + 1] = postRight;
-    sums[meter] = sumLeft;
-    sums[meter + 1] = sumRight;
+    // The meters before the level keep peaks only.
+    double ignored = 0.0;
+    meterSpan(left, n, 1.0f, peakLevels[2 * s], ignored);
+    meterSpan(right, n, 1.0f, peakLevels[2 * s + 1], ignored);
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] = left[i] * level * solo;
+        right[i] = right[i] * level * solo;
+    }
+    meterSpan(left, n, 1.0f, peakLevels[10 + 2 * s], sums[meter]);
+    meterSpan(right, n, 1.0f, peakLevels[10 + 2 * s + 1], sums[meter + 1]);
     counts[meter] += n;
     counts[meter + 1] += n;
 }
@@ -1603,10 +1644,8 @@ int QXVTessalySynthVoice::renderSettledSpan(std::array<float*, 4>& channels, int
             module->setPitch(module->glide.getNextValue() + bendSemitones, noteNumber);
     }
 
-    float peakLeft = peakLevels[20], peakRight = peakLevels[21];
     auto& sums = synthNode->levelSumsForVoices();
     auto& counts = synthNode->levelCountsForVoices();
-    double sumLeft = sums[10], sumRight = sums[11];
     // Each output is added to once; the direct outs of the other voices count into its meters.
     float* const outLeftChannel = channels[0] != nullptr ? channels[0] + w : nullptr;
     float* const outRightChannel = channels[1] != nullptr ? channels[1] + w : nullptr;
@@ -1618,16 +1657,22 @@ int QXVTessalySynthVoice::renderSettledSpan(std::array<float*, 4>& channels, int
         left[k] = gains[k] * left[k];
         right[k] = gains[k] * right[k];
     }
-    for (int i = 0; i < n; ++i)
+    // The output meters read the direct outs of the other voices too (|0 + x| is |x|).
+    const auto meterOutput = [&](const float* direct, const float* samples, int meter)
     {
-        const auto k = static_cast<size_t>(i);
-        const float a = std::abs((directLeft != nullptr ? directLeft[i] : 0.0f) + left[k]);
-        const float b = std::abs((directRight != nullptr ? directRight[i] : 0.0f) + right[k]);
-        peakLeft = std::max(peakLeft, a);
-        peakRight = std::max(peakRight, b);
-        sumLeft += a / headroom;
-        sumRight += b / headroom;
-    }
+        const auto m = static_cast<size_t>(meter);
+        if (direct == nullptr)
+        {
+            meterSpan(samples, n, headroom, peakLevels[10 + m], sums[m]);
+            return;
+        }
+        auto& summed = spanScratch.dryLeft; // free once the filters have run
+        for (int i = 0; i < n; ++i)
+            summed[static_cast<size_t>(i)] = direct[i] + samples[i];
+        meterSpan(summed.data(), n, headroom, peakLevels[10 + m], sums[m]);
+    };
+    meterOutput(directLeft, left.data(), 10);
+    meterOutput(directRight, right.data(), 11);
     if (outLeftChannel != nullptr)
         for (int i = 0; i < n; ++i)
             outLeftChannel[i] += left[static_cast<size_t>(i)];
@@ -1635,10 +1680,6 @@ int QXVTessalySynthVoice::renderSettledSpan(std::array<float*, 4>& channels, int
         for (int i = 0; i < n; ++i)
             outRightChannel[i] += right[static_cast<size_t>(i)];
     outputSample = {left[static_cast<size_t>(n - 1)], right[static_cast<size_t>(n - 1)]};
-    peakLevels[20] = peakLeft;
-    peakLevels[21] = peakRight;
-    sums[10] = sumLeft;
-    sums[11] = sumRight;
     counts[10] += n;
     counts[11] += n;
     if (intervalEnds)

@@ -67,17 +67,19 @@ inline double wrapForwardPhase(double x) noexcept
 // vector. Lanes past the voices have zero phase, increment and gains. The
 // weighted values sum lane by lane over the groups, then as (0 + 2) + (1 + 3):
 // the order of the core's per-sample sum.
+// The owner fills every lane (a fixed count, so that no call copies or clears
+// by a variable length) before a kernel runs.
 struct UnisonLanes
 {
     static constexpr int maxLanes = QXVWavetableRenderState::maxVoices;
-    alignas(32) std::array<double, maxLanes> phases{};
-    alignas(32) std::array<double, maxLanes> increments{};
-    alignas(32) std::array<float, maxLanes> offsets{};
-    alignas(32) std::array<float, maxLanes> leftGains{};
-    alignas(32) std::array<float, maxLanes> rightGains{};
+    alignas(32) std::array<double, maxLanes> phases;
+    alignas(32) std::array<double, maxLanes> increments;
+    alignas(32) std::array<float, maxLanes> offsets;
+    alignas(32) std::array<float, maxLanes> leftGains;
+    alignas(32) std::array<float, maxLanes> rightGains;
     // Of the last sample rendered.
-    alignas(32) std::array<float, maxLanes> reads{};
-    alignas(32) std::array<float, maxLanes> values{};
+    alignas(32) std::array<float, maxLanes> reads;
+    alignas(32) std::array<float, maxLanes> values;
 };
 
 #if defined(__SSE2__)
@@ -591,17 +593,20 @@ void QXVWavetableOscillator::renderSettledBlock(float* left, float* right, int n
         // the voices silent and never read back).
         const float spread = unison.getSmoothedWidth();
         UnisonLanes u;
+        static_assert(UnisonLanes::maxLanes == QXVUnison::maxVoices);
+        for (int k = 0; k < UnisonLanes::maxLanes; ++k)
+        {
+            const bool used = k < voices;
+            u.phases[lane(k)] = used ? v.phases[lane(k)] : 0.0;
+            u.increments[lane(k)] = used ? static_cast<double>(v.increments[lane(k)]) : 0.0;
+            u.offsets[lane(k)] = used ? unison.phaseOffsets[lane(k)] * spread : 0.0f;
+            u.leftGains[lane(k)] = used ? v.leftGains[lane(k)] : 0.0f;
+            u.rightGains[lane(k)] = used ? v.rightGains[lane(k)] : 0.0f;
+        }
         bool forward = true;
         for (int k = 0; k < voices; ++k)
-        {
-            u.phases[lane(k)] = v.phases[lane(k)];
-            u.increments[lane(k)] = static_cast<double>(v.increments[lane(k)]);
-            u.offsets[lane(k)] = unison.phaseOffsets[lane(k)] * spread;
-            u.leftGains[lane(k)] = v.leftGains[lane(k)];
-            u.rightGains[lane(k)] = v.rightGains[lane(k)];
             forward = forward && u.phases[lane(k)] >= 0.0 && u.phases[lane(k)] < 1.0 &&
                       u.increments[lane(k)] >= 0.0 && u.increments[lane(k)] < 1.0;
-        }
         [[maybe_unused]] const bool wide = voices > 4 && wideUnisonKernelRuns();
         const auto runWith = [&](auto isForward) noexcept
         {
