@@ -1445,21 +1445,33 @@ void QXVTessalySynthVoice::filterAndSumSpan(int n) noexcept
             sourceLeft[static_cast<size_t>(source)] = x.sourceLeft[static_cast<size_t>(source)].data();
             sourceRight[static_cast<size_t>(source)] = x.sourceRight[static_cast<size_t>(source)].data();
         }
-    // into += the source's samples (+ 0 for a silent one, as the pair's zeros are added).
-    const auto add = [n](float* into, const float* from)
+    // into += the source's samples, or + 0 for a silent one, as the pair's zeros
+    // are added. x + 0 is x but for -0, which becomes +0; and a sum of a value
+    // that is not -0 and any other is not -0. So each sum knows whether it may
+    // hold a -0 (a filter's output may), and adds a silent source only then.
+    // (Flushed to zero, a sum that underflows may be -0 too: that zero's sign
+    // may then differ from the per-sample path's, as in the spans without filters.)
+    const auto add = [n](float* into, const float* from, bool& mayHoldNegativeZero)
     {
         if (from != nullptr)
             for (int i = 0; i < n; ++i)
                 into[i] += from[i];
-        else
+        else if (mayHoldNegativeZero)
+        {
             for (int i = 0; i < n; ++i)
                 into[i] += 0.0f;
+            mayHoldNegativeZero = false;
+        }
     };
-    const auto take = [&](float* intoLeft, float* intoRight, int s, bool clear)
+    std::array<bool, 2> filterSumsSigned{}; // of a1 and a2
+    const auto take = [&](float* intoLeft, float* intoRight, int sum, int s, bool clear)
     {
         const auto at = static_cast<size_t>(s);
-        add(intoLeft, sourceLeft[at]);
-        add(intoRight, sourceRight[at]);
+        bool& mayHold = filterSumsSigned[static_cast<size_t>(sum)];
+        bool right = mayHold;
+        add(intoLeft, sourceLeft[at], mayHold);
+        add(intoRight, sourceRight[at], right);
+        mayHold = mayHold || right;
         if (clear)
             sourceLeft[at] = sourceRight[at] = nullptr;
     };
@@ -1479,15 +1491,17 @@ void QXVTessalySynthVoice::filterAndSumSpan(int n) noexcept
         {
             for (int s = 0; s < numSourceModules; ++s)
                 if (settings.toFilter1[static_cast<size_t>(s)])
-                    take(a1Left, a1Right, s, true);
+                    take(a1Left, a1Right, 0, s, true);
             runFilterSpan(filter1Module, a1Left, a1Right, n);
+            filterSumsSigned[0] = true;
         }
         if (active2)
         {
             for (int s = 0; s < numSourceModules; ++s)
                 if (settings.toFilter2[static_cast<size_t>(s)])
-                    take(a1Left, a1Right, s, true);
+                    take(a1Left, a1Right, 0, s, true);
             runFilterSpan(filter2Module, a1Left, a1Right, n);
+            filterSumsSigned[0] = true;
         }
     }
     else
@@ -1503,15 +1517,17 @@ void QXVTessalySynthVoice::filterAndSumSpan(int n) noexcept
         {
             for (int s = 0; s < numSourceModules; ++s)
                 if (settings.toFilter1[static_cast<size_t>(s)])
-                    take(a1Left, a1Right, s, !(settings.toFilter2[static_cast<size_t>(s)] && active2));
+                    take(a1Left, a1Right, 0, s, !(settings.toFilter2[static_cast<size_t>(s)] && active2));
             runFilterSpan(filter1Module, a1Left, a1Right, n);
+            filterSumsSigned[0] = true;
         }
         if (active2)
         {
             for (int s = 0; s < numSourceModules; ++s)
                 if (settings.toFilter2[static_cast<size_t>(s)])
-                    take(a2Left, a2Right, s, true);
+                    take(a2Left, a2Right, 1, s, true);
             runFilterSpan(filter2Module, a2Left, a2Right, n);
+            filterSumsSigned[1] = true;
         }
     }
     for (int i = 0; i < n; ++i)
@@ -1520,10 +1536,13 @@ void QXVTessalySynthVoice::filterAndSumSpan(int n) noexcept
         x.left[k] = a1Left[i] + a2Left[i];
         x.right[k] = a1Right[i] + a2Right[i];
     }
+    // a1 + a2 is -0 only where both are.
+    bool leftSigned = filterSumsSigned[0] && filterSumsSigned[1];
+    bool rightSigned = leftSigned;
     for (int s = 0; s < numSourceModules; ++s)
     {
-        add(x.left.data(), sourceLeft[static_cast<size_t>(s)]);
-        add(x.right.data(), sourceRight[static_cast<size_t>(s)]);
+        add(x.left.data(), sourceLeft[static_cast<size_t>(s)], leftSigned);
+        add(x.right.data(), sourceRight[static_cast<size_t>(s)], rightSigned);
     }
 }
 
