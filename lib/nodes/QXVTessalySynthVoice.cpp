@@ -14,6 +14,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 bool isPrepared(const QXVProcessorNodeBase* source) noexcept
@@ -33,6 +37,49 @@ float envelopeGain(float value) noexcept
     if (decibels < -12.0f)
         gain *= (decibels + 24.0f) / 12.0f;
     return gain;
+}
+
+// A span's meter values: raises peak to the largest |x| of n samples and adds
+// each |x| / divisor to sum in double precision, in four running sums side by
+// side (the per-sample path adds them one by one: the sums agree within rounding).
+void meterSpan(const float* x, int n, float divisor, float& peak, double& sum) noexcept
+{
+    int i = 0;
+    float top = peak;
+    double total = sum;
+#if defined(__SSE2__)
+    if (n >= 4)
+    {
+        const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+        const __m128 by = _mm_set1_ps(divisor);
+        __m128 high = _mm_set1_ps(top);
+        __m128d low2 = _mm_setzero_pd(), high2 = _mm_setzero_pd();
+        for (; i + 4 <= n; i += 4)
+        {
+            const __m128 a = _mm_and_ps(_mm_loadu_ps(x + i), magnitude);
+            // max(a, high) keeps high where a is not larger, as std::max(high, a) does.
+            high = _mm_max_ps(a, high);
+            const __m128 q = _mm_div_ps(a, by);
+            low2 = _mm_add_pd(low2, _mm_cvtps_pd(q));
+            high2 = _mm_add_pd(high2, _mm_cvtps_pd(_mm_movehl_ps(q, q)));
+        }
+        alignas(16) float tops[4];
+        alignas(16) double sums[2];
+        _mm_store_ps(tops, high);
+        _mm_store_pd(sums, _mm_add_pd(low2, high2));
+        for (const float t : tops)
+            top = std::max(top, t);
+        total += sums[0] + sums[1];
+    }
+#endif
+    for (; i < n; ++i)
+    {
+        const float a = std::abs(x[i]);
+        top = std::max(top, a);
+        total += a / divisor;
+    }
+    peak = top;
+    sum = total;
 }
 
 float squaredSine(float x) noexcept
@@ -1324,30 +1371,179 @@ void QXVTessalySynthVoice::renderWavetableSpan(int source, float* left, float* r
     // Pan, the meters before the level, level and solo gains, the meters after them.
     const float panLeft = module.pan.leftGain, panRight = module.pan.rightGain;
     const float level = module.level.linearGain, solo = module.soloGain.linearGain;
-    float preLeft = peakLevels[2 * s], preRight = peakLevels[2 * s + 1];
-    float postLeft = peakLevels[10 + 2 * s], postRight = peakLevels[10 + 2 * s + 1];
-    double sumLeft = sums[meter], sumRight = sums[meter + 1];
     for (int i = 0; i < n; ++i)
     {
-        const float l = left[i] * panLeft, r = right[i] * panRight;
-        preLeft = std::max(preLeft, std::abs(l));
-        preRight = std::max(preRight, std::abs(r));
-        const float outLeft = l * level * solo, outRight = r * level * solo;
-        sumLeft += std::abs(outLeft);
-        sumRight += std::abs(outRight);
-        postLeft = std::max(postLeft, std::abs(outLeft));
-        postRight = std::max(postRight, std::abs(outRight));
-        left[i] = outLeft;
-        right[i] = outRight;
+        left[i] *= panLeft;
+        right[i] *= panRight;
     }
-    peakLevels[2 * s] = preLeft;
-    peakLevels[2 * s + 1] = preRight;
-    peakLevels[10 + 2 * s] = postLeft;
-    peakLevels[10 + 2 * s + 1] = postRight;
-    sums[meter] = sumLeft;
-    sums[meter + 1] = sumRight;
+    // The meters before the level keep peaks only.
+    double ignored = 0.0;
+    meterSpan(left, n, 1.0f, peakLevels[2 * s], ignored);
+    meterSpan(right, n, 1.0f, peakLevels[2 * s + 1], ignored);
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] = left[i] * level * solo;
+        right[i] = right[i] * level * solo;
+    }
+    meterSpan(left, n, 1.0f, peakLevels[10 + 2 * s], sums[meter]);
+    meterSpan(right, n, 1.0f, peakLevels[10 + 2 * s + 1], sums[meter + 1]);
     counts[meter] += n;
     counts[meter + 1] += n;
+}
+
+bool QXVTessalySynthVoice::spanFiltersHold() const noexcept
+{
+    const auto& settings = renderSettings;
+    if (settings.anyDirectOut || filter1Module.glide.isSmoothing() || filter2Module.glide.isSmoothing())
+        return false;
+    const auto holds = [](const QXVDorrelFilterVoiceModule& module)
+    {
+        for (const auto& parameter : module.filter.parameters)
+            if (parameter.isSmoothing())
+                return false;
+        return !module.dryWet.parameters[0].isSmoothing();
+    };
+    return (!settings.filter1Active || holds(filter1Module)) && (!settings.filter2Active || holds(filter2Module));
+}
+
+void QXVTessalySynthVoice::runFilterSpan(QXVDorrelFilterVoiceModule& module, float* left, float* right,
+                                         int n) noexcept
+{
+    auto& dryWet = module.dryWet;
+    // A mix that holds at fully wet leaves the filter's output as it is.
+    const bool wetOnly = dryWet.parameters[0].getTargetValue() >= 1.0f;
+    if (!wetOnly)
+    {
+        std::copy(left, left + n, spanScratch.dryLeft.begin());
+        std::copy(right, right + n, spanScratch.dryRight.begin());
+    }
+    // The filter's own settings hold, so its block step is its per-sample step n times.
+    module.filter.processBlock(left, right, n);
+    if (wetOnly)
+        dryWet.lastMix = dryWet.parameters[0].getNextValue();
+    else
+        for (int i = 0; i < n; ++i)
+            dryWet.process(left[i], right[i], spanScratch.dryLeft[static_cast<size_t>(i)],
+                           spanScratch.dryRight[static_cast<size_t>(i)]);
+    module.lastLeft = left[n - 1];
+    module.lastRight = right[n - 1];
+}
+
+void QXVTessalySynthVoice::filterAndSumSpan(int n) noexcept
+{
+    const auto& settings = renderSettings;
+    auto& x = spanScratch;
+    for (auto* module : {&filter1Module, &filter2Module})
+        module->setPitch(module->glide.getNextValue() + bendSemitones, noteNumber);
+
+    // Each source's samples (null: silent, as every source but the wavetables is
+    // in a span); a source a filter takes becomes silent, as its pair is cleared.
+    std::array<float*, numSourceModules> sourceLeft{}, sourceRight{};
+    for (int source : {wavetable1Source, wavetable2Source})
+        if (settings.active[static_cast<size_t>(source)])
+        {
+            sourceLeft[static_cast<size_t>(source)] = x.sourceLeft[static_cast<size_t>(source)].data();
+            sourceRight[static_cast<size_t>(source)] = x.sourceRight[static_cast<size_t>(source)].data();
+        }
+    // into += the source's samples, or + 0 for a silent one, as the pair's zeros
+    // are added. x + 0 is x but for -0, which becomes +0; and a sum of a value
+    // that is not -0 and any other is not -0. So each sum knows whether it may
+    // hold a -0 (a filter's output may), and adds a silent source only then.
+    // (Flushed to zero, a sum that underflows may be -0 too: that zero's sign
+    // may then differ from the per-sample path's, as in the spans without filters.)
+    const auto add = [n](float* into, const float* from, bool& mayHoldNegativeZero)
+    {
+        if (from != nullptr)
+            for (int i = 0; i < n; ++i)
+                into[i] += from[i];
+        else if (mayHoldNegativeZero)
+        {
+            for (int i = 0; i < n; ++i)
+                into[i] += 0.0f;
+            mayHoldNegativeZero = false;
+        }
+    };
+    std::array<bool, 2> filterSumsSigned{}; // of a1 and a2
+    const auto take = [&](float* intoLeft, float* intoRight, int sum, int s, bool clear)
+    {
+        const auto at = static_cast<size_t>(s);
+        bool& mayHold = filterSumsSigned[static_cast<size_t>(sum)];
+        bool right = mayHold;
+        add(intoLeft, sourceLeft[at], mayHold);
+        add(intoRight, sourceRight[at], right);
+        mayHold = mayHold || right;
+        if (clear)
+            sourceLeft[at] = sourceRight[at] = nullptr;
+    };
+    float* a1Left = x.filterLeft[0].data();
+    float* a1Right = x.filterRight[0].data();
+    float* a2Left = x.filterLeft[1].data();
+    float* a2Right = x.filterRight[1].data();
+    std::fill(a1Left, a1Left + n, 0.0f);
+    std::fill(a1Right, a1Right + n, 0.0f);
+    std::fill(a2Left, a2Left + n, 0.0f);
+    std::fill(a2Right, a2Right + n, 0.0f);
+    const bool active1 = settings.filter1Active;
+    const bool active2 = settings.filter2Active;
+    if (!settings.filtersParallel)
+    {
+        if (active1)
+        {
+            for (int s = 0; s < numSourceModules; ++s)
+                if (settings.toFilter1[static_cast<size_t>(s)])
+                    take(a1Left, a1Right, 0, s, true);
+            runFilterSpan(filter1Module, a1Left, a1Right, n);
+            filterSumsSigned[0] = true;
+        }
+        if (active2)
+        {
+            for (int s = 0; s < numSourceModules; ++s)
+                if (settings.toFilter2[static_cast<size_t>(s)])
+                    take(a1Left, a1Right, 0, s, true);
+            runFilterSpan(filter2Module, a1Left, a1Right, n);
+            filterSumsSigned[0] = true;
+        }
+    }
+    else
+    {
+        if (active1 && active2)
+            for (int s = 0; s < numSourceModules; ++s)
+                if (settings.toFilter1[static_cast<size_t>(s)] && settings.toFilter2[static_cast<size_t>(s)])
+                    for (float* samples : {sourceLeft[static_cast<size_t>(s)], sourceRight[static_cast<size_t>(s)]})
+                        if (samples != nullptr)
+                            for (int i = 0; i < n; ++i)
+                                samples[i] *= 0.5f;
+        if (active1)
+        {
+            for (int s = 0; s < numSourceModules; ++s)
+                if (settings.toFilter1[static_cast<size_t>(s)])
+                    take(a1Left, a1Right, 0, s, !(settings.toFilter2[static_cast<size_t>(s)] && active2));
+            runFilterSpan(filter1Module, a1Left, a1Right, n);
+            filterSumsSigned[0] = true;
+        }
+        if (active2)
+        {
+            for (int s = 0; s < numSourceModules; ++s)
+                if (settings.toFilter2[static_cast<size_t>(s)])
+                    take(a2Left, a2Right, 1, s, true);
+            runFilterSpan(filter2Module, a2Left, a2Right, n);
+            filterSumsSigned[1] = true;
+        }
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        const auto k = static_cast<size_t>(i);
+        x.left[k] = a1Left[i] + a2Left[i];
+        x.right[k] = a1Right[i] + a2Right[i];
+    }
+    // a1 + a2 is -0 only where both are.
+    bool leftSigned = filterSumsSigned[0] && filterSumsSigned[1];
+    bool rightSigned = leftSigned;
+    for (int s = 0; s < numSourceModules; ++s)
+    {
+        add(x.left.data(), sourceLeft[static_cast<size_t>(s)], leftSigned);
+        add(x.right.data(), sourceRight[static_cast<size_t>(s)], rightSigned);
+    }
 }
 
 int QXVTessalySynthVoice::renderSettledSpan(std::array<float*, 4>& channels, int w, int end, float ampLevel,
@@ -1439,7 +1635,9 @@ int QXVTessalySynthVoice::renderSettledSpan(std::array<float*, 4>& channels, int
     if (intervalEnds)
         storeFollowerLevels(false);
 
-    if (routed)
+    if (routed && spanFiltersHold())
+        filterAndSumSpan(n);
+    else if (routed)
     {
         // Direct outs and the voice filters sample by sample, as the per-sample path runs them.
         for (int i = 0; i < n; ++i)
@@ -1465,10 +1663,8 @@ int QXVTessalySynthVoice::renderSettledSpan(std::array<float*, 4>& channels, int
             module->setPitch(module->glide.getNextValue() + bendSemitones, noteNumber);
     }
 
-    float peakLeft = peakLevels[20], peakRight = peakLevels[21];
     auto& sums = synthNode->levelSumsForVoices();
     auto& counts = synthNode->levelCountsForVoices();
-    double sumLeft = sums[10], sumRight = sums[11];
     // Each output is added to once; the direct outs of the other voices count into its meters.
     float* const outLeftChannel = channels[0] != nullptr ? channels[0] + w : nullptr;
     float* const outRightChannel = channels[1] != nullptr ? channels[1] + w : nullptr;
@@ -1480,16 +1676,22 @@ int QXVTessalySynthVoice::renderSettledSpan(std::array<float*, 4>& channels, int
         left[k] = gains[k] * left[k];
         right[k] = gains[k] * right[k];
     }
-    for (int i = 0; i < n; ++i)
+    // The output meters read the direct outs of the other voices too (|0 + x| is |x|).
+    const auto meterOutput = [&](const float* direct, const float* samples, int meter)
     {
-        const auto k = static_cast<size_t>(i);
-        const float a = std::abs((directLeft != nullptr ? directLeft[i] : 0.0f) + left[k]);
-        const float b = std::abs((directRight != nullptr ? directRight[i] : 0.0f) + right[k]);
-        peakLeft = std::max(peakLeft, a);
-        peakRight = std::max(peakRight, b);
-        sumLeft += a / headroom;
-        sumRight += b / headroom;
-    }
+        const auto m = static_cast<size_t>(meter);
+        if (direct == nullptr)
+        {
+            meterSpan(samples, n, headroom, peakLevels[10 + m], sums[m]);
+            return;
+        }
+        auto& summed = spanScratch.dryLeft; // free once the filters have run
+        for (int i = 0; i < n; ++i)
+            summed[static_cast<size_t>(i)] = direct[i] + samples[i];
+        meterSpan(summed.data(), n, headroom, peakLevels[10 + m], sums[m]);
+    };
+    meterOutput(directLeft, left.data(), 10);
+    meterOutput(directRight, right.data(), 11);
     if (outLeftChannel != nullptr)
         for (int i = 0; i < n; ++i)
             outLeftChannel[i] += left[static_cast<size_t>(i)];
@@ -1497,10 +1699,6 @@ int QXVTessalySynthVoice::renderSettledSpan(std::array<float*, 4>& channels, int
         for (int i = 0; i < n; ++i)
             outRightChannel[i] += right[static_cast<size_t>(i)];
     outputSample = {left[static_cast<size_t>(n - 1)], right[static_cast<size_t>(n - 1)]};
-    peakLevels[20] = peakLeft;
-    peakLevels[21] = peakRight;
-    sums[10] = sumLeft;
-    sums[11] = sumRight;
     counts[10] += n;
     counts[11] += n;
     if (intervalEnds)

@@ -260,6 +260,11 @@ private:
         // Per wavetable.
         std::array<std::array<float, spanCapacity>, 2> sourceLeft{};
         std::array<std::array<float, spanCapacity>, 2> sourceRight{};
+        // Per voice filter: its input, then its output; and the dry pair of the filter running.
+        std::array<std::array<float, spanCapacity>, 2> filterLeft{};
+        std::array<std::array<float, spanCapacity>, 2> filterRight{};
+        std::array<float, spanCapacity> dryLeft{};
+        std::array<float, spanCapacity> dryRight{};
     };
     SpanScratch spanScratch;
     // Per wavetable: the span takes the silent step (decided before its gains settle).
@@ -271,6 +276,13 @@ private:
     int renderSettledSpan(std::array<float*, 4>& channels, int w, int end, float ampLevel, float g) noexcept;
     bool wavetableSpanReady(int source) noexcept;
     void renderWavetableSpan(int source, float* left, float* right, int n) noexcept;
+    // Whether a span's voice filters may run block-wise: no direct out, and no
+    // glide, filter setting or mix of a running filter moves.
+    bool spanFiltersHold() const noexcept;
+    // filterAndSum for the n samples of a span (the wavetables' samples in the
+    // scratch), step by step over the whole span: the sums into left and right.
+    void filterAndSumSpan(int n) noexcept;
+    void runFilterSpan(QXVDorrelFilterVoiceModule& module, float* left, float* right, int n) noexcept;
     // A wavetable held at silence by its level or solo gain that nothing else reads.
     bool heldSilent(int source) const noexcept;
     // Adds the direct-out sources of sample w, at output gain g, to channels 2 and 3 and takes them out of

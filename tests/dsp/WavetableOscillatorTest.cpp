@@ -617,3 +617,58 @@ TEST(WavetableOscillator, ARebuildEverySampleForTenSecondsAllocatesNothing)
     EXPECT_EQ(rebuilds, samples);
     EXPECT_TRUE(std::isfinite(sum));
 }
+
+// Settled blocks of every unison width, through the four-lane kernel and (where
+// the processor runs it) the eight-lane one, give exactly the samples and phases
+// of the per-sample path: forward phases, and phases stepping backwards.
+TEST(WavetableOscillator, SettledBlocksMatchThePerSamplePathWithEitherKernel)
+{
+    struct Restore
+    {
+        ~Restore() { QXVWavetableOscillator::allowWideUnisonKernel(true); }
+    } restore;
+    for (const bool wide : {false, true})
+        for (const int voices : {1, 2, 4, 5, 7, 8, 9, 12, 16})
+            for (const bool backwards : {false, true})
+            {
+                SCOPED_TRACE(testing::Message() << "wide " << wide << ", voices " << voices << ", backwards "
+                                                << backwards);
+                QXVWavetableOscillator::allowWideUnisonKernel(wide);
+                auto s = settingsWith(7.0f);
+                s.unisonCount = static_cast<std::uint64_t>(voices);
+                s.unisonDetune = 0.7f;
+                s.unisonSpread = 1.0f;
+                s.startPhase = 0.3f;
+                std::array<std::unique_ptr<Oscillator>, 2> pair;
+                for (auto& o : pair)
+                {
+                    o = std::make_unique<Oscillator>(48000.0f, std::vector<std::vector<float>>{sawFrame()}, s);
+                    o->render(1000);
+                    if (backwards)
+                        for (int k = 0; k < voices; ++k)
+                            o->osc.voiceState.increments[size_t(k)] = -0.0123f * static_cast<float>(k + 1);
+                }
+                auto& blocks = pair[0]->osc;
+                auto& samples = pair[1]->osc;
+                size_t differing = 0;
+                for (const int n : {512, 333, 64, 1, 100, 65})
+                {
+                    ASSERT_TRUE(blocks.prepareSettledBlock());
+                    std::vector<float> left(size_t(n), 9.0f), right(size_t(n), 9.0f);
+                    blocks.renderSettledBlock(left.data(), right.data(), n);
+                    for (int i = 0; i < n; ++i)
+                    {
+                        float l = 0.0f, r = 0.0f;
+                        samples.processSample(l, r);
+                        differing += left[size_t(i)] == l && right[size_t(i)] == r ? 0 : 1;
+                    }
+                }
+                EXPECT_EQ(differing, 0u);
+                for (int k = 0; k < voices; ++k)
+                {
+                    EXPECT_EQ(blocks.voiceState.phases[size_t(k)], samples.voiceState.phases[size_t(k)]) << k;
+                    EXPECT_EQ(blocks.voiceState.readPhases[size_t(k)], samples.voiceState.readPhases[size_t(k)])
+                        << k;
+                }
+            }
+}

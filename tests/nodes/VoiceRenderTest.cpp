@@ -1043,6 +1043,33 @@ TEST(VoiceRender, SettledSpansMatchThePerSamplePathExactly)
              r.set("Filter2_ProcessTable1", true);
          },
          nullptr},
+        {"both filters in series on both wavetables, mixed",
+         [](Rig& r)
+         {
+             r.set("Wavetable2Active", true);
+             r.setParameter("Wavetable2PhaseRandom", 0.0f);
+             r.set("Filter1Active", true);
+             r.set("Filter2Active", true);
+             r.set("Filter1_ProcessTable1", true);
+             r.set("Filter1_ProcessTable2", true);
+             r.set("Filter2_ProcessTable2", true);
+             r.setParameter("Wavetable1UnisonCount", 7.0f);
+             r.setParameter("Filter1DryWet", 0.5f);
+         },
+         nullptr},
+        {"filter 2 alone on oscillator B, its cutoff and mix move",
+         [](Rig& r)
+         {
+             r.set("Wavetable2Active", true);
+             r.setParameter("Wavetable2PhaseRandom", 0.0f);
+             r.set("Filter2Active", true);
+             r.set("Filter2_ProcessTable2", true);
+         },
+         [](Rig& r)
+         {
+             r.setParameter("Filter2Cutoff", 800.0f);
+             r.setParameter("Filter2DryWet", 0.3f);
+         }},
         {"direct out", [](Rig& r) { r.set("Wavetable1DirectOutActive", true); }, nullptr},
         {"sustain at half", [](Rig& r) { r.setEnvelope(0.01f, 0.5f, 0.05f); }, nullptr},
         {"control rate 0", [](Rig& r) { r.set("VoiceControlRate", 0); }, nullptr},

@@ -523,8 +523,10 @@ void QXVDorrelFilter::processBlock(float* left, float* right, int numSamples) no
     default:
         break;
     }
+    float probe = outputProbe;
     for (int i = 0; i < numSamples; ++i)
-        outputProbe += (left[i] - left[i]) + (right[i] - right[i]);
+        probe += (left[i] - left[i]) + (right[i] - right[i]);
+    outputProbe = probe;
 }
 
 bool QXVDorrelFilter::resetIfOutputNotFinite() noexcept

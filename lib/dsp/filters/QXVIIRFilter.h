@@ -58,14 +58,32 @@ struct QXVIIRFilter
     double z2 = 0.0;
     std::uint64_t activeOrder = 0; // the order the state belongs to
 
-    float process(float input) noexcept
+    float process(float input) noexcept { return step(*coefficients, z1, z2, input); }
+
+    // One sample of a section whose state the caller holds (in registers for a block).
+    static float step(const QXVIIRCoefficients& c, double& z1, double& z2, float input) noexcept
     {
-        const auto& c = *coefficients;
         const double x = input;
         const double y = c.b0 * x + z1;
         z1 = c.b1 * x + z2 - c.a1 * y;
         z2 = c.b2 * x - c.a2 * y;
         return static_cast<float>(y);
+    }
+
+    // n samples of two sections side by side (a stereo pair): process on each, sample by sample.
+    static void processPair(QXVIIRFilter& a, float* x, QXVIIRFilter& b, float* y, int n) noexcept
+    {
+        const QXVIIRCoefficients ca = *a.coefficients, cb = *b.coefficients;
+        double a1 = a.z1, a2 = a.z2, b1 = b.z1, b2 = b.z2;
+        for (int i = 0; i < n; ++i)
+        {
+            x[i] = step(ca, a1, a2, x[i]);
+            y[i] = step(cb, b1, b2, y[i]);
+        }
+        a.z1 = a1;
+        a.z2 = a2;
+        b.z1 = b1;
+        b.z2 = b2;
     }
 
     // A design of another order starts from a clear state.

@@ -94,8 +94,13 @@ public:
     template <int M = N, std::enable_if_t<M == 0, int> = 0>
     void processStereo(float* left, float* right, int numSamples) noexcept
     {
-        for (int i = 0; i < numSamples; ++i)
+        // Sample by sample while the designs are due; once they hold (no
+        // parameter glides), both sections run on with their states held locally.
+        int i = 0;
+        for (; i < numSamples && (coefficientsDirty || initState != 1); ++i)
             processSample(left[i], right[i]);
+        if (i < numSamples)
+            Section::processPair(sections[0], left + i, sections[1], right + i, numSamples - i);
     }
 
     // The present designs' transfer functions (this thread's view).

@@ -1,6 +1,7 @@
 #include "QXVWavetableOscillator.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <iterator>
 #include <limits>
@@ -9,6 +10,14 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #include <xmmintrin.h>
+#endif
+
+// On x86-64 with GCC or Clang an AVX2 twin of the unison kernel is built
+// beside the SSE2 one and chosen at run time, so that the build still runs on
+// an SSE2-only processor. It uses no FMA: both kernels round as the per-sample path does.
+#if defined(__SSE2__) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define QXV_WIDE_UNISON_KERNEL 1
+#include <immintrin.h>
 #endif
 
 namespace
@@ -58,17 +67,19 @@ inline double wrapForwardPhase(double x) noexcept
 // vector. Lanes past the voices have zero phase, increment and gains. The
 // weighted values sum lane by lane over the groups, then as (0 + 2) + (1 + 3):
 // the order of the core's per-sample sum.
+// The owner fills every lane (a fixed count, so that no call copies or clears
+// by a variable length) before a kernel runs.
 struct UnisonLanes
 {
     static constexpr int maxLanes = QXVWavetableRenderState::maxVoices;
-    alignas(16) std::array<double, maxLanes> phases{};
-    alignas(16) std::array<double, maxLanes> increments{};
-    alignas(16) std::array<float, maxLanes> offsets{};
-    alignas(16) std::array<float, maxLanes> leftGains{};
-    alignas(16) std::array<float, maxLanes> rightGains{};
+    alignas(32) std::array<double, maxLanes> phases;
+    alignas(32) std::array<double, maxLanes> increments;
+    alignas(32) std::array<float, maxLanes> offsets;
+    alignas(32) std::array<float, maxLanes> leftGains;
+    alignas(32) std::array<float, maxLanes> rightGains;
     // Of the last sample rendered.
-    alignas(16) std::array<float, maxLanes> reads{};
-    alignas(16) std::array<float, maxLanes> values{};
+    alignas(32) std::array<float, maxLanes> reads;
+    alignas(32) std::array<float, maxLanes> values;
 };
 
 #if defined(__SSE2__)
@@ -184,6 +195,153 @@ void renderUnisonLanes(UnisonLanes& u, const float* curves, double startPhase, f
     }
 }
 #endif
+
+#if defined(QXV_WIDE_UNISON_KERNEL)
+// The kernel above eight lanes to a vector (`octets` x 8 lanes): the same
+// operations lane by lane in the same order, the weighted values of lanes
+// 0-3 and 4-7 of each vector summed as the groups of four are, one after the
+// other. It runs in chunks of samples, in two passes: the phases, read
+// positions and table rows of the chunk, then its table reads and sums. A
+// sample's steps form one long chain of latencies; apart, each pass's samples
+// overlap in the processor.
+template <int octets, bool forward>
+__attribute__((target("avx2"))) void renderUnisonLanesWide(UnisonLanes& u, const float* curves,
+                                                           double startPhase, float* left, float* right,
+                                                           int n) noexcept
+{
+    constexpr int chunk = 64;
+    constexpr int lanes = 8 * octets;
+    // Of each sample of the chunk: the fraction and the row offset of every lane.
+    alignas(32) float fractions[chunk * lanes];
+    alignas(32) std::int32_t rows[chunk * lanes];
+
+    __m256d phase[2 * octets], increment[2 * octets];
+    __m256 offset[octets];
+    for (int o = 0; o < octets; ++o)
+    {
+        phase[2 * o] = _mm256_load_pd(&u.phases[lane(8 * o)]);
+        phase[2 * o + 1] = _mm256_load_pd(&u.phases[lane(8 * o + 4)]);
+        increment[2 * o] = _mm256_load_pd(&u.increments[lane(8 * o)]);
+        increment[2 * o + 1] = _mm256_load_pd(&u.increments[lane(8 * o + 4)]);
+        offset[o] = _mm256_load_ps(&u.offsets[lane(8 * o)]);
+    }
+    const __m256d start = _mm256_set1_pd(startPhase);
+    const __m256d oneD = _mm256_set1_pd(1.0), largest = _mm256_set1_pd(largestPhase);
+    const __m256d zeroD = _mm256_setzero_pd();
+    const __m256 size = _mm256_set1_ps(static_cast<float>(QXVTableRead::size)), limit = _mm256_set1_ps(1.0e9f);
+    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256i mask = _mm256_set1_epi32(QXVTableRead::mask);
+    __m256 value[octets]{}, read[octets]{};
+
+    for (int begin = 0; begin < n; begin += chunk)
+    {
+        const int count = std::min(chunk, n - begin);
+        for (int i = 0; i < count; ++i)
+            for (int o = 0; o < octets; ++o)
+            {
+                // static_cast<float>(phase + startPhase) + offset
+                __m256 r = _mm256_set_m128(_mm256_cvtpd_ps(_mm256_add_pd(phase[2 * o + 1], start)),
+                                           _mm256_cvtpd_ps(_mm256_add_pd(phase[2 * o], start)));
+                r = _mm256_add_ps(r, offset[o]);
+                read[o] = r;
+                // QXVTableRead::locate
+                __m256 x = _mm256_mul_ps(r, size);
+                x = _mm256_and_ps(x, _mm256_cmp_ps(_mm256_and_ps(x, magnitude), limit, _CMP_LT_OQ));
+                const __m256 t = _mm256_cvtepi32_ps(_mm256_cvttps_epi32(x));
+                const __m256 below = _mm256_sub_ps(t, _mm256_and_ps(_mm256_cmp_ps(t, x, _CMP_GT_OQ), one));
+                const int at = i * lanes + 8 * o;
+                _mm256_store_ps(fractions + at, _mm256_sub_ps(x, below));
+                _mm256_store_si256(reinterpret_cast<__m256i*>(rows + at),
+                                   _mm256_slli_epi32(_mm256_and_si256(_mm256_cvttps_epi32(below), mask), 2));
+                // The phase steps: wrapForwardPhase or wrapFinitePhase.
+                for (int h = 2 * o; h < 2 * o + 2; ++h)
+                {
+                    const __m256d sum = _mm256_add_pd(phase[h], increment[h]);
+                    if constexpr (forward)
+                    {
+                        const __m256d wrapped =
+                            _mm256_sub_pd(sum, _mm256_and_pd(_mm256_cmp_pd(sum, oneD, _CMP_GE_OQ), oneD));
+                        phase[h] = _mm256_min_pd(largest, wrapped);
+                    }
+                    else
+                    {
+                        const __m256d whole = _mm256_cvtepi32_pd(_mm256_cvttpd_epi32(sum));
+                        const __m256d floor =
+                            _mm256_sub_pd(whole, _mm256_and_pd(_mm256_cmp_pd(whole, sum, _CMP_GT_OQ), oneD));
+                        const __m256d fraction = _mm256_sub_pd(sum, floor);
+                        phase[h] = _mm256_andnot_pd(_mm256_cmp_pd(fraction, zeroD, _CMP_LT_OQ),
+                                                    _mm256_min_pd(largest, fraction));
+                    }
+                }
+            }
+
+        for (int i = 0; i < count; ++i)
+        {
+            __m128 sumLeft = _mm_setzero_ps(), sumRight = _mm_setzero_ps();
+            for (int o = 0; o < octets; ++o)
+            {
+                const int at = i * lanes + 8 * o;
+                const std::int32_t* row = rows + at;
+                // Lanes k and k + 4 from one row load each, then four vectors of
+                // one coefficient each (a transpose in each half).
+                __m256 a = _mm256_castps128_ps256(_mm_load_ps(curves + row[0]));
+                __m256 b = _mm256_castps128_ps256(_mm_load_ps(curves + row[1]));
+                __m256 c = _mm256_castps128_ps256(_mm_load_ps(curves + row[2]));
+                __m256 d = _mm256_castps128_ps256(_mm_load_ps(curves + row[3]));
+                a = _mm256_insertf128_ps(a, _mm_load_ps(curves + row[4]), 1);
+                b = _mm256_insertf128_ps(b, _mm_load_ps(curves + row[5]), 1);
+                c = _mm256_insertf128_ps(c, _mm_load_ps(curves + row[6]), 1);
+                d = _mm256_insertf128_ps(d, _mm_load_ps(curves + row[7]), 1);
+                const __m256 abLow = _mm256_unpacklo_ps(a, b), cdLow = _mm256_unpacklo_ps(c, d);
+                const __m256 abHigh = _mm256_unpackhi_ps(a, b), cdHigh = _mm256_unpackhi_ps(c, d);
+                const __m256 c0 = _mm256_shuffle_ps(abLow, cdLow, 0x44);
+                const __m256 c1 = _mm256_shuffle_ps(abLow, cdLow, 0xee);
+                const __m256 c2 = _mm256_shuffle_ps(abHigh, cdHigh, 0x44);
+                const __m256 c3 = _mm256_shuffle_ps(abHigh, cdHigh, 0xee);
+                // QXVTableRead::curve
+                const __m256 f = _mm256_load_ps(fractions + at);
+                const __m256 v = _mm256_add_ps(
+                    _mm256_mul_ps(
+                        _mm256_add_ps(_mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(c3, f), c2), f), c1), f),
+                    c0);
+                value[o] = v;
+                const __m256 weightedLeft = _mm256_mul_ps(v, _mm256_load_ps(&u.leftGains[lane(8 * o)]));
+                const __m256 weightedRight = _mm256_mul_ps(v, _mm256_load_ps(&u.rightGains[lane(8 * o)]));
+                sumLeft = _mm_add_ps(_mm_add_ps(sumLeft, _mm256_castps256_ps128(weightedLeft)),
+                                     _mm256_extractf128_ps(weightedLeft, 1));
+                sumRight = _mm_add_ps(_mm_add_ps(sumRight, _mm256_castps256_ps128(weightedRight)),
+                                      _mm256_extractf128_ps(weightedRight, 1));
+            }
+            const __m128 pairs =
+                _mm_add_ps(_mm_unpacklo_ps(sumLeft, sumRight), _mm_unpackhi_ps(sumLeft, sumRight));
+            const __m128 total = _mm_add_ps(pairs, _mm_movehl_ps(pairs, pairs));
+            _mm_store_ss(left + begin + i, total);
+            _mm_store_ss(right + begin + i, _mm_shuffle_ps(total, total, 1));
+        }
+    }
+    for (int o = 0; o < octets; ++o)
+    {
+        _mm256_store_pd(&u.phases[lane(8 * o)], phase[2 * o]);
+        _mm256_store_pd(&u.phases[lane(8 * o + 4)], phase[2 * o + 1]);
+        _mm256_store_ps(&u.reads[lane(8 * o)], read[o]);
+        _mm256_store_ps(&u.values[lane(8 * o)], value[o]);
+    }
+}
+
+// Whether this processor (and its system) runs AVX2.
+bool processorRunsAvx2() noexcept
+{
+    static const bool runs = []
+    {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return runs;
+}
+#endif
+
+std::atomic<bool> wideKernelAllowed{true};
 
 // The render state's and the settings record's field of each smoothed setting, in parameter order.
 constexpr float QXVWavetableRenderState::*stateFields[] = {
@@ -435,20 +593,34 @@ void QXVWavetableOscillator::renderSettledBlock(float* left, float* right, int n
         // the voices silent and never read back).
         const float spread = unison.getSmoothedWidth();
         UnisonLanes u;
+        static_assert(UnisonLanes::maxLanes == QXVUnison::maxVoices);
+        for (int k = 0; k < UnisonLanes::maxLanes; ++k)
+        {
+            const bool used = k < voices;
+            u.phases[lane(k)] = used ? v.phases[lane(k)] : 0.0;
+            u.increments[lane(k)] = used ? static_cast<double>(v.increments[lane(k)]) : 0.0;
+            u.offsets[lane(k)] = used ? unison.phaseOffsets[lane(k)] * spread : 0.0f;
+            u.leftGains[lane(k)] = used ? v.leftGains[lane(k)] : 0.0f;
+            u.rightGains[lane(k)] = used ? v.rightGains[lane(k)] : 0.0f;
+        }
         bool forward = true;
         for (int k = 0; k < voices; ++k)
-        {
-            u.phases[lane(k)] = v.phases[lane(k)];
-            u.increments[lane(k)] = static_cast<double>(v.increments[lane(k)]);
-            u.offsets[lane(k)] = unison.phaseOffsets[lane(k)] * spread;
-            u.leftGains[lane(k)] = v.leftGains[lane(k)];
-            u.rightGains[lane(k)] = v.rightGains[lane(k)];
             forward = forward && u.phases[lane(k)] >= 0.0 && u.phases[lane(k)] < 1.0 &&
                       u.increments[lane(k)] >= 0.0 && u.increments[lane(k)] < 1.0;
-        }
+        [[maybe_unused]] const bool wide = voices > 4 && wideUnisonKernelRuns();
         const auto runWith = [&](auto isForward) noexcept
         {
             constexpr bool f = decltype(isForward)::value;
+#if defined(QXV_WIDE_UNISON_KERNEL)
+            if (wide)
+            {
+                if (voices <= 8)
+                    renderUnisonLanesWide<1, f>(u, curves, startPhase, left, right, n);
+                else
+                    renderUnisonLanesWide<2, f>(u, curves, startPhase, left, right, n);
+                return;
+            }
+#endif
             if (voices <= 4)
                 renderUnisonLanes<1, f>(u, curves, startPhase, left, right, n);
             else if (voices <= 8)
@@ -476,6 +648,20 @@ void QXVWavetableOscillator::renderSettledBlock(float* left, float* right, int n
     updateCounter = static_cast<int>((static_cast<long long>(c) + n) % interval);
     core.samplesSinceRebuild = static_cast<int>(std::min<long long>(
         static_cast<long long>(core.samplesSinceRebuild) + n, std::numeric_limits<int>::max()));
+}
+
+void QXVWavetableOscillator::allowWideUnisonKernel(bool allowed) noexcept
+{
+    wideKernelAllowed.store(allowed, std::memory_order_relaxed);
+}
+
+bool QXVWavetableOscillator::wideUnisonKernelRuns() noexcept
+{
+#if defined(QXV_WIDE_UNISON_KERNEL)
+    return wideKernelAllowed.load(std::memory_order_relaxed) && processorRunsAvx2();
+#else
+    return false;
+#endif
 }
 
 void QXVWavetableOscillator::noteStart(bool startsFresh) noexcept

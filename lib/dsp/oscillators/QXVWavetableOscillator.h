@@ -66,6 +66,12 @@ public:
     bool prepareSettledBlock() noexcept;
     void renderSettledBlock(float* left, float* right, int n) noexcept;
 
+    // More than four unison voices render eight lanes to a vector where the
+    // processor runs AVX2 (chosen at run time), four otherwise; both give the
+    // same samples. Process-wide: a test disallows the wider kernel to check the other.
+    static void allowWideUnisonKernel(bool allowed) noexcept;
+    static bool wideUnisonKernelRuns() noexcept;
+
     // Samples between table rebuilds at 44.1 kHz (256 by default; 1 rebuilds
     // every sample). Once prepared the interval in use follows at once.
     void setUpdateInterval44k(int samplesAt44k) noexcept;
