@@ -2,7 +2,7 @@
 // callbacks, and runs them again once the window is viewable.
 
 #include "ui/EditorAttachments.h"
-#include "ui/UiTestSupport.h"
+#include "ui/EditorOnDesktop.h"
 
 #include "support/MessageLoop.h"
 #include "ui/shell/QXVTessalyMainView.h"
@@ -13,36 +13,12 @@
 using namespace tessaly::test::ui;
 using tessaly::test::dispatchUntil;
 using tessaly::test::runMessageLoopFor;
-using tessaly::test::ScopedTestFolders;
 
 namespace
 {
-class HiddenEditorTimers : public ::testing::Test
+class HiddenEditorTimers : public EditorOnDesktop
 {
 protected:
-    void SetUp() override
-    {
-        if (actualScreen() == "none")
-            GTEST_SKIP() << "needs a display";
-        instance.processor->prepareToPlay(48000.0, 512);
-        editor = &instance.openEditor();
-        editor->setTopLeftPosition(40, 30);
-        editor->addToDesktop(juce::ComponentPeer::windowHasTitleBar);
-        editor->setVisible(true);
-        ASSERT_TRUE(dispatchUntil([&] { return editor->isShowing(); }, 3000));
-        runMessageLoopFor(100);
-    }
-
-    void TearDown() override
-    {
-        QXVEditorBase::setViewableProbeForTesting({});
-        if (editor != nullptr && editor->isOnDesktop())
-            editor->removeFromDesktop();
-        instance.closeEditor();
-        instance.processor->releaseResources();
-        runMessageLoopFor(50);
-    }
-
     // The components below the editor that run a timer of their own, and how
     // many frame callbacks run.
     std::set<juce::Component*> timerOwners() const
@@ -60,10 +36,6 @@ protected:
             n += a.frameCallback ? 1 : 0;
         return n;
     }
-
-    ScopedTestFolders folders;
-    Instance instance;
-    TessalyAudioProcessorEditor* editor = nullptr;
 };
 } // namespace
 
