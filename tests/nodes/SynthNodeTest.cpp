@@ -21,6 +21,7 @@
 #include "support/MessageLoop.h"
 #include "support/ScopedTestFolders.h"
 
+#include <QXVBinaryData.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -187,18 +188,43 @@ TEST(SynthNode, EveryOscillatorHoldsTheBuiltInTable)
     const auto frames = handler.voices[0]->wavetable1Module.oscillator.getFrames();
     ASSERT_NE(frames, nullptr);
     EXPECT_EQ(frames->name, "Saw Square Sine");
-    ASSERT_EQ(frames->getNumFrames(), 3);
-
+    // The frames of the embedded default wavetable file, the file a restore
+    // of the default wavetable reads: 256 frames, read here from the resource.
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(
+        new juce::MemoryInputStream(QXVBinaryData::Saw_Square_Sine_wav,
+                                    static_cast<size_t>(QXVBinaryData::Saw_Square_Sine_wavSize), false),
+        true));
+    ASSERT_NE(reader, nullptr);
     constexpr int n = 2048;
-    const double twoPi = juce::MathConstants<double>::twoPi;
-    for (int i = 0; i < n; ++i)
+    ASSERT_EQ(reader->lengthInSamples, 256 * n);
+    ASSERT_EQ(frames->getNumFrames(), 256);
+    juce::AudioBuffer<float> file(1, 256 * n);
+    ASSERT_TRUE(reader->read(&file, 0, 256 * n, 0, true, false));
+    for (int f = 0; f < 256; ++f)
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ(frames->frames[static_cast<size_t>(f)].getSample(0, i), file.getSample(0, f * n + i))
+                << f << " " << i;
+    // Measured shapes: frame 0 a falling saw, 128 a square, 255 a sine, each
+    // negative half first (the saw near the middle and the square's plateaus at least 0.7 deep; the
+    // peaks, Gibbs overshoot included, are scaled to 0.98).
+    const auto meanOf = [&](int f, int from, int to)
     {
-        const double sine = std::sin(twoPi * i / n);
-        ASSERT_NEAR(frames->frames[0].getSample(0, i), 2.0 * i / n - 1.0, 1.0e-7) << i;
-        const double square = std::abs(sine) < 1.0e-9 ? 0.0 : (sine > 0.0 ? 1.0 : -1.0);
-        ASSERT_EQ(frames->frames[1].getSample(0, i), static_cast<float>(square)) << i;
-        ASSERT_NEAR(frames->frames[2].getSample(0, i), sine, 1.0e-7) << i;
-    }
+        double sum = 0.0;
+        for (int i = from; i < to; ++i)
+            sum += frames->frames[static_cast<size_t>(f)].getSample(0, i);
+        return sum / (to - from);
+    };
+    EXPECT_LT(meanOf(0, 0, n / 2), -0.4);
+    EXPECT_GT(meanOf(0, n / 2, n), 0.4);
+    EXPECT_LT(frames->frames[0].getSample(0, n / 2 - 64), -0.7f);
+    EXPECT_LT(meanOf(128, n / 8, 3 * n / 8), -0.7);
+    EXPECT_GT(meanOf(128, 5 * n / 8, 7 * n / 8), 0.7);
+    const double twoPi = juce::MathConstants<double>::twoPi;
+    for (int i = 0; i < n; i += 16)
+        EXPECT_NEAR(frames->frames[255].getSample(0, i), -0.98 * std::sin(twoPi * i / n), 0.02) << i;
+    // One decoded copy is shared.
+    EXPECT_EQ(makeBuiltInWavetableFrames(), frames);
     handler.forEachVoice(
         [&](QXVTessalySynthVoice& voice)
         {

@@ -7,12 +7,12 @@
 #include "engine/EngineTestSupport.h"
 
 #include "constants/QXVParameterNames.h"
-#include "dsp/wavetables/QXVRawWavetableFrames.h"
 #include "managers/modulation/QXVParameter.h"
 #include "nodes/QXVADSRNode.h"
 #include "nodes/QXVTessalyNode.h"
 #include "support/MessageLoop.h"
 #include "support/SpectrumMeasure.h"
+#include "support/TestWavetables.h"
 
 #include <gtest/gtest.h>
 
@@ -37,32 +37,6 @@ inline int synthRow(const char* name)
     return 0;
 }
 
-// The table the voices' levels, shapes and spectra are measured on, three exact
-// cycles of 2048 samples: a rising ramp 2x - 1, a square and sin(2 pi x), each
-// positive half first (the product's built-in table is the default wavetable
-// file's, whose frames are not these exact shapes).
-inline std::shared_ptr<const QXVRawWavetableFrames> rampSquareSineFrames()
-{
-    auto table = std::make_shared<QXVRawWavetableFrames>();
-    table->name = "Ramp Square Sine";
-    constexpr int n = QXVRawWavetableFrames::frameSize;
-    for (int shape = 0; shape < 3; ++shape)
-    {
-        juce::AudioBuffer<float> frame(1, n);
-        for (int i = 0; i < n; ++i)
-        {
-            const double x = static_cast<double>(i) / n;
-            const double square = i == 0 || 2 * i == n ? 0.0 : (2 * i < n ? 1.0 : -1.0);
-            const double value = shape == 0
-                                     ? 2.0 * x - 1.0
-                                     : (shape == 1 ? square : std::sin(2.0 * 3.14159265358979323846 * x));
-            frame.setSample(0, i, static_cast<float>(value));
-        }
-        table->frames.push_back(std::move(frame));
-    }
-    return table;
-}
-
 inline double noteHz(double note)
 {
     return 440.0 * std::pow(2.0, (note - 69.0) / 12.0);
@@ -75,6 +49,7 @@ struct Rig
         runMessageLoopFor(20);
         for (int module = 3; module <= 49; ++module)
             node(module)->prepareToPlay(rate, block);
+        // The voices' levels, shapes and spectra are measured on exact cycles.
         handler().installWavetableFrames(1, rampSquareSineFrames());
         synth().prepareToPlay(rate, block);
         // The sine frame of that table, one unison voice, no random start.

@@ -267,18 +267,33 @@ TEST_F(SameGraphRestore, InPlaceKeepsNotesSoundingAndAGraphChangeEndsThem)
     const auto otherGraph = stateOf(processor);
     restore(processor, base);
 
+    // The same chord on an instance that is not restored: the level the next
+    // block has when nothing happens (a chord's block levels beat, so the
+    // block before is no reference).
+    std::vector<float> unrestored;
+    {
+        TessalyAudioProcessor reference;
+        restore(reference, base);
+        HostSimulator referenceHost(reference, rate, block);
+        referenceHost.prepare();
+        unrestored = play(referenceHost, chord(), 18);
+    }
+
     HostSimulator host(processor, rate, block);
     host.prepare();
     const auto before = play(host, chord(), 16);
     const double held = measure::rms(before, before.size() - block, before.size());
     ASSERT_GT(held, 1.0e-3);
 
-    // In place: the next block goes on at the level of the last (no fade, no reset).
+    // In place: the next block goes on at the level it has unrestored (no fade, no reset).
     const auto* synth = processor.getGraph()->getNode(52);
     restore(processor, sameGraph);
     EXPECT_FALSE(synth->stateLoading.load());
     const auto after = play(host, {}, 2);
-    EXPECT_LT(std::abs(decibelsBetween(measure::rms(after, 0, block), held)), 1.0);
+    const size_t next = static_cast<size_t>(16 * block);
+    EXPECT_LT(std::abs(decibelsBetween(measure::rms(after, 0, block),
+                                       measure::rms(unrestored, next, next + block))),
+              1.0);
     EXPECT_GT(parameterNamed(processor, "Amp Env Release")->getValue(), 0.85f);
 
     // Another graph: the notes that sounded end.

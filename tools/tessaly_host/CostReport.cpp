@@ -354,14 +354,16 @@ int findXServer()
 
 int liveUsage()
 {
-    std::fprintf(
-        stderr,
-        "usage: tessaly_host live-cost <plug-in> [--seconds=N] [--notes=N] [--editor=none|shown|hidden]\n"
-        "                              [--page=engine|effects|browser|play] [--state=FILE]\n"
-        "  renders in real time (48 kHz, 512-sample blocks) on a thread of its own with N notes\n"
-        "  held while the message loop runs, the editor closed, shown in a window or shown and\n"
-        "  then hidden (unmapped); after 3 s of warm-up, the CPU per second of each thread\n"
-        "  group over N seconds (default 20), and of the X server of $DISPLAY\n");
+    std::fprintf(stderr,
+                 "usage: tessaly_host live-cost <plug-in> [--seconds=N] [--notes=N] "
+                 "[--editor=none|shown|hidden|window]\n"
+                 "                              [--page=engine|effects|browser|play] [--state=FILE]\n"
+                 "  renders in real time (48 kHz, 512-sample blocks) on a thread of its own with N notes\n"
+                 "  held while the message loop runs, the editor closed, shown in a window or shown and\n"
+                 "  then hidden (unmapped), or (window) the host's window of that size without the editor,\n"
+                 "  shown and then hidden, what a hidden editor's cost is set against; after 3 s of\n"
+                 "  warm-up, the CPU per second of each thread\n"
+                 "  group over N seconds (default 20), and of the X server of $DISPLAY\n");
     return 2;
 }
 } // namespace
@@ -383,7 +385,8 @@ int runLiveCost(int argc, char** argv)
             seconds = juce::jlimit(1.0, 600.0, value.getDoubleValue());
         else if (arg.startsWith("--notes="))
             notes = juce::jlimit(0, 16, value.getIntValue());
-        else if (arg.startsWith("--editor=") && (value == "none" || value == "shown" || value == "hidden"))
+        else if (arg.startsWith("--editor=") &&
+                 (value == "none" || value == "shown" || value == "hidden" || value == "window"))
             editorMode = value;
         else if (arg.startsWith("--page="))
         {
@@ -455,7 +458,20 @@ int runLiveCost(int argc, char** argv)
 
             std::unique_ptr<juce::AudioProcessorEditor> editor;
             std::unique_ptr<juce::DocumentWindow> window;
-            if (editorMode != "none")
+            juce::Component emptyContent;
+            if (editorMode == "window")
+            {
+                // The host's own share of a hidden editor: its window, shown and hidden, with nothing in it.
+                emptyContent.setSize(1000, 700);
+                window = std::make_unique<juce::DocumentWindow>("Tessaly", juce::Colours::black,
+                                                                juce::DocumentWindow::closeButton);
+                window->setUsingNativeTitleBar(true);
+                window->setContentNonOwned(&emptyContent, true);
+                window->setVisible(true);
+                pump(1.0);
+                window->setVisible(false);
+            }
+            else if (editorMode != "none")
             {
                 editor.reset(plugin->createEditorIfNeeded());
                 if (editor != nullptr)

@@ -4,8 +4,11 @@
 #include "core/QXVFileAccess.h"
 #include "core/QXVLog.h"
 
+#include <QXVBinaryData.h>
+
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace
 {
@@ -48,11 +51,17 @@ QXVIOHelpers::Status QXVRawWavetableFrames::loadFromFile(juce::AudioFormatManage
     const std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(file));
     if (reader == nullptr)
         return getFileAccessProbe().canWrite(file) ? Status::UnsupportedFormat : Status::NoWriteAccess;
+    result = readFrames(*reader, file.getFileNameWithoutExtension());
+    return Status::Success;
+}
 
+std::shared_ptr<QXVRawWavetableFrames> QXVRawWavetableFrames::readFrames(juce::AudioFormatReader& reader,
+                                                                         const juce::String& name)
+{
     auto made = std::make_shared<QXVRawWavetableFrames>();
-    made->name = file.getFileNameWithoutExtension();
+    made->name = name;
 
-    const juce::int64 fileLength = std::max<juce::int64>(0, reader->lengthInSamples);
+    const juce::int64 fileLength = std::max<juce::int64>(0, reader.lengthInSamples);
     const juce::int64 kept = std::min<juce::int64>(fileLength, juce::int64{maxFrames} * frameSize);
     if (fileLength / frameSize > maxFrames)
         writeLogLineDirect("Wavetable \"" + made->name + "\" has " + juce::String(fileLength / frameSize) +
@@ -62,8 +71,8 @@ QXVIOHelpers::Status QXVRawWavetableFrames::loadFromFile(juce::AudioFormatManage
     const auto length = static_cast<int>(kept);
     juce::AudioBuffer<float> samples(1, std::max(length, frameSize));
     samples.clear();
-    if (length > 0 && reader->numChannels > 0)
-        reader->read(&samples, 0, length, 0, true, false);
+    if (length > 0 && reader.numChannels > 0)
+        reader.read(&samples, 0, length, 0, true, false);
     const int replaced = sanitise(samples.getWritePointer(0), length);
     if (replaced > 0)
         writeLogLineDirect("Wavetable \"" + made->name + "\": " + juce::String(replaced) +
@@ -82,11 +91,14 @@ QXVIOHelpers::Status QXVRawWavetableFrames::loadFromFile(juce::AudioFormatManage
         else
             frame.copyFrom(0, 0, source, frameSize);
     }
-    result = std::move(made);
-    return Status::Success;
+    return made;
 }
 
-std::shared_ptr<const QXVRawWavetableFrames> makeBuiltInWavetableFrames()
+namespace
+{
+// Three single cycles shaped like the default file's (negative half first),
+// used only if the embedded file cannot be read.
+std::shared_ptr<const QXVRawWavetableFrames> makeThreeShapeFrames()
 {
     auto table = std::make_shared<QXVRawWavetableFrames>();
     table->name = QXVDefaultContent::defaultWavetableName();
@@ -98,13 +110,40 @@ std::shared_ptr<const QXVRawWavetableFrames> makeBuiltInWavetableFrames()
         for (int i = 0; i < n; ++i)
         {
             const double x = static_cast<double>(i) / n;
-            const double square = i == 0 || 2 * i == n ? 0.0 : (2 * i < n ? 1.0 : -1.0);
+            const double square = i == 0 || 2 * i == n ? 0.0 : (2 * i < n ? -1.0 : 1.0);
+            const double saw = 2 * i < n ? -2.0 * x : 2.0 - 2.0 * x;
             const double value =
-                shape == 0 ? 2.0 * x - 1.0
-                           : (shape == 1 ? square : std::sin(juce::MathConstants<double>::twoPi * x));
+                shape == 0 ? saw : (shape == 1 ? square : -std::sin(juce::MathConstants<double>::twoPi * x));
             samples[i] = static_cast<float>(value);
         }
         table->frames.push_back(std::move(frame));
     }
     return table;
+}
+} // namespace
+
+std::shared_ptr<const QXVRawWavetableFrames> makeBuiltInWavetableFrames()
+{
+    // One decoded copy is shared while anything holds it (2 MB of frames).
+    static std::mutex lock;
+    static std::weak_ptr<const QXVRawWavetableFrames> shared;
+    const std::lock_guard<std::mutex> guard(lock);
+    if (auto existing = shared.lock())
+        return existing;
+    std::shared_ptr<const QXVRawWavetableFrames> made;
+    juce::WavAudioFormat wav;
+    const std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(
+        new juce::MemoryInputStream(QXVBinaryData::Saw_Square_Sine_wav,
+                                    static_cast<size_t>(QXVBinaryData::Saw_Square_Sine_wavSize), false),
+        true));
+    if (reader != nullptr && reader->lengthInSamples >= QXVRawWavetableFrames::frameSize)
+        made = QXVRawWavetableFrames::readFrames(*reader, QXVDefaultContent::defaultWavetableName());
+    else
+    {
+        writeLogLineDirect("The embedded default wavetable could not be read; three single cycles stand in",
+                           QXVLogLevel::WARN);
+        made = makeThreeShapeFrames();
+    }
+    shared = made;
+    return made;
 }

@@ -36,9 +36,14 @@ struct QXVRawWavetableFrames
     // Reads the file: never on the audio thread.
     static QXVIOHelpers::Status loadFromFile(juce::AudioFormatManager& formats, const juce::File& file,
                                              std::shared_ptr<QXVRawWavetableFrames>& result);
+    // The frames `reader` gives by the rules of loadFromFile, named `name`.
+    static std::shared_ptr<QXVRawWavetableFrames> readFrames(juce::AudioFormatReader& reader,
+                                                             const juce::String& name);
 };
 
 // The built-in table that every wavetable oscillator holds until content is
-// installed: a saw (2x - 1), a square (the sign of the sine, 0 where it
-// crosses zero) and a sine, one cycle each, named after the default wavetable.
+// installed, and that stands for the default wavetable while its file is
+// missing: the frames of the embedded default wavetable file, so that a fresh
+// instance plays and draws what a restored one loads from that file. Shared
+// while anything holds it; any thread.
 std::shared_ptr<const QXVRawWavetableFrames> makeBuiltInWavetableFrames();

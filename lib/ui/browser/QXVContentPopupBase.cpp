@@ -51,7 +51,8 @@ template <typename T> QXVBackendContent<T>* backendContentOf(QXVProcessorInterfa
 
 template <typename T>
 QXVContentPopupBase<T>::QXVContentPopupBase(QXVProcessorInterface* processorInterface)
-    : QXVComponent(processorInterface), listModel(processorInterface), query(processorInterface)
+    : QXVComponent(processorInterface), QXVTimer(this), listModel(processorInterface),
+      query(processorInterface)
 {
     databaseManager = processorInterface != nullptr ? processorInterface->getDatabaseManager() : nullptr;
     auto& list = listModel.listBox;

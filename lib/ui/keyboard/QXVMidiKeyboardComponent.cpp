@@ -13,7 +13,7 @@ constexpr int shadowColourId = 0x1005006;
 
 QXVMidiKeyboardComponent::QXVMidiKeyboardComponent(QXVProcessorInterface* processor,
                                                    juce::MidiKeyboardState& s)
-    : QXVKeyboardComponentBase(processor), state(s)
+    : QXVKeyboardComponentBase(processor), QXVTimer(this), state(s)
 {
     state.addListener(this);
     mouseOverNotes.fill(-1);

@@ -108,7 +108,7 @@ private:
     juce::String titleLine1, titleLine2;
     juce::Image logo;
     // Reads again what the database's lock kept from the view.
-    QXVOneShotTimer lookupRetry;
+    QXVOneShotTimer lookupRetry{this};
     bool packFromState = false; // the pack shown is not yet read from the database
 
     // What the cover loaded last came from.

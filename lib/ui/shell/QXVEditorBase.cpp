@@ -9,6 +9,7 @@
 #include "ui/shell/QXVScreenshot.h"
 #include "ui/toolkit/QXVComponent.h"
 #include "ui/toolkit/QXVEmbeddedImages.h"
+#include "ui/toolkit/QXVTimer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -243,8 +244,12 @@ void QXVEditorBase::setWindowViewable(bool viewable)
     windowViewable = viewable;
     if (processorInterface != nullptr)
         processorInterface->editorOpen = viewable;
+    // The timers that serve what the editor shows wait for it to be seen again.
+    QXVTimer::holdTimersBelow(*this, !viewable);
     if (!viewable)
     {
+        // No pointer rests on a window that is not viewable.
+        tooltipWindow.stopPolling();
         // Every frame callback below stops; those that ran are written down.
         std::function<void(juce::Component&)> suspend = [&](juce::Component& c)
         {

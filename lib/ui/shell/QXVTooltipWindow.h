@@ -22,6 +22,8 @@ public:
 
     // Whether the window polls the pointer now.
     bool isPolling() const;
+    // Ends the poll until the next pointer event over the parent (its window hidden).
+    void stopPolling();
     // How long the poll goes on after the last pointer event.
     int getPollTailMs() const noexcept { return delayMs + pollTailExtraMs; }
     static constexpr int pollTailExtraMs = 600;
@@ -59,7 +61,6 @@ private:
     class PointerWatcher;
 
     void startPolling();
-    void stopPolling();
     juce::Timer& pollTimer() noexcept;
 
     bool tooltipsEnabled = false;

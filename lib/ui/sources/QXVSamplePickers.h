@@ -34,7 +34,7 @@ public:
 
 private:
     // Asks again for a record the database's lock kept from the picker.
-    QXVOneShotTimer lookupRetry;
+    QXVOneShotTimer lookupRetry{this};
     std::string cachedUuid;
     QXVDBSample cachedRecord;
     bool cacheSeeded = false;

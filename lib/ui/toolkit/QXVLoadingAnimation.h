@@ -117,7 +117,7 @@ private:
 class QXVAnimatedSpriteSheet : public juce::Component, private QXVTimer
 {
 public:
-    QXVAnimatedSpriteSheet() = default;
+    QXVAnimatedSpriteSheet() : QXVTimer(this) {}
     ~QXVAnimatedSpriteSheet() override;
 
     // From frame 0 at framesPerSecond; stop returns to frame 0.

@@ -95,7 +95,7 @@ template <typename T> bool isOrdinaryUnfinishedDownload(const QXVRequestBase& re
 
 //==============================================================================
 QXVTopBarAnimatedButton::QXVTopBarAnimatedButton(QXVProcessorInterface* processorInterface)
-    : QXVButton(processorInterface)
+    : QXVButton(processorInterface), QXVTimer(this)
 {
     setClickingTogglesState(false);
     loadingAnimation = std::make_unique<QXVLoadingAnimation>(processorInterface);

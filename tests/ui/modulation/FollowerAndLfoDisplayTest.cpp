@@ -6,9 +6,11 @@
 #include "managers/modulation/QXVParameter.h"
 #include "nodes/QXVSynthEnvelopeFollowerNode.h"
 #include "nodes/QXVSynthMorphingLFONode.h"
+#include "nodes/QXVTessalyNode.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "support/HostSimulator.h"
 #include "support/TestProcessor.h"
+#include "support/TestWavetables.h"
 #include "ui/modulation/QXVSynthEnvelopeFollowerContainer.h"
 #include "ui/modulation/QXVWaveformDisplay.h"
 #include "ui/toolkit/QXVButton.h"
@@ -215,6 +217,10 @@ TEST_F(ModulatorDisplaysTest, FollowerTraceSettlesAtWhatTheNodeRenders)
 {
     auto& editor = openFollower();
     state(followerModule).setProperty("FollowerSource", 0, nullptr);
+    // A sine: its block peaks, and so the follower, hold still (a saw's ripple
+    // from block to block would part the trace's 10 ms peak from the last block's value).
+    dynamic_cast<QXVTessalyNode&>(node(52)).getVoiceHandler().installWavetableFrames(
+        1, tessaly::test::sineFrames());
     host->run(48000, {}, {noteOnAt(0, 69)});
     editor.getDisplay().takeNewValues();
     auto* history = node(followerModule).getLevelHistory(1);

@@ -3,7 +3,7 @@
 // window takes it, another page, a hidden window or a closed editor releases
 // it, and the synth node rests again.
 
-#include "ui/UiTestSupport.h"
+#include "ui/EditorOnDesktop.h"
 
 #include "nodes/QXVTessalyNode.h"
 #include "support/MessageLoop.h"
@@ -20,36 +20,12 @@
 using namespace tessaly::test::ui;
 using tessaly::test::dispatchUntil;
 using tessaly::test::runMessageLoopFor;
-using tessaly::test::ScopedTestFolders;
 
 namespace
 {
-class DisplayWatcherTest : public ::testing::Test
+class DisplayWatcherTest : public EditorOnDesktop
 {
 protected:
-    void SetUp() override
-    {
-        if (actualScreen() == "none")
-            GTEST_SKIP() << "needs a display";
-        instance.processor->prepareToPlay(48000.0, 512);
-        editor = &instance.openEditor();
-        editor->setTopLeftPosition(40, 30);
-        editor->addToDesktop(juce::ComponentPeer::windowHasTitleBar);
-        editor->setVisible(true);
-        ASSERT_TRUE(dispatchUntil([&] { return editor->isShowing(); }, 3000));
-        runMessageLoopFor(100);
-    }
-
-    void TearDown() override
-    {
-        QXVEditorBase::setViewableProbeForTesting({});
-        if (editor != nullptr && editor->isOnDesktop())
-            editor->removeFromDesktop();
-        instance.closeEditor();
-        instance.processor->releaseResources();
-        runMessageLoopFor(50);
-    }
-
     QXVTessalyNode& node() { return *QXVSampleImport::findSynthNode(instance.processor.get()); }
     QXVWavetableDisplay& display(int n)
     {
@@ -81,10 +57,6 @@ protected:
             },
             ms);
     }
-
-    ScopedTestFolders folders;
-    Instance instance;
-    TessalyAudioProcessorEditor* editor = nullptr;
 };
 } // namespace
 
