@@ -58,6 +58,13 @@ class Reader
 public:
     explicit Reader(std::string_view t) : text(t) {}
 
+    // The elements of the text read before, to take where this text has the same.
+    std::string_view reuseParent, oldText;
+    const std::vector<std::vector<Reuse::Entry>>* oldSections = nullptr;
+    // This text's, for the next read.
+    std::vector<std::vector<Reuse::Entry>> sections;
+    std::vector<juce::ValueTree> parents;
+
     juce::ValueTree readDocument()
     {
         // Before the document element: white space, declarations, comments.
@@ -74,7 +81,7 @@ public:
             }
             break;
         }
-        return readElement();
+        return readElement(0, false);
     }
 
 private:
@@ -216,14 +223,42 @@ private:
         return true;
     }
 
-    // The element at `at` (its '<'), with its children.
-    juce::ValueTree readElement()
+    // An element under a section, the same as the one at its place in the text read before: that one's tree.
+    juce::ValueTree takeUnchanged(std::size_t start)
     {
+        auto& section = sections.back();
+        const auto s = sections.size() - 1, c = section.size();
+        if (oldSections == nullptr || s >= oldSections->size() || c >= (*oldSections)[s].size())
+            return {};
+        const auto& old = (*oldSections)[s][c];
+        if (text.size() - start < old.length || old.offset + old.length > oldText.size() ||
+            std::memcmp(text.data() + start, oldText.data() + old.offset, old.length) != 0)
+            return {};
+        at = start + old.length;
+        section.push_back({start, old.length, old.tree});
+        return old.tree;
+    }
+
+    // The element at `at` (its '<'), with its children; `depth` counts from the
+    // document element, `reusable` marks the subtree of the reuse parent.
+    juce::ValueTree readElement(int depth, bool reusable)
+    {
+        const auto start = at;
+        if (reusable && depth == 3)
+            if (auto unchanged = takeUnchanged(start); unchanged.isValid())
+                return unchanged;
         ++at;
         const auto name = readName();
         if (name.empty())
             return {};
         juce::ValueTree tree(identifierFor(name));
+        if (depth == 1 && !reuseParent.empty() && name == reuseParent)
+            reusable = true;
+        if (reusable && depth == 2)
+        {
+            sections.emplace_back();
+            parents.push_back(tree);
+        }
         for (;;)
         {
             skipSpace();
@@ -234,7 +269,7 @@ private:
                 if (at + 1 >= text.size() || text[at + 1] != '>')
                     return {};
                 at += 2;
-                return tree;
+                return noteRead(tree, depth, reusable, start);
             }
             if (text[at] == '>')
             {
@@ -279,13 +314,21 @@ private:
                 if (at >= text.size() || text[at] != '>')
                     return {};
                 ++at;
-                return tree;
+                return noteRead(tree, depth, reusable, start);
             }
-            auto child = readElement();
+            auto child = readElement(depth + 1, reusable);
             if (!child.isValid())
                 return {};
             tree.appendChild(child, nullptr);
         }
+    }
+
+    // An element under a section read in full, kept for the next read.
+    juce::ValueTree noteRead(const juce::ValueTree& tree, int depth, bool reusable, std::size_t start)
+    {
+        if (reusable && depth == 3)
+            sections.back().push_back({start, at - start, tree});
+        return tree;
     }
 
     std::string_view text;
@@ -295,12 +338,60 @@ private:
 };
 } // namespace
 
-juce::ValueTree read(std::string_view checkedUtf8)
+juce::ValueTree read(std::string_view checkedUtf8, Reuse* reuse)
 {
     if (const void* nul = std::memchr(checkedUtf8.data(), 0, checkedUtf8.size()))
         checkedUtf8 = checkedUtf8.substr(
             0, static_cast<std::size_t>(static_cast<const char*>(nul) - checkedUtf8.data()));
     const std::lock_guard<std::mutex> guard(nameCacheLock());
-    return Reader(checkedUtf8).readDocument();
+    Reader reader(checkedUtf8);
+    if (reuse == nullptr)
+        return reader.readDocument();
+
+    if (reuse->changed)
+        reuse->forget();
+    // The trees kept leave their parents (the last text's sections) to be taken again.
+    for (auto& parent : reuse->parents)
+    {
+        parent->removeListener(reuse);
+        parent->removeAllChildren(nullptr);
+    }
+    reuse->parents.clear();
+    reader.reuseParent = reuse->parentName;
+    reader.oldText = reuse->text;
+    reader.oldSections = &reuse->sections;
+    auto tree = reader.readDocument();
+    reader.oldSections = nullptr;
+    if (!tree.isValid())
+    {
+        reuse->forget();
+        return tree;
+    }
+    reuse->text.assign(checkedUtf8.data(), checkedUtf8.size());
+    reuse->sections = std::move(reader.sections);
+    for (auto& parent : reader.parents)
+    {
+        reuse->parents.push_back(std::make_unique<juce::ValueTree>(parent));
+        reuse->parents.back()->addListener(reuse);
+    }
+    reuse->changed = false;
+    return tree;
+}
+
+Reuse::Reuse(std::string name) : parentName(std::move(name)) {}
+
+Reuse::~Reuse()
+{
+    forget();
+}
+
+void Reuse::forget()
+{
+    for (auto& parent : parents)
+        parent->removeListener(this);
+    parents.clear();
+    sections.clear();
+    text.clear();
+    changed = false;
 }
 } // namespace QXVXmlTreeReader
