@@ -60,10 +60,9 @@ public:
 
     // The elements of the text read before, to take where this text has the same.
     std::string_view reuseParent, oldText;
-    const std::vector<std::vector<Reuse::Entry>>* oldSections = nullptr;
+    std::vector<Reuse::Section>* oldSections = nullptr;
     // This text's, for the next read.
-    std::vector<std::vector<Reuse::Entry>> sections;
-    std::vector<juce::ValueTree> parents;
+    std::vector<Reuse::Section> sections;
 
     juce::ValueTree readDocument()
     {
@@ -223,16 +222,42 @@ private:
         return true;
     }
 
+    bool sameText(std::size_t start, std::size_t oldOffset, std::size_t length) const noexcept
+    {
+        return text.size() - start >= length && oldOffset + length <= oldText.size() &&
+               std::memcmp(text.data() + start, oldText.data() + oldOffset, length) == 0;
+    }
+
+    // A section (an element under the reuse parent) just started at `start`,
+    // its start tag read: when that tag is the one at its place before, the
+    // section tree read then (its children to be replaced in place, true);
+    // otherwise `tree`, and the old section's children are set free to be taken.
+    bool beginSection(juce::ValueTree& tree, std::size_t start)
+    {
+        const auto s = sections.size();
+        sections.push_back({start, at - start, tree, {}});
+        if (oldSections == nullptr || s >= oldSections->size())
+            return false;
+        auto& old = (*oldSections)[s];
+        if (old.tree.isValid() && old.startTagLength == at - start &&
+            sameText(start, old.offset, old.startTagLength))
+        {
+            tree = sections.back().tree = old.tree;
+            return true;
+        }
+        old.tree.removeAllChildren(nullptr);
+        return false;
+    }
+
     // An element under a section, the same as the one at its place in the text read before: that one's tree.
     juce::ValueTree takeUnchanged(std::size_t start)
     {
-        auto& section = sections.back();
+        auto& section = sections.back().children;
         const auto s = sections.size() - 1, c = section.size();
-        if (oldSections == nullptr || s >= oldSections->size() || c >= (*oldSections)[s].size())
+        if (oldSections == nullptr || s >= oldSections->size() || c >= (*oldSections)[s].children.size())
             return {};
-        const auto& old = (*oldSections)[s][c];
-        if (text.size() - start < old.length || old.offset + old.length > oldText.size() ||
-            std::memcmp(text.data() + start, oldText.data() + old.offset, old.length) != 0)
+        const auto& old = (*oldSections)[s].children[c];
+        if (!sameText(start, old.offset, old.length))
             return {};
         at = start + old.length;
         section.push_back({start, old.length, old.tree});
@@ -254,11 +279,7 @@ private:
         juce::ValueTree tree(identifierFor(name));
         if (depth == 1 && !reuseParent.empty() && name == reuseParent)
             reusable = true;
-        if (reusable && depth == 2)
-        {
-            sections.emplace_back();
-            parents.push_back(tree);
-        }
+        bool inPlace = false;
         for (;;)
         {
             skipSpace();
@@ -269,11 +290,15 @@ private:
                 if (at + 1 >= text.size() || text[at + 1] != '>')
                     return {};
                 at += 2;
+                if (reusable && depth == 2)
+                    sections.push_back({start, 0, tree, {}});
                 return noteRead(tree, depth, reusable, start);
             }
             if (text[at] == '>')
             {
                 ++at;
+                if (reusable && depth == 2)
+                    inPlace = beginSection(tree, start);
                 break;
             }
             const auto attribute = readName();
@@ -314,12 +339,26 @@ private:
                 if (at >= text.size() || text[at] != '>')
                     return {};
                 ++at;
+                if (inPlace)
+                    while (tree.getNumChildren() > static_cast<int>(sections.back().children.size()))
+                        tree.removeChild(tree.getNumChildren() - 1, nullptr);
                 return noteRead(tree, depth, reusable, start);
             }
             auto child = readElement(depth + 1, reusable);
             if (!child.isValid())
                 return {};
-            tree.appendChild(child, nullptr);
+            // In a section read before, the child at its place stays when it is the same.
+            const int place = inPlace ? static_cast<int>(sections.back().children.size()) - 1 : -1;
+            if (place >= 0 && place < tree.getNumChildren())
+            {
+                if (tree.getChild(place) != child)
+                {
+                    tree.removeChild(place, nullptr);
+                    tree.addChild(child, place, nullptr);
+                }
+            }
+            else
+                tree.appendChild(child, nullptr);
         }
     }
 
@@ -327,7 +366,7 @@ private:
     juce::ValueTree noteRead(const juce::ValueTree& tree, int depth, bool reusable, std::size_t start)
     {
         if (reusable && depth == 3)
-            sections.back().push_back({start, at - start, tree});
+            sections.back().children.push_back({start, at - start, tree});
         return tree;
     }
 
@@ -350,12 +389,9 @@ juce::ValueTree read(std::string_view checkedUtf8, Reuse* reuse)
 
     if (reuse->changed)
         reuse->forget();
-    // The trees kept leave their parents (the last text's sections) to be taken again.
+    // The reader's own changes to the kept trees are not the caller's.
     for (auto& parent : reuse->parents)
-    {
         parent->removeListener(reuse);
-        parent->removeAllChildren(nullptr);
-    }
     reuse->parents.clear();
     reader.reuseParent = reuse->parentName;
     reader.oldText = reuse->text;
@@ -369,9 +405,9 @@ juce::ValueTree read(std::string_view checkedUtf8, Reuse* reuse)
     }
     reuse->text.assign(checkedUtf8.data(), checkedUtf8.size());
     reuse->sections = std::move(reader.sections);
-    for (auto& parent : reader.parents)
+    for (auto& section : reuse->sections)
     {
-        reuse->parents.push_back(std::make_unique<juce::ValueTree>(parent));
+        reuse->parents.push_back(std::make_unique<juce::ValueTree>(section.tree));
         reuse->parents.back()->addListener(reuse);
     }
     reuse->changed = false;

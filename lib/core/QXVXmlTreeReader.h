@@ -23,10 +23,13 @@ namespace QXVXmlTreeReader
 // two levels under the named child of the document element (a state's
 // parameters, node states and connections, one tree each). The next read takes
 // each such element whose text is byte for byte the one at the same place
-// before as the tree read then, instead of reading it again. Those trees are
-// shared with the reader's caller: any change to them (heard through the
-// elements one level up) makes it forget them all, so a tree it gives out is
-// always its text's. One thread at a time.
+// before as the tree read then, instead of reading it again, and a section
+// whose start tag is the same is the section tree read then, its differing
+// children replaced in place. Those trees are shared with the reader's caller:
+// any change the caller makes to them (heard through the sections) makes it
+// forget them all, so a tree it gives out is always its text's; and the next
+// read changes the sections of the tree this one gave, so the caller keeps
+// none past the next read. One thread at a time.
 class Reuse : private juce::ValueTree::Listener
 {
 public:
@@ -39,6 +42,12 @@ public:
     {
         std::size_t offset = 0, length = 0;
         juce::ValueTree tree;
+    };
+    struct Section
+    {
+        std::size_t offset = 0, startTagLength = 0;
+        juce::ValueTree tree;
+        std::vector<Entry> children;
     };
 
 private:
@@ -53,7 +62,7 @@ private:
 
     const std::string parentName;
     std::string text;
-    std::vector<std::vector<Entry>> sections;
+    std::vector<Section> sections;
     // Each on the heap: a tree's listeners belong to that very ValueTree object.
     std::vector<std::unique_ptr<juce::ValueTree>> parents;
     bool changed = false;
