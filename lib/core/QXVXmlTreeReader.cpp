@@ -58,6 +58,12 @@ class Reader
 public:
     explicit Reader(std::string_view t) : text(t) {}
 
+    // The elements of the text read before, to take where this text has the same.
+    std::string_view reuseParent, oldText;
+    std::vector<Reuse::Section>* oldSections = nullptr;
+    // This text's, for the next read.
+    std::vector<Reuse::Section> sections;
+
     juce::ValueTree readDocument()
     {
         // Before the document element: white space, declarations, comments.
@@ -74,7 +80,7 @@ public:
             }
             break;
         }
-        return readElement();
+        return readElement(0, false);
     }
 
 private:
@@ -216,14 +222,64 @@ private:
         return true;
     }
 
-    // The element at `at` (its '<'), with its children.
-    juce::ValueTree readElement()
+    bool sameText(std::size_t start, std::size_t oldOffset, std::size_t length) const noexcept
     {
+        return text.size() - start >= length && oldOffset + length <= oldText.size() &&
+               std::memcmp(text.data() + start, oldText.data() + oldOffset, length) == 0;
+    }
+
+    // A section (an element under the reuse parent) just started at `start`,
+    // its start tag read: when that tag is the one at its place before, the
+    // section tree read then (its children to be replaced in place, true);
+    // otherwise `tree`, and the old section's children are set free to be taken.
+    bool beginSection(juce::ValueTree& tree, std::size_t start)
+    {
+        const auto s = sections.size();
+        sections.push_back({start, at - start, tree, {}});
+        if (oldSections == nullptr || s >= oldSections->size())
+            return false;
+        auto& old = (*oldSections)[s];
+        if (old.tree.isValid() && old.startTagLength == at - start &&
+            sameText(start, old.offset, old.startTagLength))
+        {
+            tree = sections.back().tree = old.tree;
+            return true;
+        }
+        old.tree.removeAllChildren(nullptr);
+        return false;
+    }
+
+    // An element under a section, the same as the one at its place in the text read before: that one's tree.
+    juce::ValueTree takeUnchanged(std::size_t start)
+    {
+        auto& section = sections.back().children;
+        const auto s = sections.size() - 1, c = section.size();
+        if (oldSections == nullptr || s >= oldSections->size() || c >= (*oldSections)[s].children.size())
+            return {};
+        const auto& old = (*oldSections)[s].children[c];
+        if (!sameText(start, old.offset, old.length))
+            return {};
+        at = start + old.length;
+        section.push_back({start, old.length, old.tree});
+        return old.tree;
+    }
+
+    // The element at `at` (its '<'), with its children; `depth` counts from the
+    // document element, `reusable` marks the subtree of the reuse parent.
+    juce::ValueTree readElement(int depth, bool reusable)
+    {
+        const auto start = at;
+        if (reusable && depth == 3)
+            if (auto unchanged = takeUnchanged(start); unchanged.isValid())
+                return unchanged;
         ++at;
         const auto name = readName();
         if (name.empty())
             return {};
         juce::ValueTree tree(identifierFor(name));
+        if (depth == 1 && !reuseParent.empty() && name == reuseParent)
+            reusable = true;
+        bool inPlace = false;
         for (;;)
         {
             skipSpace();
@@ -234,11 +290,15 @@ private:
                 if (at + 1 >= text.size() || text[at + 1] != '>')
                     return {};
                 at += 2;
-                return tree;
+                if (reusable && depth == 2)
+                    sections.push_back({start, 0, tree, {}});
+                return noteRead(tree, depth, reusable, start);
             }
             if (text[at] == '>')
             {
                 ++at;
+                if (reusable && depth == 2)
+                    inPlace = beginSection(tree, start);
                 break;
             }
             const auto attribute = readName();
@@ -279,13 +339,35 @@ private:
                 if (at >= text.size() || text[at] != '>')
                     return {};
                 ++at;
-                return tree;
+                if (inPlace)
+                    while (tree.getNumChildren() > static_cast<int>(sections.back().children.size()))
+                        tree.removeChild(tree.getNumChildren() - 1, nullptr);
+                return noteRead(tree, depth, reusable, start);
             }
-            auto child = readElement();
+            auto child = readElement(depth + 1, reusable);
             if (!child.isValid())
                 return {};
-            tree.appendChild(child, nullptr);
+            // In a section read before, the child at its place stays when it is the same.
+            const int place = inPlace ? static_cast<int>(sections.back().children.size()) - 1 : -1;
+            if (place >= 0 && place < tree.getNumChildren())
+            {
+                if (tree.getChild(place) != child)
+                {
+                    tree.removeChild(place, nullptr);
+                    tree.addChild(child, place, nullptr);
+                }
+            }
+            else
+                tree.appendChild(child, nullptr);
         }
+    }
+
+    // An element under a section read in full, kept for the next read.
+    juce::ValueTree noteRead(const juce::ValueTree& tree, int depth, bool reusable, std::size_t start)
+    {
+        if (reusable && depth == 3)
+            sections.back().children.push_back({start, at - start, tree});
+        return tree;
     }
 
     std::string_view text;
@@ -295,12 +377,57 @@ private:
 };
 } // namespace
 
-juce::ValueTree read(std::string_view checkedUtf8)
+juce::ValueTree read(std::string_view checkedUtf8, Reuse* reuse)
 {
     if (const void* nul = std::memchr(checkedUtf8.data(), 0, checkedUtf8.size()))
         checkedUtf8 = checkedUtf8.substr(
             0, static_cast<std::size_t>(static_cast<const char*>(nul) - checkedUtf8.data()));
     const std::lock_guard<std::mutex> guard(nameCacheLock());
-    return Reader(checkedUtf8).readDocument();
+    Reader reader(checkedUtf8);
+    if (reuse == nullptr)
+        return reader.readDocument();
+
+    if (reuse->changed)
+        reuse->forget();
+    // The reader's own changes to the kept trees are not the caller's.
+    for (auto& parent : reuse->parents)
+        parent->removeListener(reuse);
+    reuse->parents.clear();
+    reader.reuseParent = reuse->parentName;
+    reader.oldText = reuse->text;
+    reader.oldSections = &reuse->sections;
+    auto tree = reader.readDocument();
+    reader.oldSections = nullptr;
+    if (!tree.isValid())
+    {
+        reuse->forget();
+        return tree;
+    }
+    reuse->text.assign(checkedUtf8.data(), checkedUtf8.size());
+    reuse->sections = std::move(reader.sections);
+    for (auto& section : reuse->sections)
+    {
+        reuse->parents.push_back(std::make_unique<juce::ValueTree>(section.tree));
+        reuse->parents.back()->addListener(reuse);
+    }
+    reuse->changed = false;
+    return tree;
+}
+
+Reuse::Reuse(std::string name) : parentName(std::move(name)) {}
+
+Reuse::~Reuse()
+{
+    forget();
+}
+
+void Reuse::forget()
+{
+    for (auto& parent : parents)
+        parent->removeListener(this);
+    parents.clear();
+    sections.clear();
+    text.clear();
+    changed = false;
 }
 } // namespace QXVXmlTreeReader

@@ -1343,7 +1343,12 @@ bool QXVProcessorBase::restoreStateBlob(const void* data, size_t size, bool keep
     const auto text = stateBlobText(data, size);
     juce::ValueTree tree;
     if (!text.empty() && QXVSafeXml::checkText(text, QXVSafeXml::maxPresetBytes).isEmpty())
-        tree = QXVXmlTreeReader::read(text);
+    {
+        // Another state of the same graph reads only what differs from the last one read.
+        if (stateReuse == nullptr)
+            stateReuse = std::make_unique<QXVXmlTreeReader::Reuse>("App_State");
+        tree = QXVXmlTreeReader::read(text, stateReuse.get());
+    }
     if (!tree.isValid())
     {
         auto xml = readStateBlob(data, size);
@@ -1382,9 +1387,7 @@ bool QXVProcessorBase::restoreStateBlob(const void* data, size_t size, bool keep
         juce::File(path).exists())
         name = juce::File(path).getFileNameWithoutExtension();
 
-    // The snapshot keeps the state as restored; content installing may take its part out of the tree.
     lastRestoreBundledContent = treeBundlesContent(tree);
-    const auto restored = lastRestoreBundledContent ? tree.createCopy() : tree;
     getPresetManager()->getPresetActions().applyPresetState(tree, true, path, name, uid, pack,
                                                             keepSoundingNotes);
     // Until the message thread writes it again, the state restored is the
@@ -1392,7 +1395,7 @@ bool QXVProcessorBase::restoreStateBlob(const void* data, size_t size, bool keep
     if (snapshotStarted)
     {
         checkPresetRecordForSnapshot();
-        snapshot->take(restored, true);
+        snapshot->take(std::string(text), true);
     }
     return true;
 }

@@ -12,6 +12,10 @@
 
 class QXVFunctionalFadeOut;
 class QXVStateSnapshot;
+namespace QXVXmlTreeReader
+{
+class Reuse;
+}
 #include "dsp/samples/QXVInMemorySample.h"
 
 // Block timing for the profiling display. The audio thread only accumulates;
@@ -285,6 +289,8 @@ private:
     juce::uint64 hostStateGeneration = 0;
     // The state as last written or restored, for a save that cannot reach the message thread.
     std::unique_ptr<QXVStateSnapshot> snapshot;
+    // What the last restore read, for the next one to take where its text is the same.
+    std::unique_ptr<QXVXmlTreeReader::Reuse> stateReuse;
     struct SnapshotGraphWatch;
     std::unique_ptr<SnapshotGraphWatch> snapshotGraphWatch;
     bool snapshotStarted = false;

@@ -1,5 +1,7 @@
 #include "QXVStateSnapshot.h"
 
+#include "core/QXVSafeXml.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 QXVStateSnapshot::QXVStateSnapshot(Writer w, ParameterReader p, juce::String appTag,
@@ -45,7 +47,7 @@ void QXVStateSnapshot::write()
         return;
     const std::lock_guard<std::mutex> guard(mutex);
     state = std::shared_ptr<const juce::XmlElement>(std::move(xml));
-    stateTree.reset();
+    stateText.reset();
 }
 
 bool QXVStateSnapshot::writeIfChanged(double minIntervalMs)
@@ -65,20 +67,21 @@ void QXVStateSnapshot::take(std::unique_ptr<juce::XmlElement> xml, bool stillCha
     {
         const std::lock_guard<std::mutex> guard(mutex);
         state = std::shared_ptr<const juce::XmlElement>(std::move(xml));
-        stateTree.reset();
+        stateText.reset();
     }
     changed.store(stillChanged, std::memory_order_release);
     if (!stillChanged)
         lastWriteMs = juce::Time::getMillisecondCounterHiRes();
 }
 
-void QXVStateSnapshot::take(juce::ValueTree tree, bool stillChanged)
+void QXVStateSnapshot::take(std::string text, bool stillChanged)
 {
-    if (!tree.isValid())
+    if (text.empty())
         return;
+    auto held = std::make_shared<const std::string>(std::move(text));
     {
         const std::lock_guard<std::mutex> guard(mutex);
-        stateTree = std::make_shared<const juce::ValueTree>(std::move(tree));
+        stateText = std::move(held);
         state.reset();
     }
     changed.store(stillChanged, std::memory_order_release);
@@ -89,22 +92,21 @@ void QXVStateSnapshot::take(juce::ValueTree tree, bool stillChanged)
 bool QXVStateSnapshot::hasState() const
 {
     const std::lock_guard<std::mutex> guard(mutex);
-    return state != nullptr || stateTree != nullptr;
+    return state != nullptr || stateText != nullptr;
 }
 
 juce::MemoryBlock QXVStateSnapshot::read() const
 {
     std::shared_ptr<const juce::XmlElement> held;
-    std::shared_ptr<const juce::ValueTree> heldTree;
+    std::shared_ptr<const std::string> heldText;
     {
         const std::lock_guard<std::mutex> guard(mutex);
         held = state;
-        heldTree = stateTree;
+        heldText = stateText;
     }
     juce::MemoryBlock blob;
-    // A restored tree is read only, by any thread, once the restore is done.
-    if (held == nullptr && heldTree != nullptr)
-        held = heldTree->createXml();
+    if (held == nullptr && heldText != nullptr)
+        held = QXVSafeXml::parse(std::string_view(*heldText), QXVSafeXml::maxPresetBytes);
     if (held == nullptr)
         return blob;
     juce::XmlElement copy(*held);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 // The plug-in state as the message thread last wrote it, for a host thread
@@ -49,9 +50,9 @@ public:
     // Message thread: takes a state written (or restored) just now as the
     // snapshot; the changes its writing made to the watched trees do not count.
     void take(std::unique_ptr<juce::XmlElement> state, bool stillChanged);
-    // The same for a restored state read as a tree, which nothing changes
-    // afterwards: it becomes XML only when it is read.
-    void take(juce::ValueTree state, bool stillChanged);
+    // The same for a restored state's text (checked, as the restore read it):
+    // it becomes XML only when it is read.
+    void take(std::string text, bool stillChanged);
 
     bool hasState() const;
     // Any thread: the snapshot with the live parameter values, as a state blob
@@ -87,5 +88,5 @@ private:
     std::atomic<int> numWrites{0};
     mutable std::mutex mutex;
     std::shared_ptr<const juce::XmlElement> state;
-    std::shared_ptr<const juce::ValueTree> stateTree;
+    std::shared_ptr<const std::string> stateText;
 };

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 using namespace tessaly::test;
@@ -96,4 +97,65 @@ TEST(XmlTreeReader, TheTextEndsAtANulByte)
     ASSERT_TRUE(tree.isValid());
     EXPECT_EQ(tree.getType().toString(), "a");
     EXPECT_FALSE(directTree(std::string("<a x=\"1\0\"/>", 11)).isValid());
+}
+
+// A reader that keeps what it read gives, for every text in turn, the tree a
+// plain read gives: an element the same as before is taken from the last
+// read, one that differs (in a value, a child, its place) is read anew, and a
+// change made to a tree it gave out is never given out again as that text's.
+TEST(XmlTreeReader, AReadThatKeepsTheLastReadGivesWhatAPlainReadGives)
+{
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        // Run on the tree just read, before the next text.
+        std::function<void(juce::ValueTree&)> change;
+    };
+    const auto state = [](const std::string& parameters, const std::string& nodes)
+    {
+        return "<S><Meta v=\"1\"/><App><P>" + parameters + "</P><N>" + nodes + "</N></App><Other><P><x a=\"1\"/></P></Other></S>";
+    };
+    const std::string a = "<a u=\"0.5\"/>", b = "<b u=\"0.25\"/>", c = "<c u=\"1\"/>";
+    const std::string node = "<n1 k=\"1\"><Curve><p x=\"0\"/><p x=\"1\"/></Curve></n1>";
+    const std::string nodeChanged = "<n1 k=\"1\"><Curve><p x=\"0\"/><p x=\"0.5\"/></Curve></n1>";
+    const std::vector<Case> cases = {
+        {"first", state(a + b + c, node), {}},
+        {"the same again", state(a + b + c, node), {}},
+        {"one value differs", state(a + "<b u=\"0.75\"/>" + c, node), {}},
+        {"a grandchild differs", state(a + b + c, nodeChanged), {}},
+        {"back", state(a + b + c, node), {}},
+        {"an element more", state(a + b + c + "<d u=\"0\"/>", node), {}},
+        {"an element fewer, the others moved up", state(b + c, node), {}},
+        {"a tree given out is changed",
+         state(b + c, node),
+         [](juce::ValueTree& tree)
+         { tree.getChildWithName("App").getChildWithName("P").getChild(0).setProperty("u", "9", nullptr); }},
+        {"after the change", state(b + c, node), {}},
+        {"a grandchild given out is changed",
+         state(b + c, node),
+         [](juce::ValueTree& tree)
+         {
+             tree.getChildWithName("App").getChildWithName("N").getChild(0).getChild(0).removeChild(0, nullptr);
+         }},
+        {"after that change", state(b + c, node), {}},
+        {"a section's own value", "<S><App><P w=\"2\">" + a + b + "</P></App></S>", {}},
+        {"sections in another order", "<S><App><N>" + node + "</N><P>" + a + b + "</P></App></S>", {}},
+        {"no reuse parent", "<S><Meta v=\"1\"/></S>", {}},
+        {"refused text", "<S><App><P>" + a + "<b></c></P></App></S>", {}},
+        {"after a refused text", state(a + b + c, node), {}},
+    };
+    QXVXmlTreeReader::Reuse reuse("App");
+    for (const auto& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        auto kept = QXVXmlTreeReader::read(test.text, &reuse);
+        const auto plain = directTree(test.text);
+        ASSERT_EQ(kept.isValid(), plain.isValid());
+        if (!plain.isValid())
+            continue;
+        EXPECT_TRUE(kept.isEquivalentTo(plain)) << kept.toXmlString() << "\n" << plain.toXmlString();
+        if (test.change)
+            test.change(kept);
+    }
 }

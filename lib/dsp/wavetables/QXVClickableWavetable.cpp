@@ -105,21 +105,26 @@ struct Quadratic
 };
 
 // The first t in [from, to] at which x reaches target, on a stretch where x
-// rises; bisection to well below a float's resolution.
+// rises: the root of x(t) = target at which x rises, solved in closed form
+// (the form without cancellation for either sign of the linear term).
 double firstReach(const Quadratic& q, double from, double to, double target) noexcept
 {
     if (q.x(from) >= target)
         return from;
-    double lo = from, hi = to;
-    for (int step = 0; step < 48; ++step)
+    const double a = q.x0 - 2.0 * q.cx + q.x1, b = 2.0 * (q.cx - q.x0), c = q.x0 - target;
+    const double root = std::sqrt(std::max(0.0, b * b - 4.0 * a * c));
+    double t = to;
+    if (b >= 0.0)
     {
-        const double mid = 0.5 * (lo + hi);
-        if (q.x(mid) >= target)
-            hi = mid;
-        else
-            lo = mid;
+        if (b + root > 0.0)
+            t = -2.0 * c / (b + root);
     }
-    return hi;
+    else if (a != 0.0)
+    {
+        t = (root - b) / (2.0 * a);
+    }
+    // Outside the stretch (or not a number) only by rounding.
+    return t >= from ? std::min(t, to) : from;
 }
 } // namespace
 

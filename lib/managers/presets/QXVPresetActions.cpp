@@ -234,6 +234,26 @@ std::vector<juce::String> connectionLines(const juce::ValueTree& connections)
     return lines;
 }
 
+// Whether two connection trees list the same connections in the same order
+// (a state written here lists them as the graph does), without the texts of
+// connectionLines.
+bool sameConnectionsInOrder(const juce::ValueTree& a, const juce::ValueTree& b)
+{
+    if (a.getNumChildren() != b.getNumChildren())
+        return false;
+    const auto& keys = graphStateKeys();
+    for (int i = 0; i < a.getNumChildren(); ++i)
+    {
+        const auto x = a.getChild(i), y = b.getChild(i);
+        if (x.getType() != y.getType())
+            return false;
+        for (const auto& key : {keys.SourceNode, keys.SourceChannel, keys.DestinationNode, keys.DestinationChannel})
+            if (x[key].toString() != y[key].toString())
+                return false;
+    }
+    return true;
+}
+
 // Whether applying the state leaves the graph as it is: no embedded content,
 // the same connections, processor groups, group bank, engine settings, node
 // bypasses and content references, and every node stored.
@@ -287,7 +307,7 @@ bool keepsGraph(QXVProcessorInterface* processorInterface, const juce::ValueTree
     }
 
     const auto live = graph->getGraphState(section(QXVDefaultContent::PresetSection::connections));
-    return connectionLines(connections) == connectionLines(live);
+    return sameConnectionsInOrder(connections, live) || connectionLines(connections) == connectionLines(live);
 }
 
 // The state of a graph that keepsGraph accepted, applied while every node
