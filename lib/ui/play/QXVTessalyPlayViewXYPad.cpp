@@ -49,7 +49,9 @@ public:
         if (pads.playView != nullptr)
             key += (pads.playView->isActiveXYPad(1) ? 1u : 0u) + (pads.playView->isActiveXYPad(2) ? 2u : 0u);
         backdrop.setKey(key);
+        copying = true;
         backdrop.drawBeneath(g);
+        copying = false;
         const juce::Graphics::ScopedSaveState saved(g);
         g.setOrigin(-getPosition());
         // A layer that is not opaque (a translucent ancestor) has the ring drawn beneath it.
@@ -59,6 +61,8 @@ public:
     }
     void enablementChanged() override { backdrop.followAncestorAlpha(); }
 
+    // True while the copy of what lies beneath is drawn (and maybe rendered).
+    bool isCopying() const noexcept { return copying; }
     void invalidate() noexcept
     {
         ++generation;
@@ -69,6 +73,7 @@ private:
     QXVTessalyPlayViewXYPad& pads;
     QXVBackdrop backdrop{*this};
     juce::uint64 generation = 0;
+    bool copying = false;
 };
 
 QXVTessalyPlayViewXYPad::QXVTessalyPlayViewXYPad(QXVProcessorInterface* processorInterface,
@@ -198,46 +203,59 @@ void QXVTessalyPlayViewXYPad::advanceFrame(bool showing)
 
 juce::Rectangle<int> QXVTessalyPlayViewXYPad::getAnimatedArea() const
 {
-    // Every layer's circle lies between its marker and its trailing position,
-    // and no dot, pulse or halo reaches further than the largest circle or 14
-    // pixels around the marker's box.
+    return getAnimatedArea(0).getUnion(getAnimatedArea(1));
+}
+
+juce::Rectangle<int> QXVTessalyPlayViewXYPad::getAnimatedArea(int pad) const
+{
+    // Every layer's circle lies between its marker and its trailing position
+    // (two merged circles within the two), and no dot, pulse or halo reaches
+    // further than the largest circle or 14 pixels around the marker's box.
     float radius = 0.0f;
     for (int n = 0; n < 3; ++n)
         for (float d : getBlobDiameters(n))
             radius = juce::jmax(radius, d / 2.0f);
     radius += 3.0f;
-    juce::Rectangle<float> area;
-    for (size_t i = 0; i < 2; ++i)
-    {
-        const auto marker = getMarkerCentre(static_cast<int>(i));
-        const auto dot =
-            pads[i]
-                ->getHandleBounds()
-                .translated(static_cast<float>(innerArea.getX()), static_cast<float>(innerArea.getY()))
-                .expanded(16.0f);
-        for (const auto& box :
-             {juce::Rectangle<float>(marker, marker).expanded(radius),
-              juce::Rectangle<float>(blobPositions[i], blobPositions[i]).expanded(radius), dot})
-            area = area.isEmpty() ? box : area.getUnion(box);
-    }
+    const auto i = static_cast<size_t>(juce::jlimit(0, 1, pad));
+    const auto marker = getMarkerCentre(static_cast<int>(i));
+    const auto dot = pads[i]
+                         ->getHandleBounds()
+                         .translated(static_cast<float>(innerArea.getX()), static_cast<float>(innerArea.getY()))
+                         .expanded(16.0f);
+    const auto area = juce::Rectangle<float>(marker, marker)
+                          .expanded(radius)
+                          .getUnion(juce::Rectangle<float>(blobPositions[i], blobPositions[i]).expanded(radius))
+                          .getUnion(dot);
     return area.getSmallestIntegerContainer().getIntersection(innerArea.expanded(2));
 }
 
 void QXVTessalyPlayViewXYPad::repaintAnimatedArea()
 {
-    // The ring follows the level: while it stays, only the blobs and dots move.
+    // The ring follows the level: while it stays, only the blobs and dots
+    // move: each pad's box is repainted, one box while the two meet (markers
+    // apart leave the space between them alone).
     const bool ringStays =
         std::abs(level - paintedLevel) < 1.0e-4f && std::abs(dbLevel - paintedDbLevel) < 1.0e-4f;
-    const auto area = getAnimatedArea();
-    if (ringStays && !lastAnimatedArea.isEmpty())
-        repaint(area.getUnion(lastAnimatedArea));
+    const std::array<juce::Rectangle<int>, 2> areas{getAnimatedArea(0), getAnimatedArea(1)};
+    if (ringStays && !lastAnimatedAreas[0].isEmpty() && !lastAnimatedAreas[1].isEmpty())
+    {
+        const auto first = areas[0].getUnion(lastAnimatedAreas[0]);
+        const auto second = areas[1].getUnion(lastAnimatedAreas[1]);
+        if (first.intersects(second))
+            repaint(first.getUnion(second));
+        else
+        {
+            repaint(first);
+            repaint(second);
+        }
+    }
     else
     {
         paintedLevel = level;
         paintedDbLevel = dbLevel;
         repaint();
     }
-    lastAnimatedArea = area;
+    lastAnimatedAreas = areas;
 }
 
 std::array<juce::Point<float>, 2> QXVTessalyPlayViewXYPad::getBlobCentres(int layer) const
@@ -347,8 +365,9 @@ bool QXVTessalyPlayViewXYPad::isDrawnInsideDisc() const
 
 void QXVTessalyPlayViewXYPad::paint(juce::Graphics& g)
 {
-    // The blob layer draws the ring over its copy of what lies beneath.
-    if (!QXVBackdrop::isRenderingCopy())
+    // The blob layer draws the ring over its copy of what lies beneath (a
+    // copy that another component takes holds it).
+    if (!blobLayer->isCopying())
         paintRing(g);
 }
 

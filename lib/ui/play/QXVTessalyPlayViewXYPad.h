@@ -60,6 +60,8 @@ public:
     // What a frame step repaints while the ring's tint stays: the blobs, dots
     // and halos between their markers and trailing positions.
     juce::Rectangle<int> getAnimatedArea() const;
+    // The part of it around one pad's (0 or 1) blobs and dot.
+    juce::Rectangle<int> getAnimatedArea(int pad) const;
 
     // What lies beneath the pads changed (the page's backdrop, art or palette):
     // the blob layer's copy of it is rendered again.
@@ -82,7 +84,7 @@ private:
     juce::Rectangle<int> innerArea;
     juce::ColourGradient ringGradient;
     float paintedLevel = -1.0f, paintedDbLevel = -1.0f;
-    juce::Rectangle<int> lastAnimatedArea;
+    std::array<juce::Rectangle<int>, 2> lastAnimatedAreas;
 
     class BlobLayer;
     std::unique_ptr<BlobLayer> blobLayer;
