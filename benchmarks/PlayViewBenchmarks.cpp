@@ -4,6 +4,8 @@
 #include "TessalyAudioProcessor.h"
 #include "constants/QXVSettingsKeys.h"
 #include "graph/QXVProcessorNodeBase.h"
+#include "managers/modulation/QXVParameter.h"
+#include "managers/modulation/QXVParameterManager.h"
 #include "managers/session/QXVGlobalInfo.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "support/PlayViewFixtures.h"
@@ -91,6 +93,69 @@ void BM_PlayViewPaint(benchmark::State& state)
     timePaintBesideFill(state, 1100, 720, [&](juce::Graphics& g) { view.paintEntireComponent(g, true); });
 }
 BENCHMARK(BM_PlayViewPaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// One idle frame of the play page as the window paints it: the frame step in
+// silence, then the view painted within the pads' animated area only, beside a
+// plain fill of the same image. Second argument 1: the pads' blob layer opaque
+// over its copy of what lies beneath and the view opaque (as built); 0: both
+// made transparent, so that the backdrop, the art and the ring paint again
+// under every frame (the reference). Third argument 1: the markers apart
+// (macros at 20, 30, 80 and 70 %), 0: together in the centre.
+void BM_PlayViewIdleFrame(benchmark::State& state)
+{
+    namespace pv = tessaly::test::playview;
+    tessaly::test::ScopedTestFolders folders;
+    TessalyAudioProcessor processor;
+    pv::addPack(&processor, "a1b2c3d4-e5f6-4a7b-8c9d-0e1f2a3b4c5d", "Night Shift", true,
+                pv::twoColourCover());
+    pv::addPreset(&processor, "5e6f7a8b-9c0d-4e1f-a2b3-c4d5e6f7a8b9", "My_Fat_Bass",
+                  "a1b2c3d4-e5f6-4a7b-8c9d-0e1f2a3b4c5d", true);
+    pv::setLoadedPreset(&processor, "5e6f7a8b-9c0d-4e1f-a2b3-c4d5e6f7a8b9", "My_Fat_Bass");
+    auto* output = processor.getAudioGraphManager()->getNode(QXVTessalyPlayViewXYPad::outputModule);
+    output->prepared.store(true);
+    QXVTessalyPlayView view(&processor);
+    view.setSize(1100, 720);
+    if (state.range(2) != 0)
+    {
+        const float values[] = {0.2f, 0.3f, 0.8f, 0.7f};
+        for (int p = 0; p < 4; ++p)
+            processor.getParameterManager()->getParameter(p)->setValueNotifyingHost(values[p]);
+    }
+    auto& pads = view.getXYPads();
+    pads.resized();
+    pads.resetBlobPositions();
+    const bool opaque = state.range(1) != 0;
+    view.setOpaque(opaque);
+    pads.getBlobLayer().setOpaque(opaque);
+    for (int i = 0; i < 300; ++i)
+        pads.advanceFrame(true); // the level settles at silence
+    const auto first = pads.getAnimatedArea(0), second = pads.getAnimatedArea(1);
+    const int painted = first.intersects(second)
+                            ? first.getUnion(second).getWidth() * first.getUnion(second).getHeight()
+                            : first.getWidth() * first.getHeight() + second.getWidth() * second.getHeight();
+    timePaintBesideFill(state, 1100, 720,
+                        [&](juce::Graphics& g)
+                        {
+                            pads.advanceFrame(true);
+                            const auto& pos = pads.getPosition();
+                            const auto a = pads.getAnimatedArea(0), b = pads.getAnimatedArea(1);
+                            if (a.intersects(b))
+                                g.reduceClipRegion(a.getUnion(b) + pos);
+                            else
+                            {
+                                juce::RectangleList<int> both(a + pos);
+                                both.add(b + pos);
+                                g.reduceClipRegion(both);
+                            }
+                            view.paintEntireComponent(g, true);
+                        });
+    state.counters["area_px"] = painted;
+    output->prepared.store(false);
+}
+BENCHMARK(BM_PlayViewIdleFrame)
+    ->ArgsProduct({{1, 2}, {0, 1}, {0, 1}})
+    ->ArgNames({"scale", "opaque", "apart"})
+    ->Unit(benchmark::kMillisecond);
 
 // The idle cost of the play view in a window, in silence at 60 frames a second
 // (the pad area repaints every frame; the rows' meters only when they move),

@@ -91,6 +91,8 @@ QXVTessalyPlayView::QXVTessalyPlayView(QXVProcessorInterface* processorInterface
 {
     using namespace QXVBinaryData;
     setInterceptsMouseClicks(false, true);
+    // The backdrop covers the whole page: nothing beneath it is painted.
+    setOpaque(true);
     backgroundImage = juce::Image(juce::Image::RGB, designWidth, designHeight, true);
     logo = embeddedImage(Play_View_Brenvik_Logo_png, Play_View_Brenvik_Logo_pngSize);
 
@@ -384,6 +386,7 @@ void QXVTessalyPlayView::refreshPresetInfo()
     packFromState = false;
 
     xyPads->resetBlobPositions();
+    xyPads->invalidateBackdrop();
     repaint();
 }
 
@@ -418,6 +421,7 @@ void QXVTessalyPlayView::showStoredPresetInfo()
         loadPackArt();
     }
     xyPads->resetBlobPositions();
+    xyPads->invalidateBackdrop();
     repaint();
 }
 
@@ -446,12 +450,15 @@ void QXVTessalyPlayView::loadPackArt()
     ++packArtLoads;
     analysePackImage();
     packArt->repaint();
+    xyPads->invalidateBackdrop();
 }
 
 void QXVTessalyPlayView::analysePackImage()
 {
     ++analyses;
     QXVPackArtAnalysis::analyse(*this);
+    if (xyPads != nullptr)
+        xyPads->invalidateBackdrop();
     repaint();
 }
 

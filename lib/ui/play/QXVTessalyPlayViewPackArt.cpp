@@ -1,11 +1,51 @@
 #include "ui/play/QXVTessalyPlayViewPackArt.h"
 
+#include "ui/toolkit/QXVBackdrop.h"
+#include "ui/toolkit/QXVCachedComponent.h"
+#include "ui/toolkit/QXVDrawingHelpers.h"
+
+namespace
+{
+// The art's buffer, drawing nothing where the XY pads' opaque layer above
+// hides all that is repainted (the framework leaves out only opaque siblings),
+// except into the copy of what lies beneath that layer.
+class ArtBuffer : public QXVCachedComponent
+{
+public:
+    ArtBuffer(juce::Component& art, QXVPlayViewInterface* view) : QXVCachedComponent(art), owner(art), playView(view)
+    {
+    }
+    void paint(juce::Graphics& g) override
+    {
+        if (!QXVBackdrop::isRenderingCopy() && isHidden(g.getClipBounds()))
+            return;
+        QXVCachedComponent::paint(g);
+    }
+
+private:
+    bool isHidden(juce::Rectangle<int> clip) const
+    {
+        auto* group = playView != nullptr ? playView->getXYPadGroup() : nullptr;
+        auto* parent = owner.getParentComponent();
+        if (group == nullptr || parent == nullptr || group->getParentComponent() != parent ||
+            !group->isVisible() || group->isTransformed() ||
+            parent->getIndexOfChildComponent(group) < parent->getIndexOfChildComponent(&owner))
+            return false;
+        const auto inGroup = clip + owner.getPosition() - group->getPosition();
+        return opaqueDescendantCover(*group, inGroup, false).containsRectangle(inGroup);
+    }
+
+    juce::Component& owner;
+    QXVPlayViewInterface* playView;
+};
+} // namespace
+
 QXVTessalyPlayViewPackArt::QXVTessalyPlayViewPackArt(QXVProcessorInterface* processorInterface,
                                                      QXVPlayViewInterface* view)
     : QXVComponent(processorInterface), playView(view)
 {
     setInterceptsMouseClicks(false, false);
-    setCachedImageEnabled(*this, true);
+    setCachedComponentImage(new ArtBuffer(*this, playView));
 }
 
 juce::Rectangle<float> QXVTessalyPlayViewPackArt::getCircleArea() const

@@ -5,6 +5,7 @@
 #include "managers/modulation/QXVParameterManager.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
+#include "ui/toolkit/QXVBackdrop.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -29,11 +30,59 @@ QXVProcessorNodeBase* outputNode(QXVProcessorInterface* processor)
 }
 } // namespace
 
+// Over the inner area, below the two pads: opaque to the framework, it draws
+// the kept copy of what lies beneath, the part of the ring inside it and the
+// blobs, dots and halos. It takes no clicks (the pads above do).
+class QXVTessalyPlayViewXYPad::BlobLayer : public juce::Component
+{
+public:
+    explicit BlobLayer(QXVTessalyPlayViewXYPad& owner) : pads(owner)
+    {
+        setOpaque(true);
+        setInterceptsMouseClicks(false, false);
+    }
+
+    void paint(juce::Graphics& g) override
+    {
+        // The macro groups' connectors below change with the active pad.
+        juce::uint64 key = generation * 4;
+        if (pads.playView != nullptr)
+            key += (pads.playView->isActiveXYPad(1) ? 1u : 0u) + (pads.playView->isActiveXYPad(2) ? 2u : 0u);
+        backdrop.setKey(key);
+        copying = true;
+        backdrop.drawBeneath(g);
+        copying = false;
+        const juce::Graphics::ScopedSaveState saved(g);
+        g.setOrigin(-getPosition());
+        // A layer that is not opaque (a translucent ancestor) has the ring drawn beneath it.
+        if (isOpaque())
+            pads.paintRing(g);
+        pads.paintBlobs(g);
+    }
+    void enablementChanged() override { backdrop.followAncestorAlpha(); }
+
+    // True while the copy of what lies beneath is drawn (and maybe rendered).
+    bool isCopying() const noexcept { return copying; }
+    void invalidate() noexcept
+    {
+        ++generation;
+        backdrop.invalidate();
+    }
+
+private:
+    QXVTessalyPlayViewXYPad& pads;
+    QXVBackdrop backdrop{*this};
+    juce::uint64 generation = 0;
+    bool copying = false;
+};
+
 QXVTessalyPlayViewXYPad::QXVTessalyPlayViewXYPad(QXVProcessorInterface* processorInterface,
                                                  QXVPlayViewInterface* view)
     : QXVComponent(processorInterface), playView(view),
       ringGradient(QXVPalette::grey6, 0.0f, 0.0f, QXVPalette::grey8, 0.0f, 1.0f, false)
 {
+    blobLayer = std::make_unique<BlobLayer>(*this);
+    addAndMakeVisible(*blobLayer);
     for (auto& pad : pads)
     {
         pad = std::make_unique<QXVXYPad>(processorInterface);
@@ -69,6 +118,7 @@ void QXVTessalyPlayViewXYPad::resized()
                  juce::jmax(0, getHeight() - 2 * innerInset)};
     for (auto& pad : pads)
         pad->setBounds(innerArea);
+    blobLayer->setBounds(innerArea.expanded(2).getIntersection(getLocalBounds()));
     auto* processor = getProcessorInterface();
     if (auto* parameters = processor != nullptr ? processor->getParameterManager() : nullptr)
     {
@@ -153,46 +203,59 @@ void QXVTessalyPlayViewXYPad::advanceFrame(bool showing)
 
 juce::Rectangle<int> QXVTessalyPlayViewXYPad::getAnimatedArea() const
 {
-    // Every layer's circle lies between its marker and its trailing position,
-    // and no dot, pulse or halo reaches further than the largest circle or 14
-    // pixels around the marker's box.
+    return getAnimatedArea(0).getUnion(getAnimatedArea(1));
+}
+
+juce::Rectangle<int> QXVTessalyPlayViewXYPad::getAnimatedArea(int pad) const
+{
+    // Every layer's circle lies between its marker and its trailing position
+    // (two merged circles within the two), and no dot, pulse or halo reaches
+    // further than the largest circle or 14 pixels around the marker's box.
     float radius = 0.0f;
     for (int n = 0; n < 3; ++n)
         for (float d : getBlobDiameters(n))
             radius = juce::jmax(radius, d / 2.0f);
     radius += 3.0f;
-    juce::Rectangle<float> area;
-    for (size_t i = 0; i < 2; ++i)
-    {
-        const auto marker = getMarkerCentre(static_cast<int>(i));
-        const auto dot =
-            pads[i]
-                ->getHandleBounds()
-                .translated(static_cast<float>(innerArea.getX()), static_cast<float>(innerArea.getY()))
-                .expanded(16.0f);
-        for (const auto& box :
-             {juce::Rectangle<float>(marker, marker).expanded(radius),
-              juce::Rectangle<float>(blobPositions[i], blobPositions[i]).expanded(radius), dot})
-            area = area.isEmpty() ? box : area.getUnion(box);
-    }
+    const auto i = static_cast<size_t>(juce::jlimit(0, 1, pad));
+    const auto marker = getMarkerCentre(static_cast<int>(i));
+    const auto dot = pads[i]
+                         ->getHandleBounds()
+                         .translated(static_cast<float>(innerArea.getX()), static_cast<float>(innerArea.getY()))
+                         .expanded(16.0f);
+    const auto area = juce::Rectangle<float>(marker, marker)
+                          .expanded(radius)
+                          .getUnion(juce::Rectangle<float>(blobPositions[i], blobPositions[i]).expanded(radius))
+                          .getUnion(dot);
     return area.getSmallestIntegerContainer().getIntersection(innerArea.expanded(2));
 }
 
 void QXVTessalyPlayViewXYPad::repaintAnimatedArea()
 {
-    // The ring follows the level: while it stays, only the blobs and dots move.
+    // The ring follows the level: while it stays, only the blobs and dots
+    // move: each pad's box is repainted, one box while the two meet (markers
+    // apart leave the space between them alone).
     const bool ringStays =
         std::abs(level - paintedLevel) < 1.0e-4f && std::abs(dbLevel - paintedDbLevel) < 1.0e-4f;
-    const auto area = getAnimatedArea();
-    if (ringStays && !lastAnimatedArea.isEmpty())
-        repaint(area.getUnion(lastAnimatedArea));
+    const std::array<juce::Rectangle<int>, 2> areas{getAnimatedArea(0), getAnimatedArea(1)};
+    if (ringStays && !lastAnimatedAreas[0].isEmpty() && !lastAnimatedAreas[1].isEmpty())
+    {
+        const auto first = areas[0].getUnion(lastAnimatedAreas[0]);
+        const auto second = areas[1].getUnion(lastAnimatedAreas[1]);
+        if (first.intersects(second))
+            repaint(first.getUnion(second));
+        else
+        {
+            repaint(first);
+            repaint(second);
+        }
+    }
     else
     {
         paintedLevel = level;
         paintedDbLevel = dbLevel;
         repaint();
     }
-    lastAnimatedArea = area;
+    lastAnimatedAreas = areas;
 }
 
 std::array<juce::Point<float>, 2> QXVTessalyPlayViewXYPad::getBlobCentres(int layer) const
@@ -253,7 +316,87 @@ juce::Path QXVTessalyPlayViewXYPad::makeBlobOutline(juce::Point<float> c0, float
     return path;
 }
 
+void QXVTessalyPlayViewXYPad::invalidateBackdrop()
+{
+    blobLayer->invalidate();
+    blobLayer->repaint();
+}
+
+juce::Component& QXVTessalyPlayViewXYPad::getBlobLayer() noexcept
+{
+    return *blobLayer;
+}
+
+float QXVTessalyPlayViewXYPad::discRadius() const noexcept
+{
+    return innerArea.getWidth() == innerArea.getHeight() ? static_cast<float>(innerArea.getWidth()) / 2.0f
+                                                         : 0.0f;
+}
+
+bool QXVTessalyPlayViewXYPad::isDrawnInsideDisc() const
+{
+    // Two pixels to spare for the clip's and the strokes' antialiasing.
+    const float limit = discRadius() - 2.0f;
+    if (limit <= 0.0f)
+        return false;
+    const auto centre = innerArea.toFloat().getCentre();
+    for (int n = 0; n < 3; ++n)
+    {
+        const auto centres = getBlobCentres(n);
+        const auto diameters = getBlobDiameters(n);
+        for (size_t i = 0; i < 2; ++i)
+            if (centres[i].getDistanceFrom(centre) + diameters[i] / 2.0f + 0.5f > limit)
+                return false;
+    }
+    // Every dot's and halo's box (the dot grows by at most a pixel, the halo by 12 more).
+    for (const auto& pad : pads)
+    {
+        const auto box =
+            pad->getHandleBounds()
+                .translated(static_cast<float>(innerArea.getX()), static_cast<float>(innerArea.getY()))
+                .expanded(14.0f);
+        for (const auto corner :
+             {box.getTopLeft(), box.getTopRight(), box.getBottomLeft(), box.getBottomRight()})
+            if (corner.getDistanceFrom(centre) > limit)
+                return false;
+    }
+    return true;
+}
+
 void QXVTessalyPlayViewXYPad::paint(juce::Graphics& g)
+{
+    // The blob layer draws the ring over its copy of what lies beneath (a
+    // copy that another component takes holds it).
+    if (!blobLayer->isCopying())
+        paintRing(g);
+}
+
+void QXVTessalyPlayViewXYPad::paintRing(juce::Graphics& g) const
+{
+    const auto bounds = innerArea.toFloat().expanded(ringOutset);
+    if (const float radius = discRadius(); radius > 0.0f)
+    {
+        // Nothing to draw when the clip lies inside the ring's hole.
+        const auto clip = g.getClipBounds().toFloat();
+        const auto centre = bounds.getCentre();
+        const float hole = radius + ringOutset - 2.0f;
+        bool inside = true;
+        for (const auto corner :
+             {clip.getTopLeft(), clip.getTopRight(), clip.getBottomLeft(), clip.getBottomRight()})
+            inside = inside && corner.getDistanceFrom(centre) < hole;
+        if (inside)
+            return;
+    }
+    const auto primary = playView != nullptr ? playView->getPrimaryColour() : QXVPalette::violet2;
+    auto ring = ringGradient;
+    ring.clearColours();
+    ring.addColour(0.0, ringGradient.getColour(0).interpolatedWith(primary, juce::jmin(1.0f, 2.0f * level)));
+    ring.addColour(1.0, ringGradient.getColour(1).interpolatedWith(primary, level * dbLevel * 0.5f));
+    g.setGradientFill(ring);
+    g.drawEllipse(bounds, 1.0f);
+}
+
+void QXVTessalyPlayViewXYPad::paintBlobs(juce::Graphics& g)
 {
     const int skip = static_cast<int>(getFrameIntervalMs());
     for (size_t i = 0; i < 2; ++i)
@@ -264,20 +407,16 @@ void QXVTessalyPlayViewXYPad::paint(juce::Graphics& g)
         blobPositions[i] = {smoothers[i][0].skip(skip), smoothers[i][1].skip(skip)};
     }
 
-    const auto primary = playView != nullptr ? playView->getPrimaryColour() : QXVPalette::violet2;
-    auto ring = ringGradient;
-    ring.clearColours();
-    ring.addColour(0.0, ringGradient.getColour(0).interpolatedWith(primary, juce::jmin(1.0f, 2.0f * level)));
-    ring.addColour(1.0, ringGradient.getColour(1).interpolatedWith(primary, level * dbLevel * 0.5f));
-    g.setGradientFill(ring);
-    g.drawEllipse(innerArea.toFloat().expanded(ringOutset), 1.0f);
-
     if (!isOutputPrepared())
         return;
+    const auto primary = playView != nullptr ? playView->getPrimaryColour() : QXVPalette::violet2;
     juce::Graphics::ScopedSaveState saved(g);
-    juce::Path clip;
-    clip.addEllipse(innerArea.toFloat());
-    g.reduceClipRegion(clip);
+    if (!isDrawnInsideDisc())
+    {
+        juce::Path clip;
+        clip.addEllipse(innerArea.toFloat());
+        g.reduceClipRegion(clip);
+    }
 
     const auto derived = playView != nullptr ? playView->getDerivedColour() : juce::Colour();
     const juce::PathStrokeType thin(1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);

@@ -14,7 +14,11 @@
 // when the markers meet and breathe with the level, and a pulsing dot on
 // each marker with a halo while its pad is the active one. It reports the
 // pad being pressed to the play view. Levels are the synth output node's
-// published amplitudes, read without a lock. Message thread only.
+// published amplitudes, read without a lock. The blobs, dots and halos are
+// drawn by a child layer over the inner area that is opaque to the framework:
+// it draws a kept copy of what lies beneath it (the page's backdrop, the
+// pack art, the ring), so a frame paints none of the page under it. Message
+// thread only.
 class QXVTessalyPlayViewXYPad : public QXVComponent
 {
 public:
@@ -56,6 +60,17 @@ public:
     // What a frame step repaints while the ring's tint stays: the blobs, dots
     // and halos between their markers and trailing positions.
     juce::Rectangle<int> getAnimatedArea() const;
+    // The part of it around one pad's (0 or 1) blobs and dot.
+    juce::Rectangle<int> getAnimatedArea(int pad) const;
+
+    // What lies beneath the pads changed (the page's backdrop, art or palette):
+    // the blob layer's copy of it is rendered again.
+    void invalidateBackdrop();
+    // The layer over the inner area that draws the blobs, dots and halos.
+    juce::Component& getBlobLayer() noexcept;
+    // True when the blobs, dots and halos of the coming frame lie inside the
+    // disc, so that they are drawn without the disc's clip.
+    bool isDrawnInsideDisc() const;
 
 private:
     QXVPlayViewInterface* playView = nullptr;
@@ -69,9 +84,18 @@ private:
     juce::Rectangle<int> innerArea;
     juce::ColourGradient ringGradient;
     float paintedLevel = -1.0f, paintedDbLevel = -1.0f;
-    juce::Rectangle<int> lastAnimatedArea;
+    std::array<juce::Rectangle<int>, 2> lastAnimatedAreas;
+
+    class BlobLayer;
+    std::unique_ptr<BlobLayer> blobLayer;
 
     void repaintAnimatedArea();
+    // The ring tinted by the level, skipped when the clip lies inside its hole.
+    void paintRing(juce::Graphics& g) const;
+    // Steps the trailing blobs and draws the blobs, dots and halos.
+    void paintBlobs(juce::Graphics& g);
+    // The centre and radius of the disc of the inner area (radius 0 unless round).
+    float discRadius() const noexcept;
 
     JUCE_DECLARE_NON_COPYABLE(QXVTessalyPlayViewXYPad)
 };

@@ -398,6 +398,9 @@ bool QXVXYPad::isPointerShowingHandle() const
 
 void QXVXYPad::paint(juce::Graphics& g)
 {
+    // Nothing to draw: the outline's clip is not built either.
+    if (handleStyle == NoHandle && valueLabelWidth <= 0.0f)
+        return;
     juce::Graphics::ScopedSaveState state(g);
     if (!outline.isEmpty())
         g.reduceClipRegion(outline);
