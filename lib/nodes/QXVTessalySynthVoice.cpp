@@ -1403,7 +1403,8 @@ bool QXVTessalySynthVoice::spanFiltersHold() const noexcept
                 return false;
         return !module.dryWet.parameters[0].isSmoothing();
     };
-    return (!settings.filter1Active || holds(filter1Module)) && (!settings.filter2Active || holds(filter2Module));
+    return (!settings.filter1Active || holds(filter1Module)) &&
+           (!settings.filter2Active || holds(filter2Module));
 }
 
 void QXVTessalySynthVoice::runFilterSpan(QXVDorrelFilterVoiceModule& module, float* left, float* right,
@@ -1509,7 +1510,8 @@ void QXVTessalySynthVoice::filterAndSumSpan(int n) noexcept
         if (active1 && active2)
             for (int s = 0; s < numSourceModules; ++s)
                 if (settings.toFilter1[static_cast<size_t>(s)] && settings.toFilter2[static_cast<size_t>(s)])
-                    for (float* samples : {sourceLeft[static_cast<size_t>(s)], sourceRight[static_cast<size_t>(s)]})
+                    for (float* samples :
+                         {sourceLeft[static_cast<size_t>(s)], sourceRight[static_cast<size_t>(s)]})
                         if (samples != nullptr)
                             for (int i = 0; i < n; ++i)
                                 samples[i] *= 0.5f;

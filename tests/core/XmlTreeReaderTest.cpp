@@ -114,7 +114,8 @@ TEST(XmlTreeReader, AReadThatKeepsTheLastReadGivesWhatAPlainReadGives)
     };
     const auto state = [](const std::string& parameters, const std::string& nodes)
     {
-        return "<S><Meta v=\"1\"/><App><P>" + parameters + "</P><N>" + nodes + "</N></App><Other><P><x a=\"1\"/></P></Other></S>";
+        return "<S><Meta v=\"1\"/><App><P>" + parameters + "</P><N>" + nodes +
+               "</N></App><Other><P><x a=\"1\"/></P></Other></S>";
     };
     const std::string a = "<a u=\"0.5\"/>", b = "<b u=\"0.25\"/>", c = "<c u=\"1\"/>";
     const std::string node = "<n1 k=\"1\"><Curve><p x=\"0\"/><p x=\"1\"/></Curve></n1>";
@@ -127,16 +128,14 @@ TEST(XmlTreeReader, AReadThatKeepsTheLastReadGivesWhatAPlainReadGives)
         {"back", state(a + b + c, node), {}},
         {"an element more", state(a + b + c + "<d u=\"0\"/>", node), {}},
         {"an element fewer, the others moved up", state(b + c, node), {}},
-        {"a tree given out is changed",
-         state(b + c, node),
+        {"a tree given out is changed", state(b + c, node),
          [](juce::ValueTree& tree)
          { tree.getChildWithName("App").getChildWithName("P").getChild(0).setProperty("u", "9", nullptr); }},
         {"after the change", state(b + c, node), {}},
-        {"a grandchild given out is changed",
-         state(b + c, node),
-         [](juce::ValueTree& tree)
-         {
-             tree.getChildWithName("App").getChildWithName("N").getChild(0).getChild(0).removeChild(0, nullptr);
+        {"a grandchild given out is changed", state(b + c, node),
+         [](juce::ValueTree& tree) {
+             tree.getChildWithName("App").getChildWithName("N").getChild(0).getChild(0).removeChild(0,
+                                                                                                    nullptr);
          }},
         {"after that change", state(b + c, node), {}},
         {"a section's own value", "<S><App><P w=\"2\">" + a + b + "</P></App></S>", {}},

@@ -631,8 +631,8 @@ TEST(WavetableOscillator, SettledBlocksMatchThePerSamplePathWithEitherKernel)
         for (const int voices : {1, 2, 4, 5, 7, 8, 9, 12, 16})
             for (const bool backwards : {false, true})
             {
-                SCOPED_TRACE(testing::Message() << "wide " << wide << ", voices " << voices << ", backwards "
-                                                << backwards);
+                SCOPED_TRACE(testing::Message()
+                             << "wide " << wide << ", voices " << voices << ", backwards " << backwards);
                 QXVWavetableOscillator::allowWideUnisonKernel(wide);
                 auto s = settingsWith(7.0f);
                 s.unisonCount = static_cast<std::uint64_t>(voices);
@@ -642,7 +642,8 @@ TEST(WavetableOscillator, SettledBlocksMatchThePerSamplePathWithEitherKernel)
                 std::array<std::unique_ptr<Oscillator>, 2> pair;
                 for (auto& o : pair)
                 {
-                    o = std::make_unique<Oscillator>(48000.0f, std::vector<std::vector<float>>{sawFrame()}, s);
+                    o = std::make_unique<Oscillator>(48000.0f, std::vector<std::vector<float>>{sawFrame()},
+                                                     s);
                     o->render(1000);
                     if (backwards)
                         for (int k = 0; k < voices; ++k)
@@ -667,7 +668,8 @@ TEST(WavetableOscillator, SettledBlocksMatchThePerSamplePathWithEitherKernel)
                 for (int k = 0; k < voices; ++k)
                 {
                     EXPECT_EQ(blocks.voiceState.phases[size_t(k)], samples.voiceState.phases[size_t(k)]) << k;
-                    EXPECT_EQ(blocks.voiceState.readPhases[size_t(k)], samples.voiceState.readPhases[size_t(k)])
+                    EXPECT_EQ(blocks.voiceState.readPhases[size_t(k)],
+                              samples.voiceState.readPhases[size_t(k)])
                         << k;
                 }
             }

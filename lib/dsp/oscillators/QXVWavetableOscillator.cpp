@@ -228,7 +228,8 @@ __attribute__((target("avx2"))) void renderUnisonLanesWide(UnisonLanes& u, const
     const __m256d start = _mm256_set1_pd(startPhase);
     const __m256d oneD = _mm256_set1_pd(1.0), largest = _mm256_set1_pd(largestPhase);
     const __m256d zeroD = _mm256_setzero_pd();
-    const __m256 size = _mm256_set1_ps(static_cast<float>(QXVTableRead::size)), limit = _mm256_set1_ps(1.0e9f);
+    const __m256 size = _mm256_set1_ps(static_cast<float>(QXVTableRead::size)),
+                 limit = _mm256_set1_ps(1.0e9f);
     const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
     const __m256 one = _mm256_set1_ps(1.0f);
     const __m256i mask = _mm256_set1_epi32(QXVTableRead::mask);

@@ -247,7 +247,8 @@ bool sameConnectionsInOrder(const juce::ValueTree& a, const juce::ValueTree& b)
         const auto x = a.getChild(i), y = b.getChild(i);
         if (x.getType() != y.getType())
             return false;
-        for (const auto& key : {keys.SourceNode, keys.SourceChannel, keys.DestinationNode, keys.DestinationChannel})
+        for (const auto& key :
+             {keys.SourceNode, keys.SourceChannel, keys.DestinationNode, keys.DestinationChannel})
             if (x[key].toString() != y[key].toString())
                 return false;
     }

@@ -12,7 +12,8 @@ namespace
 class ArtBuffer : public QXVCachedComponent
 {
 public:
-    ArtBuffer(juce::Component& art, QXVPlayViewInterface* view) : QXVCachedComponent(art), owner(art), playView(view)
+    ArtBuffer(juce::Component& art, QXVPlayViewInterface* view)
+        : QXVCachedComponent(art), owner(art), playView(view)
     {
     }
     void paint(juce::Graphics& g) override

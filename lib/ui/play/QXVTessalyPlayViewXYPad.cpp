@@ -218,14 +218,16 @@ juce::Rectangle<int> QXVTessalyPlayViewXYPad::getAnimatedArea(int pad) const
     radius += 3.0f;
     const auto i = static_cast<size_t>(juce::jlimit(0, 1, pad));
     const auto marker = getMarkerCentre(static_cast<int>(i));
-    const auto dot = pads[i]
-                         ->getHandleBounds()
-                         .translated(static_cast<float>(innerArea.getX()), static_cast<float>(innerArea.getY()))
-                         .expanded(16.0f);
-    const auto area = juce::Rectangle<float>(marker, marker)
-                          .expanded(radius)
-                          .getUnion(juce::Rectangle<float>(blobPositions[i], blobPositions[i]).expanded(radius))
-                          .getUnion(dot);
+    const auto dot =
+        pads[i]
+            ->getHandleBounds()
+            .translated(static_cast<float>(innerArea.getX()), static_cast<float>(innerArea.getY()))
+            .expanded(16.0f);
+    const auto area =
+        juce::Rectangle<float>(marker, marker)
+            .expanded(radius)
+            .getUnion(juce::Rectangle<float>(blobPositions[i], blobPositions[i]).expanded(radius))
+            .getUnion(dot);
     return area.getSmallestIntegerContainer().getIntersection(innerArea.expanded(2));
 }
 

@@ -280,8 +280,8 @@ TEST_F(ActionableIssueViewTest, APaintBeneathTheCardBlitsItsImageWithTheDrawnPix
                 view->paintEntireComponent(g, false);
             }
             EXPECT_EQ(card.getDotGridDrawCount(), grids) << scale << " " << area.toString();
-            const auto pixels = (area.toFloat() * scale).getSmallestIntegerContainer().getIntersection(
-                reference.getBounds());
+            const auto pixels =
+                (area.toFloat() * scale).getSmallestIntegerContainer().getIntersection(reference.getBounds());
             EXPECT_EQ(matches(part, reference, pixels), 0) << scale << " " << area.toString();
         }
     }
