@@ -77,17 +77,23 @@ void BM_PlayViewXYPadFrame(benchmark::State& state, float amplitude)
 BENCHMARK_CAPTURE(BM_PlayViewXYPadFrame, silence, 0.0f)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PlayViewXYPadFrame, fullLevel, 1.0f)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
-// The whole play view at 1100 x 720 with the two-colour cover as a factory pack.
-void BM_PlayViewPaint(benchmark::State& state)
+// A factory pack with the two-colour cover and one of its presets, loaded.
+void loadFactoryPresetWithTwoColourCover(TessalyAudioProcessor& processor)
 {
     namespace pv = tessaly::test::playview;
-    tessaly::test::ScopedTestFolders folders;
-    TessalyAudioProcessor processor;
     pv::addPack(&processor, "a1b2c3d4-e5f6-4a7b-8c9d-0e1f2a3b4c5d", "Night Shift", true,
                 pv::twoColourCover());
     pv::addPreset(&processor, "5e6f7a8b-9c0d-4e1f-a2b3-c4d5e6f7a8b9", "My_Fat_Bass",
                   "a1b2c3d4-e5f6-4a7b-8c9d-0e1f2a3b4c5d", true);
     pv::setLoadedPreset(&processor, "5e6f7a8b-9c0d-4e1f-a2b3-c4d5e6f7a8b9", "My_Fat_Bass");
+}
+
+// The whole play view at 1100 x 720 with the two-colour cover as a factory pack.
+void BM_PlayViewPaint(benchmark::State& state)
+{
+    tessaly::test::ScopedTestFolders folders;
+    TessalyAudioProcessor processor;
+    loadFactoryPresetWithTwoColourCover(processor);
     QXVTessalyPlayView view(&processor);
     view.setSize(1100, 720);
     timePaintBesideFill(state, 1100, 720, [&](juce::Graphics& g) { view.paintEntireComponent(g, true); });
@@ -103,14 +109,9 @@ BENCHMARK(BM_PlayViewPaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 // (macros at 20, 30, 80 and 70 %), 0: together in the centre.
 void BM_PlayViewIdleFrame(benchmark::State& state)
 {
-    namespace pv = tessaly::test::playview;
     tessaly::test::ScopedTestFolders folders;
     TessalyAudioProcessor processor;
-    pv::addPack(&processor, "a1b2c3d4-e5f6-4a7b-8c9d-0e1f2a3b4c5d", "Night Shift", true,
-                pv::twoColourCover());
-    pv::addPreset(&processor, "5e6f7a8b-9c0d-4e1f-a2b3-c4d5e6f7a8b9", "My_Fat_Bass",
-                  "a1b2c3d4-e5f6-4a7b-8c9d-0e1f2a3b4c5d", true);
-    pv::setLoadedPreset(&processor, "5e6f7a8b-9c0d-4e1f-a2b3-c4d5e6f7a8b9", "My_Fat_Bass");
+    loadFactoryPresetWithTwoColourCover(processor);
     auto* output = processor.getAudioGraphManager()->getNode(QXVTessalyPlayViewXYPad::outputModule);
     output->prepared.store(true);
     QXVTessalyPlayView view(&processor);
