@@ -39,14 +39,18 @@ float envelopeGain(float value) noexcept
     return gain;
 }
 
-// A span's meter values: raises peak to the largest |x| of n samples and adds
-// each |x| / divisor to sum in double precision, in four running sums side by
-// side (the per-sample path adds them one by one: the sums agree within rounding).
-void meterSpan(const float* x, int n, float divisor, float& peak, double& sum) noexcept
+// A span's meter values: raises peak to the largest |x| of n samples and, with
+// a sum, adds each |x| / divisor to it in double precision, in four running
+// sums side by side (the per-sample path adds them one by one: the sums agree
+// within rounding). Without a sum (a meter that keeps peaks only) no quotient is made.
+template <bool withSum>
+void meterSpan(const float* x, int n, float divisor, float& peak, double* sum) noexcept
 {
     int i = 0;
     float top = peak;
-    double total = sum;
+    double total = 0.0;
+    if constexpr (withSum)
+        total = *sum;
 #if defined(__SSE2__)
     if (n >= 4)
     {
@@ -59,27 +63,35 @@ void meterSpan(const float* x, int n, float divisor, float& peak, double& sum) n
             const __m128 a = _mm_and_ps(_mm_loadu_ps(x + i), magnitude);
             // max(a, high) keeps high where a is not larger, as std::max(high, a) does.
             high = _mm_max_ps(a, high);
-            const __m128 q = _mm_div_ps(a, by);
-            low2 = _mm_add_pd(low2, _mm_cvtps_pd(q));
-            high2 = _mm_add_pd(high2, _mm_cvtps_pd(_mm_movehl_ps(q, q)));
+            if constexpr (withSum)
+            {
+                const __m128 q = _mm_div_ps(a, by);
+                low2 = _mm_add_pd(low2, _mm_cvtps_pd(q));
+                high2 = _mm_add_pd(high2, _mm_cvtps_pd(_mm_movehl_ps(q, q)));
+            }
         }
         alignas(16) float tops[4];
-        alignas(16) double sums[2];
         _mm_store_ps(tops, high);
-        _mm_store_pd(sums, _mm_add_pd(low2, high2));
         for (const float t : tops)
             top = std::max(top, t);
-        total += sums[0] + sums[1];
+        if constexpr (withSum)
+        {
+            alignas(16) double sums[2];
+            _mm_store_pd(sums, _mm_add_pd(low2, high2));
+            total += sums[0] + sums[1];
+        }
     }
 #endif
     for (; i < n; ++i)
     {
         const float a = std::abs(x[i]);
         top = std::max(top, a);
-        total += a / divisor;
+        if constexpr (withSum)
+            total += a / divisor;
     }
     peak = top;
-    sum = total;
+    if constexpr (withSum)
+        *sum = total;
 }
 
 float squaredSine(float x) noexcept
@@ -1377,16 +1389,15 @@ void QXVTessalySynthVoice::renderWavetableSpan(int source, float* left, float* r
         right[i] *= panRight;
     }
     // The meters before the level keep peaks only.
-    double ignored = 0.0;
-    meterSpan(left, n, 1.0f, peakLevels[2 * s], ignored);
-    meterSpan(right, n, 1.0f, peakLevels[2 * s + 1], ignored);
+    meterSpan<false>(left, n, 1.0f, peakLevels[2 * s], nullptr);
+    meterSpan<false>(right, n, 1.0f, peakLevels[2 * s + 1], nullptr);
     for (int i = 0; i < n; ++i)
     {
         left[i] = left[i] * level * solo;
         right[i] = right[i] * level * solo;
     }
-    meterSpan(left, n, 1.0f, peakLevels[10 + 2 * s], sums[meter]);
-    meterSpan(right, n, 1.0f, peakLevels[10 + 2 * s + 1], sums[meter + 1]);
+    meterSpan<true>(left, n, 1.0f, peakLevels[10 + 2 * s], &sums[meter]);
+    meterSpan<true>(right, n, 1.0f, peakLevels[10 + 2 * s + 1], &sums[meter + 1]);
     counts[meter] += n;
     counts[meter + 1] += n;
 }
@@ -1684,13 +1695,13 @@ int QXVTessalySynthVoice::renderSettledSpan(std::array<float*, 4>& channels, int
         const auto m = static_cast<size_t>(meter);
         if (direct == nullptr)
         {
-            meterSpan(samples, n, headroom, peakLevels[10 + m], sums[m]);
+            meterSpan<true>(samples, n, headroom, peakLevels[10 + m], &sums[m]);
             return;
         }
         auto& summed = spanScratch.dryLeft; // free once the filters have run
         for (int i = 0; i < n; ++i)
             summed[static_cast<size_t>(i)] = direct[i] + samples[i];
-        meterSpan(summed.data(), n, headroom, peakLevels[10 + m], sums[m]);
+        meterSpan<true>(summed.data(), n, headroom, peakLevels[10 + m], &sums[m]);
     };
     meterOutput(directLeft, left.data(), 10);
     meterOutput(directRight, right.data(), 11);
