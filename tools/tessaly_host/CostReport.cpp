@@ -362,8 +362,8 @@ int liveUsage()
                  "  held while the message loop runs, the editor closed, shown in a window or shown and\n"
                  "  then hidden (unmapped), or (window) the host's window of that size without the editor,\n"
                  "  shown and then hidden, what a hidden editor's cost is set against; after 3 s of\n"
-                 "  warm-up, the CPU per second of each thread\n"
-                 "  group over N seconds (default 20), and of the X server of $DISPLAY\n");
+                 "  warm-up, the CPU per second of each thread group over N seconds (default 20), and\n"
+                 "  of the X server of $DISPLAY\n");
     return 2;
 }
 } // namespace
