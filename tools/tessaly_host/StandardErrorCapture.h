@@ -14,6 +14,7 @@ namespace tessaly::host
 {
 // Standard error goes to a temporary file from start() until finish(), which
 // copies what was written back to the real standard error and returns its lines.
+// The host's message thread (the stream is the process's: one capture at a time).
 class StandardErrorCapture
 {
 public:
@@ -87,7 +88,7 @@ public:
 // The framework assertion lines of a captured stream, sorted: the host's own
 // (its hosting layer's files, or marked by HostLogMarker) and the plug-in's.
 // A line "stage: NAME" names the stage of the plug-in's lines after it (before
-// the first, firstStage).
+// the first, firstStage). Any thread.
 struct AssertionLines
 {
     juce::StringArray plugin;    // "file.cpp:line", with " (in STAGE)" where a stage was named

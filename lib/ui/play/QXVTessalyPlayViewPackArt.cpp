@@ -8,7 +8,7 @@ namespace
 {
 // The art's buffer, drawing nothing where the XY pads' opaque layer above
 // hides all that is repainted (the framework leaves out only opaque siblings),
-// except into the copy of what lies beneath that layer.
+// except into the copy of what lies beneath that layer. Message thread.
 class ArtBuffer : public QXVCachedComponent
 {
 public:

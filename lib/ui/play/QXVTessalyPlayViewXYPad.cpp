@@ -32,7 +32,7 @@ QXVProcessorNodeBase* outputNode(QXVProcessorInterface* processor)
 
 // Over the inner area, below the two pads: opaque to the framework, it draws
 // the kept copy of what lies beneath, the part of the ring inside it and the
-// blobs, dots and halos. It takes no clicks (the pads above do).
+// blobs, dots and halos. It takes no clicks (the pads above do). Message thread.
 class QXVTessalyPlayViewXYPad::BlobLayer : public juce::Component
 {
 public:
