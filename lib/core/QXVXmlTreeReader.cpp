@@ -1,5 +1,6 @@
 #include "QXVXmlTreeReader.h"
 
+#include "core/QXVSafeXml.h"
 #include "core/QXVUtf8.h"
 #include "core/QXVXmlNames.h"
 
@@ -80,7 +81,13 @@ public:
             }
             break;
         }
-        return readElement(0, false);
+        auto document = readElement(0, false);
+        // After it: text, comments and processing instructions only.
+        if (document.isValid())
+            while ((at = text.find('<', at)) != std::string_view::npos)
+                if (!skipMarkup() || failed)
+                    return {};
+        return document;
     }
 
 private:
@@ -272,6 +279,9 @@ private:
         if (reusable && depth == 3)
             if (auto unchanged = takeUnchanged(start); unchanged.isValid())
                 return unchanged;
+        // Nested as deep as the checked parse allows, no deeper (this recurses per level).
+        if (depth >= QXVSafeXml::maxDepth)
+            return {};
         ++at;
         const auto name = readName();
         if (name.empty())
@@ -282,6 +292,7 @@ private:
         bool inPlace = false;
         for (;;)
         {
+            const auto beforeSpace = at;
             skipSpace();
             if (at >= text.size())
                 return {};
@@ -301,6 +312,9 @@ private:
                     inPlace = beginSection(tree, start);
                 break;
             }
+            // An attribute follows white space, as the checked parse requires.
+            if (at == beforeSpace)
+                return {};
             const auto attribute = readName();
             if (attribute.empty() || attribute.substr(0, 7) == "base64:")
                 return {};
