@@ -1,5 +1,6 @@
 #include "QXVXmlTreeReader.h"
 
+#include "core/QXVSafeXml.h"
 #include "core/QXVUtf8.h"
 #include "core/QXVXmlNames.h"
 
@@ -80,7 +81,13 @@ public:
             }
             break;
         }
-        return readElement(0, false);
+        auto document = readElement(0, false);
+        // After it: text, comments and processing instructions only.
+        if (document.isValid())
+            while ((at = text.find('<', at)) != std::string_view::npos)
+                if (!skipMarkup() || failed)
+                    return {};
+        return document;
     }
 
 private:
@@ -141,6 +148,12 @@ private:
             names.emplace(std::string_view(text.toRawUTF8(), text.getNumBytesAsUTF8()), id);
         }
         return id;
+    }
+
+    static bool isNamed(const juce::Identifier& id, std::string_view name) noexcept
+    {
+        const auto* raw = id.getCharPointer().getAddress();
+        return std::strncmp(raw, name.data(), name.size()) == 0 && raw[name.size()] == 0;
     }
 
     // A quoted value at `at`, its references resolved; false when it has one this reader leaves to the
@@ -239,6 +252,7 @@ private:
         if (oldSections == nullptr || s >= oldSections->size())
             return false;
         auto& old = (*oldSections)[s];
+        sections.back().children.reserve(old.children.size());
         if (old.tree.isValid() && old.startTagLength == at - start &&
             sameText(start, old.offset, old.startTagLength))
         {
@@ -249,8 +263,9 @@ private:
         return false;
     }
 
-    // An element under a section, the same as the one at its place in the text read before: that one's tree.
-    juce::ValueTree takeUnchanged(std::size_t start)
+    // An element under a section, the same as the one at its place in the text
+    // read before: that one's tree. Otherwise `previous` is the one there was, if any.
+    juce::ValueTree takeUnchanged(std::size_t start, juce::ValueTree& previous)
     {
         auto& section = sections.back().children;
         const auto s = sections.size() - 1, c = section.size();
@@ -258,7 +273,10 @@ private:
             return {};
         const auto& old = (*oldSections)[s].children[c];
         if (!sameText(start, old.offset, old.length))
+        {
+            previous = old.tree;
             return {};
+        }
         at = start + old.length;
         section.push_back({start, old.length, old.tree});
         return old.tree;
@@ -269,19 +287,27 @@ private:
     juce::ValueTree readElement(int depth, bool reusable)
     {
         const auto start = at;
+        // The element at this place before, whose names this one most likely has.
+        juce::ValueTree previous;
         if (reusable && depth == 3)
-            if (auto unchanged = takeUnchanged(start); unchanged.isValid())
+            if (auto unchanged = takeUnchanged(start, previous); unchanged.isValid())
                 return unchanged;
+        // Nested as deep as the checked parse allows, no deeper (this recurses per level).
+        if (depth >= QXVSafeXml::maxDepth)
+            return {};
         ++at;
         const auto name = readName();
         if (name.empty())
             return {};
-        juce::ValueTree tree(identifierFor(name));
+        juce::ValueTree tree(previous.isValid() && isNamed(previous.getType(), name) ? previous.getType()
+                                                                                     : identifierFor(name));
+        int attributes = 0;
         if (depth == 1 && !reuseParent.empty() && name == reuseParent)
             reusable = true;
         bool inPlace = false;
         for (;;)
         {
+            const auto beforeSpace = at;
             skipSpace();
             if (at >= text.size())
                 return {};
@@ -301,6 +327,9 @@ private:
                     inPlace = beginSection(tree, start);
                 break;
             }
+            // An attribute follows white space, as the checked parse requires.
+            if (at == beforeSpace)
+                return {};
             const auto attribute = readName();
             if (attribute.empty() || attribute.substr(0, 7) == "base64:")
                 return {};
@@ -312,7 +341,11 @@ private:
             juce::String value;
             if (!readValue(value))
                 return {};
-            const auto id = identifierFor(attribute);
+            const auto id = previous.isValid() && attributes < previous.getNumProperties() &&
+                                    isNamed(previous.getPropertyName(attributes), attribute)
+                                ? previous.getPropertyName(attributes)
+                                : identifierFor(attribute);
+            ++attributes;
             if (tree.hasProperty(id))
                 return {};
             tree.setProperty(id, std::move(value), nullptr);

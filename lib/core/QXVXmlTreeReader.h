@@ -14,8 +14,11 @@
 // instructions, CDATA sections and text between elements (which a tree cannot hold and so drops). Anything
 // else (an unknown or upper-case entity, a reference to no character, a duplicate attribute, an attribute
 // naming binary data, an end tag that closes another element) makes it return an invalid tree, and the caller
-// reads the text the usual way. The text must have passed QXVSafeXml::checkText (its depth is bounded), and
-// ends at its size or a NUL byte; ill-formed UTF-8 in a value becomes U+FFFD.
+// reads the text the usual way. It refuses, as it reads, every text QXVSafeXml::checkText refuses (a
+// declaration, nesting beyond QXVSafeXml::maxDepth, a malformed tag, markup after the document element
+// other than comments and processing instructions), so outside text needs no check before it but of its
+// size; and an element taken from the last read is the text read and checked then. The text ends at its size
+// or a NUL byte; ill-formed UTF-8 in a value becomes U+FFFD.
 namespace QXVXmlTreeReader
 {
 // What one read leaves for the next read of a text much like it (a host's

@@ -93,9 +93,15 @@ void QXVMidiManipulatorNode::publishScale()
 void QXVMidiManipulatorNode::writeStateToTree()
 {
     auto child = nodeState.getOrCreateChildWithName(chordSettingsType(), nullptr);
+    const auto written = QXVChordGenSettings::writeToValueTree(*chordGenerator);
+    // Written again only when it differs: the tree's listeners hear no change that is none.
+    bool same = child.getNumProperties() == 0 && child.getNumChildren() == written.getNumChildren();
+    for (int i = 0; same && i < written.getNumChildren(); ++i)
+        same = child.getChild(i).isEquivalentTo(written.getChild(i));
+    if (same)
+        return;
     child.removeAllChildren(nullptr);
     child.removeAllProperties(nullptr);
-    const auto written = QXVChordGenSettings::writeToValueTree(*chordGenerator);
     for (int i = 0; i < written.getNumChildren(); ++i)
         child.appendChild(written.getChild(i).createCopy(), nullptr);
 }

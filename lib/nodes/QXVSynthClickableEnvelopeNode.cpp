@@ -7,7 +7,10 @@
 #include "managers/modulation/QXVParameter.h"
 #include "parameters/QXVSyncRates.h"
 
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 // A voice index outside the 41 is ignored; debug builds say so.
 #if JUCE_DEBUG
@@ -23,8 +26,24 @@ const juce::Identifier numCurvesKey{"NUM_CURVES"};
 const juce::Identifier horizontalGridKey{"HORIZONTAL_GRID_COUNT"};
 const juce::Identifier verticalGridKey{"VERTICAL_GRID_COUNT"};
 
+// A point's property name, pooled once per prefix and index when first asked
+// for: every save and every restore of the state writes them all.
 juce::Identifier pointKey(const char* prefix, int index)
 {
+    static const std::array<const char*, 4> prefixes{"END_POINT_X_", "END_POINT_Y_", "CONTROL_POINT_X_",
+                                                     "CONTROL_POINT_Y_"};
+    static const auto keys = []
+    {
+        std::array<std::vector<juce::Identifier>, 4> pooled;
+        for (size_t kind = 0; kind < prefixes.size(); ++kind)
+            for (int i = 0; i < QXVClickableWavetable::maxPoints; ++i)
+                pooled[kind].emplace_back(juce::String(prefixes[kind]) + juce::String(i));
+        return pooled;
+    }();
+    for (size_t kind = 0; kind < prefixes.size(); ++kind)
+        if (std::strcmp(prefix, prefixes[kind]) == 0 && index >= 0 &&
+            index < static_cast<int>(keys[kind].size()))
+            return keys[kind][static_cast<size_t>(index)];
     return juce::Identifier(juce::String(prefix) + juce::String(index));
 }
 

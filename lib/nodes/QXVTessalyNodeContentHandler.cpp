@@ -83,6 +83,7 @@ bool QXVTessalyNode_ContentHandler::isLive() const noexcept
 void QXVTessalyNode_ContentHandler::handOverFrames(int oscillator,
                                                    std::shared_ptr<const QXVRawWavetableFrames> frames)
 {
+    ++installCount;
     auto& handover = oscillator == 1 ? frames1Handover : frames2Handover;
     auto& voices = node->getVoiceHandler();
     auto& display =
@@ -105,6 +106,7 @@ void QXVTessalyNode_ContentHandler::handOverFrames(int oscillator,
 void QXVTessalyNode_ContentHandler::handOverSample(SampleTarget target,
                                                    std::shared_ptr<QXVInMemorySample> playable)
 {
+    ++installCount;
     const bool sampler = target == SampleTarget::sampler;
     (sampler ? samplerPlayable : granularPlayable) = playable;
     (sampler ? samplerPlayableSource : granularPlayableSource) =
@@ -567,6 +569,7 @@ QXVTessalyNode_ContentHandler::Records QXVTessalyNode_ContentHandler::getRecords
 
 void QXVTessalyNode_ContentHandler::setRecordsForTesting(const Records& newRecords)
 {
+    ++installCount;
     const std::lock_guard<std::mutex> guard(lock);
     records = newRecords;
 }

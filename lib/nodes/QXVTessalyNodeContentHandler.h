@@ -205,6 +205,9 @@ public:
 
     // A copy of the four records as they stand (any thread).
     Records getRecords() const;
+    // Counts every install and every change of the records (message thread):
+    // the same count twice means nothing was installed in between.
+    std::uint64_t getInstallCount() const noexcept { return installCount; }
     // Names items as installed without reading them (for tests of what reads the records).
     void setRecordsForTesting(const Records& newRecords);
 
@@ -258,6 +261,7 @@ private:
     // Numbers the installs of each target: only the newest queued one applies.
     std::atomic<std::uint64_t> samplerGeneration{0}, granularGeneration{0};
     std::atomic<int> queuedInstalls{0};
+    std::uint64_t installCount = 0;
 
     std::array<std::shared_ptr<const QXVRawWavetableFrames>, 2> installedFrames;
     std::shared_ptr<const QXVRawWavetableFrames> builtInFrames;

@@ -289,7 +289,7 @@ void QXVTessalyNode_MessageHandler::packRemoved(int kind)
     }
 }
 
-void QXVTessalyNode_MessageHandler::reloadContentFromState()
+void QXVTessalyNode_MessageHandler::reloadContentFromState(bool keepInstalled)
 {
     auto* manager = processorInterface->getBackendContentManager();
     auto* wavetables = manager != nullptr ? manager->getBackendContent<QXVDBWavetable>() : nullptr;
@@ -297,6 +297,19 @@ void QXVTessalyNode_MessageHandler::reloadContentFromState()
     auto& content = node->getContentHandler();
     const auto& state = node->getCachedState();
     using Keys = QXVSynthKeys::StateRow;
+    const auto keysNow = [&state]
+    {
+        std::array<juce::String, 8> keys;
+        size_t i = 0;
+        for (const auto row : {Keys::Wavetable1UUID, Keys::Wavetable1Name, Keys::Wavetable2UUID,
+                               Keys::Wavetable2Name, Keys::GranularSampleUUID, Keys::GranularSampleName,
+                               Keys::SamplerSampleUUID, Keys::SamplerSampleName})
+            keys[i++] = state.getText(row);
+        return keys;
+    };
+    if (keepInstalled && reloaded.installed && reloaded.installs == content.getInstallCount() &&
+        content.getNumQueuedInstalls() == 0 && reloaded.keys == keysNow())
+        return;
 
     for (int oscillator : {1, 2})
     {
@@ -323,6 +336,17 @@ void QXVTessalyNode_MessageHandler::reloadContentFromState()
                                      sampler ? names::PRESET_DISPATCH_SAMPLE_TO_SAMPLER
                                              : names::PRESET_DISPATCH_SAMPLE_TO_GRANULAR);
     }
+
+    // What this reload left: kept only when the records name all of it (an
+    // install still to come or one that failed is asked for again next time).
+    reloaded.keys = keysNow();
+    reloaded.installs = content.getInstallCount();
+    const auto records = content.getRecords();
+    reloaded.installed = content.getNumQueuedInstalls() == 0 &&
+                         text(records.wavetable1.uuid) == reloaded.keys[0] &&
+                         text(records.wavetable2.uuid) == reloaded.keys[2] &&
+                         text(records.granularSample.uuid) == reloaded.keys[4] &&
+                         text(records.samplerSample.uuid) == reloaded.keys[6];
 }
 
 //==============================================================================

@@ -3,7 +3,9 @@
 #include "managers/session/QXVMessageManager.h"
 #include "services/QXVProcessorAccess.h"
 
+#include <array>
 #include <atomic>
+#include <cstdint>
 
 class QXVTessalyNode;
 
@@ -31,8 +33,11 @@ public:
     // Asks for the wavetables and samples the node's state names: a named item
     // is dispatched again through its back-end content (the preset dispatch
     // message follows once its file is on disk), an empty slot gets the
-    // default wavetable or an empty sample, written into the state.
-    void reloadContentFromState();
+    // default wavetable or an empty sample, written into the state. With
+    // keepInstalled (a host's state applied in place), nothing is asked for when
+    // the state names what the last reload named and installed, and nothing was
+    // installed since.
+    void reloadContentFromState(bool keepInstalled = false);
 
     // The repairs of a state written by an older version (its version text as
     // the applied preset's record holds it), then the MIDI output routing.
@@ -50,4 +55,12 @@ private:
     bool isOlder(const juce::String& reference) const;
 
     std::atomic<int> received{0};
+    // The content references the last reload left in the state, the content
+    // handler's install count then, and whether the records named them all.
+    struct Reloaded
+    {
+        std::array<juce::String, 8> keys;
+        std::uint64_t installs = 0;
+        bool installed = false;
+    } reloaded;
 };

@@ -79,8 +79,13 @@ void QXVTessalyNode::upgradeState(bool fromHostState)
 
     // The content the state names: without this a project or preset playing another
     // wavetable or sample than the one loaded before would play the old one on.
+    // A host's state applied in place names the content that plays: it is kept when the last reload installed
+    // it.
     if (messageHandler != nullptr)
-        messageHandler->reloadContentFromState();
+    {
+        auto* presets = processorInterface != nullptr ? processorInterface->getPresetManager() : nullptr;
+        messageHandler->reloadContentFromState(presets != nullptr && presets->isApplyingInPlace());
+    }
 
     applyControlRateFromState();
     _syncParameterRangesFromState();

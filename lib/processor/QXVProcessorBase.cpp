@@ -1339,10 +1339,11 @@ bool treeBundlesContent(const juce::ValueTree& state)
 
 bool QXVProcessorBase::restoreStateBlob(const void* data, size_t size, bool keepSoundingNotes)
 {
-    // The checked text straight to a tree; what that reader leaves alone is parsed the usual way.
+    // The text straight to a tree (the reader checks what it reads, as the
+    // checked parse would); what that reader leaves alone is parsed the usual way.
     const auto text = stateBlobText(data, size);
     juce::ValueTree tree;
-    if (!text.empty() && QXVSafeXml::checkText(text, QXVSafeXml::maxPresetBytes).isEmpty())
+    if (!text.empty() && text.size() <= QXVSafeXml::maxPresetBytes)
     {
         // Another state of the same graph reads only what differs from the last one read.
         if (stateReuse == nullptr)

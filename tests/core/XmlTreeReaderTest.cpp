@@ -90,6 +90,41 @@ TEST(XmlTreeReader, LeavesEveryOtherFormToTheUsualPath)
     }
 }
 
+// The reader is the only check a host's state gets: whatever the checked
+// parse refuses, it refuses too.
+TEST(XmlTreeReader, RefusesEveryTextTheCheckedParseRefuses)
+{
+    std::string deep;
+    for (int i = 0; i <= QXVSafeXml::maxDepth; ++i)
+        deep += "<d>";
+    for (int i = 0; i <= QXVSafeXml::maxDepth; ++i)
+        deep += "</d>";
+    const std::vector<std::string> texts = {
+        "<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>",
+        "<a/><!DOCTYPE b>",              // a declaration after the document element
+        "<a/><!-- unclosed",             // an unclosed comment after it
+        "<a/><?pi unclosed",             // an unclosed instruction after it
+        "<a/></b x=\"1\">",              // a malformed tag after it
+        "<a x=\"1\"y=\"2\"/>",           // attributes without white space between
+        "<a><b x=\"1\"y=\"2\"></b></a>", // the same further in
+        "<a><![CDATA[ unclosed</a>",
+        "<a><!ELEMENT b></a>",
+        deep, // one level more than the checked parse allows
+    };
+    for (const auto& text : texts)
+    {
+        SCOPED_TRACE(text.substr(0, 60));
+        ASSERT_FALSE(QXVSafeXml::checkText(text, QXVSafeXml::maxPresetBytes).isEmpty());
+        EXPECT_FALSE(directTree(text).isValid());
+        QXVXmlTreeReader::Reuse reuse("a");
+        EXPECT_FALSE(QXVXmlTreeReader::read(text, &reuse).isValid());
+    }
+    // As deep as it allows reads.
+    const auto allowed = deep.substr(3, deep.size() - 7);
+    EXPECT_TRUE(QXVSafeXml::checkText(allowed, QXVSafeXml::maxPresetBytes).isEmpty());
+    EXPECT_TRUE(directTree(allowed).isValid());
+}
+
 TEST(XmlTreeReader, TheTextEndsAtANulByte)
 {
     const std::string text("<a x=\"1\"/>\0<b/>", 15);
@@ -111,6 +146,7 @@ TEST(XmlTreeReader, AReadThatKeepsTheLastReadGivesWhatAPlainReadGives)
         std::string text;
         // Run on the tree just read, before the next text.
         std::function<void(juce::ValueTree&)> change;
+        bool refused = false;
     };
     const auto state = [](const std::string& parameters, const std::string& nodes)
     {
@@ -120,6 +156,12 @@ TEST(XmlTreeReader, AReadThatKeepsTheLastReadGivesWhatAPlainReadGives)
     const std::string a = "<a u=\"0.5\"/>", b = "<b u=\"0.25\"/>", c = "<c u=\"1\"/>";
     const std::string node = "<n1 k=\"1\"><Curve><p x=\"0\"/><p x=\"1\"/></Curve></n1>";
     const std::string nodeChanged = "<n1 k=\"1\"><Curve><p x=\"0\"/><p x=\"0.5\"/></Curve></n1>";
+    std::string deepNode = "<n1>";
+    for (int i = 4; i <= QXVSafeXml::maxDepth; ++i)
+        deepNode += "<q>";
+    for (int i = 4; i <= QXVSafeXml::maxDepth; ++i)
+        deepNode += "</q>";
+    deepNode += "</n1>";
     const std::vector<Case> cases = {
         {"first", state(a + b + c, node), {}},
         {"the same again", state(a + b + c, node), {}},
@@ -141,8 +183,17 @@ TEST(XmlTreeReader, AReadThatKeepsTheLastReadGivesWhatAPlainReadGives)
         {"a section's own value", "<S><App><P w=\"2\">" + a + b + "</P></App></S>", {}},
         {"sections in another order", "<S><App><N>" + node + "</N><P>" + a + b + "</P></App></S>", {}},
         {"no reuse parent", "<S><Meta v=\"1\"/></S>", {}},
-        {"refused text", "<S><App><P>" + a + "<b></c></P></App></S>", {}},
+        {"refused text", "<S><App><P>" + a + "<b></c></P></App></S>", {}, true},
         {"after a refused text", state(a + b + c, node), {}},
+        // Only what differs from the last read is read, and it is checked as a whole text would be.
+        {"a differing element with a declaration",
+         state(a + "<b u=\"0.25\"><!DOCTYPE x></b>" + c, node),
+         {},
+         true},
+        {"a differing element nested too deep", state(a + b + c, deepNode), {}, true},
+        {"a differing element without white space", state(a + "<b u=\"1\"v=\"2\"/>" + c, node), {}, true},
+        {"a declaration after the document", state(a + b + c, node) + "<!DOCTYPE x>", {}, true},
+        {"after those", state(a + b + c, node), {}},
     };
     QXVXmlTreeReader::Reuse reuse("App");
     for (const auto& test : cases)
@@ -151,6 +202,7 @@ TEST(XmlTreeReader, AReadThatKeepsTheLastReadGivesWhatAPlainReadGives)
         auto kept = QXVXmlTreeReader::read(test.text, &reuse);
         const auto plain = directTree(test.text);
         ASSERT_EQ(kept.isValid(), plain.isValid());
+        EXPECT_NE(plain.isValid(), test.refused);
         if (!plain.isValid())
             continue;
         EXPECT_TRUE(kept.isEquivalentTo(plain)) << kept.toXmlString() << "\n" << plain.toXmlString();

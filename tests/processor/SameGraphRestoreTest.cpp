@@ -11,6 +11,7 @@
 #include "graph/QXVProcessorNodeBase.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/modulation/QXVModulationManager.h"
+#include "managers/modulation/QXVParameter.h"
 #include "nodes/QXVSynthClickableEnvelopeNode.h"
 #include "nodes/QXVTessalyNode.h"
 #include "support/AudioMeasure.h"
@@ -301,4 +302,185 @@ TEST_F(SameGraphRestore, InPlaceKeepsNotesSoundingAndAGraphChangeEndsThem)
     const auto ended = play(host, {}, 8);
     EXPECT_LT(measure::rms(ended, ended.size() - block, ended.size()), held * 0.1);
     EXPECT_TRUE(appStateOf(stateOf(processor))->isEquivalentTo(appStateOf(otherGraph).get(), true));
+}
+
+namespace
+{
+struct ValueChanges final : QXVParameter::Listener
+{
+    void parameterValueChanged(const juce::String&) override { ++count; }
+    int count = 0;
+};
+
+// Every parameter's value, plain value and mapping, as a processor holds them.
+struct ParameterValues
+{
+    std::vector<float> values, plain;
+    std::vector<int> ranges;
+};
+
+ParameterValues valuesOf(juce::AudioProcessor& processor)
+{
+    ParameterValues held;
+    for (auto* parameter : processor.getParameters())
+    {
+        const auto& own = dynamic_cast<QXVParameter&>(*parameter);
+        held.values.push_back(own.getValue());
+        held.plain.push_back(own.getPlainValue());
+        held.ranges.push_back(own.getActiveRangeIndex());
+    }
+    return held;
+}
+} // namespace
+
+// A restore reads again only what differs from the last one read; what the
+// host set in between, or a mapping it switched, is set back all the same (the
+// parameter's listeners hear it), as a fresh instance restoring the state has it.
+TEST_F(SameGraphRestore, WhatTheHostSetBetweenRestoresIsSetBack)
+{
+    TessalyAudioProcessor processor;
+    auto& attack = dynamic_cast<QXVParameter&>(*parameterNamed(processor, "Amp Env Attack"));
+    ASSERT_GT(attack.getRanges().size(), 1);
+    const auto first = stateOf(processor);
+    auto* octave = parameterNamed(processor, "Osc A Octave");
+    octave->setValue(octave->getValue() + 1.0f / 8.0f);
+    const auto second = stateOf(processor);
+    const auto freshly = [](const juce::MemoryBlock& state)
+    {
+        TessalyAudioProcessor fresh;
+        restore(fresh, state);
+        return valuesOf(fresh);
+    };
+    const auto heldFirst = freshly(first), heldSecond = freshly(second);
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> between;
+        const juce::MemoryBlock& state;
+        const ParameterValues& expected;
+        bool attackHeard;
+    } steps[] = {
+        {"the first state", [] {}, first, heldFirst, false},
+        {"the second state", [] {}, second, heldSecond, false},
+        {"the first after the host moved a value", [&] { attack.setValue(0.9f); }, first, heldFirst, true},
+        {"the second after the host moved a value both states hold", [&] { attack.setValue(0.1f); }, second,
+         heldSecond, true},
+        {"the first after a mapping switch",
+         [&]
+         {
+             processor.getGraph()
+                 ->getNodeStateTree(attack.getModuleNumber())
+                 .setProperty(attack.getMappingStateId(), 1, nullptr);
+             ASSERT_EQ(attack.getActiveRangeIndex(), 1);
+         },
+         first, heldFirst, true},
+        {"the second after a value set to what it holds", [&] { attack.setValue(attack.getValue()); }, second,
+         heldSecond, false},
+        {"the first after every value moved",
+         [&]
+         {
+             for (auto* parameter : processor.getParameters())
+                 parameter->setValue(1.0f - parameter->getValue());
+         },
+         first, heldFirst, true},
+    };
+    ValueChanges heard;
+    attack.addListener(&heard);
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        step.between();
+        heard.count = 0;
+        restore(processor, step.state);
+        const auto held = valuesOf(processor);
+        EXPECT_EQ(held.values, step.expected.values);
+        EXPECT_EQ(held.plain, step.expected.plain);
+        EXPECT_EQ(held.ranges, step.expected.ranges);
+        if (step.attackHeard)
+            EXPECT_GT(heard.count, 0) << "the attack's listeners hear it set back";
+    }
+    attack.removeListener(&heard);
+}
+
+// A state of the same graph whose synth settings differ keeps the content
+// that plays only when it is the content the state names: content installed
+// since without the state, or a load of it that failed, is loaded again by
+// the next restore and heard.
+TEST_F(SameGraphRestore, AnInPlaceRestoreLoadsItsContentAgainWhenOtherContentPlays)
+{
+    // A user wavetable of pure sines (its file and record are the process's).
+    const std::string uuid = "1b2c3d4e-5f6a-4b7c-8d9e-0f1a2b3c4d5e";
+    const auto file = folders.root().getChildFile("User").getChildFile("Sines2.rz_table");
+    juce::AudioBuffer<float> audio(1, 2 * 2048);
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+        audio.setSample(
+            0, i, static_cast<float>(0.5 * std::sin(2.0 * juce::MathConstants<double>::pi * i / 2048.0)));
+    const auto bytes = wavBytes(audio, 44100.0);
+    ASSERT_TRUE(writeBytes(file, bytes, true));
+    const auto record = wavetableRecord(uuid, "Sines", false, file.getFullPathName().toStdString());
+
+    juce::MemoryBlock first, second;
+    std::vector<float> heardFirst;
+    {
+        TessalyAudioProcessor source;
+        makeRepeatable(source);
+        ASSERT_TRUE(source.getDatabaseManager()->getRecords()->upsertRecord(record).value_or(false));
+        auto& synth = dynamic_cast<QXVTessalyNode&>(*source.getGraph()->getNode(52));
+        ASSERT_TRUE(synth.getContentHandler().setDBWavetable(record, 1, true));
+        first = stateOf(source);
+        // A setting of the synth itself: the second state loads the synth's state in place.
+        source.getGraph()->getNodeStateTree(52).setProperty("MaxNumVoices", 4, nullptr);
+        second = stateOf(source);
+        restore(source, first);
+        HostSimulator host(source, rate, block);
+        host.prepare();
+        heardFirst = play(host, chord(), 24);
+    }
+
+    const struct
+    {
+        const char* what;
+        // Run after the first state is restored, before the second: what plays then is not what it names.
+        std::function<void(TessalyAudioProcessor&)> between;
+    } cases[] = {
+        {"another wavetable installed without the state",
+         [](TessalyAudioProcessor& p)
+         {
+             auto& synth = dynamic_cast<QXVTessalyNode&>(*p.getGraph()->getNode(52));
+             synth.getContentHandler().setWavetableByUuid(1, false);
+         }},
+        {"the first load failed", {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TessalyAudioProcessor processor;
+        auto& content = dynamic_cast<QXVTessalyNode&>(*processor.getGraph()->getNode(52)).getContentHandler();
+        if (!c.between)
+            ASSERT_TRUE(file.deleteFile());
+        restore(processor, first);
+        runMessageLoopFor(20);
+        if (c.between)
+        {
+            ASSERT_EQ(content.getRecords().wavetable1.uuid, uuid);
+            c.between(processor);
+        }
+        else
+            ASSERT_TRUE(writeBytes(file, bytes, true));
+        ASSERT_NE(content.getRecords().wavetable1.uuid, uuid);
+
+        RebuildCounter rebuilds;
+        processor.getGraph()->addGraphListener(&rebuilds);
+        restore(processor, second);
+        restore(processor, first);
+        runMessageLoopFor(20);
+        processor.getGraph()->removeGraphListener(&rebuilds);
+        EXPECT_EQ(rebuilds.count.load(), 0) << "applied in place";
+        EXPECT_EQ(content.getRecords().wavetable1.uuid, uuid);
+
+        HostSimulator host(processor, rate, block);
+        host.prepare();
+        EXPECT_LT(differenceDb(play(host, chord(), 24), heardFirst), -30.0);
+    }
 }

@@ -5,6 +5,7 @@
 #include "dsp/midi/QXVMidiBlock.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -68,8 +69,18 @@ const std::array<std::pair<const char*, bool Chord::*>, 15>& flagKeys()
     return keys;
 }
 
+// Pooled once per degree when first asked for: every save and restore names them all.
 juce::Identifier chordChildType(int degree)
 {
+    static const auto types = []
+    {
+        std::array<juce::Identifier, QXVChordGenSettings::numDegrees> pooled;
+        for (int i = 0; i < QXVChordGenSettings::numDegrees; ++i)
+            pooled[static_cast<size_t>(i)] = juce::Identifier("CHORD_" + juce::String(i));
+        return pooled;
+    }();
+    if (degree >= 0 && degree < QXVChordGenSettings::numDegrees)
+        return types[static_cast<size_t>(degree)];
     return juce::Identifier("CHORD_" + juce::String(degree));
 }
 

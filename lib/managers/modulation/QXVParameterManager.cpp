@@ -241,15 +241,29 @@ bool QXVParameterManager::readStoredValue(const juce::ValueTree& child, const QX
 
 void QXVParameterManager::setState(const juce::ValueTree& state, bool overrideLocks)
 {
+    applyState(state, overrideLocks, nullptr);
+}
+
+void QXVParameterManager::setStateOfKeptTrees(const juce::ValueTree& state)
+{
+    applyState(state, true, &keptReads);
+}
+
+void QXVParameterManager::applyState(const juce::ValueTree& state, bool overrideLocks,
+                                     std::vector<KeptRead>* kept)
+{
     if (!state.isValid() || !state.hasType(parametersType()))
     {
         warn("Parameter state ignored: not a \"Parameters\" tree");
         return;
     }
+    if (kept != nullptr)
+        kept->resize(static_cast<size_t>(state.getNumChildren()));
     int unknown = 0;
     size_t position = 0;
     for (const auto& child : state)
     {
+        auto* memo = kept != nullptr && position < kept->size() ? &(*kept)[position] : nullptr;
         // A state written here lists the parameters in order: the child at a
         // parameter's position names it (pooled names compare at once).
         auto* parameter = position < parameters.size() && parameters[position] != nullptr &&
@@ -264,14 +278,31 @@ void QXVParameterManager::setState(const juce::ValueTree& state, bool overrideLo
         }
         if (!overrideLocks && isParameterLocked(*parameter))
             continue;
-        float normalised = 0.0f;
-        if (!readStoredValue(child, *parameter, normalised))
-            continue;
+        float normalised = 0.0f, stored = 0.0f;
+        const int range = parameter->getActiveRangeIndex();
+        if (memo != nullptr && memo->child == child && memo->parameter == parameter && memo->range == range)
+        {
+            // Read before, in the same mapping: nothing to do when the parameter still holds it.
+            if (parameter->getValue() == memo->normalised && parameter->getPlainValue() == memo->heldPlain)
+                continue;
+            normalised = memo->normalised;
+            stored = memo->storedPlain;
+        }
+        else
+        {
+            if (memo != nullptr)
+                *memo = {};
+            if (!readStoredValue(child, *parameter, normalised))
+                continue;
+            stored = storedPlain(child);
+        }
         if (!overrideLocks && !qxv::compat::approximatelyEqual(normalised, parameter->getValue()))
             parameter->setValueNotifyingHost(normalised);
         else
             parameter->setValue(normalised);
-        parameter->keepStoredPlainValue(storedPlain(child));
+        parameter->keepStoredPlainValue(stored);
+        if (memo != nullptr)
+            *memo = {child, parameter, normalised, stored, parameter->getPlainValue(), range};
     }
     if (unknown > 0)
         warn("Parameter state: skipped " + juce::String(unknown) + " children that name no parameter");

@@ -34,6 +34,12 @@ public:
     virtual juce::ValueTree getModuleState(int moduleNumber) const = 0;
     // Applies a "Parameters" tree; locked parameters are left alone unless overrideLocks.
     virtual void setState(const juce::ValueTree& state, bool overrideLocks) = 0;
+    // setState overriding locks, for a tree whose children are read by a reader
+    // that gives a child tree out again only for the same text
+    // (QXVXmlTreeReader::Reuse): a child that is the very tree the last such
+    // call read at its place holds what it held then and is not read again,
+    // and a parameter that already holds what it gives is left as it is.
+    virtual void setStateOfKeptTrees(const juce::ValueTree& state) { setState(state, true); }
     // Applies a module tree (children matched by local name) to a module.
     virtual void setModuleState(const juce::ValueTree& state, int moduleNumber) = 0;
     // A handle on the module's node state tree itself (not a copy); invalid
@@ -75,6 +81,7 @@ public:
     juce::ValueTree getState() const override;
     juce::ValueTree getModuleState(int moduleNumber) const override;
     void setState(const juce::ValueTree& state, bool overrideLocks) override;
+    void setStateOfKeptTrees(const juce::ValueTree& state) override;
     void setModuleState(const juce::ValueTree& state, int moduleNumber) override;
     juce::ValueTree getNodeState(int moduleNumber) override;
 
@@ -96,6 +103,18 @@ private:
     bool readStoredValue(const juce::ValueTree& child, const QXVParameter& parameter,
                          float& normalised) const;
     void warn(const juce::String& text) const;
+
+    // What setStateOfKeptTrees read from the child at a position and what the
+    // parameter held after it; the child is held, so that no other tree takes its address.
+    struct KeptRead
+    {
+        juce::ValueTree child;
+        const QXVParameter* parameter = nullptr;
+        float normalised = 0.0f, storedPlain = 0.0f, heldPlain = 0.0f;
+        int range = -1;
+    };
+    void applyState(const juce::ValueTree& state, bool overrideLocks, std::vector<KeptRead>* kept);
+    std::vector<KeptRead> keptReads;
 
     std::vector<QXVParameter*> parameters;
     // Ordered by UTF-8 bytes, which is code-point order.

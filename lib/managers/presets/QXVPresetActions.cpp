@@ -338,8 +338,9 @@ void applyInPlace(QXVProcessorInterface* processorInterface, const juce::ValueTr
         std::vector<float> before;
         for (int i = 0; auto* parameter = parameters->getParameter(i); ++i)
             before.push_back(parameter->getValue());
-        parameters->setState(appState.getChildWithName(section(QXVDefaultContent::PresetSection::parameters)),
-                             true);
+        // A host's state is read by a reader that keeps what it read (its trees are their texts').
+        parameters->setStateOfKeptTrees(
+            appState.getChildWithName(section(QXVDefaultContent::PresetSection::parameters)));
         // A restored value holds from the next block on, as after the reset of
         // a full load: it does not glide there as automation would.
         for (size_t i = 0; i < before.size(); ++i)
@@ -348,6 +349,15 @@ void applyInPlace(QXVProcessorInterface* processorInterface, const juce::ValueTr
                 parameter->jumpSmootherToValue();
     }
 }
+// Marks the preset manager as applying a state in place while it lives.
+struct InPlaceScope
+{
+    explicit InPlaceScope(QXVPresetManager& manager) : presets(manager) { presets.setApplyingInPlace(true); }
+    ~InPlaceScope() { presets.setApplyingInPlace(false); }
+    InPlaceScope(const InPlaceScope&) = delete;
+    InPlaceScope& operator=(const InPlaceScope&) = delete;
+    QXVPresetManager& presets;
+};
 } // namespace
 
 //==============================================================================
@@ -398,7 +408,10 @@ void QXVPresetActions::applyPresetState(juce::ValueTree& tree, bool isSessionLoa
         // The content is the same: its issues stand (the validations find
         // them raised already, as the issue list keeps one of each).
         setRecord();
-        applyInPlace(processor, tree.getChildWithName(appStateKey));
+        {
+            const InPlaceScope inPlace(*presets);
+            applyInPlace(processor, tree.getChildWithName(appStateKey));
+        }
         post(processor, QXVMessageNames::PERFORM_PRESET_LOAD_STATE_VALIDATIONS, isSessionLoad);
         record.version = versionNumberText;
         post(processor, QXVMessageNames::PRESET_LOAD_FINISHED, isSessionLoad);

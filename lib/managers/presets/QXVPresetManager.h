@@ -64,6 +64,10 @@ public:
     QXVPresetMeta& getPresetMeta() noexcept { return presetMeta; }
     QXVSubPresetActions& getSubPresetActions() noexcept { return *subPresetActions; }
     QXVPresetTagCache& getPresetTagCache() noexcept { return tagCache; }
+    // While a host's state of the graph that plays is applied in place: the
+    // content its nodes name is the content they name already (message thread).
+    bool isApplyingInPlace() const noexcept { return applyingInPlace; }
+    void setApplyingInPlace(bool inPlace) noexcept { applyingInPlace = inPlace; }
 
     // The legacy favourites file: absolute preset paths separated by ";". It is
     // read once at construction (at most 1 MiB; relative and empty pieces are
@@ -96,4 +100,5 @@ private:
     std::unique_ptr<QXVAuxiliaryPresetActions> auxiliaryActions;
     QXVPresetMeta presetMeta;
     QXVPresetTagCache tagCache;
+    bool applyingInPlace = false;
 };
