@@ -290,11 +290,12 @@ int runCostReport(int argc, char** argv)
 namespace
 {
 // What one thread of this process has used: CPU seconds (user + system) and
-// the times it was switched out (each sleep it woke from, and each preemption).
+// the times it went to sleep and was woken (its voluntary switches; the
+// preemptions, which other load makes, are left out).
 struct ThreadUse
 {
     double cpu = 0.0;
-    double switches = 0.0;
+    double wakeups = 0.0;
 };
 
 // The ThreadUse of each thread of this process, by thread id: the CPU from the
@@ -326,8 +327,8 @@ std::map<int, ThreadUse> threadUses()
         juce::StringArray status;
         status.addLines(entry.getChildFile("status").loadFileAsString());
         for (const auto& line : status)
-            if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:"))
-                use.switches += line.fromFirstOccurrenceOf(":", false, false).trim().getDoubleValue();
+            if (line.startsWith("voluntary_ctxt_switches:"))
+                use.wakeups = line.fromFirstOccurrenceOf(":", false, false).trim().getDoubleValue();
         uses[entry.getFileName().getIntValue()] = use;
     }
     return uses;
@@ -419,7 +420,7 @@ int liveUsage()
                  "  held while the message loop runs, the editor closed, shown in a window or shown and\n"
                  "  then hidden (unmapped), or (window) the host's window of that size without the editor,\n"
                  "  shown and then hidden, what a hidden editor's cost is set against; after 3 s of\n"
-                 "  warm-up, the CPU per second and the thread switches per second of each thread\n"
+                 "  warm-up, the CPU per second and the wakeups per second of each thread\n"
                  "  (the host's and the plug-in's told apart) over N seconds (default 20), and the CPU\n"
                  "  of the X server of $DISPLAY. The message loop sleeps until its next event, as a\n"
                  "  host's does; --polling-pump runs it as the framework's timed loop does (a poll\n"
@@ -590,7 +591,7 @@ int runLiveCost(int argc, char** argv)
                 const auto found = before.find(tid);
                 const auto earlier = found != before.end() ? found->second : ThreadUse{};
                 const ThreadUse perSecond{1000.0 * (use.cpu - earlier.cpu) / seconds,
-                                          (use.switches - earlier.switches) / seconds};
+                                          (use.wakeups - earlier.wakeups) / seconds};
                 if (tid == renderTid.load())
                     render = perSecond;
                 else if (tid == messageTid)
@@ -598,8 +599,8 @@ int runLiveCost(int argc, char** argv)
                 else
                 {
                     other.cpu += perSecond.cpu;
-                    other.switches += perSecond.switches;
-                    if (perSecond.cpu <= 0.0 && perSecond.switches <= 0.0)
+                    other.wakeups += perSecond.wakeups;
+                    if (perSecond.cpu <= 0.0 && perSecond.wakeups <= 0.0)
                         continue;
                     ++others;
                     const bool hosts =
@@ -609,16 +610,16 @@ int runLiveCost(int argc, char** argv)
                                           .trim() +
                                       (hosts ? " (host)" : " (plug-in)");
                     otherLines << juce::String::formatted("      %-22s %7.2f %7.0f\n", name.toRawUTF8(),
-                                                          perSecond.cpu, perSecond.switches);
+                                                          perSecond.cpu, perSecond.wakeups);
                 }
             }
             std::printf("tessaly_host live-cost: %s, 48 kHz, %d-sample blocks in real time, %d held notes, "
-                        "editor %s%s, %.0f s (CPU ms per second, thread switches per second)\n",
+                        "editor %s%s, %.0f s (CPU ms per second, wakeups per second)\n",
                         loader.description.pluginFormatName.toRawUTF8(), block, notes, editorMode.toRawUTF8(),
                         page >= 0 ? (" on page " + juce::String(page)).toRawUTF8() : "", seconds);
             std::printf("  render thread   %7.2f %7.0f\n  message thread  %7.2f %7.0f\n"
                         "  other threads   %7.2f %7.0f (%d used CPU)\n",
-                        render.cpu, render.switches, message.cpu, message.switches, other.cpu, other.switches,
+                        render.cpu, render.wakeups, message.cpu, message.wakeups, other.cpu, other.wakeups,
                         others);
             std::printf("    by thread (the host's: there before the plug-in loaded):\n%s",
                         otherLines.toRawUTF8());

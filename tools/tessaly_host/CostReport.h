@@ -18,7 +18,7 @@ int runCostReport(int argc, char** argv);
 // one instance renders in real time on a thread of its own while the message
 // loop runs, with the editor closed, shown in a window, or shown and then
 // hidden, or the host's window alone shown and hidden; prints the CPU and the
-// thread switches per second of the render thread, the message thread and each
+// wakeups per second of the render thread, the message thread and each
 // other thread (the host's told from the plug-in's), and the CPU of the X
 // server of $DISPLAY. Returns the exit code.
 int runLiveCost(int argc, char** argv);

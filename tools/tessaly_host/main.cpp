@@ -2863,7 +2863,7 @@ int usage()
         "[--state=FILE]\n"
         "       tessaly_host live-cost <plug-in> [--seconds=N] [--notes=N] "
         "[--editor=none|shown|hidden|window]\n"
-        "                    [--page=engine|effects|browser|play] [--polling-pump]: CPU and thread switches "
+        "                    [--page=engine|effects|browser|play] [--polling-pump]: CPU and wakeups "
         "per thread while rendering in real time\n"
         "  check             a .vst3 bundle through VST3 hosting, anything else through VST2 hosting\n"
         "  check-vst2        the VST2-compatible shared object through VST2 hosting\n"
