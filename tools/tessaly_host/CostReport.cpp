@@ -289,30 +289,76 @@ int runCostReport(int argc, char** argv)
 // The live cost: real-time rendering beside a running message loop.
 namespace
 {
-// CPU seconds of each thread of this process (user + system), by thread id.
-std::map<int, double> threadCpuTimes()
+// What one thread of this process has used: CPU seconds (user + system) and
+// the times it went to sleep and was woken (its voluntary switches; the
+// preemptions, which other load makes, are left out).
+struct ThreadUse
 {
-    std::map<int, double> times;
+    double cpu = 0.0;
+    double wakeups = 0.0;
+};
+
+// The ThreadUse of each thread of this process, by thread id: the CPU from the
+// scheduler's nanosecond count where the kernel gives it, else from the
+// clock ticks of stat.
+std::map<int, ThreadUse> threadUses()
+{
+    std::map<int, ThreadUse> uses;
     const double tick = static_cast<double>(::sysconf(_SC_CLK_TCK));
     for (const auto& entry : juce::File("/proc/self/task").findChildFiles(juce::File::findDirectories, false))
     {
-        const auto stat = entry.getChildFile("stat").loadFileAsString();
-        // The fields after the command name (which may hold blanks) in parentheses.
-        const auto rest = stat.fromLastOccurrenceOf(")", false, false).trim();
-        juce::StringArray fields;
-        fields.addTokens(rest, " ", "");
-        // state is field 3; utime and stime are fields 14 and 15 of the line.
-        if (fields.size() > 12)
-            times[entry.getFileName().getIntValue()] =
-                (fields[11].getDoubleValue() + fields[12].getDoubleValue()) / tick;
+        ThreadUse use;
+        juce::StringArray schedstat;
+        schedstat.addTokens(entry.getChildFile("schedstat").loadFileAsString(), " ", "");
+        const double nanoseconds = schedstat.isEmpty() ? 0.0 : schedstat[0].getDoubleValue();
+        if (nanoseconds > 0.0)
+            use.cpu = 1.0e-9 * nanoseconds;
+        else
+        {
+            const auto stat = entry.getChildFile("stat").loadFileAsString();
+            // The fields after the command name (which may hold blanks) in parentheses.
+            const auto rest = stat.fromLastOccurrenceOf(")", false, false).trim();
+            juce::StringArray fields;
+            fields.addTokens(rest, " ", "");
+            // state is field 3; utime and stime are fields 14 and 15 of the line.
+            if (fields.size() > 12)
+                use.cpu = (fields[11].getDoubleValue() + fields[12].getDoubleValue()) / tick;
+        }
+        juce::StringArray status;
+        status.addLines(entry.getChildFile("status").loadFileAsString());
+        for (const auto& line : status)
+            if (line.startsWith("voluntary_ctxt_switches:"))
+                use.wakeups = line.fromFirstOccurrenceOf(":", false, false).trim().getDoubleValue();
+        uses[entry.getFileName().getIntValue()] = use;
     }
-    return times;
+    return uses;
 }
 
-// CPU seconds of another process (user + system), or -1.
+std::vector<int> threadIds()
+{
+    std::vector<int> ids;
+    for (const auto& entry : juce::File("/proc/self/task").findChildFiles(juce::File::findDirectories, false))
+        ids.push_back(entry.getFileName().getIntValue());
+    return ids;
+}
+
+// CPU seconds of another process (user + system), or -1: the scheduler's
+// nanosecond counts of its threads where the kernel gives them, else the clock
+// ticks of its stat.
 double processCpuSeconds(int pid)
 {
-    const auto stat = juce::File("/proc/" + juce::String(pid) + "/stat").loadFileAsString();
+    const auto folder = juce::File("/proc/" + juce::String(pid));
+    double nanoseconds = 0.0;
+    for (const auto& task : folder.getChildFile("task").findChildFiles(juce::File::findDirectories, false))
+    {
+        juce::StringArray schedstat;
+        schedstat.addTokens(task.getChildFile("schedstat").loadFileAsString(), " ", "");
+        if (!schedstat.isEmpty())
+            nanoseconds += schedstat[0].getDoubleValue();
+    }
+    if (nanoseconds > 0.0)
+        return 1.0e-9 * nanoseconds;
+    const auto stat = folder.getChildFile("stat").loadFileAsString();
     const auto rest = stat.fromLastOccurrenceOf(")", false, false).trim();
     juce::StringArray fields;
     fields.addTokens(rest, " ", "");
@@ -352,18 +398,33 @@ int findXServer()
     return 0;
 }
 
+} // namespace
+
+namespace juce
+{
+// The framework's own wait for the next event of the message loop (its plug-in
+// client's message thread declares it so too).
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace
+{
 int liveUsage()
 {
     std::fprintf(stderr,
                  "usage: tessaly_host live-cost <plug-in> [--seconds=N] [--notes=N] "
                  "[--editor=none|shown|hidden|window]\n"
                  "                              [--page=engine|effects|browser|play] [--state=FILE]\n"
+                 "                              [--polling-pump]\n"
                  "  renders in real time (48 kHz, 512-sample blocks) on a thread of its own with N notes\n"
                  "  held while the message loop runs, the editor closed, shown in a window or shown and\n"
                  "  then hidden (unmapped), or (window) the host's window of that size without the editor,\n"
                  "  shown and then hidden, what a hidden editor's cost is set against; after 3 s of\n"
-                 "  warm-up, the CPU per second of each thread group over N seconds (default 20), and\n"
-                 "  of the X server of $DISPLAY\n");
+                 "  warm-up, the CPU per second and the wakeups per second of each thread\n"
+                 "  (the host's and the plug-in's told apart) over N seconds (default 20), and the CPU\n"
+                 "  of the X server of $DISPLAY. The message loop sleeps until its next event, as a\n"
+                 "  host's does; --polling-pump runs it as the framework's timed loop does (a poll\n"
+                 "  each millisecond), as this report did before\n");
     return 2;
 }
 } // namespace
@@ -377,6 +438,7 @@ int runLiveCost(int argc, char** argv)
     int notes = 0;
     juce::String editorMode = "none";
     int page = -1;
+    bool pollingPump = false;
     for (int i = 3; i < argc; ++i)
     {
         const auto arg = juce::String::fromUTF8(argv[i]);
@@ -395,6 +457,8 @@ int runLiveCost(int argc, char** argv)
             if (page < 0)
                 return liveUsage();
         }
+        else if (arg == "--polling-pump")
+            pollingPump = true;
         else if (arg.startsWith("--state="))
         {
             firstPluginState = readStateFile(juce::File::getCurrentWorkingDirectory().getChildFile(value));
@@ -419,17 +483,41 @@ int runLiveCost(int argc, char** argv)
     int result = 0;
     {
         const juce::ScopedJuceInitialiser_GUI juce;
+        // The host's threads, its timer thread among them, are those there before the plug-in loads.
+        {
+            struct Nothing : juce::Timer
+            {
+                void timerCallback() override {}
+            } once;
+            once.startTimer(1);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+            once.stopTimer();
+        }
+        const auto hostThreads = threadIds();
         Loader loader(file);
         auto plugin = loader.found() ? loader.create(firstPluginState) : nullptr;
         if (plugin == nullptr)
             result = 1;
         else
         {
-            const auto pump = [](double forSeconds)
+            const auto pump = [pollingPump](double forSeconds)
             {
                 const auto end = juce::Time::getMillisecondCounterHiRes() + 1000.0 * forSeconds;
+                if (pollingPump)
+                {
+                    while (juce::Time::getMillisecondCounterHiRes() < end)
+                        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+                    return;
+                }
+                // As a host's main loop does: sleep until an event comes, and a
+                // timer of ours comes at the end.
+                struct Wake : juce::Timer
+                {
+                    void timerCallback() override { stopTimer(); }
+                } wake;
+                wake.startTimer(juce::jmax(1, juce::roundToInt(1000.0 * forSeconds)));
                 while (juce::Time::getMillisecondCounterHiRes() < end)
-                    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+                    juce::dispatchNextMessageOnSystemQueue(false);
             };
             std::atomic<bool> rendering{true};
             std::atomic<int> renderTid{0};
@@ -488,45 +576,54 @@ int runLiveCost(int argc, char** argv)
             }
             pump(3.0);
             const int xServer = findXServer();
-            const auto before = threadCpuTimes();
+            const auto before = threadUses();
             const double xBefore = xServer > 0 ? processCpuSeconds(xServer) : -1.0;
             pump(seconds);
-            const auto after = threadCpuTimes();
+            const auto after = threadUses();
             const double xAfter = xServer > 0 ? processCpuSeconds(xServer) : -1.0;
 
             const int messageTid = static_cast<int>(::getpid());
-            double renderMs = 0.0, messageMs = 0.0, otherMs = 0.0;
+            ThreadUse render, message, other;
             int others = 0;
-            juce::String otherNames;
-            for (const auto& [tid, cpu] : after)
+            juce::String otherLines;
+            for (const auto& [tid, use] : after)
             {
                 const auto found = before.find(tid);
-                const double ms = 1000.0 * (cpu - (found != before.end() ? found->second : 0.0)) / seconds;
+                const auto earlier = found != before.end() ? found->second : ThreadUse{};
+                const ThreadUse perSecond{1000.0 * (use.cpu - earlier.cpu) / seconds,
+                                          (use.wakeups - earlier.wakeups) / seconds};
                 if (tid == renderTid.load())
-                    renderMs = ms;
+                    render = perSecond;
                 else if (tid == messageTid)
-                    messageMs = ms;
+                    message = perSecond;
                 else
                 {
-                    otherMs += ms;
-                    others += ms > 0.0 ? 1 : 0;
-                    if (ms > 0.0)
-                        otherNames << " "
-                                   << juce::File("/proc/self/task/" + juce::String(tid) + "/comm")
+                    other.cpu += perSecond.cpu;
+                    other.wakeups += perSecond.wakeups;
+                    if (perSecond.cpu <= 0.0 && perSecond.wakeups <= 0.0)
+                        continue;
+                    ++others;
+                    const bool hosts =
+                        std::find(hostThreads.begin(), hostThreads.end(), tid) != hostThreads.end();
+                    const auto name = juce::File("/proc/self/task/" + juce::String(tid) + "/comm")
                                           .loadFileAsString()
-                                          .trim()
-                                   << " " << juce::String(ms, 1);
+                                          .trim() +
+                                      (hosts ? " (host)" : " (plug-in)");
+                    otherLines << juce::String::formatted("      %-22s %7.2f %7.0f\n", name.toRawUTF8(),
+                                                          perSecond.cpu, perSecond.wakeups);
                 }
             }
             std::printf("tessaly_host live-cost: %s, 48 kHz, %d-sample blocks in real time, %d held notes, "
-                        "editor %s%s, %.0f s (CPU ms per second)\n",
+                        "editor %s%s, %.0f s (CPU ms per second, wakeups per second)\n",
                         loader.description.pluginFormatName.toRawUTF8(), block, notes, editorMode.toRawUTF8(),
                         page >= 0 ? (" on page " + juce::String(page)).toRawUTF8() : "", seconds);
-            std::printf(
-                "  render thread   %7.2f\n  message thread  %7.2f\n  other threads   %7.2f (%d used CPU)\n",
-                renderMs, messageMs, otherMs, others);
-            std::printf("    by thread:%s\n", otherNames.toRawUTF8());
-            std::printf("  off the render thread %7.2f\n", messageMs + otherMs);
+            std::printf("  render thread   %7.2f %7.0f\n  message thread  %7.2f %7.0f\n"
+                        "  other threads   %7.2f %7.0f (%d used CPU)\n",
+                        render.cpu, render.wakeups, message.cpu, message.wakeups, other.cpu, other.wakeups,
+                        others);
+            std::printf("    by thread (the host's: there before the plug-in loaded):\n%s",
+                        otherLines.toRawUTF8());
+            std::printf("  off the render thread %7.2f\n", message.cpu + other.cpu);
             if (xServer > 0 && xBefore >= 0.0 && xAfter >= 0.0)
                 std::printf("  X server (pid %d) %7.2f\n", xServer, 1000.0 * (xAfter - xBefore) / seconds);
             rendering = false;

@@ -13,9 +13,12 @@
 int runCostReport(int argc, char** argv);
 
 // The live cost (`tessaly_host live-cost <plug-in> [--seconds=N] [--notes=N]
-// [--editor=none|shown|hidden] [--page=engine|effects|browser|play] [--state=FILE]`):
+// [--editor=none|shown|hidden|window] [--page=engine|effects|browser|play]
+// [--state=FILE] [--polling-pump]`):
 // one instance renders in real time on a thread of its own while the message
 // loop runs, with the editor closed, shown in a window, or shown and then
-// hidden; prints the CPU per second of the render thread, the message thread,
-// the other threads and the X server of $DISPLAY. Returns the exit code.
+// hidden, or the host's window alone shown and hidden; prints the CPU and the
+// wakeups per second of the render thread, the message thread and each
+// other thread (the host's told from the plug-in's), and the CPU of the X
+// server of $DISPLAY. Returns the exit code.
 int runLiveCost(int argc, char** argv);
