@@ -2,6 +2,7 @@
 
 #include "ui/toolkit/QXVSignatureHash.h"
 
+#include <cstring>
 #include <vector>
 
 namespace
@@ -60,6 +61,11 @@ bool QXVBackdrop::isRenderingCopy() noexcept
 
 void QXVBackdrop::paintBeneath(juce::Component& leaf, juce::Graphics& g)
 {
+    paintLevels(leaf, g, Part::all);
+}
+
+void QXVBackdrop::paintLevels(juce::Component& leaf, juce::Graphics& g, Part part)
+{
     struct Rendering
     {
         Rendering() { ++copiesRendering; }
@@ -79,13 +85,20 @@ void QXVBackdrop::paintBeneath(juce::Component& leaf, juce::Graphics& g)
     const auto area = leaf.getLocalBounds();
     for (size_t i = chain.size(); i-- > 0;)
     {
+        // The leaf's own parent (i == 0): its siblings are the siblings part.
+        const bool ownParent = i == 0;
+        if (part == Part::siblings && !ownParent)
+            continue;
         auto& ancestor = *chain[i];
         auto& below = i == 0 ? leaf : *chain[i - 1];
         const juce::Graphics::ScopedSaveState saved(g);
         g.setOrigin(-offsets[i]);
         if (!g.reduceClipRegion(ancestor.getLocalBounds()))
             continue;
-        ancestor.paint(g);
+        if (part != Part::siblings)
+            ancestor.paint(g);
+        if (part == Part::base && ownParent)
+            continue;
         forEachSiblingBelow(ancestor, below, area + offsets[i],
                             [&g](juce::Component& sibling)
                             {
@@ -97,9 +110,33 @@ void QXVBackdrop::paintBeneath(juce::Component& leaf, juce::Graphics& g)
     }
 }
 
-juce::uint64 QXVBackdrop::signature(float scale) const
+namespace
+{
+void addSiblingState(QXVSignatureHash& h, juce::Component& sibling)
+{
+    h.add(&sibling);
+    h.add(sibling.getBounds());
+    h.add(sibling.isEnabled());
+    h.add(sibling.isMouseOver(true));
+    if (auto* button = dynamic_cast<juce::Button*>(&sibling))
+        h.add(static_cast<int>(button->getState()) * 2 + (button->getToggleState() ? 1 : 0));
+    if (auto* label = dynamic_cast<juce::Label*>(&sibling))
+        h.add(static_cast<juce::uint64>(label->getText().hashCode64()));
+}
+} // namespace
+
+juce::uint64 QXVBackdrop::signature(float scale, Part part) const
 {
     QXVSignatureHash h;
+    const auto chain = chainOf(leaf);
+    if (part == Part::siblings)
+    {
+        h.add(siblingKey);
+        if (!chain.empty())
+            forEachSiblingBelow(*chain.front(), leaf, leaf.getBounds(),
+                                [&h](juce::Component& sibling) { addSiblingState(h, sibling); });
+        return h.value;
+    }
     h.add(key);
     h.add(scale);
     h.add(leaf.getWidth());
@@ -107,7 +144,7 @@ juce::uint64 QXVBackdrop::signature(float scale) const
     h.add(leaf.isEnabled());
     juce::Point<int> offset;
     juce::Component* child = &leaf;
-    for (auto* ancestor : chainOf(leaf))
+    for (auto* ancestor : chain)
     {
         offset += child->getPosition();
         h.add(ancestor);
@@ -117,19 +154,9 @@ juce::uint64 QXVBackdrop::signature(float scale) const
         h.add(ancestor->getAlpha());
         if (auto* button = dynamic_cast<juce::Button*>(ancestor))
             h.add(static_cast<int>(button->getState()) * 2 + (button->getToggleState() ? 1 : 0));
-        forEachSiblingBelow(*ancestor, *child, leaf.getLocalBounds() + offset,
-                            [&h](juce::Component& sibling)
-                            {
-                                h.add(&sibling);
-                                h.add(sibling.getBounds());
-                                h.add(sibling.isEnabled());
-                                h.add(sibling.isMouseOver(true));
-                                if (auto* button = dynamic_cast<juce::Button*>(&sibling))
-                                    h.add(static_cast<int>(button->getState()) * 2 +
-                                          (button->getToggleState() ? 1 : 0));
-                                if (auto* label = dynamic_cast<juce::Label*>(&sibling))
-                                    h.add(static_cast<juce::uint64>(label->getText().hashCode64()));
-                            });
+        if (part == Part::all || child != &leaf)
+            forEachSiblingBelow(*ancestor, *child, leaf.getLocalBounds() + offset,
+                                [&h](juce::Component& sibling) { addSiblingState(h, sibling); });
         child = ancestor;
     }
     return h.value;
@@ -138,13 +165,11 @@ juce::uint64 QXVBackdrop::signature(float scale) const
 void QXVBackdrop::update(juce::Graphics& g)
 {
     const float scale = juce::jmax(0.01f, g.getInternalContext().getPhysicalPixelScaleFactor());
-    const auto now = signature(scale);
-    if (valid && now == lastSignature && beneath.isValid())
+    const auto now = signature(scale, Part::base);
+    const auto siblingsNow = signature(scale, Part::siblings);
+    const bool baseCurrent = valid && now == lastSignature && base.isValid() && beneath.isValid();
+    if (baseCurrent && siblingsValid && siblingsNow == lastSiblingSignature)
         return;
-    valid = true;
-    lastSignature = now;
-    imageScale = scale;
-    ++renderCount;
     const int w = juce::jmax(1, static_cast<int>(std::ceil(static_cast<float>(leaf.getWidth()) * scale)));
     const int h = juce::jmax(1, static_cast<int>(std::ceil(static_cast<float>(leaf.getHeight()) * scale)));
     const auto render = [&](juce::Image& image, const auto& painter)
@@ -158,7 +183,37 @@ void QXVBackdrop::update(juce::Graphics& g)
         ig.reduceClipRegion(leaf.getLocalBounds());
         painter(ig);
     };
-    render(beneath, [this](juce::Graphics& ig) { paintBeneath(leaf, ig); });
+    ++renderCount;
+    siblingsValid = true;
+    lastSiblingSignature = siblingsNow;
+    if (!baseCurrent)
+    {
+        valid = true;
+        lastSignature = now;
+        imageScale = scale;
+        ++baseRenderCount;
+        render(base, [this](juce::Graphics& ig) { paintLevels(leaf, ig, Part::base); });
+        renderOverlay(w, h, render);
+    }
+    // The copy: the base's pixels, the leaf's siblings painted over them as
+    // one render of everything would.
+    if (!beneath.isValid() || beneath.getWidth() != w || beneath.getHeight() != h)
+        beneath = juce::Image(juce::Image::ARGB, w, h, false);
+    {
+        const juce::Image::BitmapData from(base, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData to(beneath, juce::Image::BitmapData::writeOnly);
+        const auto rowBytes = static_cast<size_t>(w * from.pixelStride);
+        for (int y = 0; y < h; ++y)
+            std::memcpy(to.getLinePointer(y), from.getLinePointer(y), rowBytes);
+    }
+    juce::Graphics ig(beneath);
+    ig.addTransform(juce::AffineTransform::scale(scale));
+    ig.reduceClipRegion(leaf.getLocalBounds());
+    paintLevels(leaf, ig, Part::siblings);
+}
+
+template <typename Render> void QXVBackdrop::renderOverlay(int w, int h, const Render& render)
+{
     overParts.clear();
     if (overlayPainter)
     {

@@ -56,30 +56,54 @@ public:
 
     // The owner's state that the things beneath depend on (a value they show).
     void setKey(juce::uint64 newKey) noexcept { key = newKey; }
+    // The state that only the leaf's own siblings beneath it (within its
+    // parent) depend on, e.g. the value a knob face shows under its rings:
+    // when only it (or their bounds) changed, those siblings are painted
+    // again over a kept copy of the rest, which is not rendered again.
+    void setSiblingKey(juce::uint64 newKey) noexcept { siblingKey = newKey; }
     void invalidate() noexcept { valid = false; }
+    // Only the leaf's siblings beneath it are painted again at the next draw.
+    void invalidateSiblings() noexcept { siblingsValid = false; }
 
-    // How often the copy was rendered (tests).
+    // How often the copy was rendered, and how often the part beneath the
+    // leaf's parent (all but its siblings) was (tests).
     int getRenderCount() const noexcept { return renderCount; }
+    int getBaseRenderCount() const noexcept { return baseRenderCount; }
     const juce::Image& getImage() const noexcept { return beneath; }
 
     // Paints what lies beneath `leaf` into g (in the leaf's coordinates).
     static void paintBeneath(juce::Component& leaf, juce::Graphics& g);
 
 private:
-    juce::uint64 signature(float scale) const;
+    // Which part of the things beneath paintLevels draws: the ancestors'
+    // paint and the siblings below each link but the leaf's own siblings
+    // (the base), those siblings, or both.
+    enum class Part
+    {
+        base,
+        siblings,
+        all
+    };
+    static void paintLevels(juce::Component& leaf, juce::Graphics& g, Part part);
+    juce::uint64 signature(float scale, Part part) const;
     void update(juce::Graphics& g);
+    template <typename Render> void renderOverlay(int w, int h, const Render& render);
     void drawImage(juce::Graphics& g, const juce::Image& image) const;
     // Draws the parts of the image given in its own pixels.
     void drawParts(juce::Graphics& g, const juce::Image& image, const juce::RectangleList<int>& parts) const;
 
     juce::Component& leaf;
     std::function<void(juce::Graphics&)> overlayPainter;
-    juce::Image beneath, over;
+    // The copy, and the base it is made from (the siblings painted over it).
+    juce::Image beneath, base, over;
     // The bands of the overlay that hold any pixel, in its image's pixels.
     juce::RectangleList<int> overParts;
     juce::uint64 key = 0, lastSignature = 0;
+    juce::uint64 siblingKey = 0, lastSiblingSignature = 0;
     float imageScale = 1.0f;
     bool valid = false;
+    bool siblingsValid = false;
+    int baseRenderCount = 0;
     bool clearedForAlpha = false;
     int renderCount = 0;
 

@@ -92,13 +92,22 @@ void QXVParameterKnob::repaintAllLayers()
         layerGroup->repaintAllLayers();
 }
 
+void QXVParameterKnob::repaintForValue()
+{
+    if (layerGroup != nullptr)
+        layerGroup->repaintForValue();
+}
+
 void QXVParameterKnob::onParameterValueChanged(float, float plainValue)
 {
     // A drag in progress wins over a broadcast.
     if (isMouseButtonDown(true))
         return;
+    // A value the knob shows already (a host sending it again) paints nothing.
+    const double shown = getValue();
     setValue(plainValue, juce::dontSendNotification);
-    repaintAllLayers();
+    if (getValue() != shown)
+        repaintForValue();
 }
 
 void QXVParameterKnob::onParameterAttached()
@@ -130,7 +139,7 @@ void QXVParameterKnob::sliderValueChanged(juce::Slider*)
     if (isListening())
         if (auto* p = getBoundParameter())
             p->setValueNotifyingHost(normalisedOf(*p, getValue()));
-    repaintAllLayers();
+    repaintForValue();
 }
 
 void QXVParameterKnob::sliderDragStarted(juce::Slider*)
@@ -460,7 +469,7 @@ void QXVKnobContainer::onParameterAttached()
 
 void QXVKnobContainer::onParameterValueChanged(float, float)
 {
-    knob.repaint();
+    // The knob repaints its layers itself when the value it shows moved.
     // The modulated value follows with the next audio block.
     wakeFrames();
     const bool overControls =

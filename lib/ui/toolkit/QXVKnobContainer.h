@@ -80,6 +80,7 @@ private:
     void sliderDragStarted(juce::Slider*) override;
     void sliderDragEnded(juce::Slider*) override;
     void repaintAllLayers();
+    void repaintForValue();
 
     QXVKnobContainer& container;
     std::unique_ptr<QXVKnobLayerGroupBase> layerGroup;

@@ -159,12 +159,26 @@ int QXVKnobLayerGroupBase::getNumInstances() noexcept
 
 void QXVKnobLayerGroupBase::repaintAllLayers()
 {
-    // What lies beneath the rings (the face) may have changed with them.
+    repaintLayers(false);
+}
+
+void QXVKnobLayerGroupBase::repaintForValue()
+{
+    repaintLayers(true);
+}
+
+void QXVKnobLayerGroupBase::repaintLayers(bool valueOnly)
+{
+    // What lies beneath the rings (the face) may have changed with them; a
+    // new value changes only the face, not the panels beneath it.
     for (auto& layer : layers)
     {
         if (auto* rings = dynamic_cast<QXVRotaryModulationRings*>(layer.get()))
         {
-            rings->getBackdrop().invalidate();
+            if (valueOnly)
+                rings->getBackdrop().invalidateSiblings();
+            else
+                rings->getBackdrop().invalidate();
             rings->repaintWhole();
         }
         else
@@ -506,7 +520,10 @@ void QXVRotaryModulationRings::paint(juce::Graphics& g)
     const double faceValue = owner.getValue();
     juce::uint64 bits = 0;
     std::memcpy(&bits, &faceValue, sizeof(bits));
-    backdrop.setKey(bits ^ (static_cast<juce::uint64>(owner.getContainer().haloColour.getARGB()) << 17));
+    backdrop.setKey(static_cast<juce::uint64>(owner.getContainer().haloColour.getARGB()) << 17);
+    // Only the face shows the value: a new value paints the face again over
+    // the kept copy of the panels beneath.
+    backdrop.setSiblingKey(bits);
     backdrop.drawBeneath(g);
     for (int i = 0; i < shown.numStrokes; ++i)
         drawStroke(g, shown.strokes[static_cast<size_t>(i)]);

@@ -51,6 +51,9 @@ public:
     // callback calls it when the live values changed).
     virtual void repaintModulationLayer() = 0;
     virtual void repaintAllLayers();
+    // After a change of the slider's value alone: what lies beneath the
+    // group is not painted again, only the layers.
+    void repaintForValue();
     virtual juce::Slider::SliderStyle getSliderStyle() const = 0;
     virtual juce::Rectangle<int> getContainerBounds() const = 0;
     virtual juce::Rectangle<int> getSliderBounds() const = 0;
@@ -86,6 +89,7 @@ public:
     void resized() override;
 
 private:
+    void repaintLayers(bool valueOnly);
     std::vector<std::unique_ptr<QXVKnobLayerBase>> layers;
 };
 

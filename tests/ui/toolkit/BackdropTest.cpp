@@ -193,19 +193,19 @@ protected:
     {
         return panel.getLocalArea(group().rings, group().rings->getLocalBounds());
     }
-    juce::Image frame()
+    juce::Image frame(float scale = 1.0f)
     {
         group().repaintModulationLayer();
-        return panel.createComponentSnapshot(ringsInPanel());
+        return panel.createComponentSnapshot(ringsInPanel(), true, scale);
     }
     // The same area with the rings drawn as a plain transparent layer over
     // everything beneath (the framework paints each ancestor).
-    juce::Image plainFrame()
+    juce::Image plainFrame(float scale = 1.0f)
     {
         auto& rings = *group().rings;
         const bool was = rings.isOpaque();
         rings.setOpaque(false);
-        const auto image = panel.createComponentSnapshot(ringsInPanel());
+        const auto image = panel.createComponentSnapshot(ringsInPanel(), true, scale);
         rings.setOpaque(was);
         return image;
     }
@@ -235,10 +235,10 @@ TEST_F(RingFramesTest, AFrameOfTheRingsPaintsNothingBeneathThem)
 
 TEST_F(RingFramesTest, TheCopyShowsTheFaceAtTheKnobsValueAsAPlainPaintDoes)
 {
-    const auto matchesPlain = [this]
+    const auto matchesPlain = [this](float scale = 1.0f)
     {
-        const auto cached = frame();
-        const auto plain = plainFrame();
+        const auto cached = frame(scale);
+        const auto plain = plainFrame(scale);
         if (auto dir = juce::SystemStats::getEnvironmentVariable("BACKDROP_DUMP", {}); dir.isNotEmpty())
         {
             static int n = 0;
@@ -267,6 +267,21 @@ TEST_F(RingFramesTest, TheCopyShowsTheFaceAtTheKnobsValueAsAPlainPaintDoes)
             moved += after.getPixelAt(x, y) != before.getPixelAt(x, y) ? 1 : 0;
     EXPECT_GT(moved, 20);
     EXPECT_EQ(matchesPlain(), 0);
+    // Through a broadcast, at both scales: only the face is painted again,
+    // over the kept copy of the panel.
+    for (const float scale : {1.0f, 2.0f})
+    {
+        EXPECT_EQ(matchesPlain(scale), 0) << "scale " << scale;
+        const int bases = group().rings->getBackdrop().getBaseRenderCount();
+        const int copies = group().rings->getBackdrop().getRenderCount();
+        const float value = scale > 1.0f ? 0.2f : 0.6f;
+        p->setValueNotifyingHost(value);
+        tessaly::test::runMessageLoopFor(50);
+        ASSERT_DOUBLE_EQ(container->getKnob().getValue(), p->getPlainValue()) << "the knob follows the host";
+        EXPECT_EQ(matchesPlain(scale), 0) << "scale " << scale;
+        EXPECT_EQ(group().rings->getBackdrop().getBaseRenderCount(), bases) << "scale " << scale;
+        EXPECT_GT(group().rings->getBackdrop().getRenderCount(), copies) << "scale " << scale;
+    }
     // Disabled beneath: the panel's colour changes and the copy follows.
     panel.setEnabled(false);
     EXPECT_EQ(matchesPlain(), 0);
