@@ -116,11 +116,7 @@ class QXVEditorBase::ViewabilityTimer : public juce::Timer
 public:
     explicit ViewabilityTimer(QXVEditorBase& e) : editor(e) {}
     ~ViewabilityTimer() override { stopTimer(); }
-    void timerCallback() override
-    {
-        editor.checkWindowViewable();
-        editor.followHostWindow();
-    }
+    void timerCallback() override { editor.checkWindowViewable(); }
 
 private:
     QXVEditorBase& editor;
@@ -221,9 +217,6 @@ void QXVEditorBase::parentHierarchyChanged()
     else
         viewabilityTimer->stopTimer();
     checkWindowViewable();
-    // Another outermost component or window: the host's window is seen afresh.
-    hostWindowFollower.reset();
-    followHostWindow();
 }
 
 QXVEditorBase::ViewableProbe QXVEditorBase::setViewableProbeForTesting(ViewableProbe probe)
@@ -288,39 +281,6 @@ void QXVEditorBase::setWindowViewable(bool viewable)
         if (auto* component = dynamic_cast<QXVComponent*>(pointer.getComponent()))
             if (!belowHiddenPart(*component))
                 component->setFrameCallbackSuspended(false);
-}
-
-void QXVEditorBase::followHostWindow()
-{
-    if (closing || !windowViewable || baseWidth <= 0 || baseHeight <= 0 ||
-        processor.wrapperType != juce::AudioProcessor::wrapperType_VST)
-        return;
-    auto* top = getTopLevelComponent();
-    auto* peer = top->getPeer();
-    if (peer == nullptr)
-    {
-        hostWindowFollower.reset();
-        return;
-    }
-    std::optional<juce::Point<int>> parent;
-    if (const auto pixels = QXVHostWindow::parentSizeOf(peer->getNativeHandle()))
-    {
-        const double scale =
-            juce::Desktop::getInstance().getGlobalScaleFactor() * peer->getPlatformScaleFactor();
-        if (scale > 0.0)
-            parent = juce::Point<int>(roundHalfUp(pixels->x / scale), roundHalfUp(pixels->y / scale));
-    }
-    const auto target = hostWindowFollower.next(parent, {top->getWidth(), top->getHeight()});
-    if (!target)
-        return;
-    // The limits in the editor's units (the wrapper may scale it), each side on its own.
-    auto area = getLocalArea(top, juce::Rectangle<int>(target->x, target->y));
-    if (const auto* limits = getConstrainer())
-        area.setSize(juce::jlimit(limits->getMinimumWidth(), limits->getMaximumWidth(), area.getWidth()),
-                     juce::jlimit(limits->getMinimumHeight(), limits->getMaximumHeight(), area.getHeight()));
-    const auto size = top->getLocalArea(this, area.withPosition(0, 0));
-    if (size.getWidth() != top->getWidth() || size.getHeight() != top->getHeight())
-        top->setSize(size.getWidth(), size.getHeight());
 }
 
 void QXVEditorBase::attachHostKeys()

@@ -120,14 +120,6 @@ public:
     using ViewableProbe = std::function<std::optional<bool>(const QXVEditorBase& editor)>;
     static ViewableProbe setViewableProbeForTesting(ViewableProbe probe);
 
-    // In a VST2 host on X11, which resizes only its own window that holds the
-    // editor's and never tells the plug-in: gives the editor's outermost
-    // component (the wrapper's) the size of that window when the host changed
-    // it, within the editor's size limits, each side on its own (the fitted
-    // scale centres the design in a window of another shape). Runs with the
-    // viewability check while the window is viewable; nothing for other formats.
-    void followHostWindow();
-
     // The user area of the display under the editor's centre; nothing without displays.
     std::optional<juce::Rectangle<int>> getUserAreaUnderCentre() const;
 
@@ -160,7 +152,6 @@ private:
     class ViewabilityTimer;
     std::unique_ptr<ViewabilityTimer> viewabilityTimer;
     bool windowViewable = true;
-    QXVHostWindow::ParentFollower hostWindowFollower;
     // The views whose frame callbacks the hidden window suspended.
     std::vector<juce::Component::SafePointer<juce::Component>> suspendedWhileHidden;
     void postDragNotice(const char* name);

@@ -14,75 +14,7 @@ QXVHostWindow::Listener::Forward& forwardReplacement()
 // The X side, below the framework code (X's headers define names the framework uses).
 bool sendKeyToParent(void* nativeWindow, unsigned long keysym, bool shift, bool ctrl, bool alt);
 int mapStateOf(void* nativeWindow); // 2 viewable, 1 not, 0 unknown
-bool parentSize(void* nativeWindow, int& width, int& height);
 } // namespace
-
-std::optional<juce::Point<int>> QXVHostWindow::parentSizeOf(void* nativeWindow)
-{
-    int width = 0, height = 0;
-    if (nativeWindow == nullptr || !parentSize(nativeWindow, width, height))
-        return std::nullopt;
-    return juce::Point<int>(width, height);
-}
-
-std::optional<QXVHostWindow::ParentFollower::Size>
-QXVHostWindow::ParentFollower::next(std::optional<Size> parent, Size own)
-{
-    if (!parent)
-    {
-        reset();
-        return std::nullopt;
-    }
-    if (ownSeen && own != *ownSeen)
-        answerPolls = answerWaitPolls;
-    ownSeen = own;
-    if (!baseline)
-    {
-        baseline = parent;
-        return std::nullopt;
-    }
-    if (*parent != *baseline)
-    {
-        baseline = parent;
-        if (answerPolls > 0)
-        {
-            // The host's answer to a resize: followed only once it has settled.
-            answerPolls = 0;
-            const auto delta = *parent - own;
-            sameAnswers = lastAnswer && *lastAnswer == delta ? sameAnswers + 1 : 1;
-            lastAnswer = delta;
-            return std::nullopt;
-        }
-        forgetAnswers();
-        return *parent == own ? std::nullopt : parent;
-    }
-    if (answerPolls > 0)
-    {
-        if (--answerPolls == 0)
-            forgetAnswers(); // the host did not answer
-        return std::nullopt;
-    }
-    // An answer that settled away from the component's size (or a move of the
-    // user's, taken for one) is followed, unless the host answered the last
-    // resizes alike (its window so much bigger or smaller than ours each time).
-    if (*parent != own && sameAnswers > 0 && sameAnswers < maxSameAnswers)
-        return parent;
-    return std::nullopt;
-}
-
-void QXVHostWindow::ParentFollower::reset()
-{
-    baseline.reset();
-    ownSeen.reset();
-    answerPolls = 0;
-    forgetAnswers();
-}
-
-void QXVHostWindow::ParentFollower::forgetAnswers()
-{
-    lastAnswer.reset();
-    sameAnswers = 0;
-}
 
 std::optional<bool> QXVHostWindow::isViewable(void* nativeWindow)
 {
@@ -246,26 +178,6 @@ int mapStateOf(void* nativeWindow)
         return 0;
     return attributes.map_state == IsViewable ? 2 : 1;
 }
-
-bool parentSize(void* nativeWindow, int& width, int& height)
-{
-    auto* d = display();
-    if (d == nullptr)
-        return false;
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree(d, reinterpret_cast<Window>(nativeWindow), &root, &parent, &children, &count) == 0)
-        return false;
-    if (children != nullptr)
-        XFree(children);
-    XWindowAttributes attributes{};
-    if (parent == 0 || parent == root || XGetWindowAttributes(d, parent, &attributes) == 0)
-        return false;
-    width = attributes.width;
-    height = attributes.height;
-    return width > 0 && height > 0;
-}
 } // namespace
 #else
 namespace
@@ -277,10 +189,6 @@ bool sendKeyToParent(void*, unsigned long, bool, bool, bool)
 int mapStateOf(void*)
 {
     return 0;
-}
-bool parentSize(void*, int&, int&)
-{
-    return false;
 }
 } // namespace
 #endif

@@ -21,43 +21,6 @@ namespace QXVHostWindow
 // nothing when the window system cannot tell.
 std::optional<bool> isViewable(void* nativeWindow);
 
-// The size of the window that directly holds the native window, in the window
-// system's pixels; nothing when the native window's parent is the root (a
-// window of its own) or the window system cannot tell.
-std::optional<juce::Point<int>> parentSizeOf(void* nativeWindow);
-
-// Follows the size of the host's window that holds the editor's, for hosts that
-// resize only their own window and never tell the plug-in (VST2 on X11). Fed at
-// each poll with the parent's size and that of the editor's outermost component
-// (both in the component's units), it tells when to give the component the
-// parent's size: when the parent changed by itself. The first change of the
-// parent within two polls after the component changed size (a resize of ours,
-// one that followed included) is the host's answer: it becomes the new
-// baseline unfollowed; once it has settled for a poll it is followed, but not
-// after the host answered two resizes in a row alike (its window the same
-// amount bigger or smaller than ours), until it changes its window by itself
-// again, so that a host that answers each resize by changing its window again
-// cannot make the editor grow without bound (nor beyond the size limits).
-class ParentFollower
-{
-public:
-    using Size = juce::Point<int>;
-    // The size to give the component, or nothing.
-    std::optional<Size> next(std::optional<Size> parent, Size own);
-    // Forgets the parent (the component moved to another window, or none).
-    void reset();
-
-private:
-    std::optional<Size> baseline;
-    std::optional<Size> ownSeen;
-    static constexpr int answerWaitPolls = 2;
-    static constexpr int maxSameAnswers = 2;
-    int answerPolls = 0;            // polls left in which a change of the parent is an answer
-    std::optional<Size> lastAnswer; // the parent's size less the component's
-    int sameAnswers = 0;            // answers in a row with that difference
-    void forgetAnswers();
-};
-
 // The X keysym of a framework key press (0 for one without).
 unsigned long keysymOf(const juce::KeyPress& key);
 
