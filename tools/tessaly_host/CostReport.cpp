@@ -358,12 +358,14 @@ int liveUsage()
                  "usage: tessaly_host live-cost <plug-in> [--seconds=N] [--notes=N] "
                  "[--editor=none|shown|hidden|window]\n"
                  "                              [--page=engine|effects|browser|play] [--state=FILE]\n"
+                 "                              [--factory=DIR]\n"
                  "  renders in real time (48 kHz, 512-sample blocks) on a thread of its own with N notes\n"
                  "  held while the message loop runs, the editor closed, shown in a window or shown and\n"
                  "  then hidden (unmapped), or (window) the host's window of that size without the editor,\n"
                  "  shown and then hidden, what a hidden editor's cost is set against; after 3 s of\n"
                  "  warm-up, the CPU per second of each thread group over N seconds (default 20), and\n"
-                 "  of the X server of $DISPLAY\n");
+                 "  of the X server of $DISPLAY; --factory names DIR (it must exist) as the factory folder\n"
+                 "  in the settings, so that no card asks for it\n");
     return 2;
 }
 } // namespace
@@ -377,6 +379,7 @@ int runLiveCost(int argc, char** argv)
     int notes = 0;
     juce::String editorMode = "none";
     int page = -1;
+    juce::File factory;
     for (int i = 3; i < argc; ++i)
     {
         const auto arg = juce::String::fromUTF8(argv[i]);
@@ -395,6 +398,12 @@ int runLiveCost(int argc, char** argv)
             if (page < 0)
                 return liveUsage();
         }
+        else if (arg.startsWith("--factory="))
+        {
+            factory = juce::File::getCurrentWorkingDirectory().getChildFile(value);
+            if (!factory.isDirectory())
+                return liveUsage();
+        }
         else if (arg.startsWith("--state="))
         {
             firstPluginState = readStateFile(juce::File::getCurrentWorkingDirectory().getChildFile(value));
@@ -407,14 +416,17 @@ int runLiveCost(int argc, char** argv)
 
     auto root = tessaly::isolation::makePrivateFolder("tessaly-host-live-cost");
     tessaly::isolation::useFoldersBelow(root, false);
-    if (page >= 0)
+    if (page >= 0 || factory != juce::File())
     {
         // The page the editor opens on is the stored default page.
+        juce::XmlElement xml("GLOBAL_INFO");
+        if (page >= 0)
+            xml.setAttribute("DEFAULT_VIEW", page);
+        if (factory != juce::File())
+            xml.setAttribute("FACTORY_FOLDER_PATH", factory.getFullPathName());
         const auto settings = root.getChildFile("support/Brenvik/Tessaly/global.settings");
         settings.getParentDirectory().createDirectory();
-        settings.replaceWithText(
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<GLOBAL_INFO DEFAULT_VIEW=\"" +
-            juce::String(page) + "\"/>\r\n");
+        settings.replaceWithText(xml.toString());
     }
     int result = 0;
     {
