@@ -106,7 +106,11 @@ BENCHMARK(BM_PlayViewPaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 // over its copy of what lies beneath and the view opaque (as built); 0: both
 // made transparent, so that the backdrop, the art and the ring paint again
 // under every frame (the reference). Third argument 1: the markers apart
-// (macros at 20, 30, 80 and 70 %), 0: together in the centre.
+// (macros at 20, 30, 80 and 70 %), 0: together in the centre. Fourth argument
+// 1: one frame, painted whether it repaints or not (the cost of one repaint);
+// 0: one second of frames at the frame rate, only those that repaint painted,
+// as the window paints them (paint_ms is then the cost of a second of idle
+// frames); repainted_share is the part of the frames that repainted.
 void BM_PlayViewIdleFrame(benchmark::State& state)
 {
     tessaly::test::ScopedTestFolders folders;
@@ -131,31 +135,48 @@ void BM_PlayViewIdleFrame(benchmark::State& state)
     for (int i = 0; i < 300; ++i)
         pads.advanceFrame(true); // the level settles at silence
     const auto first = pads.getAnimatedArea(0), second = pads.getAnimatedArea(1);
+    const bool everyFrame = state.range(3) != 0;
+    const int repaintedBefore = pads.getRepaintedFrameCount();
+    int framesStepped = 0;
     const int painted = first.intersects(second)
                             ? first.getUnion(second).getWidth() * first.getUnion(second).getHeight()
                             : first.getWidth() * first.getHeight() + second.getWidth() * second.getHeight();
     timePaintBesideFill(state, 1100, 720,
                         [&](juce::Graphics& g)
                         {
-                            pads.advanceFrame(true);
-                            const auto& pos = pads.getPosition();
-                            const auto a = pads.getAnimatedArea(0), b = pads.getAnimatedArea(1);
-                            if (a.intersects(b))
-                                g.reduceClipRegion(a.getUnion(b) + pos);
-                            else
+                            const int frames =
+                                everyFrame ? 1 : juce::roundToInt(1000.0 / pads.getFrameIntervalMs());
+                            for (int f = 0; f < frames; ++f)
                             {
-                                juce::RectangleList<int> both(a + pos);
-                                both.add(b + pos);
-                                g.reduceClipRegion(both);
+                                const int count = pads.getRepaintedFrameCount();
+                                pads.advanceFrame(true);
+                                ++framesStepped;
+                                if (!everyFrame && pads.getRepaintedFrameCount() == count)
+                                    continue;
+                                const juce::Graphics::ScopedSaveState saved(g);
+                                const auto& pos = pads.getPosition();
+                                const auto a = pads.getAnimatedArea(0), b = pads.getAnimatedArea(1);
+                                if (a.intersects(b))
+                                    g.reduceClipRegion(a.getUnion(b) + pos);
+                                else
+                                {
+                                    juce::RectangleList<int> both(a + pos);
+                                    both.add(b + pos);
+                                    g.reduceClipRegion(both);
+                                }
+                                view.paintEntireComponent(g, true);
                             }
-                            view.paintEntireComponent(g, true);
                         });
     state.counters["area_px"] = painted;
+    state.counters["repainted_share"] =
+        framesStepped > 0
+            ? static_cast<double>(pads.getRepaintedFrameCount() - repaintedBefore) / framesStepped
+            : 0.0;
     output->prepared.store(false);
 }
 BENCHMARK(BM_PlayViewIdleFrame)
-    ->ArgsProduct({{1, 2}, {0, 1}, {0, 1}})
-    ->ArgNames({"scale", "opaque", "apart"})
+    ->ArgsProduct({{1, 2}, {0, 1}, {0, 1}, {1, 0}})
+    ->ArgNames({"scale", "opaque", "apart", "every"})
     ->Unit(benchmark::kMillisecond);
 
 // The idle cost of the play view in a window, in silence at 60 frames a second

@@ -415,7 +415,7 @@ int liveUsage()
                  "usage: tessaly_host live-cost <plug-in> [--seconds=N] [--notes=N] "
                  "[--editor=none|shown|hidden|window]\n"
                  "                              [--page=engine|effects|browser|play] [--state=FILE]\n"
-                 "                              [--polling-pump]\n"
+                 "                              [--factory=DIR] [--polling-pump]\n"
                  "  renders in real time (48 kHz, 512-sample blocks) on a thread of its own with N notes\n"
                  "  held while the message loop runs, the editor closed, shown in a window or shown and\n"
                  "  then hidden (unmapped), or (window) the host's window of that size without the editor,\n"
@@ -424,7 +424,8 @@ int liveUsage()
                  "  (the host's and the plug-in's told apart) over N seconds (default 20), and the CPU\n"
                  "  of the X server of $DISPLAY. The message loop sleeps until its next event, as a\n"
                  "  host's does; --polling-pump runs it as the framework's timed loop does (a poll\n"
-                 "  each millisecond), as this report did before\n");
+                 "  each millisecond), as this report did before. --factory names DIR (it must exist)\n"
+                 "  as the factory folder in the settings, so that no card asks for it\n");
     return 2;
 }
 } // namespace
@@ -439,6 +440,7 @@ int runLiveCost(int argc, char** argv)
     juce::String editorMode = "none";
     int page = -1;
     bool pollingPump = false;
+    juce::File factory;
     for (int i = 3; i < argc; ++i)
     {
         const auto arg = juce::String::fromUTF8(argv[i]);
@@ -459,6 +461,12 @@ int runLiveCost(int argc, char** argv)
         }
         else if (arg == "--polling-pump")
             pollingPump = true;
+        else if (arg.startsWith("--factory="))
+        {
+            factory = juce::File::getCurrentWorkingDirectory().getChildFile(value);
+            if (!factory.isDirectory())
+                return liveUsage();
+        }
         else if (arg.startsWith("--state="))
         {
             firstPluginState = readStateFile(juce::File::getCurrentWorkingDirectory().getChildFile(value));
@@ -471,14 +479,17 @@ int runLiveCost(int argc, char** argv)
 
     auto root = tessaly::isolation::makePrivateFolder("tessaly-host-live-cost");
     tessaly::isolation::useFoldersBelow(root, false);
-    if (page >= 0)
+    if (page >= 0 || factory != juce::File())
     {
         // The page the editor opens on is the stored default page.
+        juce::XmlElement xml("GLOBAL_INFO");
+        if (page >= 0)
+            xml.setAttribute("DEFAULT_VIEW", page);
+        if (factory != juce::File())
+            xml.setAttribute("FACTORY_FOLDER_PATH", factory.getFullPathName());
         const auto settings = root.getChildFile("support/Brenvik/Tessaly/global.settings");
         settings.getParentDirectory().createDirectory();
-        settings.replaceWithText(
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<GLOBAL_INFO DEFAULT_VIEW=\"" +
-            juce::String(page) + "\"/>\r\n");
+        settings.replaceWithText(xml.toString());
     }
     int result = 0;
     {

@@ -125,6 +125,7 @@ void QXVTessalyPlayViewXYPad::resized()
         pads[0]->setParameters(parameters->getParameter(0), parameters->getParameter(1), nullptr);
         pads[1]->setParameters(parameters->getParameter(2), parameters->getParameter(3), nullptr);
     }
+    drawn.valid = false;
     const float x = static_cast<float>(innerArea.getX()) - ringOutset;
     ringGradient.point1 = {x, static_cast<float>(innerArea.getY()) - ringOutset};
     ringGradient.point2 = {x, static_cast<float>(innerArea.getBottom()) + ringOutset};
@@ -144,6 +145,7 @@ void QXVTessalyPlayViewXYPad::resetBlobPositions()
         smoothers[static_cast<size_t>(i)][1].setCurrentAndTargetValue(centre.y);
         blobPositions[static_cast<size_t>(i)] = centre;
     }
+    drawn.valid = false;
 }
 
 bool QXVTessalyPlayViewXYPad::isOutputPrepared() const
@@ -198,7 +200,57 @@ void QXVTessalyPlayViewXYPad::advanceFrame(bool showing)
     }
     if (playView != nullptr && isPointerInGroup())
         playView->setActiveXYPad(getPressedPad());
+    stepTrailingBlobs();
     repaintAnimatedArea();
+}
+
+void QXVTessalyPlayViewXYPad::stepTrailingBlobs()
+{
+    const int skip = static_cast<int>(getFrameIntervalMs());
+    for (size_t i = 0; i < 2; ++i)
+    {
+        const auto target = getMarkerCentre(static_cast<int>(i));
+        smoothers[i][0].setTargetValue(target.x);
+        smoothers[i][1].setTargetValue(target.y);
+        blobPositions[i] = {smoothers[i][0].skip(skip), smoothers[i][1].skip(skip)};
+    }
+}
+
+QXVTessalyPlayViewXYPad::Drawn QXVTessalyPlayViewXYPad::currentGeometry() const
+{
+    Drawn geometry;
+    for (int n = 0; n < 3; ++n)
+    {
+        geometry.centres[static_cast<size_t>(n)] = getBlobCentres(n);
+        geometry.diameters[static_cast<size_t>(n)] = getBlobDiameters(n);
+    }
+    for (size_t i = 0; i < 2; ++i)
+        geometry.dotGrowth[i] = fastSine(twoPi * phases[i] - pi);
+    geometry.pressed = getPressedPad();
+    geometry.valid = true;
+    return geometry;
+}
+
+bool QXVTessalyPlayViewXYPad::movedVisibly(const Drawn& a, const Drawn& b, float step)
+{
+    if (!a.valid || !b.valid || a.pressed != b.pressed)
+        return true;
+    for (size_t n = 0; n < 3; ++n)
+        for (size_t i = 0; i < 2; ++i)
+            if (std::abs(a.diameters[n][i] - b.diameters[n][i]) >= 2.0f * step ||
+                a.centres[n][i].getDistanceFrom(b.centres[n][i]) >= step)
+                return true;
+    for (size_t i = 0; i < 2; ++i)
+        if (std::abs(a.dotGrowth[i] - b.dotGrowth[i]) >= step)
+            return true;
+    return false;
+}
+
+float QXVTessalyPlayViewXYPad::drawnStep() const
+{
+    // The display's pixels per component pixel (the editor's scale and the screen's).
+    const float scale = juce::jmax(0.25f, juce::Component::getApproximateScaleFactorForComponent(this));
+    return drawnStepPixels / scale;
 }
 
 juce::Rectangle<int> QXVTessalyPlayViewXYPad::getAnimatedArea() const
@@ -238,8 +290,16 @@ void QXVTessalyPlayViewXYPad::repaintAnimatedArea()
     // apart leave the space between them alone).
     const bool ringStays =
         std::abs(level - paintedLevel) < 1.0e-4f && std::abs(dbLevel - paintedDbLevel) < 1.0e-4f;
+    const bool boxesKnown = !lastAnimatedAreas[0].isEmpty() && !lastAnimatedAreas[1].isEmpty();
+    // Moves below a visible step leave the picture as it is: the blobs
+    // breathe by a tenth of a pixel a frame in silence.
+    auto now = currentGeometry();
+    if (ringStays && boxesKnown && !movedVisibly(drawn, now, drawnStep()))
+        return;
+    drawn = now;
+    ++repaintedFrames;
     const std::array<juce::Rectangle<int>, 2> areas{getAnimatedArea(0), getAnimatedArea(1)};
-    if (ringStays && !lastAnimatedAreas[0].isEmpty() && !lastAnimatedAreas[1].isEmpty())
+    if (ringStays && boxesKnown)
     {
         const auto first = areas[0].getUnion(lastAnimatedAreas[0]);
         const auto second = areas[1].getUnion(lastAnimatedAreas[1]);
@@ -337,19 +397,21 @@ float QXVTessalyPlayViewXYPad::discRadius() const noexcept
 
 bool QXVTessalyPlayViewXYPad::isDrawnInsideDisc() const
 {
+    return isDrawnInsideDisc(drawn.valid ? drawn : currentGeometry());
+}
+
+bool QXVTessalyPlayViewXYPad::isDrawnInsideDisc(const Drawn& geometry) const
+{
     // Two pixels to spare for the clip's and the strokes' antialiasing.
     const float limit = discRadius() - 2.0f;
     if (limit <= 0.0f)
         return false;
     const auto centre = innerArea.toFloat().getCentre();
-    for (int n = 0; n < 3; ++n)
-    {
-        const auto centres = getBlobCentres(n);
-        const auto diameters = getBlobDiameters(n);
+    for (size_t n = 0; n < 3; ++n)
         for (size_t i = 0; i < 2; ++i)
-            if (centres[i].getDistanceFrom(centre) + diameters[i] / 2.0f + 0.5f > limit)
+            if (geometry.centres[n][i].getDistanceFrom(centre) + geometry.diameters[n][i] / 2.0f + 0.5f >
+                limit)
                 return false;
-    }
     // Every dot's and halo's box (the dot grows by at most a pixel, the halo by 12 more).
     for (const auto& pad : pads)
     {
@@ -400,20 +462,13 @@ void QXVTessalyPlayViewXYPad::paintRing(juce::Graphics& g) const
 
 void QXVTessalyPlayViewXYPad::paintBlobs(juce::Graphics& g)
 {
-    const int skip = static_cast<int>(getFrameIntervalMs());
-    for (size_t i = 0; i < 2; ++i)
-    {
-        const auto target = getMarkerCentre(static_cast<int>(i));
-        smoothers[i][0].setTargetValue(target.x);
-        smoothers[i][1].setTargetValue(target.y);
-        blobPositions[i] = {smoothers[i][0].skip(skip), smoothers[i][1].skip(skip)};
-    }
-
     if (!isOutputPrepared())
         return;
+    if (!drawn.valid)
+        drawn = currentGeometry();
     const auto primary = playView != nullptr ? playView->getPrimaryColour() : QXVPalette::violet2;
     juce::Graphics::ScopedSaveState saved(g);
-    if (!isDrawnInsideDisc())
+    if (!isDrawnInsideDisc(drawn))
     {
         juce::Path clip;
         clip.addEllipse(innerArea.toFloat());
@@ -424,8 +479,8 @@ void QXVTessalyPlayViewXYPad::paintBlobs(juce::Graphics& g)
     const juce::PathStrokeType thin(1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
     for (int n = 2; n >= 0; --n)
     {
-        const auto centres = getBlobCentres(n);
-        const auto diameters = getBlobDiameters(n);
+        const auto& centres = drawn.centres[static_cast<size_t>(n)];
+        const auto& diameters = drawn.diameters[static_cast<size_t>(n)];
         const auto outline =
             makeBlobOutline(centres[0], diameters[0] / 2.0f, centres[1], diameters[1] / 2.0f);
         const float alpha = 0.75f - 0.25f * static_cast<float>(n);
@@ -439,7 +494,7 @@ void QXVTessalyPlayViewXYPad::paintBlobs(juce::Graphics& g)
     for (int i = 1; i >= 0; --i)
     {
         const auto& pad = *pads[static_cast<size_t>(i)];
-        const float s = fastSine(twoPi * phases[static_cast<size_t>(i)] - pi);
+        const float s = drawn.dotGrowth[static_cast<size_t>(i)];
         auto dot = pad.getHandleBounds().translated(static_cast<float>(innerArea.getX()),
                                                     static_cast<float>(innerArea.getY()));
         dot = dot.expanded(s);

@@ -17,8 +17,10 @@
 // published amplitudes, read without a lock. The blobs, dots and halos are
 // drawn by a child layer over the inner area that is opaque to the framework:
 // it draws a kept copy of what lies beneath it (the page's backdrop, the
-// pack art, the ring), so a frame paints none of the page under it. Message
-// thread only.
+// pack art, the ring), so a frame paints none of the page under it. The
+// blobs and dots are drawn as last committed, and a frame step commits and
+// repaints them only once they have moved by a visible step (in silence they
+// breathe by a tenth of a pixel a frame). Message thread only.
 class QXVTessalyPlayViewXYPad : public QXVComponent
 {
 public:
@@ -57,6 +59,12 @@ public:
     float getLevel() const noexcept { return level; }
     float getDbLevel() const noexcept { return dbLevel; }
     bool isOutputPrepared() const;
+    // The smallest move, in pixels of the display, of a blob's edge or centre or
+    // of a dot's size that a frame step repaints for while the ring's tint
+    // stays; smaller moves wait until they add up to it.
+    static constexpr float drawnStepPixels = 0.35f;
+    // How many frame steps repainted (tests and benchmarks).
+    int getRepaintedFrameCount() const noexcept { return repaintedFrames; }
     // What a frame step repaints while the ring's tint stays: the blobs, dots
     // and halos between their markers and trailing positions.
     juce::Rectangle<int> getAnimatedArea() const;
@@ -85,15 +93,36 @@ private:
     juce::ColourGradient ringGradient;
     float paintedLevel = -1.0f, paintedDbLevel = -1.0f;
     std::array<juce::Rectangle<int>, 2> lastAnimatedAreas;
+    int repaintedFrames = 0;
 
     class BlobLayer;
     std::unique_ptr<BlobLayer> blobLayer;
 
+    // The geometry that was last drawn (and is drawn until a frame moves it
+    // by a visible step): blob circles per layer and pad, each dot's growth,
+    // the pad pressed.
+    struct Drawn
+    {
+        std::array<std::array<juce::Point<float>, 2>, 3> centres;
+        std::array<std::array<float, 2>, 3> diameters{};
+        std::array<float, 2> dotGrowth{};
+        int pressed = 0;
+        bool valid = false;
+    };
+    Drawn drawn;
+    Drawn currentGeometry() const;
+    // True when the two differ by at least the step (in the component's pixels).
+    static bool movedVisibly(const Drawn& a, const Drawn& b, float step);
+    float drawnStep() const;
+
+    // Advances the trailing blobs towards their markers by one frame interval.
+    void stepTrailingBlobs();
     void repaintAnimatedArea();
     // The ring tinted by the level, skipped when the clip lies inside its hole.
     void paintRing(juce::Graphics& g) const;
-    // Steps the trailing blobs and draws the blobs, dots and halos.
+    // Draws the blobs, dots and halos as last committed.
     void paintBlobs(juce::Graphics& g);
+    bool isDrawnInsideDisc(const Drawn& geometry) const;
     // The centre and radius of the disc of the inner area (radius 0 unless round).
     float discRadius() const noexcept;
 

@@ -245,7 +245,9 @@ TEST_F(PlayViewXYPadTest, BlobLayersAndTheHaloShowTheirAlphas)
 }
 
 // A frame in steady silence repaints only around the blobs and dots (the
-// ring's tint stays); a level that moves repaints the whole area.
+// ring's tint stays), and only once they have moved by a visible step: a
+// few times a second, not at every frame; a level that moves repaints the
+// whole area.
 TEST_F(PlayViewXYPadTest, AFrameRepaintsOnlyTheBlobsWhileTheRingStays)
 {
     struct AreaRecorder : juce::CachedComponentImage
@@ -276,9 +278,14 @@ TEST_F(PlayViewXYPadTest, AFrameRepaintsOnlyTheBlobsWhileTheRingStays)
     pads.setCachedComponentImage(recorder);
     recorder->whole = false;
     recorder->areas = {};
-    frames(2);
+    int waited = 0;
+    while (recorder->areas.isEmpty() && waited < 30)
+    {
+        frames(1);
+        ++waited;
+    }
     EXPECT_FALSE(recorder->whole);
-    ASSERT_FALSE(recorder->areas.isEmpty());
+    ASSERT_FALSE(recorder->areas.isEmpty()) << "the blobs breathe by a visible step within half a second";
     EXPECT_LT(recorder->areas.getWidth(), 260) << recorder->areas.toString();
     for (int n = 0; n < 3; ++n)
     {
@@ -289,6 +296,18 @@ TEST_F(PlayViewXYPadTest, AFrameRepaintsOnlyTheBlobsWhileTheRingStays)
                 juce::Rectangle<float>(diameters[i], diameters[i]).withCentre(centres[i]).toNearestInt()))
                 << n;
     }
+    // Over one second: the breathing shows, in fewer repaints than frames.
+    const int perSecond = static_cast<int>(std::lround(1000.0 / pads.getFrameIntervalMs()));
+    int repaints = 0;
+    for (int f = 0; f < perSecond; ++f)
+    {
+        recorder->areas = {};
+        frames(1);
+        repaints += recorder->areas.isEmpty() ? 0 : 1;
+    }
+    EXPECT_FALSE(recorder->whole);
+    EXPECT_GE(repaints, 3);
+    EXPECT_LE(repaints, perSecond / 3) << "of " << perSecond << " frames";
     setLevels(1.0f, 1.0f);
     frames(1);
     EXPECT_TRUE(recorder->whole || recorder->areas.contains(pads.getLocalBounds()));
@@ -296,9 +315,10 @@ TEST_F(PlayViewXYPadTest, AFrameRepaintsOnlyTheBlobsWhileTheRingStays)
 }
 
 // An idle frame repaints no more than the box around the blobs and dots
-// (never the whole pad area), and every pixel that changes between two
-// frames lies in what it repainted (markers together and apart, at scale 1
-// and 2, in silence and with a steady level).
+// (never the whole pad area), or nothing while they have not moved by a
+// visible step, and every pixel that changes between two frames lies in what
+// it repainted (markers together and apart, at scale 1 and 2, in silence and
+// with a steady level).
 TEST_F(PlayViewXYPadTest, AnIdleFrameRepaintsOnlyAroundTheBlobsAndDotsAndEveryChangedPixel)
 {
     struct Case
@@ -340,7 +360,8 @@ TEST_F(PlayViewXYPadTest, AnIdleFrameRepaintsOnlyAroundTheBlobsAndDotsAndEveryCh
         for (float scale : {1.0f, 2.0f})
         {
             SCOPED_TRACE(scale);
-            for (int step = 0; step < 12; ++step)
+            int repainted = 0;
+            for (int step = 0; step < 30; ++step)
             {
                 const auto before = snapshotOf(pads, scale);
                 auto* recorder = new AreaRecorder;
@@ -352,7 +373,7 @@ TEST_F(PlayViewXYPadTest, AnIdleFrameRepaintsOnlyAroundTheBlobsAndDotsAndEveryCh
                 const auto region = recorder->areas;
                 pads.setCachedComponentImage(nullptr);
                 ASSERT_FALSE(whole) << "a whole repaint at step " << step;
-                ASSERT_FALSE(region.isEmpty()) << step;
+                repainted += region.isEmpty() ? 0 : 1;
                 juce::Rectangle<float> blobs;
                 for (int n = 0; n < 3; ++n)
                 {
@@ -368,7 +389,7 @@ TEST_F(PlayViewXYPadTest, AnIdleFrameRepaintsOnlyAroundTheBlobsAndDotsAndEveryCh
                 for (int i = 0; i < 2; ++i)
                     blobs = blobs.getUnion(
                         juce::Rectangle<float>(60.0f, 60.0f).withCentre(pads.getMarkerCentre(i)));
-                EXPECT_TRUE(blobs.expanded(8.0f).contains(region.toFloat()))
+                EXPECT_TRUE(region.isEmpty() || blobs.expanded(8.0f).contains(region.toFloat()))
                     << region.toString() << " around " << blobs.toString() << " at step " << step;
                 const auto after = snapshotOf(pads, scale);
                 int outside = 0;
@@ -381,6 +402,7 @@ TEST_F(PlayViewXYPadTest, AnIdleFrameRepaintsOnlyAroundTheBlobsAndDotsAndEveryCh
                             ++outside;
                 EXPECT_EQ(outside, 0) << "changed pixels outside the repainted region at step " << step;
             }
+            EXPECT_GE(repainted, 1) << "the blobs breathe";
         }
     }
 }
