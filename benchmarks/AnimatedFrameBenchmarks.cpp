@@ -38,6 +38,18 @@ struct Panel : juce::Component
     }
 };
 
+// The opaque view the panels sit on, with a panel's drop shadow blurred onto it.
+struct Plate : juce::Component
+{
+    Plate() { setOpaque(true); }
+    void paint(juce::Graphics& g) override
+    {
+        g.fillAll(juce::Colour(0xff15171b));
+        juce::DropShadow(juce::Colours::black.withAlpha(0.6f), 12, {0, 3})
+            .drawForRectangle(g, getLocalBounds().reduced(8));
+    }
+};
+
 // A routed knob of the editor's size on such a panel, as a panel holds it.
 struct KnobOnPanel
 {
@@ -87,6 +99,50 @@ void BM_ModulationRingFrame(benchmark::State& state)
 BENCHMARK(BM_ModulationRingFrame)
     ->ArgsProduct({{1, 2}, {0, 1}})
     ->ArgNames({"scale", "opaque"})
+    ->Unit(benchmark::kMillisecond);
+
+// A value change of a knob (its face turns) and the paint it asks for, as
+// the window paints it (an opaque plate holding the panel, within the rings'
+// area). Second argument 0: the knob bright (its rings opaque over their
+// copy, as built); 1: dimmed as a disabled panel of the editor is (the panel
+// at alpha 0.75, and the container and the knob's layers fading with their
+// disabling), so the framework paints everything beneath the rings again.
+// The gap between the two is what a host's automation of a dimmed panel's
+// knobs costs beyond a bright one's.
+void BM_KnobValueChange(benchmark::State& state)
+{
+    tessaly::test::ScopedTestFolders folders;
+    TessalyAudioProcessor processor;
+    processor.prepareToPlay(48000.0, 512);
+    const int index = tessaly::test::parameterShapes().modulatable;
+    KnobOnPanel knob(processor, index);
+    Plate plate;
+    plate.setBounds(knob.panel.getBounds().expanded(8).withZeroOrigin());
+    knob.panel.setTopLeftPosition(8, 8);
+    plate.addAndMakeVisible(knob.panel);
+    auto& rings = knob.rings();
+    auto& slider = knob.container.getKnob();
+    if (state.range(1) != 0)
+    {
+        knob.panel.setAlpha(0.75f);
+        knob.container.setEnabled(false);
+    }
+    const auto area = plate.getLocalArea(&rings, rings.getLocalBounds());
+    const double low = slider.proportionOfLengthToValue(0.3), high = slider.proportionOfLengthToValue(0.7);
+    bool up = false;
+    timePaintBesideFill(state, plate.getWidth(), plate.getHeight(),
+                        [&](juce::Graphics& g)
+                        {
+                            up = !up;
+                            slider.setValue(up ? high : low, juce::sendNotificationSync);
+                            g.reduceClipRegion(area);
+                            plate.paintEntireComponent(g, true);
+                        });
+    processor.releaseResources();
+}
+BENCHMARK(BM_KnobValueChange)
+    ->ArgsProduct({{1, 2}, {0, 1}})
+    ->ArgNames({"scale", "dimmed"})
     ->Unit(benchmark::kMillisecond);
 
 // A frame of a ring that an LFO moves: the live offset steps along a sine
