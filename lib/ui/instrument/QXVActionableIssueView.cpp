@@ -267,6 +267,13 @@ void QXVActionableIssueView::Panel::resized()
                                                   : juce::Rectangle<int>(8, 170, w - 16, 214));
 }
 
+juce::Rectangle<int> QXVActionableIssueView::Panel::getOpaqueCover() const
+{
+    // The 1-pixel outline is blended over the fill: a margin of the corner's size leaves it out.
+    const int corner = static_cast<int>(std::ceil(cornerSize)) + 1;
+    return getLocalBounds().reduced(corner);
+}
+
 void QXVActionableIssueView::Panel::paint(juce::Graphics& g)
 {
     const int w = getWidth();

@@ -59,6 +59,8 @@ public:
 
         void paint(juce::Graphics& g) override;
         void resized() override;
+        // The card's inside less the rounded corners' strips (its gradient is opaque).
+        juce::Rectangle<int> getOpaqueCover() const override;
 
         const IssuePtr& getIssue() const noexcept { return issue; }
         bool isUpdateCard() const;

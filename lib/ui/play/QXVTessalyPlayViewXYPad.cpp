@@ -299,23 +299,30 @@ void QXVTessalyPlayViewXYPad::repaintAnimatedArea()
     drawn = now;
     ++repaintedFrames;
     const std::array<juce::Rectangle<int>, 2> areas{getAnimatedArea(0), getAnimatedArea(1)};
+    // An area wholly beneath an opaque card (a floating panel's) changes no
+    // pixel: it is left out, and uncovering it repaints it.
+    const auto repaintUnlessHidden = [this](juce::Rectangle<int> area)
+    {
+        if (!QXVComponent::isHiddenBeneathOpaqueCover(*this, area))
+            repaint(area);
+    };
     if (ringStays && boxesKnown)
     {
         const auto first = areas[0].getUnion(lastAnimatedAreas[0]);
         const auto second = areas[1].getUnion(lastAnimatedAreas[1]);
         if (first.intersects(second))
-            repaint(first.getUnion(second));
+            repaintUnlessHidden(first.getUnion(second));
         else
         {
-            repaint(first);
-            repaint(second);
+            repaintUnlessHidden(first);
+            repaintUnlessHidden(second);
         }
     }
     else
     {
         paintedLevel = level;
         paintedDbLevel = dbLevel;
-        repaint();
+        repaintUnlessHidden(getLocalBounds());
     }
     lastAnimatedAreas = areas;
 }

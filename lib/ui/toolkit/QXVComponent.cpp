@@ -85,6 +85,45 @@ void QXVComponent::handleFrame(double timestampSeconds)
     lastVBlankTime = timestampSeconds;
 }
 
+namespace
+{
+// Whether the component (drawn unturned at full opacity) covers the area, in its
+// parent's coordinates, with opaque pixels: itself, its opaque cover or a child.
+bool coversOpaquely(const juce::Component& c, juce::Rectangle<int> area)
+{
+    if (!c.isVisible() || c.isTransformed() || c.getAlpha() < 1.0f || !c.getBounds().contains(area))
+        return false;
+    if (c.isOpaque())
+        return true;
+    const auto local = area - c.getPosition();
+    if (const auto* q = dynamic_cast<const QXVComponent*>(&c);
+        q != nullptr && q->getOpaqueCover().contains(local))
+        return true;
+    for (auto* child : c.getChildren())
+        if (coversOpaquely(*child, local))
+            return true;
+    return false;
+}
+} // namespace
+
+bool QXVComponent::isHiddenBeneathOpaqueCover(const juce::Component& component, juce::Rectangle<int> area)
+{
+    if (area.isEmpty())
+        return false;
+    for (const juce::Component* c = &component; auto* parent = c->getParentComponent(); c = parent)
+    {
+        // A turned or faded component draws its area elsewhere or shows what is beneath.
+        if (c->isTransformed() || c->getAlpha() < 1.0f)
+            return false;
+        area += c->getPosition();
+        const int index = parent->getIndexOfChildComponent(c);
+        for (int j = index + 1; j < parent->getNumChildComponents(); ++j)
+            if (coversOpaquely(*parent->getChildComponent(j), area))
+                return true;
+    }
+    return false;
+}
+
 bool QXVComponent::isShownInWindow(const juce::Component& component) noexcept
 {
     for (auto* c = &component; c != nullptr; c = c->getParentComponent())

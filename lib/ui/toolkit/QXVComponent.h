@@ -60,6 +60,15 @@ public:
     // window system nothing (no round trip per component and frame).
     static bool isShownInWindow(const juce::Component& component) noexcept;
 
+    // The part of the component that its paint covers with opaque pixels, in
+    // its own coordinates, when it is not opaque as a whole (a rounded card's
+    // inside); empty when none is known.
+    virtual juce::Rectangle<int> getOpaqueCover() const { return {}; }
+    // Whether the area (the component's coordinates) lies wholly beneath a
+    // component drawn later at full opacity (an opaque one, or one whose
+    // opaque cover holds the area): a repaint of it would change no pixel.
+    static bool isHiddenBeneathOpaqueCover(const juce::Component& component, juce::Rectangle<int> area);
+
     // The frame interval of the user's setting (60 frames per second without settings).
     double getFrameIntervalMs() const;
 

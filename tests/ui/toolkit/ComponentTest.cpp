@@ -171,3 +171,57 @@ TEST(ComponentLifetime, DestructionRemovesTheShadowAndTheRegistrations)
     EXPECT_EQ(parent.getNumChildComponents(), 0);
     EXPECT_EQ(processor.bus->getNumRegistrations("SOME_MESSAGE_NAME"), 0);
 }
+
+namespace
+{
+// A card that is opaque inside a margin only.
+struct CoverComponent : QXVComponent
+{
+    using QXVComponent::QXVComponent;
+    juce::Rectangle<int> getOpaqueCover() const override { return getLocalBounds().reduced(10); }
+};
+} // namespace
+
+TEST(ComponentOpaqueCover, AnAreaIsHiddenOnlyBeneathALaterOpaqueComponentOrCover)
+{
+    // root (0, 0, 400, 400) holds the page (the pads at 100, 100 inside it)
+    // and, drawn after it, an overlay holding the cover at 50, 50, 200 x 200.
+    const struct
+    {
+        const char* name;
+        juce::Rectangle<int> area; // in the pads' coordinates
+        bool overlayOpaque, coverVisible, fadeOverlay, coverFirst;
+        bool hidden;
+    } cases[] = {
+        {"inside the cover's opaque part", {0, 0, 50, 50}, false, true, false, false, true},
+        {"reaching its margin", {-45, 0, 50, 50}, false, true, false, false, false},
+        {"beyond the card", {100, 100, 80, 80}, false, true, false, false, false},
+        {"the cover hidden", {0, 0, 50, 50}, false, false, false, false, false},
+        {"the overlay faded", {0, 0, 50, 50}, false, true, true, false, false},
+        {"the overlay drawn before the page", {0, 0, 50, 50}, false, true, false, true, false},
+        {"an opaque overlay, anywhere on it", {150, 150, 100, 100}, true, false, false, false, true},
+        {"an empty area", {}, true, true, false, false, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        QXVComponent root(nullptr), page(nullptr), pads(nullptr), overlay(nullptr);
+        CoverComponent cover(nullptr);
+        root.setBounds(0, 0, 400, 400);
+        page.setBounds(root.getLocalBounds());
+        pads.setBounds(100, 100, 200, 200);
+        overlay.setBounds(root.getLocalBounds());
+        cover.setBounds(50, 50, 200, 200);
+        overlay.setOpaque(c.overlayOpaque);
+        overlay.setAlpha(c.fadeOverlay ? 0.5f : 1.0f);
+        cover.setVisible(c.coverVisible);
+        overlay.addChildComponent(cover);
+        page.addAndMakeVisible(pads);
+        if (c.coverFirst)
+            root.addAndMakeVisible(overlay);
+        root.addAndMakeVisible(page);
+        if (!c.coverFirst)
+            root.addAndMakeVisible(overlay);
+        EXPECT_EQ(QXVComponent::isHiddenBeneathOpaqueCover(pads, c.area), c.hidden);
+    }
+}
