@@ -1497,24 +1497,24 @@ void QXVTessalySynthVoice::filterAndSumSpan(int n) noexcept
     std::fill(a2Right, a2Right + n, 0.0f);
     const bool active1 = settings.filter1Active;
     const bool active2 = settings.filter2Active;
+    // The sources routed to a filter into its sum, then the filter over it (its
+    // output may hold -0). A source also routed to filter 2 stays for it while
+    // keepForFilter2 is set.
+    const auto feed = [&](const auto& routed, QXVDorrelFilterVoiceModule& module, float* left, float* right,
+                          int sum, bool keepForFilter2)
+    {
+        for (int s = 0; s < numSourceModules; ++s)
+            if (routed[static_cast<size_t>(s)])
+                take(left, right, sum, s, !(keepForFilter2 && settings.toFilter2[static_cast<size_t>(s)]));
+        runFilterSpan(module, left, right, n);
+        filterSumsSigned[static_cast<size_t>(sum)] = true;
+    };
     if (!settings.filtersParallel)
     {
         if (active1)
-        {
-            for (int s = 0; s < numSourceModules; ++s)
-                if (settings.toFilter1[static_cast<size_t>(s)])
-                    take(a1Left, a1Right, 0, s, true);
-            runFilterSpan(filter1Module, a1Left, a1Right, n);
-            filterSumsSigned[0] = true;
-        }
+            feed(settings.toFilter1, filter1Module, a1Left, a1Right, 0, false);
         if (active2)
-        {
-            for (int s = 0; s < numSourceModules; ++s)
-                if (settings.toFilter2[static_cast<size_t>(s)])
-                    take(a1Left, a1Right, 0, s, true);
-            runFilterSpan(filter2Module, a1Left, a1Right, n);
-            filterSumsSigned[0] = true;
-        }
+            feed(settings.toFilter2, filter2Module, a1Left, a1Right, 0, false);
     }
     else
     {
@@ -1527,21 +1527,9 @@ void QXVTessalySynthVoice::filterAndSumSpan(int n) noexcept
                             for (int i = 0; i < n; ++i)
                                 samples[i] *= 0.5f;
         if (active1)
-        {
-            for (int s = 0; s < numSourceModules; ++s)
-                if (settings.toFilter1[static_cast<size_t>(s)])
-                    take(a1Left, a1Right, 0, s, !(settings.toFilter2[static_cast<size_t>(s)] && active2));
-            runFilterSpan(filter1Module, a1Left, a1Right, n);
-            filterSumsSigned[0] = true;
-        }
+            feed(settings.toFilter1, filter1Module, a1Left, a1Right, 0, active2);
         if (active2)
-        {
-            for (int s = 0; s < numSourceModules; ++s)
-                if (settings.toFilter2[static_cast<size_t>(s)])
-                    take(a2Left, a2Right, 1, s, true);
-            runFilterSpan(filter2Module, a2Left, a2Right, n);
-            filterSumsSigned[1] = true;
-        }
+            feed(settings.toFilter2, filter2Module, a2Left, a2Right, 1, false);
     }
     for (int i = 0; i < n; ++i)
     {
