@@ -438,9 +438,8 @@ bool QXVProcessorBase::runMessageThreadDuties()
     }
 
     const int latency = reportedLatency.load();
-    if (latency != latencyReportedToHost)
+    if (latencyReportedToHost.exchange(latency) != latency)
     {
-        latencyReportedToHost = latency;
         setLatencySamples(latency);
         worked = true;
     }

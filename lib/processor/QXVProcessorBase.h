@@ -262,7 +262,8 @@ private:
     std::atomic<bool> audioInBlock{false};
     std::atomic<bool> audioPrepared{false};
     std::atomic<int> reportedLatency{0};
-    int latencyReportedToHost = -1;
+    // Written by prepareToPlay on a host thread and by the message thread's duties.
+    std::atomic<int> latencyReportedToHost{-1};
     std::atomic<bool> outputBusChangedPending{false};
 
     // The host's process calls, as the fade reads them: when the last one came

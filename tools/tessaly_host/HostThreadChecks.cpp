@@ -526,16 +526,23 @@ private:
     {
         enterStage(check);
         plugin->releaseResources();
-        // The VST2 hosting layer's instance is itself an AsyncUpdater that it never
-        // cancels: a display update the plug-in asked for just before is still
-        // pending on the host's message thread, and deleting it here would trip the
-        // host's own framework assertion. Its plug-in teardown runs on the host's
-        // message thread in any case, so the host holds that thread's lock for it.
+        // The hosting layers run the plug-in's teardown on the host's message
+        // thread in any case; what they leave to the deleting thread is their own.
+        // The VST2 one's instance is itself an AsyncUpdater that it never cancels:
+        // a display update the plug-in asked for just before is still pending on
+        // the host's message thread, and deleting it here would trip the host's own
+        // framework assertion, so the host holds that thread's lock for it. The
+        // VST3 one's instance owns a timer that hands values to the plug-in on the
+        // host's message thread: destroyed on another thread, a tick already under
+        // way runs on freed memory, so the host deletes it on its message thread.
         std::unique_ptr<juce::MessageManagerLock> hostLock;
         if (!isVst3)
             hostLock = std::make_unique<juce::MessageManagerLock>();
         const auto start = Clock::now();
-        plugin.reset();
+        if (isVst3)
+            onMessageThread([&] { plugin.reset(); });
+        else
+            plugin.reset();
         const auto ms = msSince(start);
         hostLock.reset();
         report.expect(ms < deleteLimitMs, check, juce::String(ms, 1) + " ms (limit 1000 ms)");
