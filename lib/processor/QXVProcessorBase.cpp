@@ -1250,7 +1250,17 @@ void QXVProcessorBase::applyHostState(const void* data, size_t size)
     }
     // The values were set without a notice per parameter: one notice tells a
     // host that reads lazily that every value may have changed.
-    updateHostDisplay(juce::AudioProcessorListener::ChangeDetails().withParameterInfoChanged(true));
+    notifyHostOfRestoredValues();
+}
+
+void QXVProcessorBase::notifyHostOfRestoredValues()
+{
+    // A program change, not a parameter-info change: the names, units and
+    // steps never change with a state, and the VST3 wrapper would read all
+    // 3,614 parameters' infos again at each restore to find that out (a sixth
+    // of a host's repeated same-state restore). The VST2 wrapper tells the host
+    // to update its display for either.
+    updateHostDisplay(juce::AudioProcessorListener::ChangeDetails().withProgramChanged(true));
 }
 
 void QXVProcessorBase::deferHostState(const void* data, size_t size)
@@ -1296,7 +1306,7 @@ void QXVProcessorBase::applyDeferredHostState(juce::uint64 generation)
     restoreStateBlob(pending->blob.getData(), pending->blob.getSize(), true);
     for (const auto& [index, value] : setSince)
         parameters[index]->setValueNotifyingHost(value);
-    updateHostDisplay(juce::AudioProcessorListener::ChangeDetails().withParameterInfoChanged(true));
+    notifyHostOfRestoredValues();
 }
 
 void QXVProcessorBase::forgetDeferredHostState()

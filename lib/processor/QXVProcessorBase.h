@@ -233,6 +233,7 @@ private:
     void deferHostState(const void* data, size_t size);
     void applyDeferredHostState(juce::uint64 generation);
     void forgetDeferredHostState();
+    void notifyHostOfRestoredValues();
     void parkAudioThread();
     void unparkAudioThread();
     void quietForProcessExit();

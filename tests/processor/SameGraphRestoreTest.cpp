@@ -484,3 +484,41 @@ TEST_F(SameGraphRestore, AnInPlaceRestoreLoadsItsContentAgainWhenOtherContentPla
         EXPECT_LT(differenceDb(play(host, chord(), 24), heardFirst), -30.0);
     }
 }
+
+// Every restore (the same bytes again, another state, a state of another
+// graph) tells the host once that the values may all have changed, as a
+// program change: a host that reads values lazily reads them again, and no
+// wrapper is made to read every parameter's name, unit and steps again, which
+// a state never changes.
+TEST_F(SameGraphRestore, EveryRestoreTellsTheHostTheValuesChangedWithoutAskingForParameterInfo)
+{
+    struct Notices final : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            programChanges += details.programChanged ? 1 : 0;
+            infoChanges += details.parameterInfoChanged ? 1 : 0;
+        }
+        int programChanges = 0, infoChanges = 0;
+    };
+
+    TessalyAudioProcessor processor;
+    const auto base = stateOf(processor);
+    TessalyAudioProcessor other;
+    parameterNamed(other, "Amp Env Attack")->setValue(0.4f);
+    const auto otherValues = stateOf(other);
+    putEffectInSlot(other, 0, 5);
+    const auto otherGraph = stateOf(other);
+
+    Notices notices;
+    processor.addListener(&notices);
+    for (const auto* blob : {&base, &base, &otherValues, &otherGraph, &base})
+    {
+        const int before = notices.programChanges;
+        restore(processor, *blob);
+        EXPECT_EQ(notices.programChanges, before + 1);
+    }
+    EXPECT_EQ(notices.infoChanges, 0);
+    processor.removeListener(&notices);
+}
