@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -317,6 +319,56 @@ TEST_F(ParameterManager, ChangesFromOtherThreadsAreDeliveredOnTheMessageThread)
     tessaly::test::runMessageLoopFor(3 * QXVParameterManager::changeDeliveryIntervalMs);
     EXPECT_TRUE(listener.onMessageThread);
     EXPECT_EQ(listener.lastSeen, 1.0f); // at least once per burst, with the last value
+    p.removeListener(&listener);
+}
+
+TEST_F(ParameterManager, AHostsBurstOfChangesReachesTheListenersAtABoundedRate)
+{
+    auto& p = at(100);
+    struct TimedListener : QXVParameter::Listener
+    {
+        explicit TimedListener(QXVParameter& q) : parameter(q) {}
+        void parameterValueChanged(const juce::String&) override
+        {
+            times.push_back(juce::Time::getMillisecondCounterHiRes());
+            lastSeen = parameter.getValue();
+        }
+        QXVParameter& parameter;
+        std::vector<double> times;
+        float lastSeen = -1.0f;
+    } listener(p);
+    p.addListener(&listener);
+
+    // A host's worker sets the value every 2 ms for a while, as automation does.
+    std::atomic<bool> stop{false};
+    std::thread host(
+        [&]
+        {
+            for (int i = 1; !stop.load(); ++i)
+            {
+                p.setValue(static_cast<float>(i % 1000) / 1000.0f);
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            p.setValue(0.25f);
+        });
+    tessaly::test::runMessageLoopFor(400);
+    stop = true;
+    host.join();
+    ASSERT_TRUE(tessaly::test::dispatchUntil([&] { return listener.lastSeen == 0.25f; }, 2000))
+        << "the burst's last value arrives";
+    ASSERT_GE(listener.times.size(), 3u);
+    // Load only widens the gaps: none is shorter than the burst interval less
+    // the half tick of slack the delivery allows for the timer's jitter.
+    const double shortest =
+        QXVParameterManager::burstDeliveryIntervalMs - QXVParameterManager::changeDeliveryIntervalMs / 2.0;
+    for (size_t i = 1; i < listener.times.size(); ++i)
+        EXPECT_GE(listener.times[i] - listener.times[i - 1], shortest - 0.5) << "delivery " << i;
+
+    // A change on the message thread (a user's drag) reaches them at once.
+    const auto before = listener.times.size();
+    p.setValue(0.75f);
+    EXPECT_EQ(listener.times.size(), before + 1);
+    EXPECT_EQ(listener.lastSeen, 0.75f);
     p.removeListener(&listener);
 }
 

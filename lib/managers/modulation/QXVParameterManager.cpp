@@ -335,6 +335,20 @@ void QXVParameterManager::setModuleState(const juce::ValueTree& state, int modul
 }
 
 //==============================================================================
+bool QXVParameterManager::serveDelivery()
+{
+    if (!anyChangePending.load(std::memory_order_acquire))
+        return false;
+    // Within a burst the changes wait for the burst interval since the last
+    // delivery (half a tick of slack for the timer's jitter).
+    const double now = juce::Time::getMillisecondCounterHiRes();
+    if (now - lastDeliveryMs < burstDeliveryIntervalMs - changeDeliveryIntervalMs / 2)
+        return true;
+    lastDeliveryMs = now;
+    deliverPendingChanges();
+    return true;
+}
+
 void QXVParameterManager::deliverPendingChanges()
 {
     if (!anyChangePending.exchange(false, std::memory_order_acq_rel))

@@ -60,6 +60,13 @@ class QXVParameterManager : public QXVParameterManagerInterface, public QXVProce
 public:
     static constexpr int numParameters = 1533;
     static constexpr int changeDeliveryIntervalMs = 20;
+    // While a host keeps changing parameters off the message thread, its
+    // changes reach the listeners (the editor) at most this often (every third
+    // delivery tick), so that a burst of automation repaints the editor at a
+    // bounded rate; a change after a quiet spell goes with the next tick.
+    // A VST2 host on Linux runs the editor's paints under the lock its own
+    // parameter calls take, so every paint it waits on delays its automation.
+    static constexpr int burstDeliveryIntervalMs = 60;
 
     explicit QXVParameterManager(QXVProcessorInterface* processorInterface);
     ~QXVParameterManager() override;
@@ -129,10 +136,8 @@ private:
     std::array<std::vector<QXVParameter*>, 176> byModule;
     std::vector<std::unique_ptr<QXVParameter>> owned;
     std::atomic<bool> anyChangePending{false};
-    QXVServiceTicker::Duty delivery{changeDeliveryIntervalMs, [this]
-                                    {
-                                        const bool pending = anyChangePending.load(std::memory_order_acquire);
-                                        deliverPendingChanges();
-                                        return pending;
-                                    }};
+    // The delivery tick: whether changes were pending.
+    bool serveDelivery();
+    double lastDeliveryMs = -1.0e9;
+    QXVServiceTicker::Duty delivery{changeDeliveryIntervalMs, [this] { return serveDelivery(); }};
 };

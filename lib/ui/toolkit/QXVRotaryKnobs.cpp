@@ -4,6 +4,7 @@
 #include "constants/QXVToolkitColours.h"
 #include "ui/toolkit/QXVDrawingHelpers.h"
 #include "ui/toolkit/QXVKnobContainer.h"
+#include "ui/toolkit/QXVSignatureHash.h"
 #include "ui/toolkit/QXVSvg.h"
 
 #include <QXVBinaryData.h>
@@ -31,6 +32,17 @@ void drawDial(juce::Graphics& g, juce::Point<float> centre, float radius,
                              {juce::roundToInt(centre.x - radius), juce::roundToInt(centre.y - radius),
                               juce::roundToInt(radius * 2.0f), juce::roundToInt(radius * 2.0f)},
                              rotation);
+}
+
+// What a face's still part depends on beside its size and the scale.
+juce::uint64 stillKey(const QXVKnobLayerBase& face, juce::Point<float> centre, float diameter)
+{
+    QXVSignatureHash h;
+    h.add(face.owner.getWidth());
+    h.add(centre.x);
+    h.add(centre.y);
+    h.add(diameter);
+    return h.value;
 }
 
 void strokePointer(juce::Graphics& g, juce::Point<float> centre, float angle, float outer, float inner,
@@ -80,12 +92,16 @@ void QXVRotaryGearKnob::paint(juce::Graphics& g)
     diameter = 42.0f;
     const float cx = centre.x, cy = centre.y;
 
-    const auto disc = circle(centre, diameter);
-    discShadow.render(g, getLocalBounds(), disc);
-    g.setGradientFill(juce::ColourGradient(juce::Colour(QXVPalette::rotaryKnob::gearDiscTop), cx, cy - 21.0f,
-                                           juce::Colour(QXVPalette::rotaryKnob::gearDiscBottom), cx,
-                                           cy + 21.0f, false));
-    g.fillPath(disc);
+    still.draw(g, *this, stillKey(*this, centre, diameter),
+               [&](juce::Graphics& pg)
+               {
+                   const auto disc = circle(centre, diameter);
+                   discShadow.render(pg, getLocalBounds(), disc);
+                   pg.setGradientFill(juce::ColourGradient(
+                       juce::Colour(QXVPalette::rotaryKnob::gearDiscTop), cx, cy - 21.0f,
+                       juce::Colour(QXVPalette::rotaryKnob::gearDiscBottom), cx, cy + 21.0f, false));
+                   pg.fillPath(disc);
+               });
 
     drawDial(g, centre, 20.0f,
              {{0.0f, QXVPalette::rotaryKnob::gearRimLight},
@@ -163,50 +179,55 @@ void QXVRotaryMacroKnob::paint(juce::Graphics& g)
     angle = angleOf(proportion);
     const float cx = centre.x, cy = centre.y, d = diameter;
 
-    const float t = static_cast<float>(owner.getWidth()) * 0.005f;
-    const float inset = juce::jmax(d - 2.0f * t, 0.0f);
-    juce::Path shadowCircle;
-    shadowCircle.addEllipse(cx - d / 2.0f + t, cy - d / 2.0f + t, inset, inset);
-    faceShadow.render(g, getLocalBounds(), shadowCircle);
-    faceCastShadow.render(g, getLocalBounds(), shadowCircle);
+    still.draw(g, *this, stillKey(*this, centre, diameter),
+               [&](juce::Graphics& pg)
+               {
+                   const float t = static_cast<float>(owner.getWidth()) * 0.005f;
+                   const float inset = juce::jmax(d - 2.0f * t, 0.0f);
+                   juce::Path shadowCircle;
+                   shadowCircle.addEllipse(cx - d / 2.0f + t, cy - d / 2.0f + t, inset, inset);
+                   faceShadow.render(pg, getLocalBounds(), shadowCircle);
+                   faceCastShadow.render(pg, getLocalBounds(), shadowCircle);
 
-    g.setGradientFill(juce::ColourGradient(juce::Colour(look.faceTop), cx, cy - d / 2.0f,
-                                           juce::Colour(QXVPalette::rotaryKnob::macroFaceBottom), cx,
-                                           cy + d / 2.0f, false));
-    g.fillPath(circle(centre, d));
+                   pg.setGradientFill(juce::ColourGradient(
+                       juce::Colour(look.faceTop), cx, cy - d / 2.0f,
+                       juce::Colour(QXVPalette::rotaryKnob::macroFaceBottom), cx, cy + d / 2.0f, false));
+                   pg.fillPath(circle(centre, d));
 
-    const float w = look.wellDiameter;
-    g.setGradientFill(juce::ColourGradient(
-        juce::Colour(QXVPalette::rotaryKnob::macroWellTop), cx, cy - w / 2.0f,
-        juce::Colour(QXVPalette::rotaryKnob::macroWellBottom), cx, cy + w / 2.0f, false));
-    g.fillPath(circle(centre, w));
+                   const float w = look.wellDiameter;
+                   pg.setGradientFill(juce::ColourGradient(
+                       juce::Colour(QXVPalette::rotaryKnob::macroWellTop), cx, cy - w / 2.0f,
+                       juce::Colour(QXVPalette::rotaryKnob::macroWellBottom), cx, cy + w / 2.0f, false));
+                   pg.fillPath(circle(centre, w));
 
-    const float c = look.capDiameter;
-    const auto cap = circle(centre, c);
-    capShadow.render(g, getLocalBounds(), cap);
-    const juce::ColourGradient capGradient(juce::Colour(QXVPalette::rotaryKnob::macroCapLight), cx - c / 4.0f,
-                                           cy, juce::Colour(QXVPalette::rotaryKnob::macroCapDark),
-                                           cx + c / 4.0f, cy + c / 2.0f, false);
-    if (look.crescentRim)
-    {
-        g.setGradientFill(capGradient);
-        g.fillPath(cap);
-        g.setColour(juce::Colour(QXVPalette::rotaryKnob::capLowerEdge));
-        g.fillPath(
-            makeCrescentPath(cx, cy, c / 2.0f - 1.0f, c / 2.0f, juce::MathConstants<float>::pi / 4.0f));
-        g.setColour(juce::Colour(QXVPalette::rotaryKnob::capUpperEdge));
-        g.fillPath(makeCrescentPath(cx, cy, c / 2.0f - 1.0f, c / 2.0f,
-                                    5.0f * juce::MathConstants<float>::pi / 4.0f));
-    }
-    else
-    {
-        g.setColour(juce::Colour(QXVPalette::rotaryKnob::capLowerEdge));
-        g.fillPath(cap, juce::AffineTransform::translation(0.5f, 0.5f));
-        g.setColour(juce::Colour(QXVPalette::rotaryKnob::capUpperEdge));
-        g.fillPath(cap, juce::AffineTransform::translation(-0.5f, -0.5f));
-        g.setGradientFill(capGradient);
-        g.fillPath(cap);
-    }
+                   const float c = look.capDiameter;
+                   const auto cap = circle(centre, c);
+                   capShadow.render(pg, getLocalBounds(), cap);
+                   const juce::ColourGradient capGradient(juce::Colour(QXVPalette::rotaryKnob::macroCapLight),
+                                                          cx - c / 4.0f, cy,
+                                                          juce::Colour(QXVPalette::rotaryKnob::macroCapDark),
+                                                          cx + c / 4.0f, cy + c / 2.0f, false);
+                   if (look.crescentRim)
+                   {
+                       pg.setGradientFill(capGradient);
+                       pg.fillPath(cap);
+                       pg.setColour(juce::Colour(QXVPalette::rotaryKnob::capLowerEdge));
+                       pg.fillPath(makeCrescentPath(cx, cy, c / 2.0f - 1.0f, c / 2.0f,
+                                                    juce::MathConstants<float>::pi / 4.0f));
+                       pg.setColour(juce::Colour(QXVPalette::rotaryKnob::capUpperEdge));
+                       pg.fillPath(makeCrescentPath(cx, cy, c / 2.0f - 1.0f, c / 2.0f,
+                                                    5.0f * juce::MathConstants<float>::pi / 4.0f));
+                   }
+                   else
+                   {
+                       pg.setColour(juce::Colour(QXVPalette::rotaryKnob::capLowerEdge));
+                       pg.fillPath(cap, juce::AffineTransform::translation(0.5f, 0.5f));
+                       pg.setColour(juce::Colour(QXVPalette::rotaryKnob::capUpperEdge));
+                       pg.fillPath(cap, juce::AffineTransform::translation(-0.5f, -0.5f));
+                       pg.setGradientFill(capGradient);
+                       pg.fillPath(cap);
+                   }
+               });
 
     // The dial: sweep stops over the dial, the image a little larger than it.
     const float r = look.dialDiameter / 2.0f, half = look.sweepSize / 2.0f;
@@ -243,23 +264,27 @@ void QXVRotarySteelMiniKnob::paint(juce::Graphics& g)
     valueAngle = angleOf(value);
     const float d = diameter, cx = centre.x, cy = centre.y;
     const float e = static_cast<float>(owner.getWidth()) * 0.005f;
-    juce::Path inset;
-    inset.addEllipse(cx - d / 2.0f + e, cy - d / 2.0f + e, juce::jmax(d - 2.0f * e, 0.0f),
-                     juce::jmax(d - 2.0f * e, 0.0f));
-    outerShadow.render(g, getLocalBounds(), inset);
-    wideShadow.render(g, getLocalBounds(), inset);
-
-    g.setGradientFill(
-        juce::ColourGradient(juce::Colour(QXVPalette::rotaryKnob::steelRimTop), cx, cy - d / 2.0f,
-                             juce::Colour(QXVPalette::rotaryKnob::steelRimBottom), cx, cy + d / 2.0f, false));
-    g.fillPath(circle(centre, d));
-    g.setGradientFill(juce::ColourGradient(juce::Colour(QXVPalette::rotaryKnob::steelFaceTop), cx, cy - 14.0f,
-                                           juce::Colour(QXVPalette::rotaryKnob::steelFaceBottom), cx,
-                                           cy + 14.0f, false));
-    g.fillPath(circle(centre, 28.0f));
-
     const auto cap = circle(centre, 20.0f);
-    capShadow.render(g, getLocalBounds(), cap);
+    // Beneath the turning cap: the shadows, the rim, the face and the cap's shadow.
+    still.draw(g, *this, stillKey(*this, centre, diameter),
+               [&](juce::Graphics& pg)
+               {
+                   juce::Path inset;
+                   inset.addEllipse(cx - d / 2.0f + e, cy - d / 2.0f + e, juce::jmax(d - 2.0f * e, 0.0f),
+                                    juce::jmax(d - 2.0f * e, 0.0f));
+                   outerShadow.render(pg, getLocalBounds(), inset);
+                   wideShadow.render(pg, getLocalBounds(), inset);
+
+                   pg.setGradientFill(juce::ColourGradient(
+                       juce::Colour(QXVPalette::rotaryKnob::steelRimTop), cx, cy - d / 2.0f,
+                       juce::Colour(QXVPalette::rotaryKnob::steelRimBottom), cx, cy + d / 2.0f, false));
+                   pg.fillPath(circle(centre, d));
+                   pg.setGradientFill(juce::ColourGradient(
+                       juce::Colour(QXVPalette::rotaryKnob::steelFaceTop), cx, cy - 14.0f,
+                       juce::Colour(QXVPalette::rotaryKnob::steelFaceBottom), cx, cy + 14.0f, false));
+                   pg.fillPath(circle(centre, 28.0f));
+                   capShadow.render(pg, getLocalBounds(), cap);
+               });
     {
         const juce::Graphics::ScopedSaveState saved(g);
         g.reduceClipRegion(cap);
@@ -272,10 +297,16 @@ void QXVRotarySteelMiniKnob::paint(juce::Graphics& g)
         renderConicGradientImage(
             g, pattern, {juce::roundToInt(cx - 12.0f), juce::roundToInt(cy - 12.0f), 24, 24}, capRotation);
     }
-    g.setColour(juce::Colour(QXVPalette::rotaryKnob::capLowerEdge));
-    g.fillPath(makeCrescentPath(cx, cy, 9.0f, 10.0f, juce::MathConstants<float>::pi / 4.0f));
-    g.setColour(juce::Colour(QXVPalette::rotaryKnob::capUpperEdge));
-    g.fillPath(makeCrescentPath(cx, cy, 9.5f, 10.0f, 5.0f * juce::MathConstants<float>::pi / 4.0f));
+    // The cap's edges over it.
+    edges.draw(g, *this, stillKey(*this, centre, diameter),
+               [&](juce::Graphics& pg)
+               {
+                   pg.setColour(juce::Colour(QXVPalette::rotaryKnob::capLowerEdge));
+                   pg.fillPath(makeCrescentPath(cx, cy, 9.0f, 10.0f, juce::MathConstants<float>::pi / 4.0f));
+                   pg.setColour(juce::Colour(QXVPalette::rotaryKnob::capUpperEdge));
+                   pg.fillPath(
+                       makeCrescentPath(cx, cy, 9.5f, 10.0f, 5.0f * juce::MathConstants<float>::pi / 4.0f));
+               });
 
     const float a = valueAngle - juce::MathConstants<float>::halfPi;
     juce::Path pointer;

@@ -3,6 +3,7 @@
 #include "constants/QXVToolkitColours.h"
 #include "ui/toolkit/QXVKnobLayers.h"
 #include "ui/toolkit/QXVShadowRenderer.h"
+#include "ui/toolkit/QXVStillPart.h"
 
 // The rotary looks: a knob face under the modulation rings, in a group
 // that answers the container's layout questions. Message thread.
@@ -35,6 +36,8 @@ public:
     float diameter = 42.0f;
     juce::Path outline;
     QXVShadowRenderer discShadow, outlineShadow;
+    // The disc and its shadow beneath the turning dial.
+    QXVStillPart still;
 
     // The gear outline of the embedded icon mapped onto the 32-pixel square
     // about the centre.
@@ -74,6 +77,8 @@ public:
     float angle = 0.0f;
     float diameter = 60.0f;
     QXVShadowRenderer faceShadow, faceCastShadow, capShadow;
+    // The face, well and cap beneath the turning dial.
+    QXVStillPart still;
 
     void paint(juce::Graphics& g) override;
 
@@ -107,6 +112,9 @@ public:
     float valueAngle = 0.0f;
     // The cap pattern's rotation at the last paint (tests).
     float capRotation = 0.0f;
+    // The parts beneath the turning cap, and the cap's edges over it: a value
+    // change paints only the cap's pattern and the pointer afresh.
+    QXVStillPart still, edges;
 
     void paint(juce::Graphics& g) override;
 
