@@ -2589,12 +2589,13 @@ private:
                                   juce::String(static_cast<int>(recorder.keys.size())) + " other keys)");
     }
 
-    // The host hides its window with the plug-in's view in it, then shows it again. While
-    // it is hidden the plug-in keeps no window of its own there; shown, its window is back
-    // once, viewable, with the picture it had (a page at rest differs in a few pixels).
+    // The host hides its window with the plug-in's view in it, then shows it again: shown,
+    // one window of the plug-in's is viewable in it (neither lost nor doubled; a host may
+    // close and open the view meanwhile), with the picture it had (a page at rest differs
+    // in a few pixels).
     struct HiddenWindowRounds
     {
-        int rounds = 0, gone = 0, back = 0, pictures = 0;
+        int rounds = 0, back = 0, pictures = 0;
         juce::String firstProblem;
     } hidden;
 
@@ -2633,18 +2634,9 @@ private:
             if (settled)
                 break;
         }
+        // Longer than the plug-in's viewability check takes to notice.
         window.setVisible(false);
-        bool gone = false;
-        for (int step = 0; step < 60 && !gone; ++step)
-        {
-            pumpMessages(50);
-            gone = session.peerWindowsBelow(handle).empty();
-        }
-        hidden.gone += gone ? 1 : 0;
-        if (!gone)
-            problem(juce::String(static_cast<int>(session.peerWindowsBelow(handle).size())) +
-                    " windows of the plug-in stay in the hidden window");
-
+        pumpMessages(400);
         window.setVisible(true);
         int viewable = 0;
         size_t windows = 0;
@@ -2678,14 +2670,12 @@ private:
             report.skip("editor.hidden-window", "no X connection of the host's own");
             return;
         }
-        const bool ok =
-            hidden.gone == hidden.rounds && hidden.back == hidden.rounds && hidden.pictures == hidden.rounds;
+        const bool ok = hidden.back == hidden.rounds && hidden.pictures == hidden.rounds;
         report.expect(
             ok, "editor.hidden-window",
-            juce::String(hidden.gone) + " of " + juce::String(hidden.rounds) +
-                " rounds without a window of the plug-in's while hidden, " + juce::String(hidden.back) +
-                " with one viewable window again once shown, " + juce::String(hidden.pictures) +
-                " with the picture it had" +
+            juce::String(hidden.back) + " of " + juce::String(hidden.rounds) +
+                " rounds with one viewable window of the plug-in's once shown again, " +
+                juce::String(hidden.pictures) + " with the picture it had" +
                 (hidden.firstProblem.isNotEmpty() ? " (" + hidden.firstProblem + ")" : juce::String()));
     }
 

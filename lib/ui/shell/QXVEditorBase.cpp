@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <utility>
 #include <vector>
 
 namespace
@@ -211,15 +210,9 @@ void QXVEditorBase::parentHierarchyChanged()
     juce::AudioProcessorEditor::parentHierarchyChanged();
     attachHostKeys();
     updateRenderer();
-    if (unparking)
-        return;
-    // Put on the desktop again by someone else, or moved into another component.
-    if (parkedWindow &&
-        (parkedWindow->top.getComponent() != getTopLevelComponent() || getTopLevelComponent()->isOnDesktop()))
-        parkedWindow.reset();
     if (viewabilityTimer == nullptr)
         viewabilityTimer = std::make_unique<ViewabilityTimer>(*this);
-    if ((getPeer() != nullptr || parkedWindow) && !closing)
+    if (getPeer() != nullptr && !closing)
         viewabilityTimer->startTimer(viewableCheckIntervalMs);
     else
         viewabilityTimer->stopTimer();
@@ -235,75 +228,13 @@ QXVEditorBase::ViewableProbe QXVEditorBase::setViewableProbeForTesting(ViewableP
 
 void QXVEditorBase::checkWindowViewable()
 {
-    if (closing)
-        return;
-    // Without a window (or an answer) the editor counts as shown, as before.
+    std::optional<bool> viewable;
     if (const auto& probe = viewableProbe())
-    {
-        setWindowViewable(probe(*this).value_or(true));
-        return;
-    }
-    if (parkedWindow)
-    {
-        auto* top = parkedWindow->top.getComponent();
-        if (top != nullptr && top == getTopLevelComponent() && !top->isOnDesktop())
-        {
-            // A host window that is gone (nothing to tell) is waited for too:
-            // the host deletes the editor next.
-            if (QXVHostWindow::isViewable(parkedWindow->hostWindow).value_or(false))
-                unparkWindow();
-            return;
-        }
-        parkedWindow.reset();
-    }
-    auto* peer = getPeer();
-    if (peer == nullptr)
-    {
-        setWindowViewable(true);
-        return;
-    }
-    const auto placement = QXVHostWindow::placementOf(peer->getNativeHandle());
-    setWindowViewable(placement.viewable.value_or(true));
-    if (placement.viewable == false && placement.mapped && placement.embeddingParent != nullptr)
-        parkWindow(placement.embeddingParent);
-}
-
-void QXVEditorBase::parkWindow(void* hostWindow)
-{
-    auto* top = getTopLevelComponent();
-    auto* peer = juce::ComponentPeer::getPeerFor(top);
-    if (peer == nullptr || isDragAndDropActive())
-        return;
-    // A menu over a hidden window has nothing left to serve; a modal component
-    // (a dialog, a menu still closing) keeps the window until it has gone.
-    juce::PopupMenu::dismissAllActiveMenus();
-    if (juce::Component::getNumCurrentlyModalComponents() > 0)
-        return;
-    // No view keeps the keyboard focus in a window that is gone.
-    if (auto* focused = getCurrentlyFocusedComponent();
-        focused != nullptr && (focused == top || top->isParentOf(focused)))
-        focused->giveAwayKeyboardFocus();
-    parkedWindow = ParkedWindow{top, hostWindow, peer->getStyleFlags()};
-    // The OpenGL context draws into the window that goes (attached again with the new one).
-    switchOpenGL(false);
-    top->removeFromDesktop();
-}
-
-void QXVEditorBase::unparkWindow()
-{
-    const auto parked = *parkedWindow;
-    parkedWindow.reset();
-    auto* top = parked.top.getComponent();
-    if (top == nullptr)
-        return;
-    {
-        const juce::ScopedValueSetter<bool> guard(unparking, true);
-        top->addToDesktop(parked.styleFlags, parked.hostWindow);
-    }
-    // The new window is mapped in a viewable one: the views run again from here.
-    setWindowViewable(true);
-    if (std::exchange(rescaleWhenShown, false))
-        applyStoredScale();
+        viewable = probe(*this);
+    else if (auto* peer = getPeer())
+        viewable = QXVHostWindow::isViewable(peer->getNativeHandle());
+    // Without a window (or an answer) the editor counts as shown, as before.
+    setWindowViewable(viewable.value_or(true));
 }
 
 void QXVEditorBase::setWindowViewable(bool viewable)
@@ -547,23 +478,13 @@ void QXVEditorBase::handleMessage(const QXVMessage* message)
     // A window the host sized against the design's aspect keeps its size while
     // the scale fitted into it is the stored one.
     if (name == QXVMessageNames::PRESET_LOAD_FINISHED || name == QXVMessageNames::EDITOR_SCALE_FACTOR_CHANGED)
-    {
-        if (parkedWindow)
-            rescaleWhenShown = true;
-        else
-            applyStoredScale();
-    }
+        if (baseWidth > 0)
+            if (const double scale = getScaleFactor(); std::abs(scale - getFittedScale()) > 1e-9)
+                setScaledSize(scale);
     if (name == QXVMessageNames::ENABLE_OPEN_GL_CHANGED)
         updateRenderer();
     if (name == QXVMessageNames::TAKE_UI_SCREENSHOT)
         takeScreenshot();
-}
-
-void QXVEditorBase::applyStoredScale()
-{
-    if (baseWidth > 0)
-        if (const double scale = getScaleFactor(); std::abs(scale - getFittedScale()) > 1e-9)
-            setScaledSize(scale);
 }
 
 void QXVEditorBase::updateTooltipState()

@@ -113,16 +113,7 @@ public:
     // host may hide or unmap its window without deleting the editor. While it
     // is not, the views' frame callbacks are suspended and the processor counts
     // the editor as closed. Checked four times a second while on a window.
-    //
-    // When the window sits in a host's window and that one is hidden (the host
-    // hid or minimised it, ours stays mapped inside), the outermost component
-    // (the plug-in wrapper's) is taken off the desktop: its native window, and
-    // the framework's frame timer that ticks for each window, are gone. Once the
-    // host's window is viewable again, it goes back into it with the window
-    // style it had. A window the host unmapped itself stays (the host maps it again).
     bool isWindowViewable() const noexcept { return windowViewable; }
-    // Whether the outermost component is off the desktop while the host's window is hidden.
-    bool isWindowParked() const noexcept { return parkedWindow.has_value(); }
     void checkWindowViewable();
     static constexpr int viewableCheckIntervalMs = 250;
     // Replaces the window system's answer (tests); empty restores it.
@@ -157,21 +148,6 @@ private:
     // Listens for unused keys on the outermost component (the wrapper's, or this).
     void attachHostKeys();
     void setWindowViewable(bool viewable);
-    void parkWindow(void* hostWindow);
-    void unparkWindow();
-    // The stored scale, when the window's fitted one differs.
-    void applyStoredScale();
-
-    struct ParkedWindow
-    {
-        juce::Component::SafePointer<juce::Component> top;
-        void* hostWindow = nullptr;
-        int styleFlags = 0;
-    };
-    std::optional<ParkedWindow> parkedWindow;
-    bool unparking = false;
-    // A scale change waits for the window: the VST2 wrapper would size a window that is not there.
-    bool rescaleWhenShown = false;
 
     class ViewabilityTimer;
     std::unique_ptr<ViewabilityTimer> viewabilityTimer;

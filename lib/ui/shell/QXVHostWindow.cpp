@@ -14,9 +14,6 @@ QXVHostWindow::Listener::Forward& forwardReplacement()
 // The X side, below the framework code (X's headers define names the framework uses).
 bool sendKeyToParent(void* nativeWindow, unsigned long keysym, bool shift, bool ctrl, bool alt);
 int mapStateOf(void* nativeWindow); // 2 viewable, 1 not, 0 unknown
-// 0 unknown, else the map state (1 unmapped, 2 mapped below a hidden window, 3 viewable)
-// and the parent when the window is another's child (0 for a top-level one).
-int placementOfWindow(void* nativeWindow, unsigned long& embeddingParent);
 } // namespace
 
 std::optional<bool> QXVHostWindow::isViewable(void* nativeWindow)
@@ -25,19 +22,6 @@ std::optional<bool> QXVHostWindow::isViewable(void* nativeWindow)
     if (state == 0)
         return std::nullopt;
     return state == 2;
-}
-
-QXVHostWindow::Placement QXVHostWindow::placementOf(void* nativeWindow)
-{
-    Placement placement;
-    unsigned long parent = 0;
-    const int state = nativeWindow != nullptr ? placementOfWindow(nativeWindow, parent) : 0;
-    if (state == 0)
-        return placement;
-    placement.viewable = state == 3;
-    placement.mapped = state >= 2;
-    placement.embeddingParent = reinterpret_cast<void*>(parent);
-    return placement;
 }
 
 unsigned long QXVHostWindow::keysymOf(const juce::KeyPress& key)
@@ -186,28 +170,24 @@ bool sendKeyToParent(void* nativeWindow, unsigned long keysym, bool shift, bool 
     return true;
 }
 
-// Errors of the requests on our connection while it lives are dropped (a window
-// the host destroyed is asked about); other connections' go to the handler there was.
+// While it lives, the errors of our connection are dropped (the window asked
+// about may be gone: a host destroys its window with the editor's in it);
+// other connections' go to the handler there was. A request with a reply (as
+// XGetWindowAttributes) has had its error handled by the time it returns.
 class ErrorTrap
 {
 public:
     explicit ErrorTrap(Display* d) : trapped(d)
     {
-        XSync(d, False);
         previous = XSetErrorHandler(handle);
         active = this;
     }
     ~ErrorTrap()
     {
-        XSync(trapped, False);
         XSetErrorHandler(previous);
         active = nullptr;
     }
-    bool failed()
-    {
-        XSync(trapped, False);
-        return errors > 0;
-    }
+    bool failed() const noexcept { return errors > 0; }
 
 private:
     static int handle(Display* d, XErrorEvent* event)
@@ -232,43 +212,10 @@ int mapStateOf(void* nativeWindow)
     if (d == nullptr)
         return 0;
     XWindowAttributes attributes{};
-    ErrorTrap trap(d);
+    const ErrorTrap trap(d);
     if (XGetWindowAttributes(d, reinterpret_cast<Window>(nativeWindow), &attributes) == 0 || trap.failed())
         return 0;
     return attributes.map_state == IsViewable ? 2 : 1;
-}
-
-int placementOfWindow(void* nativeWindow, unsigned long& embeddingParent)
-{
-    embeddingParent = 0;
-    auto* d = display();
-    if (d == nullptr)
-        return 0;
-    const auto window = reinterpret_cast<Window>(nativeWindow);
-    ErrorTrap trap(d);
-    XWindowAttributes attributes{};
-    if (XGetWindowAttributes(d, window, &attributes) == 0 || trap.failed())
-        return 0;
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree(d, window, &root, &parent, &children, &count) != 0 && !trap.failed())
-    {
-        if (children != nullptr)
-            XFree(children);
-        // A window manager's frame holds a client's top-level window, which carries WM_STATE.
-        if (parent != 0 && parent != root && !isClientTopLevel(d, window))
-            embeddingParent = parent;
-    }
-    switch (attributes.map_state)
-    {
-    case IsViewable:
-        return 3;
-    case IsUnviewable:
-        return 2;
-    default:
-        return 1;
-    }
 }
 } // namespace
 #else
@@ -280,11 +227,6 @@ bool sendKeyToParent(void*, unsigned long, bool, bool, bool)
 }
 int mapStateOf(void*)
 {
-    return 0;
-}
-int placementOfWindow(void*, unsigned long& embeddingParent)
-{
-    embeddingParent = 0;
     return 0;
 }
 } // namespace

@@ -21,19 +21,6 @@ namespace QXVHostWindow
 // nothing when the window system cannot tell.
 std::optional<bool> isViewable(void* nativeWindow);
 
-// Where a native window stands: whether it is viewable (nothing when the window
-// system cannot tell), whether it is mapped itself (one the host unmapped is
-// not; one inside a hidden window of the host's is), and the window it sits in
-// when that is another window's child (a host's window), not a top-level one
-// (below the root, or framed by a window manager).
-struct Placement
-{
-    std::optional<bool> viewable;
-    bool mapped = false;
-    void* embeddingParent = nullptr;
-};
-Placement placementOf(void* nativeWindow);
-
 // The X keysym of a framework key press (0 for one without).
 unsigned long keysymOf(const juce::KeyPress& key);
 

@@ -284,6 +284,7 @@ double matchingShare(const juce::Image& a, const juce::Image& b)
 // A component around the editor, sizing it to itself, as the plug-in formats' wrappers do.
 struct Wrapper : juce::Component
 {
+    void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::black); }
     void resized() override
     {
         if (auto* child = getChildComponent(0))
@@ -344,12 +345,13 @@ protected:
 };
 } // namespace
 
-// A host that hides its window (the editor's stays mapped inside it): the
-// editor's outermost component goes off the desktop, so that no window of its
-// own is left (nor the framework's frame timer that each window has); shown
-// again, it comes back into the host's window once, with the same style, the
-// picture of what the editor shows now and the keyboard focus working.
-TEST_F(HiddenHostWindowOnScreen, TheEditorsWindowGoesWhileTheHostsIsHiddenAndComesBackOnce)
+// Rounds of a host hiding its window (the editor's stays mapped inside it) and
+// showing it again, with the editor alone or in a wrapper's component: while
+// hidden the editor is not viewable and keeps its one window; shown, that same
+// window is viewable again (neither lost nor doubled), of the size the host
+// gave meanwhile, with the picture of what the editor shows now (another page
+// chosen while hidden), and the keyboard focus and keys work.
+TEST_F(HiddenHostWindowOnScreen, HideAndShowRoundsKeepOneWindowWithTheCurrentPicture)
 {
     for (const bool wrapped : {false, true})
     {
@@ -361,7 +363,7 @@ TEST_F(HiddenHostWindowOnScreen, TheEditorsWindowGoesWhileTheHostsIsHiddenAndCom
         ASSERT_TRUE(editor->isWindowViewable());
         ASSERT_NO_FATAL_FAILURE(expectOneWindowIn(host, top));
         const int peers = juce::ComponentPeer::getNumPeers();
-        const int style = juce::ComponentPeer::getPeerFor(&top)->getStyleFlags();
+        const auto window = reinterpret_cast<unsigned long>(top.getPeer()->getNativeHandle());
         auto* processor = instance->processor.get();
 
         // A view that takes the keyboard, focused before the host hides its window.
@@ -376,29 +378,22 @@ TEST_F(HiddenHostWindowOnScreen, TheEditorsWindowGoesWhileTheHostsIsHiddenAndCom
         {
             SCOPED_TRACE(round);
             host.setMapped(false);
-            ASSERT_TRUE(dispatchUntil([&] { return editor->isWindowParked(); }, 3000));
-            EXPECT_FALSE(top.isOnDesktop());
-            EXPECT_TRUE(host.children().empty()) << "no window of the editor's left in the hidden one";
-            EXPECT_EQ(juce::ComponentPeer::getNumPeers(), peers - 1);
-            EXPECT_FALSE(editor->isWindowViewable());
+            ASSERT_TRUE(dispatchUntil([&] { return !editor->isWindowViewable(); }, 3000));
+            EXPECT_EQ(host.children(), std::vector<unsigned long>{window}) << "the one window stays";
+            EXPECT_EQ(host.isViewable(window), std::optional<bool>(false));
+            EXPECT_EQ(juce::ComponentPeer::getNumPeers(), peers);
             EXPECT_FALSE(processor->editorOpen.load());
-            EXPECT_FALSE(field.hasKeyboardFocus(false)) << "no focus in a window that is gone";
-            runMessageLoopFor(QXVEditorBase::viewableCheckIntervalMs * 2);
-            EXPECT_TRUE(host.children().empty()) << "nothing comes back while hidden";
 
             // Meanwhile the host sizes the window and another page is chosen.
-            const auto size =
-                top.getBounds().withSizeKeepingCentre(top.getWidth() - 20, top.getHeight() - 14);
-            top.setSize(size.getWidth(), size.getHeight());
+            top.setSize(top.getWidth() - 20, top.getHeight() - 14);
             editor->getMainView()->showView(pages[round]);
 
             host.setMapped(true);
-            ASSERT_TRUE(dispatchUntil([&] { return !editor->isWindowParked() && top.isOnDesktop(); }, 3000));
-            EXPECT_TRUE(editor->isWindowViewable());
+            ASSERT_TRUE(dispatchUntil([&] { return editor->isWindowViewable(); }, 3000));
             EXPECT_TRUE(processor->editorOpen.load());
             ASSERT_NO_FATAL_FAILURE(expectOneWindowIn(host, top));
+            EXPECT_EQ(host.children(), std::vector<unsigned long>{window});
             EXPECT_EQ(juce::ComponentPeer::getNumPeers(), peers);
-            EXPECT_EQ(juce::ComponentPeer::getPeerFor(&top)->getStyleFlags(), style);
 
             // What the window shows is what the editor draws now (its other
             // page and size), not what it showed before.
@@ -420,8 +415,7 @@ TEST_F(HiddenHostWindowOnScreen, TheEditorsWindowGoesWhileTheHostsIsHiddenAndCom
                 field.grabKeyboardFocus();
                 EXPECT_TRUE(field.hasKeyboardFocus(false));
                 field.setText("", false);
-                auto* peer = top.getPeer();
-                peer->handleKeyPress(juce::KeyPress('x', {}, 'x'));
+                top.getPeer()->handleKeyPress(juce::KeyPress('x', {}, 'x'));
                 EXPECT_EQ(field.getText(), "x");
                 field.giveAwayKeyboardFocus();
             }
@@ -443,58 +437,30 @@ TEST_F(HiddenHostWindowOnScreen, TheEditorsWindowGoesWhileTheHostsIsHiddenAndCom
     }
 }
 
-// A window the host unmapped itself stays (the host maps it again); the host
-// deleting the editor, or destroying its window first, while hidden leaves
-// nothing behind and no X error.
-TEST_F(HiddenHostWindowOnScreen, AnUnmappedWindowStaysAndAHiddenOneMayGoWithTheEditor)
+// A window the host unmapped itself: not viewable, the same window, viewable
+// again once mapped. Asked about a window that is gone, the viewability check
+// has no answer and raises no X error (the test's handler fails on any).
+TEST_F(HiddenHostWindowOnScreen, AnUnmappedWindowIsNotViewableAndAWindowThatIsGoneHasNoAnswer)
 {
     HostWindow host;
     if (!host.isOpen())
         GTEST_SKIP() << "no X connection of the test's own";
     auto& top = putIntoHost(host, true);
     const auto window = reinterpret_cast<unsigned long>(top.getPeer()->getNativeHandle());
-    {
-        // Unmapped by the host: no longer viewable, but the same window.
-        host.setMapped(window, false);
-        ASSERT_TRUE(dispatchUntil([&] { return !editor->isWindowViewable(); }, 3000));
-        runMessageLoopFor(QXVEditorBase::viewableCheckIntervalMs * 2);
-        EXPECT_FALSE(editor->isWindowParked());
-        EXPECT_TRUE(top.isOnDesktop());
-        EXPECT_EQ(host.children(), std::vector<unsigned long>{window});
-        host.setMapped(window, true);
-        ASSERT_TRUE(dispatchUntil([&] { return editor->isWindowViewable(); }, 3000));
-        EXPECT_EQ(reinterpret_cast<unsigned long>(top.getPeer()->getNativeHandle()), window);
-    }
+    host.setMapped(window, false);
+    ASSERT_TRUE(dispatchUntil([&] { return !editor->isWindowViewable(); }, 3000));
+    EXPECT_EQ(host.children(), std::vector<unsigned long>{window});
+    host.setMapped(window, true);
+    ASSERT_TRUE(dispatchUntil([&] { return editor->isWindowViewable(); }, 3000));
+    EXPECT_EQ(reinterpret_cast<unsigned long>(top.getPeer()->getNativeHandle()), window);
 
-    // Hidden, then the host destroys its window, then deletes the editor and its wrapper.
-    host.setMapped(false);
-    ASSERT_TRUE(dispatchUntil([&] { return editor->isWindowParked(); }, 3000));
-    host.destroy();
-    runMessageLoopFor(QXVEditorBase::viewableCheckIntervalMs * 3);
-    EXPECT_TRUE(editor->isWindowParked()) << "waits for a window that is gone";
-    EXPECT_FALSE(top.isOnDesktop());
-    const int peers = juce::ComponentPeer::getNumPeers();
-    wrapper->removeChildComponent(editor);
-    instance->closeEditor();
-    editor = nullptr;
-    wrapper.reset();
-    runMessageLoopFor(100);
-    EXPECT_EQ(juce::ComponentPeer::getNumPeers(), peers);
-
-    // Hidden, then the editor deleted while the host's window lives.
-    HostWindow other;
-    editor = &instance->openEditor();
-    auto& second = putIntoHost(other, true);
-    other.setMapped(false);
-    ASSERT_TRUE(dispatchUntil([&] { return editor->isWindowParked(); }, 3000));
-    EXPECT_FALSE(second.isOnDesktop());
-    wrapper->removeChildComponent(editor);
-    instance->closeEditor();
-    editor = nullptr;
-    wrapper.reset();
-    other.setMapped(true);
-    runMessageLoopFor(QXVEditorBase::viewableCheckIntervalMs * 2);
-    EXPECT_TRUE(other.children().empty());
+    HostWindow gone;
+    ASSERT_TRUE(gone.isOpen());
+    const auto handle = gone.handle();
+    EXPECT_EQ(QXVHostWindow::isViewable(reinterpret_cast<void*>(handle)), std::optional<bool>(true));
+    gone.destroy();
+    EXPECT_EQ(QXVHostWindow::isViewable(reinterpret_cast<void*>(handle)), std::nullopt);
+    top.removeFromDesktop(); // before the host's window goes
 }
 
 #include <X11/Xlib.h>
