@@ -157,6 +157,43 @@ bool Session::windowOrigin(unsigned long window, int& x, int& y) const
     return ok != 0;
 }
 
+std::vector<unsigned long> Session::peerWindowsBelow(unsigned long window, int* viewable) const
+{
+    std::vector<unsigned long> found;
+    if (viewable != nullptr)
+        *viewable = 0;
+    if (impl->display == nullptr || window == 0)
+        return found;
+    std::vector<::Window> pending{static_cast<::Window>(window)};
+    while (!pending.empty())
+    {
+        const auto current = pending.back();
+        pending.pop_back();
+        ::Window root = 0, parent = 0;
+        ::Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(impl->display, current, &root, &parent, &children, &count) == 0)
+            continue;
+        for (unsigned int i = 0; i < count; ++i)
+        {
+            pending.push_back(children[i]);
+            if (XWMHints* hints = XGetWMHints(impl->display, children[i]))
+            {
+                XFree(hints);
+                found.push_back(children[i]);
+                XWindowAttributes attributes{};
+                if (viewable != nullptr &&
+                    XGetWindowAttributes(impl->display, children[i], &attributes) != 0 &&
+                    attributes.map_state == IsViewable)
+                    ++*viewable;
+            }
+        }
+        if (children != nullptr)
+            XFree(children);
+    }
+    return found;
+}
+
 void Session::moveTo(int x, int y)
 {
     if (impl->display == nullptr)

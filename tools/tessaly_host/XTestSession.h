@@ -57,6 +57,10 @@ public:
     int screenHeight() const;
     // A window's top-left corner in screen pixels (false for an unknown window).
     bool windowOrigin(unsigned long window, int& x, int& y) const;
+    // The windows at any depth below a window that a framework's peer made (those
+    // carrying window manager hints, which a host's plain embedding windows lack),
+    // and how many of them are viewable.
+    std::vector<unsigned long> peerWindowsBelow(unsigned long window, int* viewable = nullptr) const;
 
     // Input as a user gives it, in screen pixels; each call is flushed to the server.
     void moveTo(int x, int y);

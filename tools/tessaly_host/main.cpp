@@ -2589,6 +2589,96 @@ private:
                                   juce::String(static_cast<int>(recorder.keys.size())) + " other keys)");
     }
 
+    // The host hides its window with the plug-in's view in it, then shows it again: shown,
+    // one window of the plug-in's is viewable in it (neither lost nor doubled; a host may
+    // close and open the view meanwhile), with the picture it had (a page at rest differs
+    // in a few pixels).
+    struct HiddenWindowRounds
+    {
+        int rounds = 0, back = 0, pictures = 0;
+        juce::String firstProblem;
+    } hidden;
+
+    void hideAndShow(juce::DocumentWindow& window, juce::Component& view, int round)
+    {
+        tessaly::host::x11::Session session;
+        auto* peer = window.getPeer();
+        if (!session.isOpen() || peer == nullptr)
+        {
+            window.setVisible(false);
+            pumpMessages(80);
+            window.setVisible(true);
+            pumpMessages(80);
+            return;
+        }
+        const auto handle = reinterpret_cast<unsigned long>(peer->getNativeHandle());
+        const auto problem = [&](const juce::String& text)
+        {
+            if (hidden.firstProblem.isEmpty())
+                hidden.firstProblem = "round " + juce::String(round) + ": " + text;
+        };
+        const auto grabView = [&]
+        {
+            const auto bounds = view.getScreenBounds();
+            return session.grab(bounds.getX(), bounds.getY(), bounds.getWidth(), bounds.getHeight());
+        };
+        ++hidden.rounds;
+        // The picture before, once painted and two in a row agree (the first paint may still be coming).
+        auto before = grabView();
+        for (int step = 0; step < 50; ++step)
+        {
+            pumpMessages(100);
+            auto next = grabView();
+            const bool settled = next.differenceFrom(before) < 0.02 && next.dominantShare() < 0.95;
+            before = std::move(next);
+            if (settled)
+                break;
+        }
+        // Longer than the plug-in's viewability check takes to notice.
+        window.setVisible(false);
+        pumpMessages(400);
+        window.setVisible(true);
+        int viewable = 0;
+        size_t windows = 0;
+        for (int step = 0; step < 60 && !(windows == 1 && viewable == 1); ++step)
+        {
+            pumpMessages(50);
+            windows = session.peerWindowsBelow(handle, &viewable).size();
+        }
+        const bool back = windows == 1 && viewable == 1;
+        hidden.back += back ? 1 : 0;
+        if (!back)
+            problem(juce::String(static_cast<int>(windows)) + " windows of the plug-in (" +
+                    juce::String(viewable) + " viewable) in the shown window");
+        double difference = 1.0;
+        for (int step = 0; step < 60 && difference > 0.1; ++step)
+        {
+            pumpMessages(50);
+            difference = grabView().differenceFrom(before);
+        }
+        const bool same = difference <= 0.1 && before.dominantShare() < 0.95;
+        hidden.pictures += same ? 1 : 0;
+        if (!same)
+            problem(juce::String(difference * 100.0, 1) + " % of the picture differs after showing (" +
+                    juce::String(before.dominantShare() * 100.0, 1) + " % of one colour before)");
+    }
+
+    void reportHiddenWindows()
+    {
+        if (hidden.rounds == 0)
+        {
+            report.skip("editor.hidden-window", "no X connection of the host's own");
+            return;
+        }
+        const bool ok = hidden.back == hidden.rounds && hidden.pictures == hidden.rounds;
+        report.expect(
+            ok, "editor.hidden-window",
+            juce::String(hidden.back) + " of " + juce::String(hidden.rounds) +
+                " rounds with one viewable window of the plug-in's once shown again, " +
+                juce::String(hidden.pictures) + " with the picture it had" +
+                (hidden.firstProblem.isNotEmpty() ? " (" + hidden.firstProblem + ")" : juce::String()));
+    }
+
     void checkEditor(juce::AudioPluginInstance& plugin)
     {
         stage("editor");
@@ -2632,10 +2722,7 @@ private:
                                       " reported by the plug-in's view");
                     checkSpaceBarReachesHost(window, *editor);
                 }
-                window.setVisible(false);
-                pumpMessages(80);
-                window.setVisible(true);
-                pumpMessages(80);
+                hideAndShow(window, *editor, round);
                 window.clearContentComponent();
             }
             stage(name + ".close");
@@ -2648,6 +2735,7 @@ private:
             }
         }
         report.pass("editor.cycles", juce::String(editorRounds) + " rounds of open, hide, show and close");
+        reportHiddenWindows();
         if (xErrorCount.load() > 0)
             report.info("editor.x-errors", juce::String(xErrorCount.load()) + " X protocol errors ignored");
         plugin.releaseResources();

@@ -170,11 +170,50 @@ bool sendKeyToParent(void* nativeWindow, unsigned long keysym, bool shift, bool 
     return true;
 }
 
+// While it lives, the errors of our connection are dropped (the window asked
+// about may be gone: a host destroys its window with the editor's in it);
+// other connections' go to the handler there was. A request with a reply (as
+// XGetWindowAttributes) has had its error handled by the time it returns.
+class ErrorTrap
+{
+public:
+    explicit ErrorTrap(Display* d) : trapped(d)
+    {
+        previous = XSetErrorHandler(handle);
+        active = this;
+    }
+    ~ErrorTrap()
+    {
+        XSetErrorHandler(previous);
+        active = nullptr;
+    }
+    bool failed() const noexcept { return errors > 0; }
+
+private:
+    static int handle(Display* d, XErrorEvent* event)
+    {
+        if (active != nullptr && d == active->trapped)
+        {
+            ++active->errors;
+            return 0;
+        }
+        return active != nullptr && active->previous != nullptr ? active->previous(d, event) : 0;
+    }
+
+    static inline ErrorTrap* active = nullptr;
+    Display* trapped;
+    XErrorHandler previous = nullptr;
+    int errors = 0;
+};
+
 int mapStateOf(void* nativeWindow)
 {
     auto* d = display();
+    if (d == nullptr)
+        return 0;
     XWindowAttributes attributes{};
-    if (d == nullptr || XGetWindowAttributes(d, reinterpret_cast<Window>(nativeWindow), &attributes) == 0)
+    const ErrorTrap trap(d);
+    if (XGetWindowAttributes(d, reinterpret_cast<Window>(nativeWindow), &attributes) == 0 || trap.failed())
         return 0;
     return attributes.map_state == IsViewable ? 2 : 1;
 }

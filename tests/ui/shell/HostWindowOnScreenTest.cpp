@@ -4,12 +4,15 @@
 #include "ui/toolkit/QXVTextEditor.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
+#include <optional>
 #include <typeinfo>
 
 #include <vector>
 
 using namespace tessaly::test::ui;
+using tessaly::test::dispatchUntil;
 using tessaly::test::runMessageLoopFor;
 using tessaly::test::ScopedTestFolders;
 
@@ -27,6 +30,16 @@ struct HostWindow
     // The keysyms of the key presses and releases that reached the window, waiting up to the time.
     std::vector<unsigned long> pressesReceived(int waitMs, std::vector<unsigned long>* releases = nullptr);
     void setMapped(bool mapped);
+    // Maps or unmaps a window inside the host's, as a host may.
+    void setMapped(unsigned long window, bool mapped);
+    // The windows directly inside the host's window.
+    std::vector<unsigned long> children() const;
+    // Whether a window is viewable, and its size; nothing for a window that is not there.
+    std::optional<bool> isViewable(unsigned long window, int* width = nullptr, int* height = nullptr) const;
+    // What the host's window shows from its top left corner, as the X server has it.
+    juce::Image grab(int width, int height) const;
+    // The host destroys its window (the editor's still in it).
+    void destroy();
 
     struct Impl;
     Impl* impl;
@@ -248,6 +261,208 @@ TEST_F(HostKeysOnScreen, AHiddenHostWindowStopsTheFrameCallbacksUntilItShowsAgai
     editor->removeFromDesktop();
 }
 
+namespace
+{
+// The share of pixels of two images of one size whose channels differ by at most 8.
+double matchingShare(const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds() || a.getWidth() * a.getHeight() == 0)
+        return 0.0;
+    int same = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt(x, y), q = b.getPixelAt(x, y);
+            same += std::abs(p.getRed() - q.getRed()) <= 8 && std::abs(p.getGreen() - q.getGreen()) <= 8 &&
+                            std::abs(p.getBlue() - q.getBlue()) <= 8
+                        ? 1
+                        : 0;
+        }
+    return same / static_cast<double>(a.getWidth() * a.getHeight());
+}
+
+// A component around the editor, sizing it to itself, as the plug-in formats' wrappers do.
+struct Wrapper : juce::Component
+{
+    void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::black); }
+    void resized() override
+    {
+        if (auto* child = getChildComponent(0))
+            child->setBounds(getLocalBounds());
+    }
+};
+
+// The host's window holds the editor's outermost component: the editor itself,
+// or a wrapper's component around it.
+class HiddenHostWindowOnScreen : public HostKeysOnScreen
+{
+protected:
+    void TearDown() override
+    {
+        if (wrapper != nullptr)
+        {
+            wrapper->removeFromDesktop();
+            wrapper->removeChildComponent(editor);
+            wrapper.reset();
+        }
+        else if (editor != nullptr)
+            editor->removeFromDesktop();
+        HostKeysOnScreen::TearDown();
+    }
+
+    juce::Component& putIntoHost(HostWindow& host, bool wrapped)
+    {
+        juce::Component* top = editor;
+        if (wrapped)
+        {
+            wrapper = std::make_unique<Wrapper>();
+            wrapper->setOpaque(true);
+            wrapper->addAndMakeVisible(*editor);
+            wrapper->setSize(editor->getWidth(), editor->getHeight());
+            top = wrapper.get();
+        }
+        top->addToDesktop(0, reinterpret_cast<void*>(host.handle()));
+        top->setVisible(true);
+        runMessageLoopFor(300);
+        return *top;
+    }
+
+    // The top's one window in the host's, viewable, of the top's size.
+    void expectOneWindowIn(HostWindow& host, juce::Component& top)
+    {
+        auto* peer = juce::ComponentPeer::getPeerFor(&top);
+        ASSERT_NE(peer, nullptr) << "no window after showing";
+        const auto windows = host.children();
+        ASSERT_EQ(windows.size(), 1u) << "one window of the editor in the host's";
+        EXPECT_EQ(windows.front(), reinterpret_cast<unsigned long>(peer->getNativeHandle()));
+        int w = 0, h = 0;
+        EXPECT_EQ(host.isViewable(windows.front(), &w, &h), std::optional<bool>(true));
+        EXPECT_EQ(w, top.getWidth());
+        EXPECT_EQ(h, top.getHeight());
+    }
+
+    std::unique_ptr<juce::Component> wrapper;
+};
+} // namespace
+
+// Rounds of a host hiding its window (the editor's stays mapped inside it) and
+// showing it again, with the editor alone or in a wrapper's component: while
+// hidden the editor is not viewable and keeps its one window; shown, that same
+// window is viewable again (neither lost nor doubled), of the size the host
+// gave meanwhile, with the picture of what the editor shows now (another page
+// chosen while hidden), and the keyboard focus and keys work.
+TEST_F(HiddenHostWindowOnScreen, HideAndShowRoundsKeepOneWindowWithTheCurrentPicture)
+{
+    for (const bool wrapped : {false, true})
+    {
+        SCOPED_TRACE(wrapped ? "in a wrapper's component" : "the editor itself");
+        HostWindow host;
+        if (!host.isOpen())
+            GTEST_SKIP() << "no X connection of the test's own";
+        auto& top = putIntoHost(host, wrapped);
+        ASSERT_TRUE(editor->isWindowViewable());
+        ASSERT_NO_FATAL_FAILURE(expectOneWindowIn(host, top));
+        const int peers = juce::ComponentPeer::getNumPeers();
+        const auto window = reinterpret_cast<unsigned long>(top.getPeer()->getNativeHandle());
+        auto* processor = instance->processor.get();
+
+        // A view that takes the keyboard, focused before the host hides its window.
+        juce::TextEditor field;
+        field.setBounds(0, 0, 40, 20);
+        top.addAndMakeVisible(field);
+        field.grabKeyboardFocus();
+        const bool focusable = field.hasKeyboardFocus(false);
+
+        const QXVMainPage::Page pages[] = {QXVMainPage::Explore, QXVMainPage::Effects, QXVMainPage::Engine};
+        for (int round = 0; round < 3; ++round)
+        {
+            SCOPED_TRACE(round);
+            host.setMapped(false);
+            ASSERT_TRUE(dispatchUntil([&] { return !editor->isWindowViewable(); }, 3000));
+            EXPECT_EQ(host.children(), std::vector<unsigned long>{window}) << "the one window stays";
+            EXPECT_EQ(host.isViewable(window), std::optional<bool>(false));
+            EXPECT_EQ(juce::ComponentPeer::getNumPeers(), peers);
+            EXPECT_FALSE(processor->editorOpen.load());
+
+            // Meanwhile the host sizes the window and another page is chosen.
+            top.setSize(top.getWidth() - 20, top.getHeight() - 14);
+            editor->getMainView()->showView(pages[round]);
+
+            host.setMapped(true);
+            ASSERT_TRUE(dispatchUntil([&] { return editor->isWindowViewable(); }, 3000));
+            EXPECT_TRUE(processor->editorOpen.load());
+            ASSERT_NO_FATAL_FAILURE(expectOneWindowIn(host, top));
+            EXPECT_EQ(host.children(), std::vector<unsigned long>{window});
+            EXPECT_EQ(juce::ComponentPeer::getNumPeers(), peers);
+
+            // What the window shows is what the editor draws now (its other
+            // page and size), not what it showed before.
+            const int w = juce::jmin(top.getWidth(), 1200), h = juce::jmin(top.getHeight(), 800);
+            double share = 0.0;
+            dispatchUntil(
+                [&]
+                {
+                    const auto expected = snapshotOf(top).getClippedImage({0, 0, w, h});
+                    share = matchingShare(host.grab(w, h), expected);
+                    return share >= 0.9;
+                },
+                3000);
+            EXPECT_GE(share, 0.9) << "the window's picture against the editor's";
+
+            // The keyboard: a view takes the focus and the keys; unused keys still reach the host.
+            if (focusable)
+            {
+                field.grabKeyboardFocus();
+                EXPECT_TRUE(field.hasKeyboardFocus(false));
+                field.setText("", false);
+                top.getPeer()->handleKeyPress(juce::KeyPress('x', {}, 'x'));
+                EXPECT_EQ(field.getText(), "x");
+                field.giveAwayKeyboardFocus();
+            }
+            std::vector<juce::KeyPress> forwarded;
+            QXVHostWindow::Listener::setForwardForTesting(
+                [&](juce::Component&, const juce::KeyPress& key)
+                {
+                    forwarded.push_back(key);
+                    return true;
+                });
+            top.getPeer()->handleKeyPress(juce::KeyPress(juce::KeyPress::F5Key));
+            QXVHostWindow::Listener::setForwardForTesting({});
+            EXPECT_EQ(forwarded.size(), 1u) << "an unused key goes to the host";
+        }
+        top.removeChildComponent(&field);
+        TearDown();
+        instance = std::make_unique<Instance>();
+        editor = &instance->openEditor();
+    }
+}
+
+// A window the host unmapped itself: not viewable, the same window, viewable
+// again once mapped. Asked about a window that is gone, the viewability check
+// has no answer and raises no X error (the test's handler fails on any).
+TEST_F(HiddenHostWindowOnScreen, AnUnmappedWindowIsNotViewableAndAWindowThatIsGoneHasNoAnswer)
+{
+    HostWindow host;
+    if (!host.isOpen())
+        GTEST_SKIP() << "no X connection of the test's own";
+    auto& top = putIntoHost(host, true);
+    const auto window = reinterpret_cast<unsigned long>(top.getPeer()->getNativeHandle());
+    host.setMapped(window, false);
+    ASSERT_TRUE(dispatchUntil([&] { return !editor->isWindowViewable(); }, 3000));
+    EXPECT_EQ(host.children(), std::vector<unsigned long>{window});
+    host.setMapped(window, true);
+    ASSERT_TRUE(dispatchUntil([&] { return editor->isWindowViewable(); }, 3000));
+    EXPECT_EQ(reinterpret_cast<unsigned long>(top.getPeer()->getNativeHandle()), window);
+
+    HostWindow gone;
+    ASSERT_TRUE(gone.isOpen());
+    const auto handle = gone.handle();
+    EXPECT_EQ(QXVHostWindow::isViewable(reinterpret_cast<void*>(handle)), std::optional<bool>(true));
+    gone.destroy();
+    EXPECT_EQ(QXVHostWindow::isViewable(reinterpret_cast<void*>(handle)), std::nullopt);
+    top.removeFromDesktop(); // before the host's window goes
+}
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -298,6 +513,70 @@ void HostWindow::setMapped(bool mapped)
 unsigned long HostWindow::handle() const
 {
     return impl->window;
+}
+
+std::vector<unsigned long> HostWindow::children() const
+{
+    std::vector<unsigned long> found;
+    Window root = 0, parent = 0;
+    Window* list = nullptr;
+    unsigned int count = 0;
+    if (impl->window != 0 && XQueryTree(impl->display, impl->window, &root, &parent, &list, &count) != 0)
+    {
+        for (unsigned int i = 0; i < count; ++i)
+            found.push_back(list[i]);
+        if (list != nullptr)
+            XFree(list);
+    }
+    return found;
+}
+
+std::optional<bool> HostWindow::isViewable(unsigned long window, int* width, int* height) const
+{
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(impl->display, window, &attributes) == 0)
+        return std::nullopt;
+    if (width != nullptr)
+        *width = attributes.width;
+    if (height != nullptr)
+        *height = attributes.height;
+    return attributes.map_state == IsViewable;
+}
+
+juce::Image HostWindow::grab(int width, int height) const
+{
+    juce::Image image(juce::Image::RGB, width, height, true);
+    XImage* x = XGetImage(impl->display, impl->window, 0, 0, static_cast<unsigned int>(width),
+                          static_cast<unsigned int>(height), AllPlanes, ZPixmap);
+    if (x == nullptr)
+        return image;
+    for (int y = 0; y < height; ++y)
+        for (int px = 0; px < width; ++px)
+        {
+            const auto pixel = XGetPixel(x, px, y);
+            image.setPixelAt(px, y,
+                             juce::Colour(static_cast<juce::uint32>(0xff000000u | (pixel & 0xffffffu))));
+        }
+    XDestroyImage(x);
+    return image;
+}
+
+void HostWindow::destroy()
+{
+    if (impl->window == 0)
+        return;
+    XDestroyWindow(impl->display, impl->window);
+    XSync(impl->display, False);
+    impl->window = 0;
+}
+
+void HostWindow::setMapped(unsigned long window, bool mapped)
+{
+    if (mapped)
+        XMapWindow(impl->display, window);
+    else
+        XUnmapWindow(impl->display, window);
+    XSync(impl->display, False);
 }
 
 std::vector<unsigned long> HostWindow::pressesReceived(int waitMs, std::vector<unsigned long>* releases)
