@@ -223,15 +223,16 @@ inline juce::uint32 pixelAt(const juce::Image& image, int x, int y)
     return image.getPixelAt(x, y).getARGB();
 }
 
-// How many pixels of two images of one size differ (-1 for another size).
-inline int countDifferingPixels(const juce::Image& a, const juce::Image& b)
+// How many pixels of two images of one size differ by more than the
+// tolerance in a channel (-1 for another size).
+inline int countDifferingPixels(const juce::Image& a, const juce::Image& b, int tolerance = 0)
 {
     if (a.getBounds() != b.getBounds())
         return -1;
     int n = 0;
     for (int y = 0; y < a.getHeight(); ++y)
         for (int x = 0; x < a.getWidth(); ++x)
-            n += pixelAt(a, x, y) != pixelAt(b, x, y) ? 1 : 0;
+            n += coloursMatch(pixelAt(a, x, y), pixelAt(b, x, y), tolerance) ? 0 : 1;
     return n;
 }
 

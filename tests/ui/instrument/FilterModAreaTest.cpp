@@ -675,13 +675,7 @@ TEST_F(FilterModAreaTest, AScopeFrameRepaintsOnlyTheScopeAndSilenceNothing)
         return image;
     };
     const auto differing = [](const juce::Image& a, const juce::Image& b)
-    {
-        int n = 0;
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                n += coloursMatch(a.getPixelAt(x, y).getARGB(), b.getPixelAt(x, y).getARGB(), 3) ? 0 : 1;
-        return n;
-    };
+    { return countDifferingPixels(a, b, 3); };
     auto frame = panel.createComponentSnapshot(area);
     EXPECT_EQ(differing(frame, plain()), 0);
     const int panelPaints = panel.getPaintCount(), scopePaints = scope.getPaintCount();

@@ -1058,14 +1058,8 @@ TEST_F(ModulationTilesTest, APreviewFramePaintsOnlyThePreviewAndLooksAsAPlainPai
                 node->appendLevelValue(0, 0.5f + 0.4f * std::sin(static_cast<float>(i) * 0.2f));
             preview.vBlankCallback(0.0);
         };
-        const auto differing = [&](const juce::Image& a, const juce::Image& b)
-        {
-            int n = 0;
-            for (int y = 0; y < a.getHeight(); ++y)
-                for (int x = 0; x < a.getWidth(); ++x)
-                    n += coloursMatch(a.getPixelAt(x, y).getARGB(), b.getPixelAt(x, y).getARGB(), 3) ? 0 : 1;
-            return n;
-        };
+        const auto differing = [](const juce::Image& a, const juce::Image& b)
+        { return countDifferingPixels(a, b, 3); };
         const auto plain = [&]
         {
             const bool was = preview.isOpaque();

@@ -84,14 +84,7 @@ public:
         preview().setOpaque(true);
         return image;
     }
-    static int differing(const juce::Image& a, const juce::Image& b)
-    {
-        int n = 0;
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                n += coloursMatch(a.getPixelAt(x, y).getARGB(), b.getPixelAt(x, y).getARGB(), 3) ? 0 : 1;
-        return n;
-    }
+    static int differing(const juce::Image& a, const juce::Image& b) { return countDifferingPixels(a, b, 3); }
 
     ScopedTestFolders folders;
     Instance instance;

@@ -248,12 +248,7 @@ TEST_F(RingFramesTest, TheCopyShowsTheFaceAtTheKnobsValueAsAPlainPaintDoes)
                 juce::PNGImageFormat().writeImageToStream(*im, out);
             }
         }
-        int differing = 0;
-        for (int y = 0; y < cached.getHeight(); ++y)
-            for (int x = 0; x < cached.getWidth(); ++x)
-                if (!coloursMatch(cached.getPixelAt(x, y).getARGB(), plain.getPixelAt(x, y).getARGB(), 3))
-                    ++differing;
-        return differing;
+        return countDifferingPixels(cached, plain, 3);
     };
     EXPECT_EQ(matchesPlain(), 0);
     const auto before = frame();

@@ -172,13 +172,7 @@ TEST_F(LoadingWidgetsTest, ASpinnerOverItsBackdropLooksAsAPlainOne)
         return window.createComponentSnapshot(spinner.getBounds(), true, scale);
     };
     const auto differing = [](const juce::Image& a, const juce::Image& b)
-    {
-        int n = 0;
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                n += coloursMatch(a.getPixelAt(x, y).getARGB(), b.getPixelAt(x, y).getARGB(), 3) ? 0 : 1;
-        return n;
-    };
+    { return countDifferingPixels(a, b, 3); };
     for (const float scale : {1.0f, 2.0f})
     {
         const int pictures = spinner.getNumDotPicturesDrawn();

@@ -95,12 +95,7 @@ protected:
                 out.truncate();
                 juce::PNGImageFormat().writeImageToStream(*image, out);
             }
-        int n = 0;
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                if (!coloursMatch(a.getPixelAt(x, y).getARGB(), b.getPixelAt(x, y).getARGB(), 3))
-                    ++n;
-        return n;
+        return countDifferingPixels(a, b, 3);
     }
 
     ScopedTestFolders folders;
