@@ -27,6 +27,16 @@ namespace
 {
 using tessaly::bench::timePaintBesideFill;
 
+// A processor prepared as a host prepares it, in folders of its own.
+struct PreparedProcessor
+{
+    PreparedProcessor() { processor.prepareToPlay(48000.0, 512); }
+    ~PreparedProcessor() { processor.releaseResources(); }
+
+    tessaly::test::ScopedTestFolders folders;
+    TessalyAudioProcessor processor;
+};
+
 // A panel with a gradient backplate under the knob, as the editor's panels are.
 struct Panel : juce::Component
 {
@@ -72,9 +82,8 @@ struct KnobOnPanel
 
 void BM_ModulationRingFrame(benchmark::State& state)
 {
-    tessaly::test::ScopedTestFolders folders;
-    TessalyAudioProcessor processor;
-    processor.prepareToPlay(48000.0, 512);
+    PreparedProcessor prepared;
+    auto& processor = prepared.processor;
     auto& modulation = *processor.getModulationManager();
     auto& parameters = *processor.getParameterManager();
     int index = -1;
@@ -94,7 +103,6 @@ void BM_ModulationRingFrame(benchmark::State& state)
                             g.reduceClipRegion(area);
                             panel.paintEntireComponent(g, true);
                         });
-    processor.releaseResources();
 }
 BENCHMARK(BM_ModulationRingFrame)
     ->ArgsProduct({{1, 2}, {0, 1}})
@@ -111,9 +119,8 @@ BENCHMARK(BM_ModulationRingFrame)
 // knobs costs beyond a bright one's.
 void BM_KnobValueChange(benchmark::State& state)
 {
-    tessaly::test::ScopedTestFolders folders;
-    TessalyAudioProcessor processor;
-    processor.prepareToPlay(48000.0, 512);
+    PreparedProcessor prepared;
+    auto& processor = prepared.processor;
     const int index = tessaly::test::parameterShapes().modulatable;
     KnobOnPanel knob(processor, index);
     Plate plate;
@@ -138,7 +145,6 @@ void BM_KnobValueChange(benchmark::State& state)
                             g.reduceClipRegion(area);
                             plate.paintEntireComponent(g, true);
                         });
-    processor.releaseResources();
 }
 BENCHMARK(BM_KnobValueChange)
     ->ArgsProduct({{1, 2}, {0, 1}})
@@ -151,9 +157,8 @@ BENCHMARK(BM_KnobValueChange)
 // (as built); 0: the whole ring layer every frame (the reference).
 void BM_ModulationRingLiveFrame(benchmark::State& state)
 {
-    tessaly::test::ScopedTestFolders folders;
-    TessalyAudioProcessor processor;
-    processor.prepareToPlay(48000.0, 512);
+    PreparedProcessor prepared;
+    auto& processor = prepared.processor;
     auto& modulation = *processor.getModulationManager();
     auto& parameters = *processor.getParameterManager();
     const int index = tessaly::test::parameterShapes().modulatable;
@@ -193,7 +198,6 @@ void BM_ModulationRingLiveFrame(benchmark::State& state)
                             g.reduceClipRegion(areas);
                             panel.paintEntireComponent(g, true);
                         });
-    processor.releaseResources();
 }
 BENCHMARK(BM_ModulationRingLiveFrame)
     ->ArgsProduct({{1, 2}, {0, 1}})
@@ -202,9 +206,8 @@ BENCHMARK(BM_ModulationRingLiveFrame)
 
 void BM_MixerScopeFrame(benchmark::State& state)
 {
-    tessaly::test::ScopedTestFolders folders;
-    TessalyAudioProcessor processor;
-    processor.prepareToPlay(48000.0, 512);
+    PreparedProcessor prepared;
+    auto& processor = prepared.processor;
     processor.getAudioGraphManager()->getNodeStateTree(52).setProperty("Wavetable1Active", true, nullptr);
     QXVMixerPanel panel(&processor);
     panel.setBounds(0, 0, 286, 406);
@@ -229,7 +232,6 @@ void BM_MixerScopeFrame(benchmark::State& state)
                             panel.paintEntireComponent(g, true);
                         });
     scope.step(false);
-    processor.releaseResources();
 }
 BENCHMARK(BM_MixerScopeFrame)
     ->ArgsProduct({{1, 2}, {0, 1}})
