@@ -18,7 +18,6 @@ public:
 
     // Paints the part into g (in the component's coordinates).
     void draw(juce::Graphics& g, const juce::Component& component, juce::uint64 key, const Painter& painter);
-    void invalidate() noexcept { image = {}; }
 
     // Whether a paint into g of this component can be drawn from an image.
     static bool landsOnWholePixels(juce::Graphics& g, const juce::Component& component);
