@@ -174,6 +174,7 @@ bool sendKeyToParent(void* nativeWindow, unsigned long keysym, bool shift, bool 
 // about may be gone: a host destroys its window with the editor's in it);
 // other connections' go to the handler there was. A request with a reply (as
 // XGetWindowAttributes) has had its error handled by the time it returns.
+// Message thread.
 class ErrorTrap
 {
 public:

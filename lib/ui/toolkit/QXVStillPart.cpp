@@ -7,12 +7,12 @@ namespace
 int paintingDirectly = 0;
 } // namespace
 
-QXVStillPart::ScopedPaintDirectly::ScopedPaintDirectly() noexcept
+QXVStillPart::ScopedPaintDirectlyForTesting::ScopedPaintDirectlyForTesting() noexcept
 {
     ++paintingDirectly;
 }
 
-QXVStillPart::ScopedPaintDirectly::~ScopedPaintDirectly() noexcept
+QXVStillPart::ScopedPaintDirectlyForTesting::~ScopedPaintDirectlyForTesting() noexcept
 {
     --paintingDirectly;
 }

@@ -28,11 +28,11 @@ public:
 
     // While one lives, every part is painted straight into its context: the
     // plain paint that a drawn image is compared with (tests).
-    struct ScopedPaintDirectly
+    struct ScopedPaintDirectlyForTesting
     {
-        ScopedPaintDirectly() noexcept;
-        ~ScopedPaintDirectly() noexcept;
-        JUCE_DECLARE_NON_COPYABLE(ScopedPaintDirectly)
+        ScopedPaintDirectlyForTesting() noexcept;
+        ~ScopedPaintDirectlyForTesting() noexcept;
+        JUCE_DECLARE_NON_COPYABLE(ScopedPaintDirectlyForTesting)
     };
 
 private:

@@ -71,7 +71,7 @@ protected:
     }
     juce::Image plainSnapshot(float scale)
     {
-        const QXVStillPart::ScopedPaintDirectly plain;
+        const QXVStillPart::ScopedPaintDirectlyForTesting plain;
         // The container's own buffer and the rings' copy hold the face as last painted.
         container->repaint();
         group()->repaintAllLayers();
