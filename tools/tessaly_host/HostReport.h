@@ -24,9 +24,15 @@ namespace tessaly::host
 class Report
 {
 public:
+    // Only failures, warnings and skips are printed (the summary still counts every check).
+    void showProblemsOnly(bool only) { problemsOnly = only; }
+
     void pass(const juce::String& name, const juce::String& detail = {})
     {
-        line("PASS", name, detail, passed);
+        if (problemsOnly)
+            ++passed;
+        else
+            line("PASS", name, detail, passed);
     }
     void fail(const juce::String& name, const juce::String& detail = {})
     {
@@ -42,7 +48,10 @@ public:
     }
     void info(const juce::String& name, const juce::String& detail = {})
     {
-        line("INFO", name, detail, infos);
+        if (problemsOnly)
+            ++infos;
+        else
+            line("INFO", name, detail, infos);
     }
 
     bool expect(bool ok, const juce::String& name, const juce::String& detail = {})
@@ -80,6 +89,7 @@ private:
     }
 
     int passed = 0, failed = 0, skipped = 0, warned = 0, infos = 0;
+    bool problemsOnly = false;
 };
 
 //==============================================================================

@@ -43,6 +43,7 @@
 #include <map>
 #include <mutex>
 #include <regex>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
@@ -471,7 +472,9 @@ juce::MemoryBlock withVst2Chunk(const juce::MemoryBlock& blob, const juce::Memor
 }
 
 //==============================================================================
-// Work that may crash, run in a forked copy of this process so that the run goes on.
+// Work that may crash, run in a new process of this program so that the run goes on.
+// Not a fork: a forked copy of a process with running threads inherits locks held
+// by threads it does not have, and fails in ways of its own.
 
 struct IsolatedOutcome
 {
@@ -479,23 +482,22 @@ struct IsolatedOutcome
     juce::String detail;
 };
 
-IsolatedOutcome runIsolated(const std::function<void()>& work, int timeoutMs)
+IsolatedOutcome runIsolated(const juce::StringArray& arguments, int timeoutMs)
 {
+    std::vector<std::string> strings{
+        juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName().toStdString()};
+    for (const auto& a : arguments)
+        strings.push_back(a.toStdString());
+    std::vector<char*> argv;
+    for (auto& a : strings)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
     std::fflush(stdout);
     std::fflush(stderr);
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        return {false, "fork failed"};
-    if (pid == 0)
-    {
-        for (const int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
-            std::signal(sig, SIG_DFL);
-        const rlimit noCore{0, 0}; // an expected crash leaves no core file behind
-        ::setrlimit(RLIMIT_CORE, &noCore);
-        work();
-        std::fflush(stdout);
-        ::_exit(0);
-    }
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return {false, "the child process did not start"};
 
     const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMs);
     int status = 0;
@@ -537,9 +539,10 @@ struct Options
     bool quick = false;
     bool memoryCheck = false; // only load, render, state and unload (for valgrind)
     int stageTimeoutSeconds = 120;
-    double soakSeconds = 0.0; // the random performance's length; 0: 60 s, 4 s with --quick
-    bool editorWalk = false;  // after the editor check, walk the editor with X input events
-    juce::File walkImages;    // where the walk keeps each step's picture (none when empty)
+    double soakSeconds = 0.0;  // the random performance's length; 0: 60 s, 4 s with --quick
+    bool editorWalk = false;   // after the editor check, walk the editor with X input events
+    bool problemsOnly = false; // print failures, warnings and skips only
+    juce::File walkImages;     // where the walk keeps each step's picture (none when empty)
 };
 
 class HostTest
@@ -547,6 +550,7 @@ class HostTest
 public:
     explicit HostTest(const Options& o) : options(o), watchdog(o.stageTimeoutSeconds)
     {
+        report.showProblemsOnly(o.problemsOnly);
         if (isVst3())
             formats.addFormat(new juce::VST3PluginFormat());
         else
@@ -888,11 +892,21 @@ private:
         const auto d = plugin.getPluginDescription();
         report.expect(d.uniqueId == description.uniqueId, "instance.description",
                       "the instance describes the same class as the scan");
+        // The count and the first and last few names (the whole list is thousands long).
+        const auto& parameters = plugin.getParameters();
         juce::StringArray names;
-        for (auto* parameter : plugin.getParameters())
-            names.add("\"" + parameter->getName(64) + "\"");
+        for (int i = 0; i < parameters.size(); ++i)
+        {
+            if (parameters.size() > 12 && i >= 6 && i < parameters.size() - 6)
+            {
+                if (i == 6)
+                    names.add("...");
+                continue;
+            }
+            names.add("\"" + parameters[i]->getName(64) + "\"");
+        }
         report.info("instance.parameters",
-                    juce::String(names.size()) + " host parameters" +
+                    juce::String(parameters.size()) + " host parameters" +
                         (names.isEmpty() ? juce::String() : ": " + names.joinIntoString(", ")));
     }
 
@@ -2101,7 +2115,7 @@ private:
         checkGarbageStates(*second, blob);
         checkSoak(*second, blob);
         if (isVst3())
-            checkWrapperTrailer(*second, blob);
+            checkWrapperTrailer(blob);
         second.reset();
         plugin.releaseResources();
     }
@@ -2464,7 +2478,7 @@ private:
     // parsed by the wrapper before the processor sees anything; each case runs in a
     // child process so that a crash there is reported without ending the run. Such a
     // crash is in the framework's wrapper code, so it is a warning, not a failure.
-    void checkWrapperTrailer(juce::AudioPluginInstance& plugin, const juce::MemoryBlock& blob)
+    void checkWrapperTrailer(const juce::MemoryBlock& blob)
     {
         const auto component = componentStateOf(blob);
         if (!hasWrapperTrailer(component))
@@ -2502,10 +2516,14 @@ private:
         {
             const auto name = "state.wrapper-trailer." + caseName;
             stage(name);
+            // The child loads a new instance with the state, in folders of its own.
+            const auto folder = tessaly::isolation::makePrivateFolder("tessaly-host");
+            const auto stateFile = folder.getChildFile("state.bin");
             const auto state = withComponentState(blob, data);
+            stateFile.replaceWithData(state.getData(), state.getSize());
             const auto outcome = runIsolated(
-                [&] { plugin.setStateInformation(state.getData(), static_cast<int>(state.getSize())); },
-                10000);
+                {"state-load", options.bundle.getFullPathName(), stateFile.getFullPathName()}, 60000);
+            folder.deleteRecursively();
             if (outcome.ok)
                 report.pass(name, "loading it did not crash");
             else
@@ -2961,6 +2979,7 @@ int usage()
         " default 120)\n"
         "  --soak-seconds    length of the random performance at 48 kHz (default 60, 4 with --quick)\n"
         "  --editor-walk     after the editor check, use the editor through X input events (XTest)\n"
+        "  --problems-only   print only failed, warned and skipped checks, and the summary\n"
         "  --walk-images=DIR keep the picture of each step of the walk in DIR (PPM)\n"
         "       tessaly_host host-thread <plug-in> [--stage-timeout=SECONDS] [--editor]\n"
         "                    state, parameter and teardown checks called from a host thread; with\n"
@@ -3009,6 +3028,39 @@ juce::File isolateSupportFolders()
     tessaly::isolation::useFoldersBelow(root, false);
     return root;
 }
+// A new instance given the state in a file, and nothing else: the child process of
+// a check whose state may crash the loader. Its folders are the state file's.
+int runStateLoad(const juce::File& plugin, const juce::File& stateFile)
+{
+    tessaly::isolation::useFoldersBelow(stateFile.getParentDirectory(), true);
+    const rlimit noCore{0, 0}; // an expected crash leaves no core file behind
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    juce::MemoryBlock state;
+    if (!stateFile.loadFileAsData(state))
+        return 2;
+    const juce::ScopedJuceInitialiser_GUI juce;
+    juce::AudioPluginFormatManager formats;
+    if (plugin.hasFileExtension("vst3"))
+        formats.addFormat(new juce::VST3PluginFormat());
+    else
+        formats.addFormat(new juce::VSTPluginFormat());
+    juce::OwnedArray<juce::PluginDescription> types;
+    formats.getFormat(0)->findAllTypesForFile(types, plugin.getFullPathName());
+    if (types.isEmpty())
+        return 2;
+    juce::String error;
+    auto instance = formats.createPluginInstance(*types[0], 48000.0, 512, error);
+    if (instance == nullptr)
+        return 2;
+    instance->prepareToPlay(48000.0, 512);
+    instance->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    // What the restore leaves to the message thread runs too.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
+    instance->releaseResources();
+    instance.reset();
+    return 0;
+}
+
 // The host-thread checks and the exit with live instances, each in its own process.
 int runOtherModes(int argc, char** argv)
 {
@@ -3065,6 +3117,12 @@ int main(int argc, char** argv)
         prepareX11();
         return runLiveCost(argc, argv);
     }
+    if (argc == 4 && std::strcmp(argv[1], "state-load") == 0)
+    {
+        const auto cwd = juce::File::getCurrentWorkingDirectory();
+        return runStateLoad(cwd.getChildFile(juce::String::fromUTF8(argv[2])),
+                            cwd.getChildFile(juce::String::fromUTF8(argv[3])));
+    }
     if (argc >= 3 && (std::strcmp(argv[1], "host-thread") == 0 || std::strcmp(argv[1], "exit-live") == 0))
         return runOtherModes(argc, argv);
     const bool explicitVst2 = argc >= 3 && std::strcmp(argv[1], "check-vst2") == 0;
@@ -3085,6 +3143,8 @@ int main(int argc, char** argv)
             options.stageTimeoutSeconds = arg.fromFirstOccurrenceOf("=", false, false).getIntValue();
         else if (arg == "--editor-walk")
             options.editorWalk = true;
+        else if (arg == "--problems-only")
+            options.problemsOnly = true;
         else if (arg.startsWith("--walk-images="))
             options.walkImages = juce::File::getCurrentWorkingDirectory().getChildFile(
                 arg.fromFirstOccurrenceOf("=", false, false));
