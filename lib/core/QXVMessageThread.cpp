@@ -1,9 +1,12 @@
 #include "QXVMessageThread.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace qxv
 {
@@ -13,19 +16,138 @@ bool isMessageThreadOrLocked() noexcept
     return mm != nullptr && mm->currentThreadHasLockedMessageManager();
 }
 
-QXVBoundedMessageLock::QXVBoundedMessageLock(int timeoutMs)
+namespace
 {
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    if (mm == nullptr)
-        return;
-    if (mm->currentThreadHasLockedMessageManager())
+using SteadyClock = std::chrono::steady_clock;
+
+// Ends the bounded waits for the message thread's lock whose time is up, with
+// the lock's own abort (the framework's way to give up a waiting acquisition).
+// One thread for every wait, started when a wait needs it and ended after a
+// second without one: a thread of its own per wait costs far more than the
+// wait for a message thread that answers.
+//
+// The watcher itself is never destroyed: exit handlers that run after this
+// file's statics are gone (the process exit's own) still take bounded locks.
+// Its thread ends when the library is unloaded or the process exits; waits
+// after that have a thread of their own.
+class LockWaitWatcher
+{
+public:
+    static LockWaitWatcher& instance()
     {
-        held = true;
-        return;
+        static auto* watcher = new LockWaitWatcher();
+        static const Stopper stopper{*watcher};
+        return *watcher;
     }
 
-    // A watcher ends the wait once the time is up; the lock's own abort is the
-    // framework's way to give up a waiting acquisition.
+    // 0 when the watcher has stopped.
+    std::uint64_t watch(juce::MessageManager::Lock& lock, SteadyClock::time_point deadline)
+    {
+        const std::lock_guard<std::mutex> guard(mutex);
+        if (stopping)
+            return 0;
+        const auto id = ++lastId;
+        waits.push_back({id, &lock, deadline});
+        if (!running)
+        {
+            // A thread that ended by itself no longer needs the mutex.
+            if (thread.joinable())
+                thread.join();
+            running = true;
+            thread = std::thread([this] { run(); });
+        }
+        else
+        {
+            wake.notify_all();
+        }
+        return id;
+    }
+
+    // Once this returns, the watcher no longer touches the wait's lock.
+    void withdraw(std::uint64_t id)
+    {
+        const std::lock_guard<std::mutex> guard(mutex);
+        waits.erase(std::remove_if(waits.begin(), waits.end(), [id](const Wait& w) { return w.id == id; }),
+                    waits.end());
+    }
+
+private:
+    struct Wait
+    {
+        std::uint64_t id;
+        juce::MessageManager::Lock* lock;
+        SteadyClock::time_point deadline;
+    };
+
+    struct Stopper
+    {
+        LockWaitWatcher& watcher;
+        ~Stopper() { watcher.stop(); }
+    };
+
+    void stop()
+    {
+        {
+            const std::lock_guard<std::mutex> guard(mutex);
+            stopping = true;
+            // Waits still under way end at once rather than never.
+            for (auto& w : waits)
+                w.lock->abort();
+            waits.clear();
+        }
+        wake.notify_all();
+        if (thread.joinable())
+            thread.join();
+    }
+
+    void run()
+    {
+        static constexpr auto idleLimit = std::chrono::seconds(1);
+        std::unique_lock<std::mutex> guard(mutex);
+        auto idleSince = SteadyClock::now();
+        while (!stopping)
+        {
+            const auto now = SteadyClock::now();
+            for (auto it = waits.begin(); it != waits.end();)
+            {
+                if (it->deadline <= now)
+                {
+                    it->lock->abort();
+                    it = waits.erase(it);
+                }
+                else
+                {
+                    ++it;
+                }
+            }
+            if (waits.empty())
+            {
+                if (now - idleSince >= idleLimit)
+                    break;
+                wake.wait_until(guard, idleSince + idleLimit);
+                continue;
+            }
+            auto next = waits.front().deadline;
+            for (const auto& w : waits)
+                next = std::min(next, w.deadline);
+            wake.wait_until(guard, next);
+            idleSince = SteadyClock::now();
+        }
+        running = false;
+    }
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::vector<Wait> waits;
+    std::thread thread;
+    std::uint64_t lastId = 0;
+    bool running = false;
+    bool stopping = false;
+};
+
+// The wait with a thread of its own, once the shared watcher has stopped.
+bool tryEnterWithOwnWatcher(juce::MessageManager::Lock& lock, int timeoutMs)
+{
     std::mutex mutex;
     std::condition_variable wake;
     bool finished = false;
@@ -43,6 +165,34 @@ QXVBoundedMessageLock::QXVBoundedMessageLock(int timeoutMs)
     }
     wake.notify_all();
     watcher.join();
+    return gained;
+}
+} // namespace
+
+QXVBoundedMessageLock::QXVBoundedMessageLock(int timeoutMs)
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    if (mm == nullptr)
+        return;
+    if (mm->currentThreadHasLockedMessageManager())
+    {
+        held = true;
+        return;
+    }
+
+    timeoutMs = std::max(0, timeoutMs);
+    auto& watcher = LockWaitWatcher::instance();
+    const auto ticket = watcher.watch(lock, SteadyClock::now() + std::chrono::milliseconds(timeoutMs));
+    bool gained = false;
+    if (ticket == 0)
+    {
+        gained = tryEnterWithOwnWatcher(lock, timeoutMs);
+    }
+    else
+    {
+        gained = lock.tryEnter();
+        watcher.withdraw(ticket);
+    }
     entered = held = gained;
 }
 
