@@ -105,13 +105,11 @@ QXVTessalyMainView::QXVTessalyMainView(QXVProcessorInterface* processorInterface
     playView->addComponentListener(this);
     updateOpacity();
     resized();
-    // The start page arrives as a message once the editor is built, as every page switch does.
-    juce::MessageManager::callAsync(
-        [safe = juce::Component::SafePointer<QXVTessalyMainView>(this)]
-        {
-            if (safe != nullptr)
-                safe->_showDefaultView();
-        });
+    // The start page arrives as a message, as every page switch does, now that
+    // everything that listens for it is built: the first frame shows it. (Left
+    // to a later turn of the message loop, a host that drives the loop slowly
+    // showed an editor without a page meanwhile.)
+    _showDefaultView();
 }
 
 QXVTessalyMainView::~QXVTessalyMainView()

@@ -253,7 +253,7 @@ TEST_F(LeftBarNavigatorTest, TheBarDrawsAtBothScalesAndRepaintsNothingWhileIdle)
 }
 
 // The main view holds both strips above the play page and below the preset overlay and the top bar; the
-// toolbar waits hidden for the engine and effects pages.
+// toolbar shows with the engine and effects pages only.
 TEST(MainViewStrips, TheMainViewPlacesTheLeftBarAndTheToolbar)
 {
     ScopedTestFolders folders;
@@ -265,6 +265,8 @@ TEST(MainViewStrips, TheMainViewPlacesTheLeftBarAndTheToolbar)
     EXPECT_EQ(bar.getBounds(), juce::Rectangle<int>(0, 36, 90, 675));
     EXPECT_EQ(toolbar.getBounds(), juce::Rectangle<int>(80, 496, 1020, 73));
     EXPECT_TRUE(bar.isVisible());
+    EXPECT_TRUE(toolbar.isVisible()) << "the start page is Engine";
+    main.showView(QXVMainPage::Play);
     EXPECT_FALSE(toolbar.isVisible());
     const auto z = [&main](juce::Component& c) { return main.getIndexOfChildComponent(&c); };
     EXPECT_LT(z(main.getPlayView()), z(bar));

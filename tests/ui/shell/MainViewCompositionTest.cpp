@@ -63,8 +63,8 @@ protected:
 };
 } // namespace
 
-// Construction order is the z-order; before the start page arrives only the
-// top bar, left bar, bottom panel and preset overlay show; then the layout.
+// Construction order is the z-order; once built, the bars, the preset overlay
+// and the start page (Engine, with its toolbar) show, nothing else; then the layout.
 TEST_F(MainViewComposition, BuildsItsChildrenBackToFrontShowsTheBarsFirstAndLaysThemOut)
 {
     auto& main = *instance.openEditor().getMainView();
@@ -81,9 +81,11 @@ TEST_F(MainViewComposition, BuildsItsChildrenBackToFrontShowsTheBarsFirstAndLays
         EXPECT_LT(main.getIndexOfChildComponent(expected[i]), main.getIndexOfChildComponent(expected[i + 1]))
             << typeid(*expected[i]).name() << " below " << typeid(*expected[i + 1]).name();
 
-    // Before the first page message (a notice queued at start-up may show its pop-up).
-    const std::vector<juce::Component*> shown{&main.getTopBar(), &main.getLeftBar(), &main.getBottomPanel(),
-                                              &main.getFloatingPresetView()};
+    // With no event dispatched: the first frame already has its page (a notice
+    // queued at start-up may show its pop-up).
+    const std::vector<juce::Component*> shown{&main.getTopBar(),         &main.getLeftBar(),
+                                              &main.getBottomPanel(),    &main.getFloatingPresetView(),
+                                              &main.getInstrumentView(), &main.getModulationToolbar()};
     for (auto* child : expected)
     {
         if (child != &main.getActionableIssueView())
@@ -92,7 +94,7 @@ TEST_F(MainViewComposition, BuildsItsChildrenBackToFrontShowsTheBarsFirstAndLays
                 << typeid(*child).name();
         }
     }
-    EXPECT_EQ(shownPage(main), -1);
+    EXPECT_EQ(shownPage(main), 0);
 
     using R = juce::Rectangle<int>;
     const std::vector<std::pair<juce::Component*, R>> layout{

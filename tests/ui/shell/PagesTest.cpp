@@ -52,7 +52,7 @@ TEST_F(PagesTest, TheInstrumentViewHasItsTabsInTwoGroupsAndTheWavetablePanelsAtF
 {
     auto& main = open();
     auto& view = main.getInstrumentView();
-    EXPECT_FALSE(view.isVisible()) << "hidden until its page is shown";
+    EXPECT_TRUE(view.isVisible()) << "the start page, shown as the editor is built";
     EXPECT_EQ(view.getBounds(), juce::Rectangle<int>(93, 44, 994, 452));
     const char* texts[] = {"Wavetables", "Granular", "Sub | Sampler", "Filters", "FM | AM", "Mix"};
     const char* tips[] = {"View Wavetable Oscillators",
