@@ -2676,6 +2676,15 @@ private:
         }
         const bool same = difference <= 0.1 && before.dominantShare() < 0.95;
         hidden.pictures += same ? 1 : 0;
+        if (!same && options.walkImages != juce::File())
+        {
+            options.walkImages.createDirectory();
+            const auto prefix = "hidden-round-" + juce::String(round);
+            before.writePpm(
+                options.walkImages.getChildFile(prefix + "-before.ppm").getFullPathName().toStdString());
+            grabView().writePpm(
+                options.walkImages.getChildFile(prefix + "-after.ppm").getFullPathName().toStdString());
+        }
         if (!same)
             problem(juce::String(difference * 100.0, 1) + " % of the picture differs after showing (" +
                     juce::String(before.dominantShare() * 100.0, 1) + " % of one colour before)");
