@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -35,7 +36,9 @@ class LockWaitWatcher
 public:
     static LockWaitWatcher& instance()
     {
-        static auto* watcher = new LockWaitWatcher();
+        // In the library's own storage, not on the heap: an unloaded library leaves nothing behind.
+        alignas(LockWaitWatcher) static unsigned char storage[sizeof(LockWaitWatcher)];
+        static auto* watcher = new (storage) LockWaitWatcher();
         static const Stopper stopper{*watcher};
         return *watcher;
     }
@@ -94,6 +97,7 @@ private:
             for (auto& w : waits)
                 w.lock->abort();
             waits.clear();
+            waits.shrink_to_fit();
         }
         wake.notify_all();
         if (thread.joinable())
