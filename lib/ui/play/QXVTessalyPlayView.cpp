@@ -327,8 +327,29 @@ void QXVTessalyPlayView::retryLater()
         lookupRetry.startTimer(retryMs);
 }
 
+bool QXVTessalyPlayView::deferWhileHidden()
+{
+    if (getParentComponent() == nullptr || isVisible())
+        return false;
+    readOwedWhenShown = true;
+    lookupRetry.stopTimer();
+    return true;
+}
+
+void QXVTessalyPlayView::visibilityChanged()
+{
+    QXVComponent::visibilityChanged();
+    if (isVisible() && readOwedWhenShown)
+    {
+        readOwedWhenShown = false;
+        refreshPresetInfo();
+    }
+}
+
 void QXVTessalyPlayView::refreshPresetInfo()
 {
+    if (deferWhileHidden())
+        return;
     auto* processor = getProcessorInterface();
     auto* presets = processor != nullptr ? processor->getPresetManager() : nullptr;
     auto* database = processor != nullptr ? processor->getDatabaseManager() : nullptr;
@@ -464,6 +485,8 @@ void QXVTessalyPlayView::analysePackImage()
 
 void QXVTessalyPlayView::refreshFavourite()
 {
+    if (deferWhileHidden())
+        return;
     auto* processor = getProcessorInterface();
     auto* database = processor != nullptr ? processor->getDatabaseManager() : nullptr;
     auto* favourites = database != nullptr ? database->getFavorites() : nullptr;

@@ -37,6 +37,7 @@ public:
     void paint(juce::Graphics& g) override;
     void paintOverChildren(juce::Graphics& g) override;
     void resized() override;
+    void visibilityChanged() override;
     void handleMessage(const QXVMessage* message) override;
 
     // Re-reads the loaded preset's record, its title lines, the heart and the
@@ -95,6 +96,9 @@ private:
     // an unchanged preset, the pack known by its uuid only.
     void showStoredPresetInfo();
     void retryLater();
+    // True when the page is hidden in its main view: the database is read
+    // again as it shows (a hidden page runs no statement on the message thread).
+    bool deferWhileHidden();
 
     static constexpr int retryMs = 250;
 
@@ -110,6 +114,7 @@ private:
     // Reads again what the database's lock kept from the view.
     QXVOneShotTimer lookupRetry{this};
     bool packFromState = false; // the pack shown is not yet read from the database
+    bool readOwedWhenShown = false;
 
     // What the cover loaded last came from.
     struct LoadedArt

@@ -349,7 +349,11 @@ TEST_F(ModulatorPopupTest, TheEditorClosesCleanlyWithThePopupOpenAndTheNextOneRe
 
     main = instance.openEditor().getMainView();
     ASSERT_NE(main, nullptr);
-    EXPECT_FALSE(popup().isVisible());
+    // The stored page comes with the editor's first frame, and with it the popup.
+    EXPECT_TRUE(popup().isVisible());
+    EXPECT_EQ(popup().getShownModulator(), std::optional<int>(17));
+    post(QXVMessageNames::SHOW_VIEW, 3);
+    EXPECT_FALSE(popup().isVisible()) << "the popup belongs to the engine and effects pages";
     post(QXVMessageNames::SHOW_VIEW, 1);
     EXPECT_TRUE(popup().isVisible());
     EXPECT_EQ(popup().getShownModulator(), std::optional<int>(17));

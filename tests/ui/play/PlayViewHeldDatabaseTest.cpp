@@ -214,3 +214,31 @@ TEST_F(PlayViewHeldDatabaseTest, TheStatesRecordStandsInUntilTheDatabaseAnswers)
     }
 }
 } // namespace
+
+// A play page hidden behind another page neither reads the database nor
+// keeps asking while it is held; it catches up as it shows.
+TEST_F(PlayViewHeldDatabaseTest, AHiddenPageReadsNothingAndCatchesUpAsItShows)
+{
+    pi()->getGlobalInfo()->setProperty(viewKeys().DEFAULT_VIEW, 0); // the editor opens on the engine page
+    auto& main = *instance.openEditor().getMainView();
+    auto& view = main.getPlayView();
+    ASSERT_FALSE(view.isVisible());
+    {
+        HeldDatabase held(database());
+        setLoadedPreset(pi(), juce::String(keysUuid), "Keys From The State", "/elsewhere/Keys.xml",
+                        juce::String(packUuid));
+        announcePresetLoad(pi());
+        view.setBounds(0, 0, 1099, 720);
+        view.setBounds(0, 0, 1100, 720);
+        pi()->getMessageManager()->postMessage(QXVMessageNames::FAVORITES_UPDATED, 2, juce::String(keysUuid),
+                                               {}, {});
+        runMessageLoopFor(50);
+        EXPECT_FALSE(view.isWaitingForTheDatabase()) << "a hidden page asks again";
+    }
+
+    main.showView(QXVMainPage::Play);
+    ASSERT_TRUE(dispatchUntil([&] { return view.getTitleLine(0) == "GLASS"; }, 3000));
+    EXPECT_EQ(view.getTitleLine(1), "KEYS");
+    EXPECT_EQ(packNameOf(view), "Night Shift");
+    EXPECT_TRUE(view.getFavouriteButton().getToggleState());
+}
