@@ -57,18 +57,19 @@ protected:
     Instance instance;
     QXVTessalyMainView* main = nullptr;
 };
+
+const char* const pageNames[] = {"engine", "effects", "browser", "play"};
 } // namespace
 
 // Each of the four pages at rest, with tooltips off and on: no pointer poll.
 TEST_F(EditorPointerPoll, NoPageAtRestRunsThePointerPoll)
 {
-    const char* const names[] = {"engine", "effects", "browser", "play"};
     for (const char* tooltips : {"0", "1"})
     {
         open(juce::String("TOOLTIP_STATE=\"") + tooltips + "\"");
         for (int page : {0, 1, 2, 3, 0})
         {
-            SCOPED_TRACE(juce::String(names[page]) + ", tooltips " + tooltips);
+            SCOPED_TRACE(juce::String(pageNames[page]) + ", tooltips " + tooltips);
             post(QXVMessageNames::SHOW_VIEW, page);
             ASSERT_TRUE(dispatchUntil(
                 [&] { return main->getPages()[static_cast<size_t>(page)]->isVisible(); }, 3000));
@@ -167,6 +168,23 @@ protected:
     std::unique_ptr<UiDriver> driver;
 };
 } // namespace
+
+// Each page reached by a press on its left-bar button and left with the
+// pointer resting over it, on screen: no pointer poll.
+TEST_F(EditorPointerPollOnScreen, NoPageReachedByAPressRunsThePointerPoll)
+{
+    auto& bar = main->getLeftBar();
+    for (int page : {1, 2, 3, 0})
+    {
+        SCOPED_TRACE(pageNames[page]);
+        driver->click(bar.getViewButton(page));
+        ASSERT_TRUE(
+            dispatchUntil([&] { return main->getPages()[static_cast<size_t>(page)]->isShowing(); }, 3000));
+        driver->hover(*main->getPages()[static_cast<size_t>(page)]);
+        UiDriver::settle(300);
+        EXPECT_FALSE(pointerPollRuns());
+    }
+}
 
 // The Save button's press opens the save view and is the press let pass (the
 // listener, registered during it, hears it); the next press outside closes
