@@ -3,6 +3,7 @@
 // global mouse listener is registered. An editor at rest runs none on any
 // page; the preset panels run it exactly while one of them is open, and the
 // presses that open and close them behave as before.
+#include "ui/EditorAttachments.h"
 #include "ui/UiTestSupport.h"
 
 #include "constants/QXVMessageNames.h"
@@ -74,6 +75,7 @@ TEST_F(EditorPointerPoll, NoPageAtRestRunsThePointerPoll)
             ASSERT_TRUE(dispatchUntil(
                 [&] { return main->getPages()[static_cast<size_t>(page)]->isVisible(); }, 3000));
             runMessageLoopFor(150);
+            EXPECT_EQ(numGlobalMouseListeners(), 0);
             EXPECT_FALSE(pointerPollRuns());
             EXPECT_FALSE(floating().isListeningForPresses());
         }
@@ -91,7 +93,12 @@ TEST_F(EditorPointerPoll, ThePresetPanelsRunThePollOnlyWhileOpen)
     auto& save = floating().getSaveView();
     auto& elsewhere = main->getInstrumentView();
     const auto message = [this](const char* name) { return [this, name] { post(name); }; };
-    const auto selector = [&] { popup.getSelectorButton().triggerClick(), runMessageLoopFor(10); };
+    const auto selector = [&]
+    {
+        popup.getSelectorButton().triggerClick();
+        runMessageLoopFor(10);
+    };
+    const auto pressInside = [&] { floating().mouseDown(pressOn(popup, {300.0f, 300.0f})); };
     const auto pressElsewhere = [&] { floating().mouseDown(pressOn(elsewhere, {10.0f, 10.0f})); };
     struct Step
     {
@@ -105,11 +112,7 @@ TEST_F(EditorPointerPoll, ThePresetPanelsRunThePollOnlyWhileOpen)
         {"the browser by its selector", selector, true, false},
         {"closed by its selector", selector, false, false},
         {"the browser opened by a call", [&] { popup.setBrowserOpen(true); }, true, false},
-        {"a press inside it",
-         [&] {
-             floating().mouseDown(pressOn(popup, {300.0f, 300.0f}));
-         },
-         true, false},
+        {"a press inside it", pressInside, true, false},
         {"a press outside it", pressElsewhere, false, false},
         {"the save view", message(QXVMessageNames::SHOW_SAVE_PRESET_VIEW), false, true},
         {"its message again closes it", message(QXVMessageNames::SHOW_SAVE_PRESET_VIEW), false, false},
@@ -134,9 +137,9 @@ TEST_F(EditorPointerPoll, ThePresetPanelsRunThePollOnlyWhileOpen)
         ASSERT_TRUE(dispatchUntil([&] { return !save.isQueryPending(); }, 5000));
         EXPECT_EQ(popup.isBrowserOpen(), step.popupOpen);
         EXPECT_EQ(save.isVisible(), step.saveShown);
-        const bool open = step.popupOpen || step.saveShown;
-        EXPECT_EQ(floating().isListeningForPresses(), open);
-        EXPECT_EQ(pointerPollRuns(), open);
+        const bool anyOpen = step.popupOpen || step.saveShown;
+        EXPECT_EQ(floating().isListeningForPresses(), anyOpen);
+        EXPECT_EQ(pointerPollRuns(), anyOpen);
     }
     instance.closeEditor();
     EXPECT_FALSE(pointerPollRuns()) << "the editor closed with the browser open";
@@ -182,6 +185,7 @@ TEST_F(EditorPointerPollOnScreen, NoPageReachedByAPressRunsThePointerPoll)
             dispatchUntil([&] { return main->getPages()[static_cast<size_t>(page)]->isShowing(); }, 3000));
         driver->hover(*main->getPages()[static_cast<size_t>(page)]);
         UiDriver::settle(300);
+        EXPECT_EQ(numGlobalMouseListeners(), 0);
         EXPECT_FALSE(pointerPollRuns());
     }
 }
