@@ -30,6 +30,7 @@ QXVTessalyFloatingPresetView::QXVTessalyFloatingPresetView(QXVProcessorInterface
     setInterceptsMouseClicks(false, true);
     saveView = std::make_unique<QXVTessalyPresetSaveView>(processorInterface);
     addChildComponent(*saveView);
+    saveView->addComponentListener(this);
     // The save view's own shadow follows its visibility: it shows exactly while the view does.
     auto& shadow = saveView->getShadow();
     shadow.setStyle(saveViewShadowStyle);
@@ -46,13 +47,15 @@ QXVTessalyFloatingPresetView::QXVTessalyFloatingPresetView(QXVProcessorInterface
 
     for (const auto* name : messageNames())
         listenForMessage(name);
-    juce::Desktop::getInstance().addGlobalMouseListener(this);
     _updateShadow();
 }
 
 QXVTessalyFloatingPresetView::~QXVTessalyFloatingPresetView()
 {
+    saveView->removeComponentListener(this);
+    popup->onOpenStateChanged = nullptr;
     juce::Desktop::getInstance().removeGlobalMouseListener(this);
+    listeningForPresses = false;
     unlistenAll();
     popup.reset();
     saveView.reset();
@@ -82,6 +85,10 @@ void QXVTessalyFloatingPresetView::handleMessage(const QXVMessage* message)
         {
             saveView->reset();
             ignoreNextPress = true;
+            openingPressTime = {};
+            for (const auto& source : juce::Desktop::getInstance().getMouseSources())
+                if (source.isDragging())
+                    openingPressTime = source.getLastMouseDownTime();
             saveView->setVisible(true);
         }
     }
@@ -107,8 +114,31 @@ void QXVTessalyFloatingPresetView::_updateShadow()
     // along its panel outline, the save view along its rounded rectangle.
     if (popup->isBrowserOpen() && saveView->isVisible())
         saveView->setVisible(false);
+    updatePressListening();
     if (auto* parent = getParentComponent())
         parent->repaint();
+}
+
+void QXVTessalyFloatingPresetView::updatePressListening()
+{
+    const bool wanted =
+        popup != nullptr && saveView != nullptr && (popup->isBrowserOpen() || saveView->isVisible());
+    if (wanted == listeningForPresses)
+        return;
+    listeningForPresses = wanted;
+    // Registered during the press that opens a panel, the listener still hears
+    // that press: the framework calls the global listeners after the pressed
+    // component's own mouseDown.
+    if (wanted)
+        juce::Desktop::getInstance().addGlobalMouseListener(this);
+    else
+        juce::Desktop::getInstance().removeGlobalMouseListener(this);
+}
+
+void QXVTessalyFloatingPresetView::componentVisibilityChanged(juce::Component& component)
+{
+    if (&component == saveView.get())
+        updatePressListening();
 }
 
 void QXVTessalyFloatingPresetView::resized()
@@ -167,7 +197,10 @@ void QXVTessalyFloatingPresetView::mouseDown(const juce::MouseEvent& e)
     if (ignoreNextPress)
     {
         ignoreNextPress = false;
-        return;
+        // The opening press when one was held (a later press, after an opening
+        // delivered once that press had passed, counts), else the next press.
+        if (openingPressTime == juce::Time() || e.eventTime == openingPressTime)
+            return;
     }
     if (saveView->isVisible())
     {

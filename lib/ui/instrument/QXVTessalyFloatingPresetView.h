@@ -13,12 +13,14 @@
 // The two are never open together; the drop shadow (style 21) follows the
 // open one: the popup's panel outline or the save view's rounded rectangle.
 // The overlay draws nothing and lets clicks through; only its children take
-// them. It hears every mouse press in the editor: one outside the open panel
-// closes it, unless it lands on a knob of an exempt parameter (the main view
-// exempts the macros, so they stay playable) or inside an open pop-up menu.
-// The press right after the save view opened is let pass (it may belong to
-// the gesture that opened it). Message thread.
-class QXVTessalyFloatingPresetView : public QXVComponent
+// them. While a panel is open it hears every mouse press in the process: one
+// outside the open panel closes it, unless it lands on a knob of an exempt
+// parameter (the main view exempts the macros, so they stay playable) or
+// inside an open pop-up menu. With both closed it hears none (a global mouse
+// listener keeps the framework's pointer poll, an X round trip 10 to 50
+// times a second, running). The press right after the save view opened is
+// let pass (it may belong to the gesture that opened it). Message thread.
+class QXVTessalyFloatingPresetView : public QXVComponent, private juce::ComponentListener
 {
 public:
     static constexpr int viewWidth = 666;
@@ -30,7 +32,7 @@ public:
 
     void handleMessage(const QXVMessage* message) override;
     void resized() override;
-    // Every press in the process (a global listener); see the class comment.
+    // Every press in the process while a panel is open (a global listener); see the class comment.
     void mouseDown(const juce::MouseEvent& e) override;
 
     // Parameter indexes whose knobs may be pressed without closing the popup.
@@ -49,6 +51,8 @@ public:
     void _updateShadow();
     // Whether the next press outside the save view is let pass.
     bool isIgnoringNextPress() const noexcept { return ignoreNextPress; }
+    // Whether the view is a global mouse listener now (exactly while a panel is open).
+    bool isListeningForPresses() const noexcept { return listeningForPresses; }
     // The names this view listens to, in the order they were registered.
     static const std::vector<const char*>& messageNames();
 
@@ -57,10 +61,18 @@ private:
     bool keepsPopupOpen(const juce::MouseEvent& e) const;
     // Whether the press lands on an exempt knob or inside an open pop-up menu.
     bool isExemptPress(const juce::MouseEvent& e) const;
+    // Registers the global mouse listener while a panel is open, removes it once both are closed.
+    void updatePressListening();
+    // The save view shown or hidden, by whatever path.
+    void componentVisibilityChanged(juce::Component& component) override;
 
     std::unique_ptr<QXVTessalyPresetSaveView> saveView;
     std::unique_ptr<QXVTessalyPresetPopup> popup;
     bool ignoreNextPress = false;
+    // The time of the press held as the save view opened (none without one): only
+    // that press is let pass; a later one counts, should the opening follow it.
+    juce::Time openingPressTime;
+    bool listeningForPresses = false;
     std::vector<int> exemptParameters;
     int popupStateUpdates = 0;
 

@@ -2,6 +2,32 @@
 
 #include "constants/QXVFonts.h"
 
+namespace
+{
+// The framework's text field registers a global mouse listener of its own for
+// its whole life (it serves only the virtual keyboard's dismissal on a click
+// outside, which is off unless asked for), and any global listener keeps the
+// desktop's pointer poll, an X round trip 10 to 50 times a second, running.
+// That listener is a private member: an explicit instantiation (where access
+// is not checked) hands out its member pointer.
+struct FrameworkListenerTag
+{
+    friend auto frameworkListenerMember(FrameworkListenerTag);
+};
+template <auto Member> struct FrameworkListenerAccess
+{
+    friend auto frameworkListenerMember(FrameworkListenerTag) { return Member; }
+};
+template struct FrameworkListenerAccess<&juce::TextEditor::globalMouseListener>;
+
+void removeFrameworkListener(juce::TextEditor& editor)
+{
+    const auto& listener = editor.*frameworkListenerMember(FrameworkListenerTag{});
+    // Its MouseListener base is private too; an explicit conversion reaches it.
+    juce::Desktop::getInstance().removeGlobalMouseListener((juce::MouseListener*)&listener); // NOLINT
+}
+} // namespace
+
 QXVTextEditor::QXVTextEditor(QXVProcessorInterface* processorInterface)
     : QXVComponent(processorInterface), editor(juce::String())
 {
@@ -17,6 +43,8 @@ QXVTextEditor::QXVTextEditor(QXVProcessorInterface* processorInterface)
     editor.setCaretVisible(false);
     editor.addListener(this);
     editor.setIndents(0, 0);
+    // This field hears its clicks through its own listener (below), the desktop's only while editing.
+    removeFrameworkListener(editor);
     addAndMakeVisible(editor);
     addMouseListener(this, true);
 }
