@@ -145,8 +145,11 @@ TEST(BigPatchState, TheSavedStateHoldsTheRichPatchItIsNamedFor)
         bandLevel(unfiltered, begin, 16384, 500.0, 1000.0) - bandLevel(left, begin, 16384, 500.0, 1000.0);
     const double highDrop =
         bandLevel(unfiltered, begin, 16384, 8000.0, 10000.0) - bandLevel(left, begin, 16384, 8000.0, 10000.0);
-    EXPECT_LT(std::abs(lowDrop), 6.0) << "500 Hz to 1 kHz";
+    // The unison voices' random phases move either band by up to about 6 dB
+    // from run to run (30 runs: -6.0 to +6.0 below the cutoff, 20 to 27 dB above).
+    EXPECT_LT(std::abs(lowDrop), 9.0) << "500 Hz to 1 kHz";
     EXPECT_GT(highDrop, 15.0) << "8 to 10 kHz";
+    EXPECT_GT(highDrop - lowDrop, 12.0) << "the band above the cutoff falls by far more";
     // The release is 15 ms: what sounds 0.5 s later is the reverb's tail.
     const size_t tail = released + static_cast<size_t>(0.5 * rate);
     const float held = measure::peak(left, released - 4800, released);
