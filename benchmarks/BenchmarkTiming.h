@@ -5,8 +5,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <juce_events/juce_events.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <thread>
 #include <vector>
 
 namespace tessaly::bench
@@ -28,6 +32,26 @@ inline void reportRatio(benchmark::State& state, Clock::duration measured, Clock
     state.counters["measured_us"] = measuredNs / 1000.0;
     state.counters["reference_us"] = referenceNs / 1000.0;
     state.counters["ratio"] = measuredNs / referenceNs;
+}
+
+// Runs `work` on a host thread of its own while this (the message) thread
+// keeps its loop running; the host thread's own time for the work.
+template <typename Work> Clock::duration timeOnAHostThread(Work work)
+{
+    std::atomic<bool> done{false};
+    Clock::duration taken{};
+    std::thread worker(
+        [&]
+        {
+            const auto start = Clock::now();
+            work();
+            taken = Clock::now() - start;
+            done = true;
+        });
+    while (!done.load())
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+    worker.join();
+    return taken;
 }
 
 inline double milliseconds(Clock::duration duration)

@@ -9,13 +9,13 @@
 
 #include "BenchmarkHostedPlugin.h"
 #include "BenchmarkIdleWindow.h"
+#include "BenchmarkTiming.h"
 
 #include <benchmark/benchmark.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -44,25 +44,16 @@ struct OpenEditor
 // worker's time for the rounds, sleeps included, as a validator times them.
 SteadyClock::duration automate(juce::AudioPluginInstance& instance, juce::Random& random, int rounds)
 {
-    std::atomic<bool> done{false};
-    SteadyClock::duration taken{};
-    std::thread worker(
+    return tessaly::bench::timeOnAHostThread(
         [&]
         {
-            const auto start = SteadyClock::now();
             for (int r = 0; r < rounds; ++r)
             {
                 for (auto* parameter : instance.getParameters())
                     parameter->setValue(random.nextFloat());
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
-            taken = SteadyClock::now() - start;
-            done = true;
         });
-    while (!done.load())
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
-    worker.join();
-    return taken;
 }
 
 void BM_HostAutomationEditorOpen(benchmark::State& state)

@@ -3,38 +3,29 @@
 // own unbounded lock (the plain reference), while this (the message) thread
 // runs its loop and has nothing else to do.
 
+#include "BenchmarkTiming.h"
+
 #include "core/QXVMessageThread.h"
 
 #include <benchmark/benchmark.h>
 
 #include <juce_events/juce_events.h>
 
-#include <atomic>
 #include <chrono>
-#include <thread>
 
 namespace
 {
-using SteadyClock = std::chrono::steady_clock;
 constexpr int locksPerIteration = 200;
 
-// `locksPerIteration` acquisitions on a host thread; the time they took.
+// `locksPerIteration` acquisitions on a host thread; the seconds they took.
 template <typename Take> double takeFromAHostThread(Take take)
 {
-    std::atomic<bool> done{false};
-    SteadyClock::duration taken{};
-    std::thread worker(
+    const auto taken = tessaly::bench::timeOnAHostThread(
         [&]
         {
-            const auto start = SteadyClock::now();
             for (int i = 0; i < locksPerIteration; ++i)
                 take();
-            taken = SteadyClock::now() - start;
-            done = true;
         });
-    while (!done.load())
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
-    worker.join();
     return std::chrono::duration<double>(taken).count();
 }
 
