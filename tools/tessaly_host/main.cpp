@@ -2669,10 +2669,12 @@ private:
             problem(juce::String(static_cast<int>(windows)) + " windows of the plug-in (" +
                     juce::String(viewable) + " viewable) in the shown window");
         double difference = 1.0;
+        tessaly::host::x11::Picture after;
         for (int step = 0; step < 60 && difference > 0.1; ++step)
         {
             pumpMessages(50);
-            difference = grabView().differenceFrom(before);
+            after = grabView();
+            difference = after.differenceFrom(before);
         }
         const bool same = difference <= 0.1 && before.dominantShare() < 0.95;
         hidden.pictures += same ? 1 : 0;
@@ -2682,7 +2684,7 @@ private:
             const auto prefix = "hidden-round-" + juce::String(round);
             before.writePpm(
                 options.walkImages.getChildFile(prefix + "-before.ppm").getFullPathName().toStdString());
-            grabView().writePpm(
+            after.writePpm(
                 options.walkImages.getChildFile(prefix + "-after.ppm").getFullPathName().toStdString());
         }
         if (!same)
