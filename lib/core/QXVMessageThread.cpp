@@ -30,7 +30,8 @@ using SteadyClock = std::chrono::steady_clock;
 // The watcher itself is never destroyed: exit handlers that run after this
 // file's statics are gone (the process exit's own) still take bounded locks.
 // Its thread ends when the library is unloaded or the process exits; waits
-// after that have a thread of their own.
+// after that have a thread of their own. Any thread; the aborts run on the
+// watcher's own.
 class LockWaitWatcher
 {
 public:
