@@ -6,6 +6,7 @@
 
 #include "TessalyAudioProcessor.h"
 #include "core/QXVSafeXml.h"
+#include "core/QXVStateBlob.h"
 #include "core/QXVSupportFolders.h"
 #include "graph/QXVAudioGraphManager.h"
 #include "graph/QXVProcessorGroup.h"
@@ -155,8 +156,10 @@ void BM_FrameworkXmlParseOfState(benchmark::State& state)
     TessalyAudioProcessor processor;
     juce::MemoryBlock blob;
     processor.getStateInformation(blob);
-    const auto text = juce::String::fromUTF8(static_cast<const char*>(blob.getData()) + 8,
-                                             static_cast<int>(blob.getSize()) - 9);
+    std::string inflated;
+    const auto utf8 =
+        QXVStateBlob::text(blob.getData(), blob.getSize(), QXVSafeXml::maxPresetBytes, inflated);
+    const auto text = juce::String::fromUTF8(utf8.data(), static_cast<int>(utf8.size()));
     for (auto _ : state)
         benchmark::DoNotOptimize(juce::XmlDocument(text).getDocumentElement());
     state.counters["text_bytes"] = static_cast<double>(text.getNumBytesAsUTF8());

@@ -1,5 +1,5 @@
 # JUCE 7.0.5's VST3 wrapper is compiled from a copy made at configure time with
-# five mends; nothing of it is kept in the tree, and the configure step fails if
+# six mends; nothing of it is kept in the tree, and the configure step fails if
 # the code to mend is not found, so a framework update cannot drop a mend
 # silently. Moving to a framework version with all of them fixed makes this
 # file unnecessary.
@@ -26,6 +26,11 @@
 #   parameters while nothing changes. The wrapper includes a copy of that
 #   header that reads a word first and takes only one with a flag set (a flag
 #   set meanwhile is taken next block, as it would be anyway).
+# - The wrapper's controller finds a parameter by its ID through the SDK's
+#   container, a tree of all 3,614 (a cache miss or more per level); hosts read
+#   every value back at each state restore (twice, for the JUCE host), and the
+#   wrapper sets every value at each. The controller finds them in a hash table
+#   of its own, built once its parameters are made.
 
 # Replaces `from` by `to` in the text held by the variable `text_var`; fails the
 # configure step, naming `what`, when `from` is not found.
@@ -108,7 +113,46 @@ tessaly_mend(_flags "${_flags_taken}" "${_flags_tested}" "The flag cache's scan 
 file(CONFIGURE OUTPUT "${_flags_checked}" CONTENT "${_flags}" @ONLY)
 
 set(_flags_include "#include <juce_audio_processors/utilities/juce_FlagCache.h>")
-tessaly_mend(_wrapper "${_flags_include}" "#include \"juce_FlagCache_checked.h\"" "The VST3 wrapper no longer includes juce_FlagCache.h")
+tessaly_mend(_wrapper "${_flags_include}" "#include \"juce_FlagCache_checked.h\"\n#include <unordered_map>" "The VST3 wrapper no longer includes juce_FlagCache.h")
+
+set(_unindexed "            initialiseMidiControllerMappings();
+           #endif
+
+            audioProcessorChanged (pluginInstance, ChangeDetails().withParameterInfoChanged (true));")
+set(_indexed "            initialiseMidiControllerMappings();
+           #endif
+
+            indexParameterObjects();
+
+            audioProcessorChanged (pluginInstance, ChangeDetails().withParameterInfoChanged (true));")
+tessaly_mend(_wrapper "${_unindexed}" "${_indexed}" "The VST3 wrapper's parameter set-up changed")
+set(_midi_mappings "    void initialiseMidiControllerMappings()
+    {")
+set(_index_and_midi_mappings "    // Every parameter by its ID, as the container holds them (the first of an ID).
+    void indexParameterObjects()
+    {
+        parameterObjects.clear();
+        parameterObjects.reserve ((size_t) parameters.getParameterCount());
+
+        for (int32 i = 0; i < parameters.getParameterCount(); ++i)
+            if (auto* parameter = parameters.getParameterByIndex (i))
+                parameterObjects.emplace (parameter->getInfo().id, parameter);
+    }
+
+    Vst::Parameter* getParameterObject (Vst::ParamID tag) override
+    {
+        if (parameterObjects.empty())
+            return Vst::EditController::getParameterObject (tag);
+
+        const auto found = parameterObjects.find (tag);
+        return found != parameterObjects.end() ? found->second : nullptr;
+    }
+
+    std::unordered_map<Vst::ParamID, Vst::Parameter*> parameterObjects;
+
+    void initialiseMidiControllerMappings()
+    {")
+tessaly_mend(_wrapper "${_midi_mappings}" "${_index_and_midi_mappings}" "The VST3 wrapper's MIDI controller set-up changed")
 
 set(_common_include "#include <juce_audio_processors/format_types/juce_VST3Common.h>")
 tessaly_mend(_wrapper "${_common_include}" "#include \"juce_VST3Common_checked.h\"" "The VST3 wrapper no longer includes juce_VST3Common.h")

@@ -10,6 +10,7 @@
 #include "core/QXVOutsideStateChanges.h"
 #include "core/QXVProcessExit.h"
 #include "core/QXVSafeXml.h"
+#include "core/QXVStateBlob.h"
 #include "core/QXVXmlTreeReader.h"
 #include "dsp/samples/QXVInMemorySample.h"
 #include "dsp/voice/QXVFunctionalFadeOut.h"
@@ -1156,7 +1157,7 @@ void QXVProcessorBase::writeStateBlob(juce::MemoryBlock& destData)
     auto xml = writeStateXml();
     if (xml == nullptr)
         return;
-    copyXmlToBinary(*xml, destData);
+    QXVStateBlob::write(*xml, destData);
     // What was just written is the newest snapshot.
     if (snapshotStarted)
     {
@@ -1318,25 +1319,6 @@ void QXVProcessorBase::forgetDeferredHostState()
 
 namespace
 {
-// The text of a state blob: "VC2!", a little-endian length, the XML text, a
-// zero byte. Empty when the blob has none.
-std::string_view stateBlobText(const void* data, size_t size)
-{
-    if (data == nullptr || size <= 8)
-        return {};
-    const auto* bytes = static_cast<const char*>(data);
-    if (std::memcmp(bytes, "VC2!", 4) != 0)
-        return {};
-    const auto length = juce::ByteOrder::littleEndianInt(bytes + 4);
-    if (length == 0 || length >= 0x80000000u)
-        return {};
-    // A length beyond the data is read to the end; the text ends at a zero byte.
-    const auto available = juce::jmin(static_cast<size_t>(length), size - 8);
-    const auto* text = bytes + 8;
-    const auto* end = static_cast<const char*>(std::memchr(text, 0, available));
-    return {text, end != nullptr ? static_cast<size_t>(end - text) : available};
-}
-
 bool treeBundlesContent(const juce::ValueTree& state)
 {
     for (const auto& child : state)
@@ -1350,9 +1332,10 @@ bool QXVProcessorBase::restoreStateBlob(const void* data, size_t size, bool keep
 {
     // The text straight to a tree (the reader checks what it reads, as the
     // checked parse would); what that reader leaves alone is parsed the usual way.
-    const auto text = stateBlobText(data, size);
+    std::string inflated;
+    const auto text = QXVStateBlob::text(data, size, QXVSafeXml::maxPresetBytes, inflated);
     juce::ValueTree tree;
-    if (!text.empty() && text.size() <= QXVSafeXml::maxPresetBytes)
+    if (!text.empty())
     {
         // Another state of the same graph reads only what differs from the last one read.
         if (stateReuse == nullptr)
@@ -1412,9 +1395,14 @@ bool QXVProcessorBase::restoreStateBlob(const void* data, size_t size, bool keep
 
 std::unique_ptr<juce::XmlElement> QXVProcessorBase::readStateBlob(const void* data, size_t size)
 {
-    const auto text = stateBlobText(data, size);
+    std::string inflated;
+    const auto text = QXVStateBlob::text(data, size, QXVSafeXml::maxPresetBytes, inflated);
     if (text.empty())
+    {
+        log() << QXVLogLevel::WARN << "Ignoring a plug-in state that is not readable: no state text in "
+              << static_cast<juce::int64>(size) << " bytes";
         return nullptr;
+    }
     juce::String reason;
     auto xml = QXVSafeXml::parse(text, QXVSafeXml::maxPresetBytes, &reason);
     if (xml == nullptr)

@@ -159,9 +159,8 @@ public:
     // Longest preset path a plug-in state may carry.
     static constexpr int maxPresetPathLength = 4096;
 
-    // The XML of a state blob, or null when it is refused ("VC2!", a length of
-    // 1 to 2^31 - 1, text read to the length, the data's end or a zero byte,
-    // whichever comes first, and through the safe XML checks).
+    // The XML of a state blob of either form (QXVStateBlob), or null when it
+    // is refused: no state text, or text the safe XML checks refuse.
     std::unique_ptr<juce::XmlElement> readStateBlob(const void* data, size_t size);
 
 protected:

@@ -1,6 +1,7 @@
 #include "QXVStateSnapshot.h"
 
 #include "core/QXVSafeXml.h"
+#include "core/QXVStateBlob.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -119,6 +120,6 @@ juce::MemoryBlock QXVStateSnapshot::read() const
                 else
                     app->prependChildElement(live.release());
             }
-    juce::AudioProcessor::copyXmlToBinary(copy, blob);
+    QXVStateBlob::write(copy, blob);
     return blob;
 }

@@ -4,6 +4,7 @@
 
 #include "TessalyAudioProcessor.h"
 #include "core/QXVSafeXml.h"
+#include "core/QXVStateBlob.h"
 #include "core/QXVXmlTreeReader.h"
 #include "support/ScopedTestFolders.h"
 
@@ -55,7 +56,10 @@ TEST(XmlTreeReader, TheEnginesStateReadsAsTheUsualPathReadsIt)
     TessalyAudioProcessor processor;
     juce::MemoryBlock blob;
     processor.getStateInformation(blob);
-    const std::string text(static_cast<const char*>(blob.getData()) + 8, blob.getSize() - 9);
+    std::string inflated;
+    const std::string text(
+        QXVStateBlob::text(blob.getData(), blob.getSize(), blob.getSize() * 100, inflated));
+    ASSERT_FALSE(text.empty());
     const auto direct = directTree(text);
     ASSERT_TRUE(direct.isValid());
     EXPECT_TRUE(direct.isEquivalentTo(usualTree(text)));

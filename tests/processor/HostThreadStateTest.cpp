@@ -4,6 +4,7 @@
 // message thread is applied there later without undoing the host's values.
 
 #include "TessalyAudioProcessor.h"
+#include "core/QXVStateBlob.h"
 #include "graph/QXVAudioGraphManager.h"
 #include "graph/QXVProcessorNodeBase.h"
 #include "nodes/QXVSynthClickableEnvelopeNode.h"
@@ -259,7 +260,7 @@ TEST_F(HostThreadState, ASaveWhileTheMessageThreadWaitsGetsTheLatestState)
     TessalyAudioProcessor processor;
     const auto contains = [](const juce::MemoryBlock& blob, const juce::String& text)
     {
-        auto xml = juce::AudioProcessor::getXmlFromBinary(blob.getData(), static_cast<int>(blob.getSize()));
+        auto xml = QXVStateBlob::toXml(blob);
         return xml != nullptr && xml->toString().contains(text);
     };
     const auto savedWhileWaiting = [&]

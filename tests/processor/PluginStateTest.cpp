@@ -5,6 +5,7 @@
 #include "TessalyAudioProcessor.h"
 #include "constants/QXVModuleIds.h"
 #include "constants/QXVSettingsKeys.h"
+#include "core/QXVStateBlob.h"
 #include "graph/QXVAudioGraphManager.h"
 #include "graph/QXVProcessorNodeBase.h"
 #include "managers/modulation/QXVParameter.h"
@@ -46,7 +47,15 @@ juce::MemoryBlock blobOf(const juce::String& xmlText)
 
 std::unique_ptr<juce::XmlElement> xmlOf(const juce::MemoryBlock& blob)
 {
-    return juce::AudioProcessor::getXmlFromBinary(blob.getData(), static_cast<int>(blob.getSize()));
+    return QXVStateBlob::toXml(blob);
+}
+
+// A state in the framework's plain form, as earlier versions wrote it.
+juce::MemoryBlock plainOf(const juce::MemoryBlock& blob)
+{
+    juce::MemoryBlock plain;
+    juce::AudioProcessor::copyXmlToBinary(*xmlOf(blob), plain);
+    return plain;
 }
 
 class PluginState : public ::testing::Test
@@ -79,18 +88,24 @@ protected:
 };
 } // namespace
 
-TEST_F(PluginState, TheBlobIsTheFrameworksBinaryXmlOfThePresetStateAndTheSession)
+TEST_F(PluginState, TheBlobIsThePresetStateAndTheSessionDeflated)
 {
     const auto blob = stateOf(processor);
-    ASSERT_GT(blob.getSize(), 9u);
+    ASSERT_GT(blob.getSize(), 12u);
     const auto* bytes = static_cast<const char*>(blob.getData());
-    EXPECT_EQ(std::memcmp(bytes, "VC2!", 4), 0);
-    EXPECT_EQ(juce::ByteOrder::littleEndianInt(bytes + 4), static_cast<juce::uint32>(blob.getSize() - 9));
-    EXPECT_EQ(bytes[blob.getSize() - 1], 0);
+    EXPECT_EQ(std::memcmp(bytes, "QXVZ", 4), 0);
+    const auto textBytes = juce::ByteOrder::littleEndianInt(bytes + 4);
+    EXPECT_EQ(juce::ByteOrder::littleEndianInt(bytes + 8), static_cast<juce::uint32>(blob.getSize() - 12));
 
-    const juce::String text(juce::CharPointer_UTF8(bytes + 8), blob.getSize() - 9);
+    // The rest is a zlib stream of the text, which the header's length gives.
+    juce::MemoryInputStream stream(bytes + 12, blob.getSize() - 12, false);
+    juce::GZIPDecompressorInputStream inflated(stream);
+    const auto text = inflated.readEntireStreamAsString();
+    EXPECT_EQ(static_cast<juce::uint32>(text.getNumBytesAsUTF8()), textBytes);
     EXPECT_TRUE(text.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>")) << text.substring(0, 60);
     EXPECT_FALSE(text.containsAnyOf("\r\n")) << "the header and one line";
+    // What a host copies, encodes and parses at each save and restore.
+    EXPECT_LT(blob.getSize() * 8, static_cast<size_t>(textBytes)) << "at most an eighth of the text";
 
     const auto xml = xmlOf(blob);
     ASSERT_NE(xml, nullptr);
@@ -147,33 +162,64 @@ TEST_F(PluginState, RefusedBlobsChangeNothing)
     juce::String deep;
     for (int i = 0; i < 65; ++i)
         deep << "<e>";
-    const auto good = stateOf(processor);
-    const auto withLength = [&good](juce::uint32 length)
+    // The plain form's header: a length at 4. The deflated form's: the text's
+    // length at 4, the stream's at 8.
+    const auto deflated = stateOf(processor);
+    const auto plain = plainOf(deflated);
+    const auto withWord = [](juce::MemoryBlock blob, int word, juce::uint32 value)
     {
-        auto blob = good;
-        static_cast<juce::uint32*>(blob.getData())[1] = juce::ByteOrder::swapIfBigEndian(length);
+        static_cast<juce::uint32*>(blob.getData())[word] = juce::ByteOrder::swapIfBigEndian(value);
         return blob;
     };
-    auto otherMagic = good;
-    static_cast<char*>(otherMagic.getData())[0] = 'X';
-    auto zeroAtEight = good;
-    static_cast<char*>(zeroAtEight.getData())[8] = 0;
+    const auto withByte = [](juce::MemoryBlock blob, size_t at, char value)
+    {
+        static_cast<char*>(blob.getData())[at] = value;
+        return blob;
+    };
+    const auto textBytes = juce::ByteOrder::littleEndianInt(static_cast<const char*>(deflated.getData()) + 4);
+    const auto streamBytes = static_cast<juce::uint32>(deflated.getSize() - 12);
+    // A well-formed deflated blob of text that is not XML.
+    juce::MemoryBlock deflatedOfNotXml;
+    {
+        const juce::String text("plain text");
+        juce::MemoryOutputStream out(deflatedOfNotXml, false);
+        out.write("QXVZ", 4);
+        out.writeInt(static_cast<int>(text.getNumBytesAsUTF8()));
+        juce::MemoryBlock stream;
+        {
+            juce::MemoryOutputStream streamOut(stream, false);
+            juce::GZIPCompressorOutputStream zlib(streamOut);
+            zlib.write(text.toRawUTF8(), text.getNumBytesAsUTF8());
+        }
+        out.writeInt(static_cast<int>(stream.getSize()));
+        out.write(stream.getData(), stream.getSize());
+    }
 
     const struct
     {
         const char* name;
         juce::MemoryBlock blob;
     } cases[] = {
-        {"8 bytes", juce::MemoryBlock(good.getData(), 8)},
-        {"other magic", otherMagic},
-        {"length 0", withLength(0)},
-        {"length 2^31", withLength(0x80000000u)},
-        {"length 2^32 - 1", withLength(0xffffffffu)},
-        {"byte 8 zero", zeroAtEight},
+        {"8 bytes", juce::MemoryBlock(plain.getData(), 8)},
+        {"other magic", withByte(plain, 0, 'X')},
+        {"length 0", withWord(plain, 1, 0)},
+        {"length 2^31", withWord(plain, 1, 0x80000000u)},
+        {"length 2^32 - 1", withWord(plain, 1, 0xffffffffu)},
+        {"byte 8 zero", withByte(plain, 8, 0)},
         {"malformed XML", blobOf("<Tessaly><Meta></Tessaly>")},
         {"not XML", blobOf("plain text")},
         {"doctype", blobOf("<!DOCTYPE t [<!ENTITY e \"x\">]><Tessaly>&e;</Tessaly>")},
         {"65 levels", blobOf(deep)},
+        {"deflated, 12 bytes", juce::MemoryBlock(deflated.getData(), 12)},
+        {"deflated, text length 0", withWord(deflated, 1, 0)},
+        {"deflated, text length one short", withWord(deflated, 1, textBytes - 1)},
+        {"deflated, text length one over", withWord(deflated, 1, textBytes + 1)},
+        {"deflated, text length 2^31", withWord(deflated, 1, 0x80000000u)},
+        {"deflated, stream length 0", withWord(deflated, 2, 0)},
+        {"deflated, stream length beyond the data", withWord(deflated, 2, streamBytes + 1)},
+        {"deflated, stream cut short", juce::MemoryBlock(deflated.getData(), deflated.getSize() - 40)},
+        {"deflated, a byte of the stream changed", withByte(deflated, deflated.getSize() / 2, 0x55)},
+        {"deflated, not XML", deflatedOfNotXml},
     };
 
     processor.getSessionInfo()->tree.setProperty("Marker", "before", nullptr);
@@ -186,10 +232,20 @@ TEST_F(PluginState, RefusedBlobsChangeNothing)
     }
 }
 
+TEST_F(PluginState, AStateInThePlainFormOfEarlierVersionsLoads)
+{
+    synthState(processor).setProperty("Marker", "plain", nullptr);
+    const auto blob = stateOf(processor);
+    synthState(processor).removeProperty("Marker", nullptr);
+    load(plainOf(blob));
+    EXPECT_EQ(synthState(processor)["Marker"].toString(), "plain");
+    EXPECT_EQ(stateOf(processor), blob) << "and is written deflated again, byte for byte";
+}
+
 TEST_F(PluginState, ALengthBeyondTheDataIsReadToTheEnd)
 {
     synthState(processor).setProperty("Marker", "long", nullptr);
-    auto blob = stateOf(processor);
+    auto blob = plainOf(stateOf(processor));
     synthState(processor).removeProperty("Marker", nullptr);
     // Drop the zero byte and claim more than there is.
     blob.setSize(blob.getSize() - 1);

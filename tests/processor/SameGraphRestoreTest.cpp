@@ -3,6 +3,7 @@
 // no reset, no fade, notes sounding on) or another (the safe path, which
 // rebuilds the graph and ends the notes that sounded).
 
+#include "core/QXVStateBlob.h"
 #include "managers/content/ContentTestSupport.h"
 
 #include "TessalyAudioProcessor.h"
@@ -64,7 +65,7 @@ QXVSynthClickableEnvelopeNode* firstDrawnCurve(TessalyAudioProcessor& processor)
 // The state as read back, without the record of the preset it came from.
 std::unique_ptr<juce::XmlElement> appStateOf(const juce::MemoryBlock& blob)
 {
-    auto xml = juce::AudioProcessor::getXmlFromBinary(blob.getData(), static_cast<int>(blob.getSize()));
+    auto xml = QXVStateBlob::toXml(blob);
     if (xml == nullptr)
         return nullptr;
     auto* app = xml->getChildByName("App_State");

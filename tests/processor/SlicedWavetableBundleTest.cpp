@@ -3,6 +3,7 @@
 // restores and plays it.
 
 #include "TessalyAudioProcessor.h"
+#include "core/QXVStateBlob.h"
 #include "dsp/wavetables/QXVWaveSlicer.h"
 #include "graph/QXVAudioGraphManager.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
@@ -86,8 +87,7 @@ TEST(SlicedWavetableBundle, AProjectPlayingASlicedWavetableCarriesIt)
         EXPECT_EQ(frames, 440);
         first.getStateInformation(state);
     }
-    const auto xml =
-        juce::AudioProcessor::getXmlFromBinary(state.getData(), static_cast<int>(state.getSize()));
+    const auto xml = QXVStateBlob::toXml(state);
     ASSERT_NE(xml, nullptr);
     const auto tree = juce::ValueTree::fromXml(*xml);
     const auto bundle = tree.getChildWithName("BinaryContent");

@@ -1,6 +1,7 @@
 #include "CostReport.h"
 
 #include "IsolatedFolders.h"
+#include "core/QXVStateBlob.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -130,13 +131,13 @@ double renderCost(juce::AudioPluginInstance& plugin, int notes, double seconds)
     return 1000.0 * (threadCpuSeconds() - start) / audioSeconds;
 }
 
-// A state file: a host blob as given ("VC2!" first), else XML, wrapped as one. Empty when neither.
+// A state file: a state blob as given (either form), else XML, wrapped as one. Empty when neither.
 juce::MemoryBlock readStateFile(const juce::File& file)
 {
     juce::MemoryBlock blob;
     if (!file.loadFileAsData(blob) || blob.getSize() == 0)
         return {};
-    if (blob.getSize() > 8 && std::memcmp(blob.getData(), "VC2!", 4) == 0)
+    if (QXVStateBlob::hasStateMagic(blob.getData(), blob.getSize()))
         return blob;
     juce::MemoryBlock wrapped;
     if (auto xml = juce::parseXML(file))

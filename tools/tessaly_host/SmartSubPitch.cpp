@@ -1,5 +1,7 @@
 #include "SmartSubPitch.h"
 
+#include "core/QXVStateBlob.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -108,7 +110,7 @@ void checkSmartSubPitchAfterRestore(juce::AudioPluginInstance& plugin, const Sta
     plugin.getStateInformation(original);
 
     const auto own = host.pluginStateOf(original);
-    auto xml = juce::AudioProcessor::getXmlFromBinary(own.getData(), static_cast<int>(own.getSize()));
+    auto xml = QXVStateBlob::toXml(own);
     auto* synth = xml != nullptr ? elementWithAttribute(*xml, "SmartSubActive") : nullptr;
     if (synth == nullptr)
     {

@@ -23,6 +23,7 @@
 #include "SmartSubPitch.h"
 #include "StandardErrorCapture.h"
 #include "XTestSession.h"
+#include "core/QXVStateBlob.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -794,7 +795,7 @@ private:
                       !info.rendered ? "no block was rendered"
                                      : (info.renderedFinite ? "one block with a note, finite output"
                                                             : "the block has non-finite or huge samples"));
-        report.expect(info.chunkSize > 8 && info.chunkMagic == "VC2!" && info.chunkReadBackIdentical,
+        report.expect(info.chunkSize > 8 && info.chunkMagic == "QXVZ" && info.chunkReadBackIdentical,
                       "module.chunk",
                       juce::String(static_cast<int>(info.chunkSize)) + " bytes starting \"" +
                           juce::String(info.chunkMagic) + "\"" +
@@ -1333,7 +1334,7 @@ private:
         juce::MemoryBlock original;
         plugin.getStateInformation(original);
         const auto own = pluginStateOf(original);
-        auto xml = juce::AudioProcessor::getXmlFromBinary(own.getData(), static_cast<int>(own.getSize()));
+        auto xml = QXVStateBlob::toXml(own);
         auto* node = xml != nullptr ? findElement(*xml, nodeTag) : nullptr;
         if (!report.expect(node != nullptr && selectInSlotA(*xml, position, nodeTag), prefix + "state",
                            "slot A routed through the " + label +
@@ -1349,8 +1350,7 @@ private:
         juce::MemoryBlock applied;
         plugin.getStateInformation(applied);
         const auto appliedOwn = pluginStateOf(applied);
-        auto back = juce::AudioProcessor::getXmlFromBinary(appliedOwn.getData(),
-                                                           static_cast<int>(appliedOwn.getSize()));
+        auto back = QXVStateBlob::toXml(appliedOwn);
         auto* backSlot = back != nullptr ? findElement(*back, "SlotA") : nullptr;
         report.expect(backSlot != nullptr && backSlot->getIntAttribute("ActiveSlot", -1) == position &&
                           backSlot->getIntAttribute("Bypassed", -1) == 0,
@@ -1460,7 +1460,7 @@ private:
                                const juce::String& name)
     {
         const auto own = pluginStateOf(original);
-        auto xml = juce::AudioProcessor::getXmlFromBinary(own.getData(), static_cast<int>(own.getSize()));
+        auto xml = QXVStateBlob::toXml(own);
         auto* synth = xml != nullptr ? findElement(*xml, "QXVTessalyNode_Main") : nullptr;
         auto* manipulator = xml != nullptr ? findElement(*xml, "QXVMidiManipulatorNode_Main") : nullptr;
         if (!report.expect(synth != nullptr && manipulator != nullptr, name + ".state",
@@ -1480,8 +1480,7 @@ private:
         juce::MemoryBlock applied;
         plugin.getStateInformation(applied);
         const auto appliedOwn = pluginStateOf(applied);
-        auto back = juce::AudioProcessor::getXmlFromBinary(appliedOwn.getData(),
-                                                           static_cast<int>(appliedOwn.getSize()));
+        auto back = QXVStateBlob::toXml(appliedOwn);
         auto* backSynth = back != nullptr ? findElement(*back, "QXVTessalyNode_Main") : nullptr;
         auto* backManipulator = back != nullptr ? findElement(*back, "QXVMidiManipulatorNode_Main") : nullptr;
         bool kept = backSynth != nullptr && backManipulator != nullptr &&
@@ -1700,7 +1699,7 @@ private:
         juce::MemoryBlock original;
         plugin.getStateInformation(original);
         const auto own = pluginStateOf(original);
-        auto xml = juce::AudioProcessor::getXmlFromBinary(own.getData(), static_cast<int>(own.getSize()));
+        auto xml = QXVStateBlob::toXml(own);
         auto* mix = parameterNamed(plugin, "Velkor EQ A Dry Wet");
         if (!report.expect(xml != nullptr && mix != nullptr &&
                                selectInSlotA(*xml, 4, "QXVVelkorEQNode_SlotA"),
@@ -2067,15 +2066,20 @@ private:
             return;
         report.expect(own.getSize() > 0, isVst3() ? "state.component" : "state.chunk",
                       "the plug-in wrote a " + part);
-        // The processor's state is the framework's binary XML: "VC2!", a size, the XML text.
-        report.expect(own.getSize() > 8 && std::memcmp(own.getData(), "VC2!", 4) == 0, "state.format",
-                      "the " + part + " starts with the binary-XML magic \"VC2!\"");
+        // The processor's state is its XML text deflated: "QXVZ", the text's and the deflated length, the
+        // stream.
+        report.expect(QXVStateBlob::isDeflated(own.getData(), own.getSize()) &&
+                          QXVStateBlob::blobBytes(own.getData(), own.getSize()) <= own.getSize(),
+                      "state.format",
+                      "the " + part + " is the deflated state (\"QXVZ\", " +
+                          juce::String(static_cast<juce::int64>(
+                              QXVStateBlob::blobBytes(own.getData(), own.getSize()))) +
+                          " bytes)");
 
         // Its XML: the preset state "Tessaly" with the session and the preset record after it.
         {
             juce::StringArray children;
-            if (auto xml =
-                    juce::AudioProcessor::getXmlFromBinary(own.getData(), static_cast<int>(own.getSize())))
+            if (auto xml = QXVStateBlob::toXml(own))
             {
                 children.add(xml->getTagName());
                 for (auto* child : xml->getChildIterator())
@@ -2126,19 +2130,15 @@ private:
     juce::String withoutPlayedControllers(const juce::MemoryBlock& blob) const
     {
         const auto own = pluginStateOf(blob);
-        auto xml = juce::AudioProcessor::getXmlFromBinary(own.getData(), static_cast<int>(own.getSize()));
+        auto xml = QXVStateBlob::toXml(own);
         if (xml == nullptr)
             return blob.toBase64Encoding();
         for (const char* id :
              {"QXVRootKeyboardStateNode_Main_Pitchbend", "QXVRootKeyboardStateNode_Main_ModWheel"})
             removeElements(*xml, id);
-        // What follows the XML and its closing zero (the wrapper's trailer) and the blob around the state
+        // What follows the plug-in's own blob (the wrapper's trailer) and the blob around the state
         // count as written.
-        juce::uint32 xmlSize = 0;
-        if (own.getSize() >= 8)
-            std::memcpy(&xmlSize, static_cast<const char*>(own.getData()) + 4, sizeof(xmlSize));
-        const auto end =
-            juce::jmin(own.getSize(), static_cast<size_t>(9) + juce::ByteOrder::swapIfBigEndian(xmlSize));
+        const auto end = juce::jmin(own.getSize(), QXVStateBlob::blobBytes(own.getData(), own.getSize()));
         const juce::MemoryBlock trailer(static_cast<const char*>(own.getData()) + end, own.getSize() - end);
         return withPluginState(blob, {}).toBase64Encoding() + "\n" + trailer.toBase64Encoding() + "\n" +
                xml->toString();
@@ -2207,7 +2207,7 @@ private:
     {
         replaced = 0;
         const auto own = pluginStateOf(blob);
-        auto xml = juce::AudioProcessor::getXmlFromBinary(own.getData(), static_cast<int>(own.getSize()));
+        auto xml = QXVStateBlob::toXml(own);
         auto* synth = xml != nullptr ? findElement(*xml, "QXVTessalyNode_Main") : nullptr;
         if (synth == nullptr)
             return {};
@@ -2411,8 +2411,7 @@ private:
         }
 
         // Readable states with hostile values where the plug-in expects numbers.
-        if (auto inner = juce::AudioProcessor::getXmlFromBinary(component.getData(),
-                                                                static_cast<int>(component.getSize())))
+        if (auto inner = QXVStateBlob::toXml(component))
         {
             const char* hostile[] = {"nan", "inf", "-inf", "-1e308", "0", "-1", "1e-320", "not a number", ""};
             int index = 0;
@@ -2440,7 +2439,7 @@ private:
         else
         {
             report.warn("state.garbage.hostile-values",
-                        "the plug-in's " + part + " is not JUCE binary XML; skipped");
+                        "the plug-in's " + part + " is not a readable state blob; skipped");
         }
 
         plugin.prepareToPlay(48000.0, 256);
