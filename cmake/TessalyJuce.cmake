@@ -63,9 +63,17 @@ foreach(_module IN LISTS TESSALY_JUCE_MODULES)
         if(_src MATCHES "\\.(mm|r)$")
             continue()
         endif()
+        # gui_basics compiles through a unity file of ours that includes the module's and adds the
+        # window frame-timer pause (cmake/framework/juce_gui_basics_frames.cpp).
+        if(_src MATCHES "/juce_gui_basics/juce_gui_basics\\.cpp$")
+            set(_src "${PROJECT_SOURCE_DIR}/cmake/framework/juce_gui_basics_frames.cpp")
+        endif()
         list(APPEND _juce_sources "${_src}")
     endforeach()
 endforeach()
+if(NOT "${PROJECT_SOURCE_DIR}/cmake/framework/juce_gui_basics_frames.cpp" IN_LIST _juce_sources)
+    message(FATAL_ERROR "The gui_basics module's unity file was not found; review cmake/TessalyJuce.cmake")
+endif()
 
 add_library(tessaly_juce STATIC ${_juce_sources})
 target_compile_features(tessaly_juce PUBLIC cxx_std_17)

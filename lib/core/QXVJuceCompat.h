@@ -34,4 +34,16 @@ template <typename Type> bool approximatelyEqual(Type a, Type b) noexcept
     return difference <= std::numeric_limits<Type>::min() ||
            difference <= std::numeric_limits<Type>::epsilon() * std::max(std::abs(a), std::abs(b));
 }
+
+// Sets the frame timer of a framework window (the clock of its frame
+// listeners and of all its painting, exposes included, which otherwise runs
+// at the display's rate as long as the window exists, shown or not) to hz
+// ticks a second, or back to the display's rate with 0. False where the
+// timer cannot be reached (other platforms): the window runs as the
+// framework runs it. The framework sets the display's rate again itself when
+// the window moves or the displays change. Message thread only. Defined with
+// the framework's module (cmake/framework/juce_gui_basics_frames.cpp).
+bool setWindowFrameRate(juce::ComponentPeer& peer, int hz);
+// That timer's interval in milliseconds (0 while stopped; -1 where it cannot be reached).
+int windowFrameIntervalMs(juce::ComponentPeer& peer);
 } // namespace qxv::compat

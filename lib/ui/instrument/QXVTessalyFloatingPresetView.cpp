@@ -121,8 +121,8 @@ void QXVTessalyFloatingPresetView::_updateShadow()
 
 void QXVTessalyFloatingPresetView::updatePressListening()
 {
-    const bool wanted =
-        popup != nullptr && saveView != nullptr && (popup->isBrowserOpen() || saveView->isVisible());
+    const bool wanted = popup != nullptr && saveView != nullptr &&
+                        (popup->isBrowserOpen() || saveView->isVisible()) && !windowHidden;
     if (wanted == listeningForPresses)
         return;
     listeningForPresses = wanted;
@@ -133,6 +133,12 @@ void QXVTessalyFloatingPresetView::updatePressListening()
         juce::Desktop::getInstance().addGlobalMouseListener(this);
     else
         juce::Desktop::getInstance().removeGlobalMouseListener(this);
+}
+
+void QXVTessalyFloatingPresetView::windowViewabilityChanged(bool viewable)
+{
+    windowHidden = !viewable;
+    updatePressListening();
 }
 
 void QXVTessalyFloatingPresetView::componentVisibilityChanged(juce::Component& component)

@@ -3,6 +3,7 @@
 #include "ui/browser/QXVTessalyPresetPopup.h"
 #include "ui/browser/QXVTessalyPresetSaveView.h"
 #include "ui/toolkit/QXVComponent.h"
+#include "ui/toolkit/QXVWindowViewabilityListener.h"
 
 #include <memory>
 #include <vector>
@@ -18,9 +19,11 @@
 // parameter (the main view exempts the macros, so they stay playable) or
 // inside an open pop-up menu. With both closed it hears none (a global mouse
 // listener keeps the framework's pointer poll, an X round trip 10 to 50
-// times a second, running). The press right after the save view opened is
-// let pass (it may belong to the gesture that opened it). Message thread.
-class QXVTessalyFloatingPresetView : public QXVComponent, private juce::ComponentListener
+// times a second, running), and none while the host hides its window either. The press right after the save
+// view opened is let pass (it may belong to the gesture that opened it). Message thread.
+class QXVTessalyFloatingPresetView : public QXVComponent,
+                                     public QXVWindowViewabilityListener,
+                                     private juce::ComponentListener
 {
 public:
     static constexpr int viewWidth = 666;
@@ -51,7 +54,10 @@ public:
     void _updateShadow();
     // Whether the next press outside the save view is let pass.
     bool isIgnoringNextPress() const noexcept { return ignoreNextPress; }
-    // Whether the view is a global mouse listener now (exactly while a panel is open).
+    // A hidden window hears no press: the listener goes, and comes back as it shows.
+    void windowViewabilityChanged(bool viewable) override;
+    // Whether the view is a global mouse listener now (exactly while a panel is
+    // open, unless the window is hidden).
     bool isListeningForPresses() const noexcept { return listeningForPresses; }
     // The names this view listens to, in the order they were registered.
     static const std::vector<const char*>& messageNames();
@@ -61,7 +67,8 @@ private:
     bool keepsPopupOpen(const juce::MouseEvent& e) const;
     // Whether the press lands on an exempt knob or inside an open pop-up menu.
     bool isExemptPress(const juce::MouseEvent& e) const;
-    // Registers the global mouse listener while a panel is open, removes it once both are closed.
+    // Registers the global mouse listener while a panel is open (and the window
+    // shown), removes it once both are closed.
     void updatePressListening();
     // The save view shown or hidden, by whatever path.
     void componentVisibilityChanged(juce::Component& component) override;
@@ -73,6 +80,7 @@ private:
     // that press is let pass; a later one counts, should the opening follow it.
     juce::Time openingPressTime;
     bool listeningForPresses = false;
+    bool windowHidden = false;
     std::vector<int> exemptParameters;
     int popupStateUpdates = 0;
 

@@ -2,6 +2,7 @@
 
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVSettingsKeys.h"
+#include "core/QXVJuceCompat.h"
 #include "managers/jobs/QXVActionableIssueManager.h"
 #include "managers/requests/QXVSiteLinks.h"
 #include "managers/session/QXVGlobalInfo.h"
@@ -10,10 +11,12 @@
 #include "ui/toolkit/QXVComponent.h"
 #include "ui/toolkit/QXVEmbeddedImages.h"
 #include "ui/toolkit/QXVTimer.h"
+#include "ui/toolkit/QXVWindowViewabilityListener.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace
@@ -179,6 +182,8 @@ void QXVEditorBase::beginClosing()
     closing = true;
     if (viewabilityTimer != nullptr)
         viewabilityTimer->stopTimer();
+    // The window may outlive the editor (a wrapper's component holds it): it runs as the framework runs it.
+    slowWindowFrames(false);
     // An open menu would outlive the views and looks it draws with; its
     // answer (0) still arrives, and every menu callback checks that its
     // component lives. Menus are process-wide windows: one the user is in
@@ -234,7 +239,32 @@ void QXVEditorBase::checkWindowViewable()
     else if (auto* peer = getPeer())
         viewable = QXVHostWindow::isViewable(peer->getNativeHandle());
     // Without a window (or an answer) the editor counts as shown, as before.
+    if (viewable.value_or(false))
+        windowShownOnce = true;
     setWindowViewable(viewable.value_or(true));
+    // The framework sets a window's frame rate again when the window moves or
+    // the displays change, hidden or not.
+    if (!windowViewable && !closing)
+        slowWindowFrames(true);
+}
+
+void QXVEditorBase::slowWindowFrames(bool slow)
+{
+    auto* peer = getPeer();
+    if (peer == nullptr)
+        return;
+    if (!slow)
+    {
+        if (std::exchange(windowFramesSlowed, false))
+            qxv::compat::setWindowFrameRate(*peer, 0);
+        return;
+    }
+    // Not before the window first shows: it paints its first frame at the tick after it maps.
+    if (!windowShownOnce)
+        return;
+    if (qxv::compat::windowFrameIntervalMs(*peer) != 1000 / hiddenFrameRateHz &&
+        qxv::compat::setWindowFrameRate(*peer, hiddenFrameRateHz))
+        windowFramesSlowed = true;
 }
 
 void QXVEditorBase::setWindowViewable(bool viewable)
@@ -246,6 +276,19 @@ void QXVEditorBase::setWindowViewable(bool viewable)
         processorInterface->editorOpen = viewable;
     // The timers that serve what the editor shows wait for it to be seen again.
     QXVTimer::holdTimersBelow(*this, !viewable);
+    // The window's own frame clock slows: a hidden window wakes the message
+    // thread a few times a second, and paints within a tick once shown.
+    slowWindowFrames(!viewable);
+    std::function<void(juce::Component&)> tell = [&](juce::Component& c)
+    {
+        if (auto* listener = dynamic_cast<QXVWindowViewabilityListener*>(&c))
+            listener->windowViewabilityChanged(viewable);
+        for (auto* child : c.getChildren())
+            tell(*child);
+    };
+    // A window not yet mapped when the editor opens counts as hidden, but nothing was seen yet to hide.
+    if (viewable || windowShownOnce)
+        tell(*this);
     if (!viewable)
     {
         // No pointer rests on a window that is not viewable.

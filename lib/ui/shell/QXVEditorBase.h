@@ -116,6 +116,10 @@ public:
     bool isWindowViewable() const noexcept { return windowViewable; }
     void checkWindowViewable();
     static constexpr int viewableCheckIntervalMs = 250;
+    // The window's frame rate while hidden (after it first showed): a window
+    // shown again paints at its next tick, and the hidden window's clock costs
+    // a tenth of the display's.
+    static constexpr int hiddenFrameRateHz = 10;
     // Replaces the window system's answer (tests); empty restores it.
     using ViewableProbe = std::function<std::optional<bool>(const QXVEditorBase& editor)>;
     static ViewableProbe setViewableProbeForTesting(ViewableProbe probe);
@@ -140,6 +144,9 @@ protected:
     void beginClosing();
 
 private:
+    // Slows the frame timer of the window the editor sits in to
+    // hiddenFrameRateHz, or gives it back its display rate.
+    void slowWindowFrames(bool slow);
     class LookAndFeelShare;
 
     QXVGlobalInfo* settings() const;
@@ -152,6 +159,10 @@ private:
     class ViewabilityTimer;
     std::unique_ptr<ViewabilityTimer> viewabilityTimer;
     bool windowViewable = true;
+    // Whether a check found the window viewable (not merely without an answer):
+    // the frame rate is slowed and hiding is told only after that.
+    bool windowShownOnce = false;
+    bool windowFramesSlowed = false;
     // The views whose frame callbacks the hidden window suspended.
     std::vector<juce::Component::SafePointer<juce::Component>> suspendedWhileHidden;
     void postDragNotice(const char* name);

@@ -11,6 +11,7 @@
 #include "ui/shell/QXVTessalyMainView.h"
 
 #include <functional>
+#include <optional>
 
 using namespace tessaly::test::ui;
 using tessaly::test::dispatchUntil;
@@ -141,6 +142,23 @@ TEST_F(EditorPointerPoll, ThePresetPanelsRunThePollOnlyWhileOpen)
         EXPECT_EQ(floating().isListeningForPresses(), anyOpen);
         EXPECT_EQ(pointerPollRuns(), anyOpen);
     }
+
+    // The host hides the window with the browser open: no poll until it shows again.
+    auto& editor = *instance.editor;
+    std::optional<bool> viewable = true;
+    QXVEditorBase::setViewableProbeForTesting([&](const QXVEditorBase&) { return viewable; });
+    editor.checkWindowViewable();
+    viewable = false;
+    editor.checkWindowViewable();
+    EXPECT_TRUE(popup.isBrowserOpen()) << "hiding the window leaves the browser open";
+    EXPECT_FALSE(floating().isListeningForPresses());
+    EXPECT_FALSE(pointerPollRuns()) << "hidden with the browser open";
+    viewable = true;
+    editor.checkWindowViewable();
+    EXPECT_TRUE(floating().isListeningForPresses());
+    EXPECT_TRUE(pointerPollRuns()) << "shown again";
+    QXVEditorBase::setViewableProbeForTesting({});
+
     instance.closeEditor();
     EXPECT_FALSE(pointerPollRuns()) << "the editor closed with the browser open";
 }

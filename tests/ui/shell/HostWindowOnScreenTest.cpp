@@ -1,5 +1,6 @@
 #include "ui/UiTestSupport.h"
 
+#include "core/QXVJuceCompat.h"
 #include "ui/shell/QXVHostWindow.h"
 #include "ui/toolkit/QXVTextEditor.h"
 
@@ -228,15 +229,28 @@ TEST_F(HostKeysOnScreen, AHiddenHostWindowStopsTheFrameCallbacksUntilItShowsAgai
     auto* processor = instance->processor.get();
     EXPECT_TRUE(processor->editorOpen.load());
 
+    auto& window = *editor->getPeer();
+    const auto displayInterval = qxv::compat::windowFrameIntervalMs(window);
+    EXPECT_GT(displayInterval, 0);
+    EXPECT_LT(displayInterval, 1000 / QXVEditorBase::hiddenFrameRateHz);
+
     host.setMapped(false);
     runMessageLoopFor(QXVEditorBase::viewableCheckIntervalMs * 3);
     EXPECT_FALSE(editor->isWindowViewable());
     EXPECT_TRUE(running().empty()) << "no frame callback while the window is hidden";
     EXPECT_FALSE(processor->editorOpen.load()) << "the session counts the editor as closed";
+    EXPECT_EQ(qxv::compat::windowFrameIntervalMs(window), 1000 / QXVEditorBase::hiddenFrameRateHz)
+        << "the window's frame timer slows";
+    // The framework gives it the display's rate again when the window moves; the next check slows it.
+    editor->setTopLeftPosition(editor->getX() + 1, editor->getY());
+    runMessageLoopFor(QXVEditorBase::viewableCheckIntervalMs * 2);
+    EXPECT_EQ(qxv::compat::windowFrameIntervalMs(window), 1000 / QXVEditorBase::hiddenFrameRateHz)
+        << "after a move of the hidden window";
 
     host.setMapped(true);
     runMessageLoopFor(QXVEditorBase::viewableCheckIntervalMs * 3);
     EXPECT_TRUE(editor->isWindowViewable());
+    EXPECT_EQ(qxv::compat::windowFrameIntervalMs(window), displayInterval);
     const auto after = running();
     // Each one that ran before and still asks for its callback runs again (some,
     // such as a knob's short animation, stop asking of themselves).

@@ -1,0 +1,76 @@
+// The framework's gui_basics module, compiled as its own unity file is, with
+// one addition: a way to slow the frame timer of a window.
+//
+// The framework's Linux window runs a timer at the display's refresh rate from
+// the window's creation to its destruction, to drive its frame listeners and
+// deferred repaints. A plug-in window that a host hides (unmaps) keeps it
+// running: a hundred wake-ups of the message thread a second that draw
+// nothing. (It cannot simply stop: the window paints only at its ticks, also
+// what an expose asks for, so a window shown again would stay blank until
+// someone noticed.) The window class lives only in this translation unit and its timer
+// is private; an explicit instantiation (where access is not checked) hands
+// out the member pointers.
+
+#include <juce_gui_basics/juce_gui_basics.cpp>
+
+namespace
+{
+#if JUCE_LINUX || JUCE_BSD
+struct FrameTimerTag
+{
+    friend auto frameTimerMember(FrameTimerTag);
+};
+struct FrameTimerUpdateTag
+{
+    friend auto frameTimerUpdateMember(FrameTimerUpdateTag);
+};
+template <auto Member> struct FrameTimerAccess
+{
+    friend auto frameTimerMember(FrameTimerTag) { return Member; }
+};
+template <auto Member> struct FrameTimerUpdateAccess
+{
+    friend auto frameTimerUpdateMember(FrameTimerUpdateTag) { return Member; }
+};
+template struct FrameTimerAccess<&juce::LinuxComponentPeer::vBlankManager>;
+template struct FrameTimerUpdateAccess<&juce::LinuxComponentPeer::updateVBlankTimer>;
+#endif
+} // namespace
+
+namespace qxv::compat
+{
+bool setWindowFrameRate(juce::ComponentPeer& peer, int hz)
+{
+#if JUCE_LINUX || JUCE_BSD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+    auto* window = dynamic_cast<juce::LinuxComponentPeer*>(&peer);
+    if (window == nullptr)
+        return false;
+    auto& timer = window->*frameTimerMember(FrameTimerTag{});
+    if (hz > 0)
+    {
+        timer.startTimerHz(hz);
+        return true;
+    }
+    // The framework's own update restarts the timer only when its interval in
+    // milliseconds differs from the display's rate in hertz: stopped, it does.
+    timer.stopTimer();
+    (window->*frameTimerUpdateMember(FrameTimerUpdateTag{}))();
+    return true;
+#else
+    juce::ignoreUnused(peer, hz);
+    return false;
+#endif
+}
+
+int windowFrameIntervalMs(juce::ComponentPeer& peer)
+{
+#if JUCE_LINUX || JUCE_BSD
+    if (auto* window = dynamic_cast<juce::LinuxComponentPeer*>(&peer))
+        return (window->*frameTimerMember(FrameTimerTag{})).getTimerInterval();
+#else
+    juce::ignoreUnused(peer);
+#endif
+    return -1;
+}
+} // namespace qxv::compat
