@@ -36,11 +36,13 @@ void write(const juce::XmlElement& xml, juce::MemoryBlock& dest)
                   static_cast<const Bytef*>(text.getData()), textBytes, deflateLevel) != Z_OK)
     {
         // (Only out of memory: the bound above always fits.) The plain form is still a state.
-        dest.setSize(8 + textBytes + 1, true);
+        // (The block shrinks here, so its closing zero is written, not left to the resize.)
+        dest.setSize(8 + textBytes + 1);
         out = static_cast<char*>(dest.getData());
         std::memcpy(out, plainMagic, sizeof(plainMagic));
         writeLittleEndian(out + 4, static_cast<juce::uint32>(textBytes));
         std::memcpy(out + 8, text.getData(), textBytes);
+        out[8 + textBytes] = 0;
         return;
     }
     dest.setSize(deflatedHeaderBytes + deflatedBytes);
