@@ -1344,7 +1344,7 @@ bool QXVProcessorBase::restoreStateBlob(const void* data, size_t size, bool keep
     }
     if (!tree.isValid())
     {
-        auto xml = readStateBlob(data, size);
+        auto xml = readStateText(text, size);
         if (xml == nullptr)
             return false;
         tree = QXVSafeXml::toValueTree(*xml);
@@ -1396,11 +1396,15 @@ bool QXVProcessorBase::restoreStateBlob(const void* data, size_t size, bool keep
 std::unique_ptr<juce::XmlElement> QXVProcessorBase::readStateBlob(const void* data, size_t size)
 {
     std::string inflated;
-    const auto text = QXVStateBlob::text(data, size, QXVSafeXml::maxPresetBytes, inflated);
+    return readStateText(QXVStateBlob::text(data, size, QXVSafeXml::maxPresetBytes, inflated), size);
+}
+
+std::unique_ptr<juce::XmlElement> QXVProcessorBase::readStateText(std::string_view text, size_t blobSize)
+{
     if (text.empty())
     {
         log() << QXVLogLevel::WARN << "Ignoring a plug-in state that is not readable: no state text in "
-              << static_cast<juce::int64>(size) << " bytes";
+              << static_cast<juce::int64>(blobSize) << " bytes";
         return nullptr;
     }
     juce::String reason;

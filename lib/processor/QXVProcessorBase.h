@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 class QXVFunctionalFadeOut;
@@ -174,6 +175,8 @@ protected:
     void finishConstruction();
 
 private:
+    // readStateBlob for a blob's text already read (empty when the blob had none).
+    std::unique_ptr<juce::XmlElement> readStateText(std::string_view text, size_t blobSize);
     // The steps of one host block, in the order processHostBlock runs them.
     void processInHostSlices(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
     void processHostBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
