@@ -7,35 +7,26 @@
 // running: a hundred wake-ups of the message thread a second that draw
 // nothing. (It cannot simply stop: the window paints only at its ticks, also
 // what an expose asks for, so a window shown again would stay blank until
-// someone noticed.) The window class lives only in this translation unit and its timer
-// is private; an explicit instantiation (where access is not checked) hands
-// out the member pointers.
+// someone noticed.) The window class lives only in this translation unit and
+// its timer is private (reached as QXVPrivateMember.h says).
 
 #include <juce_gui_basics/juce_gui_basics.cpp>
 
+#include "../../lib/core/QXVPrivateMember.h"
+
+#if JUCE_LINUX || JUCE_BSD
 namespace
 {
-#if JUCE_LINUX || JUCE_BSD
-struct FrameTimerTag
+struct FrameTimerTag : qxv::PrivateMemberTag<FrameTimerTag>
 {
-    friend auto frameTimerMember(FrameTimerTag);
 };
-struct FrameTimerUpdateTag
+struct FrameTimerUpdateTag : qxv::PrivateMemberTag<FrameTimerUpdateTag>
 {
-    friend auto frameTimerUpdateMember(FrameTimerUpdateTag);
 };
-template <auto Member> struct FrameTimerAccess
-{
-    friend auto frameTimerMember(FrameTimerTag) { return Member; }
-};
-template <auto Member> struct FrameTimerUpdateAccess
-{
-    friend auto frameTimerUpdateMember(FrameTimerUpdateTag) { return Member; }
-};
-template struct FrameTimerAccess<&juce::LinuxComponentPeer::vBlankManager>;
-template struct FrameTimerUpdateAccess<&juce::LinuxComponentPeer::updateVBlankTimer>;
-#endif
 } // namespace
+template struct qxv::PrivateMember<FrameTimerTag, &juce::LinuxComponentPeer::vBlankManager>;
+template struct qxv::PrivateMember<FrameTimerUpdateTag, &juce::LinuxComponentPeer::updateVBlankTimer>;
+#endif
 
 namespace qxv::compat
 {
@@ -46,7 +37,7 @@ bool setWindowFrameRate(juce::ComponentPeer& peer, int hz)
     auto* window = dynamic_cast<juce::LinuxComponentPeer*>(&peer);
     if (window == nullptr)
         return false;
-    auto& timer = window->*frameTimerMember(FrameTimerTag{});
+    auto& timer = window->*privateMember(FrameTimerTag{});
     if (hz > 0)
     {
         timer.startTimerHz(hz);
@@ -55,7 +46,7 @@ bool setWindowFrameRate(juce::ComponentPeer& peer, int hz)
     // The framework's own update restarts the timer only when its interval in
     // milliseconds differs from the display's rate in hertz: stopped, it does.
     timer.stopTimer();
-    (window->*frameTimerUpdateMember(FrameTimerUpdateTag{}))();
+    (window->*privateMember(FrameTimerUpdateTag{}))();
     return true;
 #else
     juce::ignoreUnused(peer, hz);
@@ -67,7 +58,7 @@ int windowFrameIntervalMs(juce::ComponentPeer& peer)
 {
 #if JUCE_LINUX || JUCE_BSD
     if (auto* window = dynamic_cast<juce::LinuxComponentPeer*>(&peer))
-        return (window->*frameTimerMember(FrameTimerTag{})).getTimerInterval();
+        return (window->*privateMember(FrameTimerTag{})).getTimerInterval();
 #else
     juce::ignoreUnused(peer);
 #endif

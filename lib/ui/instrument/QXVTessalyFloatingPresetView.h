@@ -19,8 +19,9 @@
 // parameter (the main view exempts the macros, so they stay playable) or
 // inside an open pop-up menu. With both closed it hears none (a global mouse
 // listener keeps the framework's pointer poll, an X round trip 10 to 50
-// times a second, running), and none while the host hides its window either. The press right after the save
-// view opened is let pass (it may belong to the gesture that opened it). Message thread.
+// times a second, running), and none while the host hides its window either.
+// The press right after the save view opened is let pass (it may belong to
+// the gesture that opened it). Message thread.
 class QXVTessalyFloatingPresetView : public QXVComponent,
                                      public QXVWindowViewabilityListener,
                                      private juce::ComponentListener

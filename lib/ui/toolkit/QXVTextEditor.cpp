@@ -1,6 +1,7 @@
 #include "QXVTextEditor.h"
 
 #include "constants/QXVFonts.h"
+#include "core/QXVPrivateMember.h"
 
 namespace
 {
@@ -8,21 +9,18 @@ namespace
 // its whole life (it serves only the virtual keyboard's dismissal on a click
 // outside, which is off unless asked for), and any global listener keeps the
 // desktop's pointer poll, an X round trip 10 to 50 times a second, running.
-// That listener is a private member: an explicit instantiation (where access
-// is not checked) hands out its member pointer.
-struct FrameworkListenerTag
+// That listener is a private member.
+struct FrameworkListenerTag : qxv::PrivateMemberTag<FrameworkListenerTag>
 {
-    friend auto frameworkListenerMember(FrameworkListenerTag);
 };
-template <auto Member> struct FrameworkListenerAccess
-{
-    friend auto frameworkListenerMember(FrameworkListenerTag) { return Member; }
-};
-template struct FrameworkListenerAccess<&juce::TextEditor::globalMouseListener>;
+} // namespace
+template struct qxv::PrivateMember<FrameworkListenerTag, &juce::TextEditor::globalMouseListener>;
 
+namespace
+{
 void removeFrameworkListener(juce::TextEditor& editor)
 {
-    const auto& listener = editor.*frameworkListenerMember(FrameworkListenerTag{});
+    const auto& listener = editor.*privateMember(FrameworkListenerTag{});
     // Its MouseListener base is private too; an explicit conversion reaches it.
     juce::Desktop::getInstance().removeGlobalMouseListener((juce::MouseListener*)&listener); // NOLINT
 }
