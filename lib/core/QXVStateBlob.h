@@ -12,7 +12,7 @@
 // XML text as a zlib stream. About a thirteenth of the text, which is what a
 // host copies, encodes and parses at every save and restore. The framework's
 // plain form ("VC2!", a length, the text, a zero byte), which earlier states
-// used, is read as before.
+// used, is read as before. Any thread: the functions keep no state.
 namespace QXVStateBlob
 {
 // Deflated: the host's copy of a state is small; cheap enough to write at every save.
