@@ -24,6 +24,9 @@ struct QXVPresetSaveRequest
     juce::String folderName;
     bool updateDatabase = true;
     juce::String packId;
+    // The user confirmed that the file at the target is replaced; otherwise
+    // the target is written only when no file holds its name.
+    bool replaceExisting = false;
 };
 
 // The tags of the preset files the program knows, upper case, by file (keys
@@ -64,6 +67,19 @@ private:
 // the target, checked, then renamed over it. False, the target untouched and
 // no temporary file left, when any step fails. Any thread.
 bool writePresetXmlFile(const juce::XmlElement& xml, const juce::File& target);
+
+enum class QXVNewPresetFileResult
+{
+    written,
+    nameTaken,
+    failed
+};
+// The same for a file that must not replace another: the checked temporary
+// file gets the target's name in one step that fails when any file (of this
+// or another process) holds it by then (a rename that refuses to replace, or
+// a hard link where the file system has no such rename). nameTaken, nothing
+// written and no temporary file left, when the name is held. Any thread.
+QXVNewPresetFileResult writeNewPresetXmlFile(const juce::XmlElement& xml, const juce::File& target);
 
 // "Unable To Save Preset File" with the path and one "OK", shown
 // asynchronously on the message thread. Any thread.

@@ -361,6 +361,18 @@ bool QXVDatabaseUserContent::addUserPresetToDatabase(const juce::File& file, con
         {
             auto& storage = access->storage();
             QXVDbTransaction transaction(storage, QXVTransactionMode::immediate);
+            // One record per file: any other record of this path goes in the same step,
+            // so two processes saving one file leave one record, whichever writes last.
+            std::vector<std::string> others;
+            for (const auto& old : storage.selectAll<QXVDBPreset>("WHERE path = ? AND uuid <> ?"_sql,
+                                                                  {filled.path, filled.uuid}))
+                others.push_back(old.uuid);
+            if (!others.empty())
+            {
+                storage.removeWhere<QXVDBTagging>("WHERE taggable_type = ? AND taggable_uuid IN (?)"_sql,
+                                                  {filled.taggable_type, others});
+                storage.removeWhere<QXVDBPreset>("WHERE uuid IN (?)"_sql, {others});
+            }
             storage.replace(filled);
             storage.replaceRange(taggings);
             transaction.commit();

@@ -72,7 +72,8 @@ public:
 
     // Writes the record of one preset file (uuid from its "Meta", names from
     // the file name, path, pack) and its taggings to the preset tags whose
-    // names are given (ignoring case, one per name), in one transaction, and
+    // names are given (ignoring case, one per name), in one transaction that
+    // also removes any other record of the same path with its taggings, and
     // posts USER_CONTENT_ADDED. False, the record unchanged, for a missing
     // file or one without a uuid (one WARN), or a failed write.
     bool addUserPresetToDatabase(const juce::File& file, QXVDBPreset& record, const juce::String& packUuid,
