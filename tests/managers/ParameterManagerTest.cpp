@@ -326,7 +326,7 @@ TEST_F(ParameterManager, OneRestoreGivesOneSummaryLineByKind)
     auto lines = linesOfLog();
     lines.removeRange(0, before);
     ASSERT_EQ(lines.size(), 1) << lines.joinIntoString("\n");
-    EXPECT_TRUE(lines[0].contains("[WARN]"));
+    EXPECT_TRUE(lines[0].contains("WARN"));
     EXPECT_TRUE(lines[0].endsWith("Parameter state: 10 values out of range clamped (first: " + at(20).getParameterID() +
                                   "), 20 values with no finite mapped_value skipped (first: " +
                                   at(0).getParameterID() + "), 2 children that name no parameter skipped"))

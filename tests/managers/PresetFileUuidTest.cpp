@@ -107,6 +107,8 @@ TEST(PresetFileUuid, LargeFilesAreReadOnlyAsFarAsTheirMeta)
         EXPECT_EQ(meta.tags.joinIntoString(";"), c.tags);
         EXPECT_EQ(readPresetFileUuid(file), c.uuid);
         if (c.maxPeakBytes > 0)
+        {
             EXPECT_LT(peak, c.maxPeakBytes);
+        }
     }
 }

@@ -29,7 +29,7 @@
 
 namespace
 {
-std::shared_ptr<QXVIssues::CancelConfirm> pendingQuestion(QXVActionableIssueManager& issues)
+std::shared_ptr<QXVIssues::CancelConfirm> pendingQuestion(QXVActionableIssueManagerInterface& issues)
 {
     for (const auto& issue : issues.getIssues())
         if (auto confirm = std::dynamic_pointer_cast<QXVIssues::CancelConfirm>(issue))
@@ -38,7 +38,7 @@ std::shared_ptr<QXVIssues::CancelConfirm> pendingQuestion(QXVActionableIssueMana
     return nullptr;
 }
 
-void clearIssues(QXVActionableIssueManager& issues)
+void clearIssues(QXVActionableIssueManagerInterface& issues)
 {
     for (const auto& issue : issues.getIssues())
         issues.removeIssue(issue);

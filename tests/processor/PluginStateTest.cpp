@@ -5,6 +5,7 @@
 #include "TessalyAudioProcessor.h"
 #include "constants/QXVModuleIds.h"
 #include "constants/QXVSettingsKeys.h"
+#include "core/LogTestSupport.h"
 #include "core/QXVStateBlob.h"
 #include "graph/QXVAudioGraphManager.h"
 #include "graph/QXVProcessorNodeBase.h"
@@ -423,8 +424,8 @@ namespace
 int logLinesWith(const juce::String& level, const juce::String& text)
 {
     int count = 0;
-    for (const auto& line : juce::StringArray::fromLines(ScopedTestFolders::readLog()))
-        if (line.contains("[" + level + "]") && line.contains(text))
+    for (const auto& line : readLogLines())
+        if (line.level.trim() == level && line.text.contains(text))
             ++count;
     return count;
 }
@@ -437,10 +438,9 @@ TEST_F(PluginState, AnotherPlugInsBlobIsIgnoredWithOneLine)
     juce::MemoryBlock otherXml;
     juce::AudioProcessor::copyXmlToBinary(*juce::parseXML("<PARAMETERS><PARAM id=\"gain\" value=\"0.5\"/></PARAMETERS>"),
                                           otherXml);
-    juce::MemoryBlock otherBytes;
-    otherBytes.append("CcnK\0\0\x01\x10FBCh", 12);
-    juce::Random(3).fillBitsRandomly(otherBytes, 12, 0);
-    otherBytes.setSize(400, true);
+    juce::MemoryBlock otherBytes(400);
+    juce::Random(3).fillBitsRandomly(otherBytes.getData(), otherBytes.getSize());
+    std::memcpy(otherBytes.getData(), "CcnK", 4);
     const struct
     {
         const char* name;

@@ -357,7 +357,7 @@ TEST(ProcessorManagersSupportFolder, AnUnwritableLogPathIsWarnedOfOnce)
     }
     const auto output = juce::String(::testing::internal::GetCapturedStderr());
     const auto warning = "The log file cannot be written: " + logFile.getFullPathName();
-    EXPECT_EQ(countOccurrences(output, warning), 1) << output;
+    EXPECT_EQ(tessaly::test::countOccurrences(output, warning), 1) << output;
     EXPECT_LT(output.indexOf(warning), output.indexOf("BEGIN LOG")) << output;
     EXPECT_TRUE(output.contains("a line after the start")) << output;
     EXPECT_TRUE(logFile.isDirectory());

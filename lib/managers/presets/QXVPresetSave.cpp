@@ -550,8 +550,9 @@ void QXVPresetActions::runSaveJob(PendingSave& pending)
                     records->removeRecords(*old);
         QXVDBPreset added;
         databaseDone = database->getUserContent()->addUserPresetToDatabase(target, uuid, added,
-                                                                           request.packId, request.tags);
-        if (existed && favorites != nullptr && databaseDone)
+                                                                           request.packId, request.tags, true);
+        // (A record of a later save of the file, made by another process, keeps its own mark.)
+        if (existed && favorites != nullptr && databaseDone && !added.uuid.empty())
             favorites->setFavorite(added, wasFavorite, false);
     }
     // A failed addition hands the mark to no new row: the active row keeps it

@@ -335,7 +335,7 @@ bool QXVDatabaseUserContent::addUserPresetToDatabase(const juce::File& file, QXV
 
 bool QXVDatabaseUserContent::addUserPresetToDatabase(const juce::File& file, const juce::String& uuid,
                                                      QXVDBPreset& record, const juce::String& packUuid,
-                                                     const juce::StringArray& tagNames)
+                                                     const juce::StringArray& tagNames, bool onlyWhileFileHoldsUuid)
 {
     if (file.getFullPathName().isEmpty() || !file.existsAsFile())
         return false;
@@ -356,11 +356,17 @@ bool QXVDatabaseUserContent::addUserPresetToDatabase(const juce::File& file, con
         if (access->refuseUnstorable(tagging))
             return false;
 
+    bool superseded = false;
     const auto written = access->safeOperation(
         [&]
         {
             auto& storage = access->storage();
             QXVDbTransaction transaction(storage, QXVTransactionMode::immediate);
+            // Under the write lock, so that of two saves of one file the record
+            // names the one whose file stands, whichever order they reach here.
+            superseded = onlyWhileFileHoldsUuid && readPresetFileUuid(file) != uuid;
+            if (superseded)
+                return;
             // One record per file: any other record of this path goes in the same step,
             // so two processes saving one file leave one record, whichever writes last.
             std::vector<std::string> others;
@@ -379,6 +385,8 @@ bool QXVDatabaseUserContent::addUserPresetToDatabase(const juce::File& file, con
         });
     if (!written.has_value())
         return false;
+    if (superseded)
+        return true;
     record = std::move(filled);
     postContentAdded(processor, record.uuid, QXVContentKind<QXVDBPreset>::family);
     return true;
