@@ -1333,8 +1333,9 @@ bool QXVProcessorBase::restoreStateBlob(const void* data, size_t size, bool keep
     // A host may hand over another plug-in's blob (a project's slots mixed up): one line, nothing applied.
     if (!QXVStateBlob::hasStateMagic(data, size))
     {
-        log() << QXVLogLevel::WARN << "Ignoring a plug-in state that is not Tessaly's: "
-              << static_cast<juce::int64>(size) << " bytes without a state header";
+        log() << QXVLogLevel::WARN
+              << "Ignoring a plug-in state that is not Tessaly's: " << static_cast<juce::int64>(size)
+              << " bytes without a state header";
         return false;
     }
     // The text straight to a tree (the reader checks what it reads, as the
@@ -1361,7 +1362,8 @@ bool QXVProcessorBase::restoreStateBlob(const void* data, size_t size, bool keep
     // Another plug-in written by the same framework stores its own XML in the same plain form.
     if (!tree.hasType("Tessaly") && !tree.getChildWithName("App_State").isValid())
     {
-        log() << QXVLogLevel::WARN << "Ignoring a plug-in state that is not Tessaly's: its document element is \""
+        log() << QXVLogLevel::WARN
+              << "Ignoring a plug-in state that is not Tessaly's: its document element is \""
               << tree.getType().toString() << "\"";
         return false;
     }

@@ -109,8 +109,8 @@ juce::MemoryBlock deflatedClaiming(const std::string& text, juce::uint32 claimed
     auto bound = compressBound(static_cast<uLong>(text.size()));
     juce::MemoryBlock blob(12 + bound);
     auto* bytes = static_cast<char*>(blob.getData());
-    EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(bytes + 12), &bound, reinterpret_cast<const Bytef*>(text.data()),
-                        static_cast<uLong>(text.size()), 1),
+    EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(bytes + 12), &bound,
+                        reinterpret_cast<const Bytef*>(text.data()), static_cast<uLong>(text.size()), 1),
               Z_OK);
     blob.setSize(12 + bound);
     bytes = static_cast<char*>(blob.getData());

@@ -184,12 +184,14 @@ TEST(GraphState, ASectionWithNoReadableConnectionRestoresTheDefaultWiring)
 
     juce::ValueTree unreadable("Connections");
     for (int i = 0; i < 5; ++i)
-        unreadable.appendChild(connectionChild("Renamed" + juce::String(i), "0", "AudioOutputNode", "0"), nullptr);
+        unreadable.appendChild(connectionChild("Renamed" + juce::String(i), "0", "AudioOutputNode", "0"),
+                               nullptr);
     unreadable.appendChild(juce::ValueTree("Other"), nullptr);
     graph.setGraphState(unreadable);
     EXPECT_EQ(graph.getConnections(), wiring);
-    EXPECT_EQ(warningsContaining("none of the 6 stored connections is readable; the default wiring is restored"),
-              1);
+    EXPECT_EQ(
+        warningsContaining("none of the 6 stored connections is readable; the default wiring is restored"),
+        1);
 
     auto oneReadable = unreadable.createCopy();
     oneReadable.appendChild(

@@ -292,7 +292,8 @@ TEST_F(ParameterManager, MalformedStatesAreValidated)
         manager.setState(c.state, false);
         EXPECT_FLOAT_EQ(p.getValue(), c.expected) << c.label;
     }
-    EXPECT_TRUE(folders.readLog().contains("1 value with no finite mapped_value skipped (first: " + id + ")"));
+    EXPECT_TRUE(
+        folders.readLog().contains("1 value with no finite mapped_value skipped (first: " + id + ")"));
     EXPECT_TRUE(folders.readLog().contains("WARN"));
 
     p.setValue(0.6f);
@@ -327,9 +328,10 @@ TEST_F(ParameterManager, OneRestoreGivesOneSummaryLineByKind)
     lines.removeRange(0, before);
     ASSERT_EQ(lines.size(), 1) << lines.joinIntoString("\n");
     EXPECT_TRUE(lines[0].contains("WARN"));
-    EXPECT_TRUE(lines[0].endsWith("Parameter state: 10 values out of range clamped (first: " + at(20).getParameterID() +
-                                  "), 20 values with no finite mapped_value skipped (first: " +
-                                  at(0).getParameterID() + "), 2 children that name no parameter skipped"))
+    EXPECT_TRUE(lines[0].endsWith(
+        "Parameter state: 10 values out of range clamped (first: " + at(20).getParameterID() +
+        "), 20 values with no finite mapped_value skipped (first: " + at(0).getParameterID() +
+        "), 2 children that name no parameter skipped"))
         << lines[0];
 
     // A state read as stored says nothing.

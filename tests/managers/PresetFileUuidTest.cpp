@@ -79,16 +79,18 @@ TEST(PresetFileUuid, LargeFilesAreReadOnlyAsFarAsTheirMeta)
     };
     const Case cases[] = {
         {"Meta first, content after",
-         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<Tessaly>\r\n  <Meta UUID=\"big-1\" PRODUCT_ID=\"tessaly\"\r\n"
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<Tessaly>\r\n  <Meta UUID=\"big-1\" "
+         "PRODUCT_ID=\"tessaly\"\r\n"
          "        TAGS=\"BASS;Favorites;dark\"/>\r\n  <BinaryContent><Sample uuid=\"s\" data=\"" +
              filler + "\"/></BinaryContent>\r\n</Tessaly>\r\n",
          "big-1", "BASS;DARK", 2ll << 20},
-        {"Meta with a closing tag", "<Tessaly><Meta UUID=\"big-2\" TAGS=\"X\"></Meta><App_State>" + filler +
-                                        "</App_State></Tessaly>",
+        {"Meta with a closing tag",
+         "<Tessaly><Meta UUID=\"big-2\" TAGS=\"X\"></Meta><App_State>" + filler + "</App_State></Tessaly>",
          "big-2", "X", 2ll << 20},
         {"no XML at all", filler, "", "", 2ll << 20},
-        {"Meta after the content", "<Tessaly><App_State a=\"" + filler + "\"/><Meta UUID=\"late\" TAGS=\"Y\"/></Tessaly>",
-         "late", "Y", -1},
+        {"Meta after the content",
+         "<Tessaly><App_State a=\"" + filler + "\"/><Meta UUID=\"late\" TAGS=\"Y\"/></Tessaly>", "late", "Y",
+         -1},
     };
     int index = 0;
     for (const auto& c : cases)

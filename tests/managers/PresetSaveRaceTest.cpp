@@ -21,8 +21,8 @@ struct SavingChild
 {
     SavingChild(const juce::File& control, const juce::String& tag, const juce::String& prefix, int rounds)
     {
-        started = process.start(juce::StringArray{TESSALY_PRESET_CHILD, control.getFullPathName(), tag, prefix,
-                                                  juce::String(rounds), "1"},
+        started = process.start(juce::StringArray{TESSALY_PRESET_CHILD, control.getFullPathName(), tag,
+                                                  prefix, juce::String(rounds), "1"},
                                 0);
     }
     ~SavingChild()
@@ -86,7 +86,8 @@ TEST(PresetSaveAcrossProcesses, OneNameSavedTwiceAtOnceLeavesOneFileAndOneRecord
     {
         // Both start at one moment, far enough ahead for both to have read the time.
         const auto start = std::chrono::system_clock::now() + std::chrono::milliseconds(150);
-        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count();
+        const auto ns =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count();
         const auto partial = control.getChildFile(".go-" + juce::String(round));
         ASSERT_TRUE(partial.replaceWithText(juce::String(static_cast<juce::int64>(ns))));
         ASSERT_TRUE(partial.moveFileTo(control.getChildFile("go-" + juce::String(round))));
@@ -100,7 +101,8 @@ TEST(PresetSaveAcrossProcesses, OneNameSavedTwiceAtOnceLeavesOneFileAndOneRecord
 
         const auto name = "Clash Preset " + juce::String(round) + ".xml";
         int files = 0;
-        for (const auto& entry : userFolder.findChildFiles(juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no))
+        for (const auto& entry :
+             userFolder.findChildFiles(juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no))
             if (entry.getFileName().equalsIgnoreCase(name))
                 ++files;
         EXPECT_EQ(files, 1) << "round " << round;
@@ -114,7 +116,8 @@ TEST(PresetSaveAcrossProcesses, OneNameSavedTwiceAtOnceLeavesOneFileAndOneRecord
     EXPECT_TRUE(a.process.waitForProcessToFinish(60000) && a.process.getExitCode() == 0);
     EXPECT_TRUE(b.process.waitForProcessToFinish(60000) && b.process.getExitCode() == 0);
     // No temporary file of a save is left beside the presets.
-    for (const auto& entry : userFolder.findChildFiles(juce::File::findFiles, false, ".*", juce::File::FollowSymlinks::no))
+    for (const auto& entry :
+         userFolder.findChildFiles(juce::File::findFiles, false, ".*", juce::File::FollowSymlinks::no))
         ADD_FAILURE() << "left behind: " << entry.getFileName();
 }
 #endif

@@ -47,7 +47,8 @@ void clearIssues(QXVActionableIssueManagerInterface& issues)
 void waitUntil(std::int64_t startNanoseconds)
 {
     using Clock = std::chrono::system_clock;
-    const Clock::time_point start{std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(startNanoseconds))};
+    const Clock::time_point start{
+        std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(startNanoseconds))};
     if (Clock::now() + std::chrono::milliseconds(2) < start)
         std::this_thread::sleep_until(start - std::chrono::milliseconds(2));
     while (Clock::now() < start)
@@ -75,7 +76,8 @@ int main(int argc, char** argv)
         tessaly::test::waitUntilNoJobs(*processor.getThreadPoolManager(), 60000);
 
         int saved = 0, failed = 0;
-        QXVPresetSaveTestHooks::setAlertRecorder([&failed](const juce::String&, const juce::String&) { ++failed; });
+        QXVPresetSaveTestHooks::setAlertRecorder([&failed](const juce::String&, const juce::String&)
+                                                 { ++failed; });
         QXVMessageListener listener(&processor);
         listener.messageHandler = [&saved](const QXVMessage*) { ++saved; };
         listener.listenForMessage(QXVMessageNames::PRESET_SAVED);
@@ -92,11 +94,11 @@ int main(int argc, char** argv)
 
             clearIssues(issues);
             const int before = saved + failed, savedBefore = saved;
-            processor.getPresetManager()->getPresetActions().saveTessalyPreset(prefix + " " + juce::String(round),
-                                                                               {}, false, true, {});
+            processor.getPresetManager()->getPresetActions().saveTessalyPreset(
+                prefix + " " + juce::String(round), {}, false, true, {});
             juce::String outcome;
-            if (!tessaly::test::dispatchUntil([&] { return saved + failed > before || pendingQuestion(issues); },
-                                              60000))
+            if (!tessaly::test::dispatchUntil(
+                    [&] { return saved + failed > before || pendingQuestion(issues); }, 60000))
                 status = 3;
             else if (auto question = pendingQuestion(issues))
             {
@@ -106,7 +108,8 @@ int main(int argc, char** argv)
                     const int beforeOverwrite = saved + failed;
                     clearIssues(issues);
                     question->confirmAction();
-                    if (!tessaly::test::dispatchUntil([&] { return saved + failed > beforeOverwrite; }, 60000))
+                    if (!tessaly::test::dispatchUntil([&] { return saved + failed > beforeOverwrite; },
+                                                      60000))
                         status = 3;
                 }
             }

@@ -436,8 +436,8 @@ int logLinesWith(const juce::String& level, const juce::String& text)
 TEST_F(PluginState, AnotherPlugInsBlobIsIgnoredWithOneLine)
 {
     juce::MemoryBlock otherXml;
-    juce::AudioProcessor::copyXmlToBinary(*juce::parseXML("<PARAMETERS><PARAM id=\"gain\" value=\"0.5\"/></PARAMETERS>"),
-                                          otherXml);
+    juce::AudioProcessor::copyXmlToBinary(
+        *juce::parseXML("<PARAMETERS><PARAM id=\"gain\" value=\"0.5\"/></PARAMETERS>"), otherXml);
     juce::MemoryBlock otherBytes(400);
     juce::Random(3).fillBitsRandomly(otherBytes.getData(), otherBytes.getSize());
     std::memcpy(otherBytes.getData(), "CcnK", 4);
@@ -485,8 +485,9 @@ TEST_F(PluginState, DamagedValuesOfARestoreAreSummedUpInOneLine)
     const int warnings = logLinesWith("WARN", "");
     load(blob);
     EXPECT_EQ(logLinesWith("WARN", "Parameter state: "), 1);
-    for (const auto* kind : {" values out of range clamped (first: ", " values with no finite mapped_value skipped",
-                             ", 1 child that names no parameter skipped"})
+    for (const auto* kind :
+         {" values out of range clamped (first: ", " values with no finite mapped_value skipped",
+          ", 1 child that names no parameter skipped"})
         EXPECT_EQ(logLinesWith("WARN", kind), 1) << kind;
     EXPECT_LE(logLinesWith("WARN", ""), warnings + 3) << ScopedTestFolders::readLog();
 }

@@ -339,7 +339,8 @@ TEST(ProcessorManagersSupportFolder, OnlyTheFolderItselfDecidesTheAccessError)
         {
             TessalyAudioProcessor processor;
         }
-        EXPECT_EQ(ScopedTestFolders::readLog().contains("App support folder is not accessible"), c.expectError);
+        EXPECT_EQ(ScopedTestFolders::readLog().contains("App support folder is not accessible"),
+                  c.expectError);
     }
 }
 

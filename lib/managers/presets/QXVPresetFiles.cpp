@@ -87,7 +87,8 @@ namespace
 {
 bool isNameCharacter(char c)
 {
-    return juce::CharacterFunctions::isLetterOrDigit(static_cast<juce::juce_wchar>(static_cast<unsigned char>(c))) ||
+    return juce::CharacterFunctions::isLetterOrDigit(
+               static_cast<juce::juce_wchar>(static_cast<unsigned char>(c))) ||
            c == '_' || c == '-' || c == '.' || c == ':';
 }
 
@@ -97,7 +98,8 @@ size_t skipProlog(std::string_view text, size_t at)
 {
     while (at < text.size())
     {
-        if (juce::CharacterFunctions::isWhitespace(static_cast<juce::juce_wchar>(static_cast<unsigned char>(text[at]))))
+        if (juce::CharacterFunctions::isWhitespace(
+                static_cast<juce::juce_wchar>(static_cast<unsigned char>(text[at]))))
             ++at;
         else if (text.compare(at, 4, "<!--") == 0)
         {

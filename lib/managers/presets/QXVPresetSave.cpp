@@ -190,7 +190,8 @@ int placeUnderFreeName(const juce::File& temporary, const juce::File& target)
     return ::link(from, to) == 0 ? 0 : errno;
 }
 
-QXVNewPresetFileResult writeXmlFile(const juce::XmlElement& xml, const juce::File& target, Placement placement)
+QXVNewPresetFileResult writeXmlFile(const juce::XmlElement& xml, const juce::File& target,
+                                    Placement placement)
 {
     bool failWrite = false, failRename = false;
     std::function<void(const juce::File&)> probe;
@@ -503,9 +504,10 @@ void QXVPresetActions::runSaveJob(PendingSave& pending)
     const auto xml = pending.tree.createXml();
     auto written = QXVNewPresetFileResult::failed;
     if (xml != nullptr)
-        written = request.replaceExisting ? (writePresetXmlFile(*xml, target) ? QXVNewPresetFileResult::written
-                                                                              : QXVNewPresetFileResult::failed)
-                                          : writeNewPresetXmlFile(*xml, target);
+        written = request.replaceExisting
+                      ? (writePresetXmlFile(*xml, target) ? QXVNewPresetFileResult::written
+                                                          : QXVNewPresetFileResult::failed)
+                      : writeNewPresetXmlFile(*xml, target);
     if (written == QXVNewPresetFileResult::nameTaken)
     {
         // Another save took the name since it was checked: the user decides, as for any existing file.
@@ -549,8 +551,8 @@ void QXVPresetActions::runSaveJob(PendingSave& pending)
                 if (!old->empty())
                     records->removeRecords(*old);
         QXVDBPreset added;
-        databaseDone = database->getUserContent()->addUserPresetToDatabase(target, uuid, added,
-                                                                           request.packId, request.tags, true);
+        databaseDone = database->getUserContent()->addUserPresetToDatabase(
+            target, uuid, added, request.packId, request.tags, true);
         // (A record of a later save of the file, made by another process, keeps its own mark.)
         if (existed && favorites != nullptr && databaseDone && !added.uuid.empty())
             favorites->setFavorite(added, wasFavorite, false);

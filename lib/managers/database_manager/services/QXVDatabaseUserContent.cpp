@@ -335,7 +335,8 @@ bool QXVDatabaseUserContent::addUserPresetToDatabase(const juce::File& file, QXV
 
 bool QXVDatabaseUserContent::addUserPresetToDatabase(const juce::File& file, const juce::String& uuid,
                                                      QXVDBPreset& record, const juce::String& packUuid,
-                                                     const juce::StringArray& tagNames, bool onlyWhileFileHoldsUuid)
+                                                     const juce::StringArray& tagNames,
+                                                     bool onlyWhileFileHoldsUuid)
 {
     if (file.getFullPathName().isEmpty() || !file.existsAsFile())
         return false;
