@@ -37,6 +37,7 @@ struct Hooks
     std::function<void(const juce::String&, const juce::String&)> alert;
     std::function<void(const juce::File&)> probe;
     bool failWrite = false, failRename = false;
+    int firstPlacementWay = 0;
 };
 Hooks& hooks()
 {
@@ -58,6 +59,12 @@ void QXVPresetSaveTestHooks::setWriteFailure(bool failWrite, bool failRename)
     const std::lock_guard<std::mutex> guard(hooks().lock);
     hooks().failWrite = failWrite;
     hooks().failRename = failRename;
+}
+
+void QXVPresetSaveTestHooks::setFirstPlacementWay(int way)
+{
+    const std::lock_guard<std::mutex> guard(hooks().lock);
+    hooks().firstPlacementWay = way;
 }
 
 void QXVPresetSaveTestHooks::setWriteProbe(std::function<void(const juce::File&)> probe)
@@ -176,29 +183,58 @@ bool renameCannotRefuse(int error)
     return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP;
 }
 
+// A file system without hard links answers one of these.
+bool cannotLink(int error)
+{
+    return error == EPERM || error == EOPNOTSUPP || error == ENOTSUP || error == ENOSYS;
+}
+
 // Gives the complete temporary file the target's name without replacing
-// anything: 0, or the errno (EEXIST when a file holds the name).
-int placeUnderFreeName(const juce::File& temporary, const juce::File& target)
+// anything: 0, or the errno (EEXIST when a file holds the name). The first
+// way the file system offers: a rename that refuses to replace; a hard link
+// (link() refuses a name that exists); else the name claimed by an exclusive
+// create (an empty file meanwhile, which readers skip) and renamed over.
+int placeUnderFreeName(const juce::File& temporary, const juce::File& target, int firstWay)
 {
     const auto* from = temporary.getFullPathName().toRawUTF8();
     const auto* to = target.getFullPathName().toRawUTF8();
-    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+    if (firstWay <= 0)
+    {
+        if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+            return 0;
+        if (const int error = errno; !renameCannotRefuse(error))
+            return error;
+    }
+    if (firstWay <= 1)
+    {
+        // The temporary name is dropped by the caller.
+        if (::link(from, to) == 0)
+            return 0;
+        if (const int error = errno; !cannotLink(error))
+            return error;
+    }
+    const int claim = ::open(to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (claim < 0)
+        return errno;
+    ::close(claim);
+    if (::rename(from, to) == 0)
         return 0;
-    if (const int error = errno; !renameCannotRefuse(error))
-        return error;
-    // link() refuses a name that exists; the temporary name is dropped by the caller.
-    return ::link(from, to) == 0 ? 0 : errno;
+    const int error = errno;
+    ::unlink(to); // only the empty file of this claim
+    return error;
 }
 
 QXVNewPresetFileResult writeXmlFile(const juce::XmlElement& xml, const juce::File& target,
                                     Placement placement)
 {
     bool failWrite = false, failRename = false;
+    int firstWay = 0;
     std::function<void(const juce::File&)> probe;
     {
         const std::lock_guard<std::mutex> guard(hooks().lock);
         failWrite = hooks().failWrite;
         failRename = hooks().failRename;
+        firstWay = hooks().firstPlacementWay;
         probe = hooks().probe;
     }
     if (probe)
@@ -221,7 +257,7 @@ QXVNewPresetFileResult writeXmlFile(const juce::XmlElement& xml, const juce::Fil
         return temporary.overwriteTargetFileWithTemporary() ? QXVNewPresetFileResult::written
                                                             : QXVNewPresetFileResult::failed;
     // (The temporary file's name, when it is still there, goes with `temporary`.)
-    const int error = placeUnderFreeName(temporary.getFile(), target);
+    const int error = placeUnderFreeName(temporary.getFile(), target, firstWay);
     if (error == 0)
         return QXVNewPresetFileResult::written;
     return error == EEXIST ? QXVNewPresetFileResult::nameTaken : QXVNewPresetFileResult::failed;
