@@ -275,7 +275,17 @@ void appendLogLine(const juce::String& line)
     }
 #endif
     // No log file can exist (for example when a file stands where the support
-    // folder should be): the line goes to the standard error stream instead.
+    // folder should be, or a folder where the log file should be): the line
+    // goes to the standard error stream instead, after one warning per path.
+    static juce::String warnedPath; // under the log file's lock
+    if (warnedPath != file.getFullPathName())
+    {
+        warnedPath = file.getFullPathName();
+        const auto warning = formatLogLine("The log file cannot be written: " + warnedPath +
+                                               "; log lines go to the standard error stream",
+                                           QXVLogLevel::WARN, std::nullopt);
+        std::fprintf(stderr, "%s\n", warning.toRawUTF8());
+    }
     std::fprintf(stderr, "%s\n", line.toRawUTF8());
     std::fflush(stderr);
 }

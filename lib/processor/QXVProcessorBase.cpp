@@ -1330,6 +1330,14 @@ bool treeBundlesContent(const juce::ValueTree& state)
 
 bool QXVProcessorBase::restoreStateBlob(const void* data, size_t size, bool keepSoundingNotes)
 {
+    // A host may hand over another plug-in's blob (a project's slots mixed up): one line, nothing applied.
+    if (!QXVStateBlob::hasStateMagic(data, size))
+    {
+        log() << QXVLogLevel::WARN
+              << "Ignoring a plug-in state that is not Tessaly's: " << static_cast<juce::int64>(size)
+              << " bytes without a state header";
+        return false;
+    }
     // The text straight to a tree (the reader checks what it reads, as the
     // checked parse would); what that reader leaves alone is parsed the usual way.
     std::string inflated;
@@ -1350,6 +1358,14 @@ bool QXVProcessorBase::restoreStateBlob(const void* data, size_t size, bool keep
         tree = QXVSafeXml::toValueTree(*xml);
         if (!tree.isValid())
             return false;
+    }
+    // Another plug-in written by the same framework stores its own XML in the same plain form.
+    if (!tree.hasType("Tessaly") && !tree.getChildWithName("App_State").isValid())
+    {
+        log() << QXVLogLevel::WARN
+              << "Ignoring a plug-in state that is not Tessaly's: its document element is \""
+              << tree.getType().toString() << "\"";
+        return false;
     }
 
     auto& session = *getSessionInfo();
