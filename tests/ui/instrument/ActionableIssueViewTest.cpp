@@ -478,16 +478,28 @@ TEST_F(ActionableIssueViewTest, LongTextsFallBackToSmallerFaces)
     auto& card = view->getDisplayedPanel();
     EXPECT_FLOAT_EQ(card.getQuestionFontHeight(), QXVFonts::inter8().getHeight());
     EXPECT_FLOAT_EQ(card.getTextFontHeight(), QXVFonts::inter8().getHeight());
-    // The text stays inside its 48-px box (at most four lines).
+    // Too long for the plain card in any face: the card grows to the largest
+    // size, and the text stays inside its box, whole, above the dot grid.
+    const auto& layout = card.getTextLayout();
+    EXPECT_EQ(card.getBounds().getCentre(), juce::Point<int>(550, 295));
+    EXPECT_EQ(card.getWidth(), QXVActionableIssueView::updateCardWidth);
+    EXPECT_GT(card.getHeight(), QXVActionableIssueView::cardHeight);
+    EXPECT_LE(card.getHeight(), QXVActionableIssueView::tallUpdateCardHeight);
+    EXPECT_FALSE(layout.cut);
+    EXPECT_GT(layout.textLines.size(), 4);
     const auto origin = card.getPosition();
+    const auto box = layout.textBox + origin;
+    const auto ink = [](juce::Colour c) { return coloursMatch(c.getARGB(), 0xffe4e4eb, 60); };
     const auto inkAbove =
-        paintedBounds(image.getClippedImage(R(origin.x + 24, origin.y + 168, 284, 4)), 0,
-                      [](juce::Colour c) { return coloursMatch(c.getARGB(), 0xffe4e4eb, 60); });
+        paintedBounds(image.getClippedImage(R(box.getX(), box.getY() - 4, box.getWidth(), 4)), 0, ink);
     const auto inkBelow =
-        paintedBounds(image.getClippedImage(R(origin.x + 24, origin.y + 221, 284, 6)), 0,
-                      [](juce::Colour c) { return coloursMatch(c.getARGB(), 0xffe4e4eb, 60); });
+        paintedBounds(image.getClippedImage(R(box.getX(), box.getBottom() + 1, box.getWidth(),
+                                              origin.y + layout.gridTop + 14 - box.getBottom())),
+                      0, ink);
     EXPECT_TRUE(inkAbove.isEmpty());
     EXPECT_TRUE(inkBelow.isEmpty());
+    EXPECT_FALSE(paintedBounds(image.getClippedImage(box), 0, ink).isEmpty());
+    EXPECT_EQ(card.getActionButtons()[0]->getBounds().getBottom(), card.getHeight() - 1);
 }
 
 TEST_F(ActionableIssueViewTest, TheViewFollowsItsMessagesAndOpensAtOnceForAnUrgentIssue)
