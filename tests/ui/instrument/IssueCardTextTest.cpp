@@ -119,11 +119,14 @@ protected:
                 const auto whole = wordsOf(juce::StringArray(part.text));
                 ASSERT_EQ(shown.size(), whole.size()) << part.lines.joinIntoString(" | ");
                 for (int i = 0; i < whole.size(); ++i)
-                    if (shown[i] != whole[i])
-                        EXPECT_TRUE(whole[i].containsChar('/') && shown[i].contains(mark) &&
-                                    whole[i].startsWith(shown[i].upToFirstOccurrenceOf(mark, false, false)) &&
-                                    whole[i].endsWith(shown[i].fromFirstOccurrenceOf(mark, false, false)))
-                            << shown[i] << " for " << whole[i];
+                {
+                    if (shown[i] == whole[i])
+                        continue;
+                    EXPECT_TRUE(whole[i].containsChar('/') && shown[i].contains(mark) &&
+                                whole[i].startsWith(shown[i].upToFirstOccurrenceOf(mark, false, false)) &&
+                                whole[i].endsWith(shown[i].fromFirstOccurrenceOf(mark, false, false)))
+                        << shown[i] << " for " << whole[i];
+                }
             }
             for (const auto& line : part.lines)
                 EXPECT_LE(part.font.getStringWidthFloat(line), static_cast<float>(part.box.getWidth()))
@@ -245,8 +248,11 @@ std::vector<std::pair<const char*, Make>> everyNotice()
          { return makeInvalidPresetNameIssue(pi, "Preset names cannot contain \"<>:\"", true); }},
         {"preset file not found", [](QXVProcessorInterface* pi)
          { return makePresetNotFoundIssue(pi, "\"Slow Bloom (second version).xml\"", true); }},
-        {"file import failed", [](QXVProcessorInterface* pi)
-         { return makeFileImportFailureNotice(pi, "\"Rain on a tin roof, long take.wav\"", true); }},
+        {"file import failed",
+         [](QXVProcessorInterface* pi) {
+             return QXVSampleImport::makeFileImportFailureNotice(pi, "\"Rain on a tin roof, long take.wav\"",
+                                                                 true);
+         }},
         {"support info collected",
          [](QXVProcessorInterface* pi)
          {
@@ -271,7 +277,8 @@ std::vector<std::pair<const char*, Make>> everyNotice()
          notification("Files kept",
                       "These files could not be moved to the trash, so they stay where they are and in your "
                       "library:\n" +
-                          juce::StringArray({sample, sample + "2", preset, preset + "2", sample + "3"})
+                          juce::StringArray(std::initializer_list<juce::String>{sample, sample + "2", preset,
+                                                                                preset + "2", sample + "3"})
                               .joinIntoString("\n") +
                           "\nand 12 more",
                       "Remove it yourself if you no longer need it.")},
@@ -361,28 +368,59 @@ TEST_F(IssueCardTextTest, EveryNoticeShowsItsWholeText)
     }
 }
 
-// Paths far longer than a line (a deep folder, a long name) give up their
-// middle, in titles and texts alike; the instruction around them stays whole.
+// Paths far longer than a line: in a title (one line) they give up their
+// middle; in a text they break over lines, whole, and give up their middle
+// only when the largest card cannot hold them. The instruction around them
+// stays whole.
 TEST_F(IssueCardTextTest, APathTooLongForALineGivesUpItsMiddleNeverTheInstruction)
 {
     const juce::String deep =
         "/home/" + juce::String::repeatedString("a-very-long-folder-name/", 9) + "Tessaly";
-    const std::pair<const char*, Make> notices[] = {
-        {"no write access",
-         [&](QXVProcessorInterface* pi) { return QXVIssues::noWriteAccessNotice(pi, juce::File(deep)); }},
-        {"settings folder in the way", [&](QXVProcessorInterface* pi)
-         { return QXVIssues::settingsNotSavedNotice(pi, juce::File(deep + "/Settings.xml"), "no space"); }},
-        {"support folder cannot be created",
-         [&](QXVProcessorInterface* pi) { return std::make_shared<QXVIssues::NoDiskAccess>(pi, deep); }},
-    };
-    for (const auto& [name, make] : notices)
+    struct Case
     {
-        SCOPED_TRACE(name);
+        const char* name;
+        Make make;
+        bool titleHoldsThePath; // one line: the path gives up its middle there
+    };
+    const Case notices[] = {
+        {"no write access",
+         [&](QXVProcessorInterface* pi) { return QXVIssues::noWriteAccessNotice(pi, juce::File(deep)); },
+         true},
+        {"settings folder in the way",
+         [&](QXVProcessorInterface* pi)
+         { return QXVIssues::settingsNotSavedNotice(pi, juce::File(deep + "/Settings.xml"), "no space"); },
+         false},
+        {"support folder cannot be created",
+         [&](QXVProcessorInterface* pi) { return std::make_shared<QXVIssues::NoDiskAccess>(pi, deep); },
+         true},
+    };
+    for (const auto& c : notices)
+    {
+        SCOPED_TRACE(c.name);
         std::unique_ptr<QXVActionableIssueView> view;
         juce::Image image;
-        auto issue = make(pi());
+        auto issue = c.make(pi());
         auto& card = show(issue, view, image);
         expectWholeText(card, image, true);
-        EXPECT_TRUE(card.getTextLayout().elided) << "the path is wider than any line";
+        const auto& layout = card.getTextLayout();
+        const auto& mark = QXVWrappedText::ellipsis();
+        EXPECT_EQ(layout.titleLines.joinIntoString("").contains(mark), c.titleHoldsThePath);
+        // In the text and the question the path is broken over lines, whole.
+        EXPECT_FALSE(layout.textLines.joinIntoString("").contains(mark));
+        EXPECT_FALSE(layout.questionLines.joinIntoString("").contains(mark));
+        EXPECT_TRUE((layout.textLines.joinIntoString("") + layout.questionLines.joinIntoString(""))
+                        .removeCharacters(" ")
+                        .contains(deep.removeCharacters(" ")));
     }
+
+    // A path too long for the largest card gives up its middle in the text too.
+    const juce::String deeper =
+        "/home/" + juce::String::repeatedString("a-very-long-folder-name/", 60) + "Tessaly";
+    std::unique_ptr<QXVActionableIssueView> view;
+    juce::Image image;
+    auto& card = show(QXVIssues::noWriteAccessNotice(pi(), juce::File(deeper)), view, image);
+    expectWholeText(card, image, true);
+    EXPECT_TRUE(card.getTextLayout().textLines.joinIntoString("").contains(QXVWrappedText::ellipsis()));
+    EXPECT_TRUE(
+        card.getTextLayout().questionLines.joinIntoString(" ").contains("Give your user write access"));
 }

@@ -63,19 +63,29 @@ TEST(WrappedText, LinesKeepEveryWordAndShortenOnlyAWordWiderThanALine)
         EXPECT_EQ(result.elided, c.elided);
         EXPECT_EQ(result.cut, c.cut);
         if (c.lines > 0)
+        {
             EXPECT_EQ(result.lines.size(), c.lines);
+        }
         else if (c.lines == 0)
+        {
             EXPECT_GT(result.lines.size(), 1);
+        }
         else
+        {
             EXPECT_TRUE(result.lines.isEmpty());
+        }
         if (!c.elided && !c.cut)
+        {
             EXPECT_EQ(joinedWords(result.lines), normalised(c.text)) << "every word, in order";
+        }
         if (c.cut)
+        {
             EXPECT_TRUE(result.lines[result.lines.size() - 1].endsWith(QXVWrappedText::ellipsis()));
+        }
         if (c.elided)
         {
             // The path's ends stay, its middle gives way; the other words stay whole.
-            const auto shown = result.lines.joinIntoString("\n");
+            const auto shown = joinedWords(result.lines);
             EXPECT_TRUE(shown.startsWith("Cannot create /home/a-"));
             EXPECT_TRUE(shown.contains(QXVWrappedText::ellipsis()));
             EXPECT_TRUE(shown.contains("path.xml now."));
