@@ -118,7 +118,7 @@ IssueViewsSheet::IssueViewsSheet(QXVProcessorInterface* processorInterface, Cont
                   "These files could not be moved to the trash, so they stay where they are and in your "
                   "library:\n" +
                       files.joinIntoString("\n") + "\nand 3 more",
-                  "Remove it yourself if you no longer need it.", warningTriangleIcon()));
+                  "Remove them yourself if you no longer need them.", warningTriangleIcon()));
         break;
     }
     default:

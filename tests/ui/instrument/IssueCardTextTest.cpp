@@ -281,7 +281,7 @@ std::vector<std::pair<const char*, Make>> everyNotice()
                                                                                 preset + "2", sample + "3"})
                               .joinIntoString("\n") +
                           "\nand 12 more",
-                      "Remove it yourself if you no longer need it.")},
+                      "Remove them yourself if you no longer need them.")},
         {"update required",
          notification("Update required", "This preset requires Tessaly v12 or later to load.",
                       "Please update and try again.")},
