@@ -167,9 +167,11 @@ std::shared_ptr<SupportFileNotice> settingsNotSavedNotice(QXVProcessorInterface*
     const bool folderInTheWay = settingsFile.isDirectory();
     return std::make_shared<SupportFileNotice>(
         processorInterface, "Settings cannot be saved", settingsFile.getFullPathName(),
-        (folderInTheWay ? juce::String("A folder stands where the settings file belongs. Move or rename it; ")
-                        : "The settings file cannot be written (" + reason + "). ") +
-            "until then your settings are kept only while the host runs.");
+        folderInTheWay
+            ? juce::String("A folder stands where the settings file belongs. Move or rename it; until "
+                           "then your settings are kept only while the host runs.")
+            : "The settings file cannot be written (" + reason +
+                  "). Until then your settings are kept only while the host runs.");
 }
 
 std::shared_ptr<SupportFileNotice> noWriteAccessNotice(QXVProcessorInterface* processorInterface,
