@@ -63,8 +63,8 @@ juce::String firstDifference(const juce::MemoryBlock& a, const juce::MemoryBlock
     const auto linesB = juce::StringArray::fromTokens(textOf(b), "\n>", "\"");
     for (int i = 0; i < std::max(linesA.size(), linesB.size()); ++i)
         if (linesA[i] != linesB[i])
-            return "first: " + linesA[i].trim().substring(0, 300) + "\n    then:  " +
-                   linesB[i].trim().substring(0, 300);
+            return "first: " + linesA[i].trim().substring(0, 300) +
+                   "\n    then:  " + linesB[i].trim().substring(0, 300);
     return "the texts are the same; the bytes around them differ";
 }
 } // namespace

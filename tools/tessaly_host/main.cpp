@@ -20,9 +20,9 @@
 #include "RawModule.h"
 #include "RawVst2Module.h"
 #include "ScanTiming.h"
-#include "StateCycle.h"
 #include "SmartSubPitch.h"
 #include "StandardErrorCapture.h"
+#include "StateCycle.h"
 #include "XTestSession.h"
 #include "core/QXVStateBlob.h"
 
