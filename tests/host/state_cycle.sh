@@ -19,7 +19,7 @@ export TESSALY_SUPPORT_DIR
 i=1
 while [ "$i" -le "$processes" ]; do
     mkdir -p "$work/tmp$i"
-    TMPDIR="$work/tmp$i" timeout 600 "$host" state-cycle "$plugin" --loads="$loads" > "$work/$i.out" 2>&1 &
+    TMPDIR="$work/tmp$i" timeout 600 "$host" state-cycle "$plugin" --loads="$loads" ${STATE_CYCLE_OPTIONS:-} > "$work/$i.out" 2>&1 &
     echo $! > "$work/$i.pid"
     i=$((i + 1))
 done

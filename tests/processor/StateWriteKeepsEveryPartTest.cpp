@@ -11,6 +11,7 @@
 #include "graph/QXVAudioGraphManager.h"
 #include "graph/QXVProcessorNodeBase.h"
 #include "managers/presets/QXVPresetStateSections.h"
+#include "managers/session/QXVSessionInfo.h"
 #include "nodes/QXVNodeKinds.h"
 #include "processor/QXVStateSnapshot.h"
 #include "support/MessageLoop.h"
@@ -305,4 +306,34 @@ TEST(StateWrite, EveryNodeKindKeepsEveryPartDirectlyAndThroughTheSnapshot)
     // The whole states too (the session and the preset record included).
     for (size_t i = 0; i < otherXml.size(); ++i)
         EXPECT_EQ(otherXml[i]->toString(), xmlDirect->toString()) << others[i].first;
+}
+
+TEST(StateWrite, TheSessionFlagNeverMakesTwoSavesOfOneStateDiffer)
+{
+    ScopedTestFolders folders;
+    TessalyAudioProcessor first;
+    auto& session = first.getSessionInfo()->tree;
+    const auto flag = [](TessalyAudioProcessor& p)
+    { return static_cast<bool>(p.getSessionInfo()->tree["IS_NEW_SESSION"]); };
+    ASSERT_TRUE(flag(first)) << "a new instance is a new session";
+
+    // The analytics start clears the flag at a time of its own, between two saves.
+    const auto early = saved(first);
+    clearNewSessionFlag(*first.getSessionInfo());
+    const auto late = saved(first);
+    EXPECT_TRUE(early == late) << "the flag's clearing changed the saved state";
+
+    // The instance's own state given back keeps what the instance knows of its session.
+    session.setProperty("IS_NEW_SESSION", true, nullptr);
+    first.setStateInformation(early.getData(), static_cast<int>(early.getSize()));
+    EXPECT_TRUE(flag(first)) << "a restore of its own state ended a session not yet reported";
+    EXPECT_TRUE(saved(first) == early);
+
+    // Another instance restoring it continues a session that was saved: it is no new one.
+    TessalyAudioProcessor second;
+    ASSERT_TRUE(flag(second));
+    second.setStateInformation(early.getData(), static_cast<int>(early.getSize()));
+    EXPECT_FALSE(flag(second));
+    EXPECT_EQ(second.getSessionInfo()->tree["SESSION_ID"].toString(), session["SESSION_ID"].toString());
+    EXPECT_TRUE(saved(second) == early);
 }

@@ -44,14 +44,19 @@ void render(juce::AudioPluginInstance& instance, int blocks)
     }
 }
 
-// The XML text of a state blob (the component part of a VST3 state is found
-// by its mark), for the report of a difference.
+// The plug-in's XML text in a state: a VST2 chunk is the plug-in's own blob;
+// a VST3 state is the hosting layer's XML with the component's blob in base 64.
 juce::String textOf(const juce::MemoryBlock& blob)
 {
-    const auto* bytes = static_cast<const char*>(blob.getData());
-    for (size_t i = 0; i + 4 <= blob.getSize(); ++i)
+    juce::MemoryBlock own = blob;
+    if (auto wrapper =
+            juce::AudioProcessor::getXmlFromBinary(blob.getData(), static_cast<int>(blob.getSize())))
+        if (auto* component = wrapper->getChildByName("IComponent"))
+            own.fromBase64Encoding(component->getAllSubText());
+    const auto* bytes = static_cast<const char*>(own.getData());
+    for (size_t i = 0; i + 4 <= own.getSize(); ++i)
         if (std::memcmp(bytes + i, "QXVZ", 4) == 0 || std::memcmp(bytes + i, "VC2!", 4) == 0)
-            if (auto xml = QXVStateBlob::toXml(bytes + i, blob.getSize() - i))
+            if (auto xml = QXVStateBlob::toXml(bytes + i, own.getSize() - i))
                 return xml->toString();
     return {};
 }
@@ -69,7 +74,7 @@ juce::String firstDifference(const juce::MemoryBlock& a, const juce::MemoryBlock
 }
 } // namespace
 
-int runStateCycle(const juce::File& plugin, int loads, int renderBlocks)
+int runStateCycle(const juce::File& plugin, int loads, int renderBlocks, bool freshInstance)
 {
     // A support folder given by the caller (several processes sharing one) is kept.
     const auto root = tessaly::isolation::makePrivateFolder("tessaly-host");
@@ -102,9 +107,29 @@ int runStateCycle(const juce::File& plugin, int loads, int renderBlocks)
             instance->prepareToPlay(rate, block);
             render(*instance, renderBlocks);
             const auto first = stateOf(*instance);
-            instance->setStateInformation(first.getData(), static_cast<int>(first.getSize()));
+            // The same instance given its state back (a host's undo, a compare
+            // for "modified"), or a new one (the project reopened).
+            std::unique_ptr<juce::AudioPluginInstance> other;
+            if (freshInstance)
+            {
+                other = formats.createPluginInstance(*types[0], rate, block, error);
+                if (other == nullptr)
+                {
+                    ++failed;
+                    std::printf("load %d: the second instance was not made: %s\n", load, error.toRawUTF8());
+                    continue;
+                }
+                other->prepareToPlay(rate, block);
+            }
+            auto& target = other != nullptr ? *other : *instance;
+            target.setStateInformation(first.getData(), static_cast<int>(first.getSize()));
             pump(1);
-            const auto second = stateOf(*instance);
+            const auto second = stateOf(target);
+            if (other != nullptr)
+            {
+                other->releaseResources();
+                other.reset();
+            }
             if (first.getSize() == 0 || first != second)
             {
                 ++differing;

@@ -3,6 +3,7 @@
 #include "constants/QXVVersion.h"
 #include "core/QXVFileChoosers.h"
 #include "core/QXVMenus.h"
+#include "core/QXVServiceTicker.h"
 #include "core/QXVStateBlob.h"
 #include "core/QXVSupportFolders.h"
 #include "core/QXVTextCase.h"
@@ -376,7 +377,14 @@ TEST_F(ChordPresets, EverySavedStateAfterALoadKeepsThePresetsNameAndMeta)
         openMenu();
         answerMenu(name);
         ASSERT_EQ(held(), name);
-        ASSERT_TRUE(dispatchUntil([&] { return snapshot.getNumWrites() > writes; }, 10000))
+        // Something plays meanwhile, as in a host: the duties keep their cadence.
+        ASSERT_TRUE(dispatchUntil(
+            [&]
+            {
+                QXVServiceTicker::noteActivity();
+                return snapshot.getNumWrites() > writes;
+            },
+            10000))
             << "no snapshot after load " << load;
         juce::MemoryBlock saved;
         instance.processor->getStateInformation(saved);
