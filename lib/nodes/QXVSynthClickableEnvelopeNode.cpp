@@ -240,26 +240,19 @@ void QXVSynthClickableEnvelopeNode::advanceVoice(int voice, int numSamples) noex
 //==============================================================================
 void QXVSynthClickableEnvelopeNode::saveCurveToTree(juce::ValueTree& target) const
 {
-    // Each value is set only when it differs (a restored curve's text equals
-    // its number): the tree's listeners hear no change that is none.
-    const auto put = [&target](const juce::Identifier& key, const juce::var& value)
-    {
-        if (!target.hasProperty(key) || target[key] != value)
-            target.setProperty(key, value, nullptr);
-    };
     const auto points = curve.getPoints();
-    put(envelopeNameKey, nodeState.getProperty(envelopeNameKey));
-    put(numCurvesKey, points.size());
+    target.setProperty(envelopeNameKey, nodeState.getProperty(envelopeNameKey), nullptr);
+    target.setProperty(numCurvesKey, points.size(), nullptr);
     for (int i = 0; i < points.size(); ++i)
     {
         const auto& point = points.getReference(i);
-        put(pointKey("END_POINT_X_", i), static_cast<double>(point.endX));
-        put(pointKey("END_POINT_Y_", i), static_cast<double>(point.endY));
-        put(pointKey("CONTROL_POINT_X_", i), static_cast<double>(point.controlX));
-        put(pointKey("CONTROL_POINT_Y_", i), static_cast<double>(point.controlY));
+        target.setProperty(pointKey("END_POINT_X_", i), static_cast<double>(point.endX), nullptr);
+        target.setProperty(pointKey("END_POINT_Y_", i), static_cast<double>(point.endY), nullptr);
+        target.setProperty(pointKey("CONTROL_POINT_X_", i), static_cast<double>(point.controlX), nullptr);
+        target.setProperty(pointKey("CONTROL_POINT_Y_", i), static_cast<double>(point.controlY), nullptr);
     }
-    put(horizontalGridKey, curve.getHorizontalGridDivisions());
-    put(verticalGridKey, curve.getVerticalGridDivisions());
+    target.setProperty(horizontalGridKey, curve.getHorizontalGridDivisions(), nullptr);
+    target.setProperty(verticalGridKey, curve.getVerticalGridDivisions(), nullptr);
 }
 
 void QXVSynthClickableEnvelopeNode::loadCurveFromTree(const juce::ValueTree& source)
