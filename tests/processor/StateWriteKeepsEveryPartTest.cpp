@@ -264,8 +264,7 @@ TEST(StateWrite, EveryNodeKindKeepsEveryPartDirectlyAndThroughTheSnapshot)
     {
         SCOPED_TRACE(row.kind.toStdString());
         const auto found = moduleOfKind.find(row.kind);
-        if (found == moduleOfKind.end())
-            continue; // a kind the engine makes no node of (the preview node lives outside the state)
+        ASSERT_NE(found, moduleOfKind.end()) << "the engine holds no node of this kind";
         const int module = found->second;
         ASSERT_EQ(directNodes.count(module), 1u) << "module " << module << " is not in the saved state";
         const auto* node = directNodes.at(module);
