@@ -1140,7 +1140,13 @@ std::unique_ptr<juce::XmlElement> QXVProcessorBase::writeStateXml()
         return nullptr;
     if (auto& session = getSessionInfo()->tree; session.isValid())
         if (auto sessionXml = session.createXml())
+        {
+            // A saved state is a reported session when it is restored: the
+            // flag, which the analytics start clears at a time of its own,
+            // never makes two saves of the same state differ.
+            sessionXml->setAttribute(sessionKeys().IS_NEW_SESSION, 0);
             xml->addChildElement(sessionXml.release());
+        }
 
     const auto& meta = presets.getPresetMeta();
     const auto& attributes = QXVDefaultContent::presetRecordAttributes();

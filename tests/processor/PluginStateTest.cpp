@@ -148,7 +148,11 @@ TEST_F(PluginState, ARoundTripRestoresThePresetStateTheSessionAndTheRecord)
     second.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
     EXPECT_EQ(synthState(second)["Marker"].toString(), "round trip");
     EXPECT_FLOAT_EQ(second.getParameterManager()->getParameter(200)->getValue(), 0.375f);
-    EXPECT_TRUE(second.getSessionInfo()->tree.isEquivalentTo(processor.getSessionInfo()->tree));
+    // The whole session comes back; a saved session counts as reported.
+    auto expected = processor.getSessionInfo()->tree.createCopy();
+    expected.setProperty("IS_NEW_SESSION", false, nullptr);
+    EXPECT_TRUE(second.getSessionInfo()->tree.isEquivalentTo(expected));
+    EXPECT_FALSE(static_cast<bool>(second.getSessionInfo()->tree["IS_NEW_SESSION"]));
     EXPECT_DOUBLE_EQ(second.getSessionInfo()->getBpmScalar(), 2.0) << "the audio thread's copy follows";
     EXPECT_EQ(meta(second).path, presetFile.getFullPathName());
     EXPECT_EQ(meta(second).name, "Warm");

@@ -22,6 +22,7 @@
 #include "ScanTiming.h"
 #include "SmartSubPitch.h"
 #include "StandardErrorCapture.h"
+#include "StateCycle.h"
 #include "XTestSession.h"
 #include "core/QXVStateBlob.h"
 
@@ -2998,7 +2999,10 @@ int usage()
         "                    plays every plug-in, then exits without unloading them\n"
         "       tessaly_host scan <plug-in> [<plug-in to compare>] [--runs=N]\n"
         "                    a host's scan (load, factory, description) timed in N fresh processes\n"
-        "                    (default 5): each time and the median\n");
+        "                    (default 5): each time and the median\n"
+        "       tessaly_host state-cycle <plug-in> [--loads=N] [--blocks=N] [--fresh]\n"
+        "                    N loads (default 50): render N blocks (default 8), save, restore, save;\n"
+        "                    the two saves must give the same bytes (--fresh: restored in a new instance)\n");
     return 2;
 }
 
@@ -3135,6 +3139,28 @@ int main(int argc, char** argv)
     }
     if (argc >= 3 && (std::strcmp(argv[1], "host-thread") == 0 || std::strcmp(argv[1], "exit-live") == 0))
         return runOtherModes(argc, argv);
+    if (argc >= 3 && std::strcmp(argv[1], "state-cycle") == 0)
+    {
+        int loads = 50, blocks = 8;
+        bool fresh = false;
+        for (int i = 3; i < argc; ++i)
+        {
+            const juce::String arg = juce::String::fromUTF8(argv[i]);
+            if (arg.startsWith("--loads="))
+                loads = juce::jlimit(1, 100000, arg.fromFirstOccurrenceOf("=", false, false).getIntValue());
+            else if (arg.startsWith("--blocks="))
+                blocks = juce::jlimit(1, 10000, arg.fromFirstOccurrenceOf("=", false, false).getIntValue());
+            else if (arg == "--fresh")
+                fresh = true;
+            else
+                return usage();
+        }
+        for (const int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+            std::signal(sig, onFatalSignal);
+        return runStateCycle(
+            juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(argv[2])), loads,
+            blocks, fresh);
+    }
     const bool explicitVst2 = argc >= 3 && std::strcmp(argv[1], "check-vst2") == 0;
     if (argc < 3 || (std::strcmp(argv[1], "check") != 0 && !explicitVst2))
         return usage();
