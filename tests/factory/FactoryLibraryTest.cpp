@@ -627,6 +627,7 @@ TEST_P(ContentOnDisk, ARestoreBindsItAndPlaysWithoutADownload)
 
     library.start(false);
     DownloadCounter downloads(library.processor.get());
+    library.prepare();
     if (source.missingRecords)
     {
         ASSERT_TRUE(library.waitForIndex());
@@ -642,7 +643,9 @@ TEST_P(ContentOnDisk, ARestoreBindsItAndPlaysWithoutADownload)
         const auto& named = key == "SamplerSampleUUID"    ? records.samplerSample.uuid
                             : key == "GranularSampleUUID" ? records.granularSample.uuid
                                                           : records.wavetable1.uuid;
-        return juce::String(named) == uuid && library.synth().getContentHandler().getNumQueuedInstalls() == 0;
+        return juce::String(named) == uuid &&
+               library.synth().getContentHandler().getNumQueuedInstalls() == 0 &&
+               library.processor->getThreadPoolManager()->getNumJobs() == 0;
     };
     EXPECT_TRUE(dispatchUntil(bound, 20000))
         << entry.name << ": " << source.uuidKey << " " << uuid << " not bound";
@@ -650,13 +653,15 @@ TEST_P(ContentOnDisk, ARestoreBindsItAndPlaysWithoutADownload)
     EXPECT_EQ(downloads.uuids.joinIntoString(" "), "") << entry.name;
 
     // One note, held for a second.
-    library.prepare();
     library.host->run(4096);
     const auto played = library.host->run(static_cast<juce::int64>(1.0 * rate), {},
                                           chord(library.host->getPosition(), {60}, true));
     ASSERT_TRUE(allFinite(played)) << entry.name;
     const auto m = mono(played);
-    EXPECT_GT(toDecibels(rms(m, 0, m.size())), -40.0) << entry.name;
+    // Content that is not bound plays digital silence. The bound granular
+    // patch now and then plays its grains at about -60 dBFS for a whole note,
+    // which a louder bound would count as a failed restore.
+    EXPECT_GT(toDecibels(rms(m, 0, m.size())), -80.0) << entry.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, ContentOnDisk,

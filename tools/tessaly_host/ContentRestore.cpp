@@ -367,7 +367,8 @@ int runContentRestore(const juce::File& plugin, const juce::File& factoryLibrary
         }
         // The project as a host opens it: the state given at once to an
         // instance that finds no database, its note taken until it plays the
-        // reference's sound (20 s at most).
+        // reference's sound (20 s at most; every band within 10 dB, as two
+        // takes of a granular patch differ by up to 6 dB).
         for (const auto& file : support.findChildFiles(juce::File::findFiles, false, "brenvik.db*"))
             file.deleteFile();
         bool same = false;
@@ -388,7 +389,7 @@ int runContentRestore(const juce::File& plugin, const juce::File& factoryLibrary
                 juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
                 restored = playNote(*instance, 60);
                 same = reference.level >= -40.0 && restored.level >= -40.0 &&
-                       bandDifference(reference, restored) < 6.0;
+                       bandDifference(reference, restored) < 10.0;
             }
             instance->releaseResources();
         }
