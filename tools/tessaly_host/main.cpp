@@ -10,6 +10,7 @@
 // `check` takes the format from the path: a .vst3 bundle is the VST3 plug-in,
 // anything else the VST2-compatible shared object.
 
+#include "ContentRestore.h"
 #include "CostReport.h"
 #include "EditorWalk.h"
 #include "EffectLatency.h"
@@ -2997,6 +2998,9 @@ int usage()
         "                    --editor also the blocked-message-thread cases with the editor open\n"
         "       tessaly_host exit-live <plug-in> [<plug-in> ...]\n"
         "                    plays every plug-in, then exits without unloading them\n"
+        "       tessaly_host content-restore <plug-in> <factory library folder>\n"
+        "                    projects naming factory content restored from a support folder with the\n"
+        "                    library and no database: each note audible, no download tried\n"
         "       tessaly_host scan <plug-in> [<plug-in to compare>] [--runs=N]\n"
         "                    a host's scan (load, factory, description) timed in N fresh processes\n"
         "                    (default 5): each time and the median\n"
@@ -3160,6 +3164,21 @@ int main(int argc, char** argv)
         return runStateCycle(
             juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(argv[2])), loads,
             blocks, fresh);
+    }
+    if (argc == 4 && std::strcmp(argv[1], "content-restore") == 0)
+    {
+        const auto cwd = juce::File::getCurrentWorkingDirectory();
+        const auto root = isolateSupportFolders();
+        int result = 1;
+        {
+            const juce::ScopedJuceInitialiser_GUI juce;
+            result =
+                tessaly::host::runContentRestore(cwd.getChildFile(juce::String::fromUTF8(argv[2])),
+                                                 cwd.getChildFile(juce::String::fromUTF8(argv[3])), root);
+        }
+        if (std::getenv("TESSALY_KEEP_TEST_FILES") == nullptr)
+            root.deleteRecursively();
+        return result;
     }
     const bool explicitVst2 = argc >= 3 && std::strcmp(argv[1], "check-vst2") == 0;
     if (argc < 3 || (std::strcmp(argv[1], "check") != 0 && !explicitVst2))
