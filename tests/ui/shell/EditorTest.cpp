@@ -181,7 +181,7 @@ TEST_F(EditorTest, AnySizeTheHostSetsShowsTheWholeViewScaledAndCentred)
         EXPECT_NEAR(drawn.getX(), c.width - drawn.getRight(), 1.0);
         EXPECT_NEAR(drawn.getY(), c.height - drawn.getBottom(), 1.0);
         EXPECT_TRUE(drawn.getX() < 1.0f || drawn.getY() < 1.0f);
-        EXPECT_NEAR(*instance->settings().getEditorScaleFactor(), juce::jlimit(0.5, 2.0, scale), 1e-9);
+        EXPECT_NEAR(*instance->settings().getEditorScaleFactor(), juce::jlimit(0.5, 4.0, scale), 1e-9);
 
         // The picture holds the whole view: it matches the view drawn alone at that scale,
         // and the margins show the background.
