@@ -195,7 +195,7 @@ void QXVTessalyNode::setRowPlainValue(int row, float plain) noexcept
     if (parameterHandler == nullptr || row < 0 || row >= parameterHandler->getNumRows())
         return;
     if (auto* parameter = parameterHandler->parameters[static_cast<size_t>(row)])
-        parameter->setPlainValue(plain);
+        parameter->setPlainValueNotifyingHostLater(plain);
 }
 
 int QXVTessalyNode::rangeIndexOf(int row) const noexcept

@@ -194,7 +194,8 @@ protected:
 private:
     void recordMidi(const juce::MidiBuffer& midi) noexcept;
     void writeTestSignal(juce::AudioBuffer<float>& buffer) noexcept;
-    // Sets a row's parameter without allocating or locking; listeners hear of it on the message thread.
+    // Sets a row's parameter without allocating or locking; listeners and the host hear of it on the message
+    // thread.
     void setRowPlainValue(int row, float plain) noexcept;
     // With "SamplerSyncStandardAndLoopPhases", a moved start phase becomes the
     // loop start (listeners hear of it; the host is not told).

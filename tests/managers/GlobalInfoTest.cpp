@@ -369,7 +369,7 @@ TEST_F(GlobalInfoTest, OutsideValuesFallBackOrAreClamped)
         {"frame rate index no number", "FRAME_RATE_INDEX=\"fast\"", 60.0, 2, {}, false},
         {"scale nan", "EDITOR_SCALE_FACTOR=\"nan\"", 60.0, 2, {}, false},
         {"scale negative", "EDITOR_SCALE_FACTOR=\"-1\"", 60.0, 2, {}, false},
-        {"scale huge", "EDITOR_SCALE_FACTOR=\"1e300\"", 60.0, 2, 2.0, false},
+        {"scale huge", "EDITOR_SCALE_FACTOR=\"1e300\"", 60.0, 2, 4.0, false},
         {"scale in range", "EDITOR_SCALE_FACTOR=\"1.25\"", 60.0, 2, 1.25, false},
         {"developer mode as a word", "DEV_FEATURES_MODE=\"yes\"", 60.0, 2, {}, false},
         {"developer mode on", "DEV_FEATURES_MODE=\"1\"", 60.0, 2, {}, true},
@@ -480,8 +480,11 @@ TEST_F(GlobalInfoTest, EditorScaleIsWrittenAtMostTwiceASecond)
         settings.storeEditorScaleFactor(unusable);
         EXPECT_EQ(settings.getEditorScaleFactor(), 1.25);
     }
+    // A host's 3x window is kept; past the window's 4x limit the scale is 4.
     settings.storeEditorScaleFactor(3.0);
-    EXPECT_EQ(settings.getEditorScaleFactor(), 2.0);
+    EXPECT_EQ(settings.getEditorScaleFactor(), 3.0);
+    settings.storeEditorScaleFactor(9.0);
+    EXPECT_EQ(settings.getEditorScaleFactor(), 4.0);
 }
 
 //==============================================================================

@@ -502,6 +502,9 @@ bool QXVDatabaseManager::_setUpSchema(const char* caller)
         }
 
     // A foreign or older database is kept as it is before anything converts it.
+    // A unique index missing on a table that holds rows counts as such a
+    // change, so equal link rows that the sync folds are in this copy too.
+    juce::String keptAs;
     const bool keptFirst =
         journalMode == QXVJournalMode::Memory ||
         runPhase(
@@ -523,6 +526,7 @@ bool QXVDatabaseManager::_setUpSchema(const char* caller)
                 const auto backup =
                     juce::File(databasePath).getParentDirectory().getChildFile(_freeBackupName() + ".db");
                 storage->copyInto(backup.getFullPathName().toStdString());
+                keptAs = backup.getFullPathName();
                 logLine(processorInterface, QXVLogLevel::WARN,
                         "Database " + databasePath + " is of another or older layout; kept as " +
                             backup.getFullPathName() + " before it is converted");
@@ -577,8 +581,10 @@ bool QXVDatabaseManager::_setUpSchema(const char* caller)
             logLine(processorInterface, QXVLogLevel::INFO,
                     "Database was modified to synchronize schema. Reason: " + reason);
     }
+    // Rows deleted: said as a warning, with where the rows are still to be found.
     for (const auto& note : report.notes)
-        logLine(processorInterface, QXVLogLevel::INFO, juce::String(note));
+        logLine(processorInterface, QXVLogLevel::WARN,
+                juce::String(note) + (keptAs.isNotEmpty() ? "; kept in " + keptAs : juce::String()));
     return true;
 }
 

@@ -46,10 +46,7 @@ juce::StringArray tagsOfMeta(const juce::ValueTree& meta)
     if (!meta.isValid())
         return tags;
     const auto text = meta.hasProperty("TAGS") ? meta.getProperty("TAGS").toString() : juce::String("ERROR");
-    tags.addTokens(text, ";", juce::String());
-    // addTokens drops nothing but a lone empty text: one empty piece stays one.
-    if (text.isEmpty())
-        tags.add(juce::String());
+    tags.addTokens(text, ";", juce::String()); // an empty text gives no pieces
     juce::StringArray kept;
     for (const auto& tag : tags)
         if (!tag.equalsIgnoreCase("Favorites"))
