@@ -190,6 +190,15 @@ std::shared_ptr<SupportFileNotice> databaseLockedNotice(QXVProcessorInterface* p
         "Sounds play meanwhile; the library fills once the other program lets the database go.");
 }
 
+std::shared_ptr<SupportFileNotice> diskFullNotice(QXVProcessorInterface* processorInterface,
+                                                  const juce::File& folder)
+{
+    return std::make_shared<SupportFileNotice>(
+        processorInterface, "Disk full", folder.getFullPathName(),
+        "The disk that holds this folder is full. Your library is not damaged, but nothing can be saved. "
+        "Free some space on that disk, then reload the plug-in.");
+}
+
 juce::String NoDiskAccess::installerDownloadUrl()
 {
     if (const char* value = std::getenv("TESSALY_INSTALLER_URL"); value != nullptr && *value != 0)
