@@ -13,6 +13,9 @@ namespace QXVDiskSpace
 // preset or a settings file no longer fits with any certainty.
 constexpr juce::int64 fullBelowBytes = juce::int64{4} * 1024 * 1024;
 
+// The reason a write failure gives when the disk is full.
+inline constexpr const char* fullReason = "the disk is full";
+
 // The free bytes of the file system of the path's nearest existing folder;
 // -1 when they cannot be read.
 juce::int64 freeBytes(const juce::File& path);

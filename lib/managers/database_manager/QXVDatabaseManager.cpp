@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <ctime>
 #include <mutex>
+#include <optional>
 
 namespace
 {
@@ -143,8 +144,6 @@ QXVDatabaseManager::QXVDatabaseManager(QXVProcessorInterface* processorInterface
         access->setDiskFullCheck([this](const std::system_error& error)
                                  { return _isDiskFullFailure(error); });
     }
-    if (!waitingForLock)
-        _checkDatabaseIntegrity();
     // A load on a full disk says so at once: nothing the library or a preset
     // writes can be relied on until space is freed.
     if (journalMode != QXVJournalMode::Memory && !isDiskFull() &&
@@ -153,6 +152,8 @@ QXVDatabaseManager::QXVDatabaseManager(QXVProcessorInterface* processorInterface
         const juce::ScopedLock sl(lock);
         _reportDiskFull("too little free space");
     }
+    if (!waitingForLock)
+        _checkDatabaseIntegrity();
 
     QXVDatabaseRebuildSteps rebuildSteps;
     rebuildSteps.begin = [this] { return _beginRebuild(); };
@@ -338,8 +339,10 @@ void QXVDatabaseManager::_followReplacedFile()
         // with a new stamp; read only after the file changed.
         if (present.modifiedNs == stampReadAtModifiedNs)
             return;
-        stampReadAtModifiedNs = present.modifiedNs;
-        if (_readRepairStamp())
+        const auto stamp = _readRepairStamp();
+        if (stamp != StampRead::unreadable)
+            stampReadAtModifiedNs = present.modifiedNs;
+        if (stamp != StampRead::changed)
             return;
         logLine(processorInterface, QXVLogLevel::INFO,
                 "Database file was repaired by another instance; reopened.");
@@ -378,21 +381,21 @@ bool QXVDatabaseManager::_leaveWriteAheadLog()
     }
 }
 
-bool QXVDatabaseManager::_readRepairStamp()
+QXVDatabaseManager::StampRead QXVDatabaseManager::_readRepairStamp()
 {
     if (storage == nullptr || !storage->isOpen())
-        return true;
+        return StampRead::unreadable;
     try
     {
         const int stamp = storage->getApplicationId();
         const bool same = stamp == repairStamp;
         repairStamp = stamp;
-        return same;
+        return same ? StampRead::same : StampRead::changed;
     }
     catch (const std::system_error&)
     {
         storage->rollbackIfInTransaction();
-        return true;
+        return StampRead::unreadable;
     }
 }
 
@@ -463,9 +466,13 @@ juce::String QXVDatabaseManager::_freeBackupName() const
     return name;
 }
 
-juce::int64 QXVDatabaseManager::rebuildNeedsBytes(juce::int64 oldSize, juce::int64 newSize)
+juce::int64 QXVDatabaseManager::rebuildNeedsBytes(juce::int64 oldSize, std::optional<juce::int64> builtSize)
 {
-    return newSize + 2 * oldSize + QXVDiskSpace::fullBelowBytes;
+    // The backup and the journal of the pages written over take the old size
+    // each; a new file not yet built is counted at the old size, a built one
+    // only by what the file grows; the margin keeps the disk from filling.
+    const auto growth = builtSize.has_value() ? std::max<juce::int64>(0, *builtSize - oldSize) : oldSize;
+    return 2 * oldSize + growth + QXVDiskSpace::fullBelowBytes;
 }
 
 QXVDatabaseReplaceResult QXVDatabaseManager::_beginRebuild()
@@ -496,7 +503,7 @@ QXVDatabaseReplaceResult QXVDatabaseManager::_beginRebuild()
     // The old file stays where it is, open, until the new one is complete.
     const auto folder = juce::File(databasePath).getParentDirectory();
     const auto free = QXVDiskSpace::freeBytes(folder);
-    const auto needed = rebuildNeedsBytes(present.valid ? present.size : 0, 0);
+    const auto needed = rebuildNeedsBytes(present.valid ? present.size : 0, std::nullopt);
     if (free >= 0 && free < needed)
     {
         _reportDiskFull("a repair needs " + juce::String(needed) + " bytes");
@@ -553,7 +560,7 @@ QXVDatabaseReplaceResult QXVDatabaseManager::_finishRebuild()
     const auto oldSize = database.existsAsFile() ? database.getSize() : juce::int64{0};
     const auto newSize = juce::File(getRebuildPath()).getSize();
     const auto free = QXVDiskSpace::freeBytes(folder);
-    const auto needed = rebuildNeedsBytes(oldSize, 0) - oldSize + newSize;
+    const auto needed = rebuildNeedsBytes(oldSize, newSize);
     if (free >= 0 && free < needed)
     {
         _reportDiskFull("a repair needs " + juce::String(needed) + " bytes");
@@ -670,6 +677,9 @@ template <typename F> bool QXVDatabaseManager::runPhase(const char* prefix, cons
                 lockedOut = true;
                 return false;
             }
+            // A full disk has its own line and notice.
+            if (journalMode != QXVJournalMode::Memory && _isDiskFullFailure(error))
+                return false;
             QXVDatabaseAccess::logErrorBlock(processorInterface, prefix + std::string(error.what()), caller,
                                              &typeid(*this));
             return false;
@@ -873,8 +883,15 @@ void QXVDatabaseManager::_checkDatabaseIntegrity()
     }
 
     isDatabaseHealthy = false;
-    if (unwritableItem.isNotEmpty())
+    if (unwritableItem.isNotEmpty() || isDiskFull())
     {
+        // Nothing is offered to repair on a full disk; a repair could not be written.
+        if (isDiskFull())
+        {
+            logLine(processorInterface, QXVLogLevel::WARN,
+                    "Database failed its check while the disk is full: " + integrityCheckText);
+            return;
+        }
         // Nothing is damaged: the user's notice names what cannot be written.
         logLine(processorInterface, QXVLogLevel::WARN,
                 "Database could not be checked without write access to " + unwritableItem);

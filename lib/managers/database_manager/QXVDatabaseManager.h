@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 class QXVDatabaseAdmin;
@@ -114,9 +115,15 @@ private:
     void _followReplacedFile();
     // The conversion of a write-ahead log beside the file; false (logged once) when it failed.
     bool _leaveWriteAheadLog();
-    // Reads the opened file's repair stamp; false when it differs from the
+    // Reads the opened file's repair stamp: changed when it differs from the
     // one read before (another instance repaired the file in place).
-    bool _readRepairStamp();
+    enum class StampRead
+    {
+        same,
+        changed,
+        unreadable
+    };
+    StampRead _readRepairStamp();
     // A quiet check of the opened file: true (healthy again) when it passes.
     bool _passesCheckAgain();
     // Whether a failure comes from a full disk: SQLITE_FULL, a disk-full
@@ -135,9 +142,9 @@ private:
     // Drops the new file and opens the old one again.
     void _abandonRebuild();
     // The bytes free on the folder's disk that a rebuild of a file of the
-    // given size needs: the new file, the damaged file's backup, the
-    // journal of the pages written over, and a margin.
-    static juce::int64 rebuildNeedsBytes(juce::int64 oldSize, juce::int64 newSize);
+    // given size needs: the new file (when not yet built), the damaged
+    // file's backup, the journal of the pages written over, and a margin.
+    static juce::int64 rebuildNeedsBytes(juce::int64 oldSize, std::optional<juce::int64> builtSize);
     // "brenvik_corrupt_backup-<UTC time>" (with "-2", "-3", ... when taken), without ".db".
     juce::String _freeBackupName() const;
 

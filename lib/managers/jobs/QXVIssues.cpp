@@ -1,5 +1,6 @@
 #include "QXVIssues.h"
 
+#include "core/QXVDiskSpace.h"
 #include "core/QXVSupportFolders.h"
 #include "managers/backend/QXVBackendContentManager.h"
 #include "managers/requests/QXVSiteLinks.h"
@@ -164,6 +165,9 @@ std::shared_ptr<SupportFileNotice> settingsNotSavedNotice(QXVProcessorInterface*
                                                           const juce::File& settingsFile,
                                                           const juce::String& reason)
 {
+    // A full disk is one notice for the folder, whatever could not be written there.
+    if (reason == QXVDiskSpace::fullReason)
+        return diskFullNotice(processorInterface, settingsFile.getParentDirectory());
     const bool folderInTheWay = settingsFile.isDirectory();
     return std::make_shared<SupportFileNotice>(
         processorInterface, "Settings cannot be saved", settingsFile.getFullPathName(),

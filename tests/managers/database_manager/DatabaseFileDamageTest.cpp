@@ -10,6 +10,7 @@
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <random>
