@@ -333,7 +333,7 @@ void QXVDatabaseManager::_followReplacedFile()
     {
         // A log another program left beside the file (this connection would
         // refuse to read it): rolled in, so that reads go on.
-        if (juce::File(databasePath + "-wal").exists())
+        if (QXVDatabaseStorage::hasWriteAheadLog(databasePath.toStdString()))
             _leaveWriteAheadLog();
         // Another instance's repair writes its library into this same file
         // with a new stamp; read only after the file changed.

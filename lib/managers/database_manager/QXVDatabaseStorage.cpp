@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -459,7 +460,11 @@ void QXVDatabaseStorage::open()
 
 bool QXVDatabaseStorage::hasWriteAheadLog(const std::string& databasePath)
 {
-    if (::access((databasePath + "-wal").c_str(), F_OK) == 0)
+    // As SQLite's own file layer sees it, an empty log is no log.
+    struct stat log
+    {
+    };
+    if (::stat((databasePath + "-wal").c_str(), &log) == 0 && (!S_ISREG(log.st_mode) || log.st_size > 0))
         return true;
     // Bytes 18 and 19 of the header, the file format's write and read versions: 2 for the log.
     const int fd = ::open(databasePath.c_str(), O_RDONLY | O_CLOEXEC);

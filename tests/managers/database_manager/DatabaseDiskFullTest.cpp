@@ -88,14 +88,15 @@ protected:
     }
 
     // The disk-full notices of the queue; each must name the folder.
-    int diskFullNotices(QXVActionableIssueManager& queue) const
+    int diskFullNotices(QXVActionableIssueManager& queue) const { return diskFullNotices(queue, folder()); }
+    static int diskFullNotices(QXVActionableIssueManager& queue, const juce::File& named)
     {
         int n = 0;
         for (const auto& notice : issuesOf<QXVIssues::SupportFileNotice>(queue))
             if (notice->getTitle() == "Disk full")
             {
                 ++n;
-                EXPECT_EQ(notice->getDescription(), folder().getFullPathName());
+                EXPECT_EQ(notice->getDescription(), named.getFullPathName());
                 EXPECT_TRUE(notice->getQuestion().contains("is full"));
             }
         return n;
@@ -197,7 +198,8 @@ TEST_F(DiskFull, AWriteThatFailsForAFullDiskGivesOneNoticeAndNoErrorBlock)
         }
         EXPECT_FALSE(written);
         EXPECT_EQ(manager.isDiskFull(), c.countsAsDiskFull);
-        EXPECT_EQ(diskFullNotices(*processor.issues), c.countsAsDiskFull ? 1 : 0);
+        EXPECT_EQ(diskFullNotices(*processor.issues, caseFolders.productFolder()),
+                  c.countsAsDiskFull ? 1 : 0);
         EXPECT_TRUE(issuesOf<QXVIssues::CorruptDatabase>(*processor.issues).empty());
         EXPECT_EQ(readErrorBlocks().empty(), c.countsAsDiskFull);
         // The line is written when the log itself can still be written.
