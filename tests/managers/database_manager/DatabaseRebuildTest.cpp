@@ -150,7 +150,8 @@ juce::uint64 inodeOf(const juce::File& file)
 
 std::string quickCheck(const juce::File& file)
 {
-    SQLite::Database db(file.getFullPathName().toStdString(), SQLite::OPEN_READONLY);
+    // A reader waits out another connection's commit (the rollback journal locks readers out meanwhile).
+    SQLite::Database db(file.getFullPathName().toStdString(), SQLite::OPEN_READONLY, 5000);
     return singleText(db, "PRAGMA quick_check");
 }
 
@@ -262,8 +263,12 @@ protected:
     {
         auto issue = processor->findIssue<QXVIssues::CorruptDatabase>();
         ASSERT_NE(issue, nullptr) << "no \"Library needs repair\" queued";
+        // The line of this repair, not one an earlier repair left in the log.
+        const auto before = countOccurrences(ScopedTestFolders::readLog(), lastLine);
         EXPECT_TRUE(pressIssueButton(*processor->issues, issue, "Repair"));
-        ASSERT_TRUE(waitForLog(lastLine)) << lastLine;
+        ASSERT_TRUE(waitFor([&] { return countOccurrences(ScopedTestFolders::readLog(), lastLine) > before; },
+                            30000))
+            << lastLine;
         runMessageLoopFor(50);
     }
 
