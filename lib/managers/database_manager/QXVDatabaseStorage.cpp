@@ -502,10 +502,27 @@ void QXVDatabaseStorage::leaveWriteAheadLog(int busyTimeoutMs)
 
 int QXVDatabaseStorage::getApplicationId()
 {
-    int64_t value = 0;
-    const RowReader reader = [&](SQLite::Statement& s) { readColumn(s, 0, value); };
-    runText("PRAGMA application_id", nullptr, &reader);
-    return static_cast<int>(value);
+    // Outside the statement path: read before operations, it is no statement
+    // of theirs for the test hooks to trace or fail.
+    auto* handle = connection().getHandle();
+    sqlite3_stmt* statement = nullptr;
+    int rc = sqlite3_prepare_v2(handle, "PRAGMA application_id", -1, &statement, nullptr);
+    int value = 0;
+    if (rc == SQLITE_OK)
+    {
+        rc = sqlite3_step(statement);
+        if (rc == SQLITE_ROW)
+        {
+            value = sqlite3_column_int(statement, 0);
+            rc = SQLITE_OK;
+        }
+    }
+    const int code = rc == SQLITE_OK ? SQLITE_OK : sqlite3_extended_errcode(handle);
+    const std::string message = rc == SQLITE_OK ? std::string() : sqlite3_errmsg(handle);
+    sqlite3_finalize(statement);
+    if (rc != SQLITE_OK)
+        throwDatabaseError(code, message);
+    return value;
 }
 
 void QXVDatabaseStorage::setApplicationId(int value)
