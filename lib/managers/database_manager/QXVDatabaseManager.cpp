@@ -666,9 +666,12 @@ template <typename F> bool QXVDatabaseManager::runPhase(const char* prefix, cons
             if (transient && turns.turns != nullptr)
                 turns.turns->hold();
             // The first retry comes after the turnstile is held, so a connection
-            // writing without pause lets this one through within its budget.
+            // writing without pause lets this one through within its budget; a
+            // short budget is tried again through its first half (a commit of the
+            // rollback journal syncs twice, which a loaded disk makes slow).
             const bool shortBudget = phaseBudgetMs < QXVDatabaseRetryRule::maxElapsedMs;
-            if (transient && (!shortBudget || retries == 0) &&
+            if (transient &&
+                (!shortBudget || retries == 0 || retryRule.nowMs() - firstRunMs < phaseBudgetMs / 2) &&
                 retryRule.retryAfter(error, retries, firstRunMs))
                 continue;
             // Another connection's lock outlasted a short budget: the caller waits in the background.
