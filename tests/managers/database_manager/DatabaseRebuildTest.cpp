@@ -266,8 +266,8 @@ protected:
         // The line of this repair, not one an earlier repair left in the log.
         const auto before = countOccurrences(ScopedTestFolders::readLog(), lastLine);
         EXPECT_TRUE(pressIssueButton(*processor->issues, issue, "Repair"));
-        ASSERT_TRUE(waitFor([&] { return countOccurrences(ScopedTestFolders::readLog(), lastLine) > before; },
-                            30000))
+        ASSERT_TRUE(
+            waitFor([&] { return countOccurrences(ScopedTestFolders::readLog(), lastLine) > before; }, 30000))
             << lastLine;
         runMessageLoopFor(50);
     }
