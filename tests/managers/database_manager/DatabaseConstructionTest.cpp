@@ -61,12 +61,13 @@ TEST_F(ConstructionTest, AMissingFileGetsItsPragmasThirteenTablesAndOneLineEachI
         auto manager = open();
         auto& storage = manager->getAccess().storage();
         EXPECT_EQ(storage.getBusyTimeout(), 100);
-        EXPECT_EQ(storage.getJournalMode(), QXVJournalMode::Wal);
+        EXPECT_EQ(storage.getJournalMode(), QXVJournalMode::Delete);
+        EXPECT_EQ(storage.getMmapSize(), 0);
         EXPECT_EQ(storage.getUserVersion(), 2);
     }
     auto db = openRaw(databaseFile());
     EXPECT_EQ(tableCount(*db), 13);
-    EXPECT_EQ(singleText(*db, "PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(singleText(*db, "PRAGMA journal_mode"), "delete");
     EXPECT_EQ(
         columnTexts(*db, "SELECT name FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite_%' "
                          "ORDER BY name"),
