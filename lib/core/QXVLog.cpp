@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <ctime>
 
 #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
@@ -292,11 +293,13 @@ void appendLogLine(const juce::String& line)
     // No log file can exist (for example when a file stands where the support
     // folder should be, or a folder where the log file should be): the line
     // goes to the standard error stream instead, after one warning per path.
-    static juce::String warnedPath; // under the log file's lock
-    if (warnedPath != file.getFullPathName())
+    // Under the log file's lock; never destroyed, as a thread may still log
+    // while the process's static objects go.
+    static auto& warnedPath = *new std::string();
+    if (warnedPath != file.getFullPathName().toStdString())
     {
-        warnedPath = file.getFullPathName();
-        const auto warning = formatLogLine("The log file cannot be written: " + warnedPath +
+        warnedPath = file.getFullPathName().toStdString();
+        const auto warning = formatLogLine("The log file cannot be written: " + file.getFullPathName() +
                                                "; log lines go to the standard error stream",
                                            QXVLogLevel::WARN, std::nullopt);
         std::fprintf(stderr, "%s\n", warning.toRawUTF8());
