@@ -6,8 +6,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
-#include <string>
 #include <ctime>
+#include <string>
 
 #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
 #include <cerrno>
