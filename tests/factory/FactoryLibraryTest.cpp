@@ -226,20 +226,28 @@ bool loadPreset(InstalledLibrary& library, const std::string& uuid)
     if (!library.records().getRecord(uuid, record) || !library.records().getRecord(record.pack_id, pack))
         return false;
     library.processor->getPresetManager()->getPresetActions().loadDatabasePresetFile(record, pack);
-    // The load's messages queue the content installs, whose files are read on a pool: the load is
-    // done once no install is queued and no job runs for a while (a busy machine may take a
-    // moment to deliver the messages that queue them).
-    auto quietSince = juce::Time::getMillisecondCounter();
+    // The load writes the node state at once; the content it names is found and read after it (a
+    // sample on the import pool). The load is done once the synth's records name every wavetable
+    // and sample the state names and no install or job is left.
+    const auto state = library.processor->getParameterManager()->getNodeState(52);
+    const auto bound = [&state](const char* key, const std::string& installed)
+    {
+        const auto named = state.getProperty(key).toString();
+        return named.isEmpty() || named == juce::String::fromUTF8(installed.c_str());
+    };
     return dispatchUntil(
-        [&library, &quietSince]
+        [&]
         {
-            const auto now = juce::Time::getMillisecondCounter();
-            if (library.synth().getContentHandler().getNumQueuedInstalls() != 0 ||
-                library.processor->getThreadPoolManager()->getNumJobs() != 0)
-                quietSince = now;
-            return now - quietSince >= 250;
+            auto& content = library.synth().getContentHandler();
+            const auto records = content.getRecords();
+            return content.getNumQueuedInstalls() == 0 &&
+                   library.processor->getThreadPoolManager()->getNumJobs() == 0 &&
+                   bound("Wavetable1UUID", records.wavetable1.uuid) &&
+                   bound("Wavetable2UUID", records.wavetable2.uuid) &&
+                   bound("GranularSampleUUID", records.granularSample.uuid) &&
+                   bound("SamplerSampleUUID", records.samplerSample.uuid);
         },
-        10000);
+        20000);
 }
 
 juce::String nameOfTest(const testing::TestParamInfo<int>& info)

@@ -2589,13 +2589,17 @@ private:
         // A click on the top bar, between the logo and its buttons.
         const auto bounds = view.getScreenBounds();
         session.click(bounds.getX() + bounds.getWidth() * 17 / 100, bounds.getY() + 8);
-        pumpMessages(150);
+        // The click moves the keyboard focus into the plug-in's window; the key
+        // is pressed once it is there (a bound of 20 s, ended by the event).
+        const auto host = reinterpret_cast<unsigned long>(window.getWindowHandle());
+        for (int step = 0; step < 400 && !session.isFocusBelow(host); ++step)
+            pumpMessages(50);
         session.pressKey(0x20);
-        // The key travels through the X server to the host's window: on a busy machine that
-        // takes a while, so wait up to 2 s for it.
+        // The key travels through the X server to the host's window: wait for it
+        // (a bound of 20 s, ended as it arrives).
         for (int step = 0;
-             step < 40 && std::none_of(recorder.keys.begin(), recorder.keys.end(),
-                                       [](const juce::KeyPress& k) { return k.getKeyCode() == ' '; });
+             step < 400 && std::none_of(recorder.keys.begin(), recorder.keys.end(),
+                                        [](const juce::KeyPress& k) { return k.getKeyCode() == ' '; });
              ++step)
             pumpMessages(50);
         window.removeKeyListener(&recorder);

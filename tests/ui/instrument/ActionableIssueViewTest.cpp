@@ -77,9 +77,12 @@ public:
 class ActionableIssueViewTest : public ::testing::Test
 {
 protected:
-    // The instance's own start-up notices (a missing factory folder) are not the test's.
+    // The instance's own start-up notices (a missing factory folder, found by
+    // the start-up jobs) are not the test's: they are cleared once those jobs
+    // have ended and what they posted has arrived.
     void SetUp() override
     {
+        ASSERT_TRUE(tessaly::test::waitUntilNoJobs(*pi()->getThreadPoolManager(), 20000));
         runMessageLoopFor(20);
         clear();
     }
