@@ -1,5 +1,7 @@
 #include "QXVProcessExit.h"
 
+#include "core/QXVJuceCompat.h"
+#include "core/QXVLog.h"
 #include "core/QXVMessageThread.h"
 
 #include <juce_core/juce_core.h>
@@ -42,6 +44,10 @@ void handler()
             if (quiet)
                 quiet();
     }
+    // The framework's timer thread is not the plug-in's, but it runs in the
+    // library and locks a static lock of it: it ends before the statics go.
+    if (!qxv::compat::stopFrameworkTimerThread(1000))
+        writeLogLineDirect("The framework's timer thread did not end at process exit", QXVLogLevel::WARN);
     // The message thread is held until the process ends: its timers and
     // queued calls would otherwise run on objects that are going away. The
     // lock is never released (and stays reachable, so no leak checker counts it).

@@ -232,12 +232,15 @@ void QXVProcessorBase::prepareToPlay(double sampleRate, int blockSize)
 
 void QXVProcessorBase::quietForProcessExit()
 {
-    // The block in flight ends (the next returns at once), then the jobs are told to stop.
+    // The block in flight ends (the next returns at once), then the jobs are
+    // told to stop. A job still running when the statics go would use them:
+    // the waits are bounded, but long enough for a job between two checks of
+    // its stop flag (a database step, a file read).
     const auto start = juce::Time::getMillisecondCounter();
-    while (audioInBlock.load() && juce::Time::getMillisecondCounter() - start < 100)
+    while (audioInBlock.load() && juce::Time::getMillisecondCounter() - start < 250)
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     if (auto* pools = getThreadPoolManager())
-        pools->stopAllJobs(100);
+        pools->stopAllJobs(1000);
 }
 
 void QXVProcessorBase::prepareAll(double sampleRate, int blockSize)

@@ -1,0 +1,310 @@
+#include "InstanceCycles.h"
+
+#include "EditorWalk.h"
+#include "HostReport.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <malloc.h>
+#include <memory>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace tessaly::host
+{
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+using Instance = std::unique_ptr<juce::AudioPluginInstance>;
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void pump(int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+}
+
+// The process's resident memory in megabytes after the allocator gave back what it can.
+double trimmedResidentMb()
+{
+    ::malloc_trim(0);
+    long pages = 0, resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r"))
+    {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// The loudest sample of `blocks` blocks with a chord held from the first.
+float playChord(juce::AudioPluginInstance& plugin, int blocks)
+{
+    juce::AudioBuffer<float> buffer(juce::jmax(2, plugin.getTotalNumOutputChannels()), blockSize);
+    juce::MidiBuffer midi;
+    float peak = 0.0f;
+    for (int b = 0; b < blocks; ++b)
+    {
+        buffer.clear();
+        midi.clear();
+        if (b == 0)
+            for (const int note : {48, 55, 60, 64})
+                midi.addEvent(juce::MidiMessage::noteOn(1, note, static_cast<juce::uint8>(100)), 0);
+        if (b == blocks - 1)
+            for (const int note : {48, 55, 60, 64})
+                midi.addEvent(juce::MidiMessage::noteOff(1, note), 0);
+        plugin.processBlock(buffer, midi);
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+        {
+            const auto range = buffer.findMinMax(c, 0, blockSize);
+            const float loudest = juce::jmax(std::abs(range.getStart()), std::abs(range.getEnd()));
+            peak = std::isfinite(loudest) ? juce::jmax(peak, loudest) : 1.0e9f;
+        }
+    }
+    return peak;
+}
+
+// The host's audio thread for the instance that stays open: held notes, paced
+// at the audio rate.
+class AudioThread
+{
+public:
+    explicit AudioThread(juce::AudioPluginInstance& p) : plugin(p), thread([this] { run(); }) {}
+    ~AudioThread()
+    {
+        stopping = true;
+        thread.join();
+    }
+
+private:
+    void run()
+    {
+        juce::AudioBuffer<float> buffer(juce::jmax(2, plugin.getTotalNumOutputChannels()), blockSize);
+        juce::MidiBuffer midi;
+        const auto period = std::chrono::microseconds(static_cast<long>(blockSize * 1.0e6 / sampleRate));
+        auto next = Clock::now();
+        bool first = true;
+        while (!stopping.load())
+        {
+            buffer.clear();
+            midi.clear();
+            if (first)
+                for (const int note : {57, 64})
+                    midi.addEvent(juce::MidiMessage::noteOn(1, note, static_cast<juce::uint8>(90)), 0);
+            first = false;
+            plugin.processBlock(buffer, midi);
+            next += period;
+            if (Clock::now() > next + std::chrono::milliseconds(50))
+                next = Clock::now();
+            std::this_thread::sleep_until(next);
+        }
+    }
+
+    juce::AudioPluginInstance& plugin;
+    std::atomic<bool> stopping{false};
+    std::thread thread;
+};
+
+class InstanceCycles
+{
+public:
+    InstanceCycles(const juce::File& file, const InstanceCycleOptions& o)
+        : pluginFile(file), options(o), watchdog(o.stageTimeoutSeconds)
+    {
+        if (pluginFile.hasFileExtension("vst3"))
+            formats.addFormat(new juce::VST3PluginFormat());
+        else
+            formats.addFormat(new juce::VSTPluginFormat());
+    }
+
+    int run()
+    {
+        const auto started = Clock::now();
+        std::printf("tessaly_host: %d instance cycles of %s%s\n", options.cycles,
+                    pluginFile.getFullPathName().toRawUTF8(),
+                    options.editorOpen ? " while another instance's editor is open" : "");
+        const char* display = std::getenv("DISPLAY");
+        if (options.editorOpen && (display == nullptr || *display == 0))
+        {
+            report.skip("cycles.editor", "no X display");
+            return 77;
+        }
+        watchdog.enter("description");
+        juce::OwnedArray<juce::PluginDescription> types;
+        formats.getFormat(0)->findAllTypesForFile(types, pluginFile.getFullPathName());
+        if (!report.expect(types.size() == 1, "cycles.description", juce::String(types.size()) + " type(s)"))
+            return finish(started);
+        description = *types[0];
+
+        Instance resident;
+        std::unique_ptr<EditorWindow> window;
+        std::unique_ptr<AudioThread> audio;
+        if (options.editorOpen)
+        {
+            watchdog.enter("cycles.resident");
+            resident = create();
+            if (resident == nullptr)
+                return finish(started);
+            resident->prepareToPlay(sampleRate, blockSize);
+            audio = std::make_unique<AudioThread>(*resident);
+            window = std::make_unique<EditorWindow>(*resident);
+            if (!report.expect(window->isOpen(), "cycles.editor", "the other instance's editor is open"))
+                return finish(started);
+            pump(500);
+        }
+
+        const int warmUp = juce::jmax(1, options.cycles / 10);
+        double warmRss = 0.0;
+        int silent = 0, firstSilent = -1;
+        juce::MemoryBlock carried;
+        for (int cycle = 0; cycle < options.cycles; ++cycle)
+        {
+            watchdog.enter("cycles.cycle-" + juce::String(cycle));
+            auto plugin = create();
+            if (plugin == nullptr)
+                return finish(started);
+            plugin->prepareToPlay(sampleRate, blockSize);
+            // Every other restore comes from a thread of the host's (as a Linux
+            // host without an open editor calls), the others on this thread.
+            if (carried.getSize() > 0 && cycle % 2 == 0)
+                plugin->setStateInformation(carried.getData(), static_cast<int>(carried.getSize()));
+            else if (carried.getSize() > 0)
+                onHostThread(
+                    [&]
+                    { plugin->setStateInformation(carried.getData(), static_cast<int>(carried.getSize())); });
+            // Played on a thread of the host's while the message loop runs, as a
+            // host's audio thread does.
+            std::atomic<float> peak{0.0f};
+            std::atomic<bool> played{false};
+            std::thread player(
+                [&]
+                {
+                    peak = playChord(*plugin, 24);
+                    played = true;
+                });
+            while (!played.load())
+                pump(2);
+            player.join();
+            if (peak.load() < 1.0e-3f || peak.load() > 16.0f)
+            {
+                if (silent == 0)
+                    firstSilent = cycle;
+                ++silent;
+            }
+            plugin->getStateInformation(carried);
+            // A third deleted before the message loop ran again, a third after a
+            // short while, a third after it settled.
+            if (cycle % 3 == 1)
+                pump(15);
+            else if (cycle % 3 == 2)
+                pump(150);
+            plugin->releaseResources();
+            plugin.reset();
+            pump(cycle % 2 == 0 ? 1 : 30);
+            if (cycle + 1 == warmUp)
+                warmRss = trimmedResidentMb();
+        }
+        report.expect(silent == 0, "cycles.play",
+                      juce::String(options.cycles - silent) + " of " + juce::String(options.cycles) +
+                          " instances played the chord" +
+                          (silent > 0 ? ", the first silent one: cycle " + juce::String(firstSilent) : ""));
+
+        watchdog.enter("cycles.settle");
+        pump(300);
+        if (options.rssGrowthLimitMb > 0.0)
+        {
+            const double endRss = trimmedResidentMb();
+            const double growth = endRss - warmRss;
+            report.expect(growth <= options.rssGrowthLimitMb, "cycles.rss",
+                          juce::String(warmRss, 1) + " MB after " + juce::String(warmUp) + " cycles, " +
+                              juce::String(endRss, 1) + " MB after " + juce::String(options.cycles) +
+                              " (growth " + juce::String(growth, 2) + " MB, limit " +
+                              juce::String(options.rssGrowthLimitMb, 1) + ")");
+        }
+
+        watchdog.enter("cycles.close");
+        window.reset();
+        audio.reset();
+        if (resident != nullptr)
+            resident->releaseResources();
+        resident.reset();
+        pump(300);
+        checkLog();
+        return finish(started);
+    }
+
+private:
+    // Runs `call` on a thread of the host's while this (message) thread dispatches.
+    static void onHostThread(const std::function<void()>& call)
+    {
+        std::atomic<bool> done{false};
+        std::thread host(
+            [&]
+            {
+                call();
+                done = true;
+            });
+        while (!done.load())
+            pump(2);
+        host.join();
+    }
+
+    Instance create()
+    {
+        juce::String error;
+        auto plugin = formats.createPluginInstance(description, sampleRate, blockSize, error);
+        if (plugin == nullptr)
+            report.fail("cycles.create", error.isNotEmpty() ? error : juce::String("(no message)"));
+        return plugin;
+    }
+
+    void checkLog()
+    {
+        const char* supportDir = std::getenv("TESSALY_SUPPORT_DIR");
+        const auto logFile = juce::File(juce::String::fromUTF8(supportDir != nullptr ? supportDir : ""))
+                                 .getChildFile("Logs/Tessaly.log");
+        juce::StringArray lines;
+        lines.addLines(logFile.loadFileAsString());
+        int unreachable = 0;
+        const auto bad = errorLinesOf(lines, unreachable);
+        report.expect(lines.size() > 0 && bad.isEmpty(), "cycles.log",
+                      lines.isEmpty() ? "no log at " + logFile.getFullPathName()
+                      : bad.isEmpty() ? juce::String(lines.size()) + " lines, no ERROR"
+                                      : juce::String(bad.size()) + " ERROR lines, the first: " + bad[0]);
+    }
+
+    int finish(Clock::time_point started)
+    {
+        report.summary(secondsSince(started));
+        return report.failures() == 0 ? 0 : 1;
+    }
+
+    juce::File pluginFile;
+    InstanceCycleOptions options;
+    Watchdog watchdog;
+    Report report;
+    juce::AudioPluginFormatManager formats;
+    juce::PluginDescription description;
+};
+} // namespace
+
+int runInstanceCycles(const juce::File& plugin, const InstanceCycleOptions& options)
+{
+    InstanceCycles cycles(plugin, options);
+    return cycles.run();
+}
+} // namespace tessaly::host
