@@ -46,13 +46,4 @@ template <typename Type> bool approximatelyEqual(Type a, Type b) noexcept
 bool setWindowFrameRate(juce::ComponentPeer& peer, int hz);
 // That timer's interval in milliseconds (0 while stopped; -1 where it cannot be reached).
 int windowFrameIntervalMs(juce::ComponentPeer& peer);
-
-// Ends the framework's timer thread (the one that counts down the timers and
-// wakes the message thread for them), waiting up to timeoutMs; true when it is
-// not running afterwards. For the process exit only: the framework otherwise
-// ends it in its own shutdown, which a process that exits with instances
-// loaded never reaches, so the thread would go on using the timers' static
-// lock while the process destroys it. Timers started later are never called.
-// Defined with the framework's events module (cmake/framework/juce_events_exit.cpp).
-bool stopFrameworkTimerThread(int timeoutMs);
 } // namespace qxv::compat

@@ -1,6 +1,5 @@
 #include "QXVProcessExit.h"
 
-#include "core/QXVJuceCompat.h"
 #include "core/QXVLog.h"
 #include "core/QXVMessageThread.h"
 
@@ -10,6 +9,18 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+
+namespace qxv::compat
+{
+// Ends the framework's timer thread (the one that counts down the timers and
+// wakes the message thread for them), waiting up to timeoutMs; true when it is
+// not running afterwards. The framework ends it only in its own shutdown,
+// which a process that exits with instances loaded never reaches, so the
+// thread would go on using the timers' static lock while the process destroys
+// it. Timers started later are never called. Defined with the framework's
+// events module (cmake/framework/juce_events_exit.cpp); for this handler only.
+bool stopFrameworkTimerThread(int timeoutMs);
+} // namespace qxv::compat
 
 namespace qxv::processExit
 {

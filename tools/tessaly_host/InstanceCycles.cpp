@@ -174,10 +174,27 @@ public:
         for (int cycle = 0; cycle < options.cycles; ++cycle)
         {
             watchdog.enter("cycles.cycle-" + juce::String(cycle));
+            if (cycle == warmUp)
+                warmRss = trimmedResidentMb();
             auto plugin = create();
             if (plugin == nullptr)
                 return finish(started);
             plugin->prepareToPlay(sampleRate, blockSize);
+            // Every fifth instance is made, played, saved and deleted within one
+            // message callback, as a host's scan or undo does: its message loop
+            // runs again only after the deletion.
+            if (cycle % 5 == 4)
+            {
+                const float loudest = playChord(*plugin, 8);
+                if (loudest < 1.0e-3f || loudest > 16.0f)
+                    ++silent;
+                juce::MemoryBlock state;
+                plugin->getStateInformation(state);
+                plugin->releaseResources();
+                plugin.reset();
+                pump(20);
+                continue;
+            }
             // Every other restore comes from a thread of the host's (as a Linux
             // host without an open editor calls), the others on this thread.
             if (carried.getSize() > 0 && cycle % 2 == 0)
@@ -190,9 +207,20 @@ public:
             // host's audio thread does.
             std::atomic<float> peak{0.0f};
             std::atomic<bool> played{false};
+            // Every fourth instance shows its editor for a while first (its
+            // controls listen to the instance meanwhile).
+            if (options.editorOpen && cycle % 4 == 3)
+            {
+                auto own = std::make_unique<EditorWindow>(*plugin, juce::Point<int>(400, 200));
+                pump(200);
+                own.reset();
+            }
             std::thread player(
                 [&]
                 {
+                    // The host's automation of the macros arrives on its audio thread.
+                    for (auto* parameter : macros(*plugin))
+                        parameter->setValue(static_cast<float>((cycle % 7) + 1) / 8.0f);
                     peak = playChord(*plugin, 24);
                     played = true;
                 });
@@ -215,8 +243,6 @@ public:
             plugin->releaseResources();
             plugin.reset();
             pump(cycle % 2 == 0 ? 1 : 30);
-            if (cycle + 1 == warmUp)
-                warmRss = trimmedResidentMb();
         }
         report.expect(silent == 0, "cycles.play",
                       juce::String(options.cycles - silent) + " of " + juce::String(options.cycles) +
@@ -261,6 +287,16 @@ private:
         while (!done.load())
             pump(2);
         host.join();
+    }
+
+    // The instance's macro parameters, which a host automation may move freely.
+    static std::vector<juce::AudioProcessorParameter*> macros(juce::AudioPluginInstance& plugin)
+    {
+        std::vector<juce::AudioProcessorParameter*> found;
+        for (auto* parameter : plugin.getParameters())
+            if (parameter->getName(64).startsWithIgnoreCase("Macro"))
+                found.push_back(parameter);
+        return found;
     }
 
     Instance create()
