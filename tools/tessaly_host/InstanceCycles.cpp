@@ -8,11 +8,13 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <malloc.h>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -119,6 +121,68 @@ private:
     std::thread thread;
 };
 
+// One thread of the host's for the whole run (as a host's audio and worker
+// threads live): runs each call given to it while the caller's message thread
+// dispatches.
+class HostThread
+{
+public:
+    HostThread() : thread([this] { run(); }) {}
+    ~HostThread()
+    {
+        {
+            const std::lock_guard<std::mutex> guard(mutex);
+            stopping = true;
+        }
+        wake.notify_all();
+        thread.join();
+    }
+
+    void call(const std::function<void()>& job)
+    {
+        {
+            const std::lock_guard<std::mutex> guard(mutex);
+            pending = &job;
+            done = false;
+        }
+        wake.notify_all();
+        for (;;)
+        {
+            {
+                const std::lock_guard<std::mutex> guard(mutex);
+                if (done)
+                    return;
+            }
+            pump(2);
+        }
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock<std::mutex> guard(mutex);
+        for (;;)
+        {
+            wake.wait(guard, [this] { return stopping || pending != nullptr; });
+            if (stopping)
+                return;
+            const auto* job = pending;
+            guard.unlock();
+            (*job)();
+            guard.lock();
+            pending = nullptr;
+            done = true;
+        }
+    }
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    const std::function<void()>* pending = nullptr;
+    bool done = false;
+    bool stopping = false;
+    std::thread thread;
+};
+
 class InstanceCycles
 {
 public:
@@ -195,9 +259,10 @@ public:
                 pump(20);
                 continue;
             }
-            // Every other restore comes from a thread of the host's (as a Linux
-            // host without an open editor calls), the others on this thread.
-            if (carried.getSize() > 0 && cycle % 2 == 0)
+            // Every other VST2 restore comes from a thread of the host's (as a
+            // Linux host without an open editor calls; the framework's VST3
+            // hosting wants its message thread), the others on this thread.
+            if (carried.getSize() > 0 && (cycle % 2 == 0 || pluginFile.hasFileExtension("vst3")))
                 plugin->setStateInformation(carried.getData(), static_cast<int>(carried.getSize()));
             else if (carried.getSize() > 0)
                 onHostThread(
@@ -206,7 +271,6 @@ public:
             // Played on a thread of the host's while the message loop runs, as a
             // host's audio thread does.
             std::atomic<float> peak{0.0f};
-            std::atomic<bool> played{false};
             // Every fourth instance shows its editor for a while first (its
             // controls listen to the instance meanwhile).
             if (options.editorOpen && cycle % 4 == 3)
@@ -215,18 +279,14 @@ public:
                 pump(200);
                 own.reset();
             }
-            std::thread player(
+            onHostThread(
                 [&]
                 {
                     // The host's automation of the macros arrives on its audio thread.
                     for (auto* parameter : macros(*plugin))
                         parameter->setValue(static_cast<float>((cycle % 7) + 1) / 8.0f);
                     peak = playChord(*plugin, 24);
-                    played = true;
                 });
-            while (!played.load())
-                pump(2);
-            player.join();
             if (peak.load() < 1.0e-3f || peak.load() > 16.0f)
             {
                 if (silent == 0)
@@ -274,20 +334,8 @@ public:
     }
 
 private:
-    // Runs `call` on a thread of the host's while this (message) thread dispatches.
-    static void onHostThread(const std::function<void()>& call)
-    {
-        std::atomic<bool> done{false};
-        std::thread host(
-            [&]
-            {
-                call();
-                done = true;
-            });
-        while (!done.load())
-            pump(2);
-        host.join();
-    }
+    // Runs `call` on the host's thread while this (message) thread dispatches.
+    void onHostThread(const std::function<void()>& call) { hostThread.call(call); }
 
     // The instance's macro parameters, which a host automation may move freely.
     static std::vector<juce::AudioProcessorParameter*> macros(juce::AudioPluginInstance& plugin)
@@ -331,6 +379,7 @@ private:
 
     juce::File pluginFile;
     InstanceCycleOptions options;
+    HostThread hostThread;
     Watchdog watchdog;
     Report report;
     juce::AudioPluginFormatManager formats;
