@@ -33,7 +33,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <thread>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace
 {
@@ -128,10 +133,29 @@ void QXVProcessorProfiler::printRemaining()
     }
 }
 
+namespace
+{
+// The C library's allocator raises the size from which it maps a block of its
+// own each time such a block is freed (up to 32 MB), after which an instance's
+// large buffers come from the heap arenas and, freed, stay there scattered
+// among live blocks: a host that adds and removes instances grows by tens of
+// kilobytes per instance even after malloc_trim. Setting the size once keeps
+// it at the library's own default (128 KB), so large blocks always go back to
+// the system when freed. It is a setting of the process, the host's too.
+void keepLargeBlocksMapped()
+{
+#if defined(__GLIBC__)
+    static std::once_flag once;
+    std::call_once(once, [] { ::mallopt(M_MMAP_THRESHOLD, 128 * 1024); });
+#endif
+}
+} // namespace
+
 QXVProcessorBase::QXVProcessorBase()
 {
     juce::WeakReference<QXVProcessorBase> anchor(this);
     juce::ignoreUnused(anchor);
+    keepLargeBlocksMapped();
 
     outputFade = std::make_unique<QXVFunctionalFadeOut>();
 

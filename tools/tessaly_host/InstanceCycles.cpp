@@ -268,9 +268,6 @@ public:
                 onHostThread(
                     [&]
                     { plugin->setStateInformation(carried.getData(), static_cast<int>(carried.getSize())); });
-            // Played on a thread of the host's while the message loop runs, as a
-            // host's audio thread does.
-            std::atomic<float> peak{0.0f};
             // Every fourth instance shows its editor for a while first (its
             // controls listen to the instance meanwhile).
             if (options.editorOpen && cycle % 4 == 3)
@@ -279,6 +276,9 @@ public:
                 pump(200);
                 own.reset();
             }
+            // Played on the host's thread while the message loop runs, as a
+            // host's audio thread does.
+            std::atomic<float> peak{0.0f};
             onHostThread(
                 [&]
                 {
