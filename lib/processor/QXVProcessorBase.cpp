@@ -33,7 +33,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <thread>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace
 {
@@ -128,10 +133,29 @@ void QXVProcessorProfiler::printRemaining()
     }
 }
 
+namespace
+{
+// The C library's allocator raises the size from which it maps a block of its
+// own each time such a block is freed (up to 32 MB), after which an instance's
+// large buffers come from the heap arenas and, freed, stay there scattered
+// among live blocks: a host that adds and removes instances grows by tens of
+// kilobytes per instance even after malloc_trim. Setting the size once keeps
+// it at the library's own default (128 KB), so large blocks always go back to
+// the system when freed. It is a setting of the process, the host's too.
+void keepLargeBlocksMapped()
+{
+#if defined(__GLIBC__)
+    static std::once_flag once;
+    std::call_once(once, [] { ::mallopt(M_MMAP_THRESHOLD, 128 * 1024); });
+#endif
+}
+} // namespace
+
 QXVProcessorBase::QXVProcessorBase()
 {
     juce::WeakReference<QXVProcessorBase> anchor(this);
     juce::ignoreUnused(anchor);
+    keepLargeBlocksMapped();
 
     outputFade = std::make_unique<QXVFunctionalFadeOut>();
 
@@ -232,12 +256,15 @@ void QXVProcessorBase::prepareToPlay(double sampleRate, int blockSize)
 
 void QXVProcessorBase::quietForProcessExit()
 {
-    // The block in flight ends (the next returns at once), then the jobs are told to stop.
+    // The block in flight ends (the next returns at once), then the jobs are
+    // told to stop. A job still running when the statics go would use them:
+    // the waits are bounded, but long enough for a job between two checks of
+    // its stop flag (a database step, a file read).
     const auto start = juce::Time::getMillisecondCounter();
-    while (audioInBlock.load() && juce::Time::getMillisecondCounter() - start < 100)
+    while (audioInBlock.load() && juce::Time::getMillisecondCounter() - start < 250)
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     if (auto* pools = getThreadPoolManager())
-        pools->stopAllJobs(100);
+        pools->stopAllJobs(1000);
 }
 
 void QXVProcessorBase::prepareAll(double sampleRate, int blockSize)

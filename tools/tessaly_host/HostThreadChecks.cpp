@@ -953,27 +953,8 @@ private:
                                  .getChildFile("Logs/Tessaly.log");
         juce::StringArray lines;
         lines.addLines(logFile.loadFileAsString());
-        // Requests to the content back-end fail here (the run reaches no other
-        // machine) and say so at ERROR; they are counted apart.
-        juce::StringArray bad;
         int unreachable = 0;
-        juce::String unreachableEntry; // the time and tag of the entry's lines
-        for (const auto& line : lines)
-        {
-            const bool error = line.contains("[ERROR]");
-            const auto head = line.upToFirstOccurrenceOf("[ERROR]", false, false);
-            if (error && line.contains(" post failure: name="))
-                unreachableEntry = head;
-            else if (!error || head != unreachableEntry)
-                unreachableEntry.clear();
-            if (unreachableEntry.isNotEmpty())
-            {
-                ++unreachable;
-                continue;
-            }
-            if (error)
-                bad.add(line);
-        }
+        const auto bad = errorLinesOf(lines, unreachable);
         report.expect(lines.size() > 0 && bad.isEmpty(), "host-thread.log",
                       lines.isEmpty() ? "no log at " + logFile.getFullPathName()
                       : bad.isEmpty()

@@ -16,6 +16,7 @@
 #include "EffectLatency.h"
 #include "HostReport.h"
 #include "HostThreadChecks.h"
+#include "InstanceCycles.h"
 #include "IsolatedFolders.h"
 #include "ParameterChecks.h"
 #include "RawModule.h"
@@ -792,6 +793,21 @@ private:
                                    ? ""
                                    : juce::String(wanted ? ", expected accepted" : ", expected refused")));
         }
+
+        // Each pin named inside the interface's fields, whatever the length of its name.
+        for (const auto& pin : info.pins)
+        {
+            const auto name =
+                juce::String("module.pin.") + (pin.input ? "input-" : "output-") + juce::String(pin.index);
+            report.expect(pin.answered && pin.inBounds && !pin.label.empty(), name,
+                          !pin.answered ? juce::String("no properties")
+                                        : "\"" + juce::String(pin.label) + "\" / \"" +
+                                              juce::String(pin.shortLabel) + "\"" +
+                                              (pin.inBounds ? ", inside the structure and its fields"
+                                                            : ", written past its field or the structure"));
+        }
+        report.expect(!info.pins.empty(), "module.pins",
+                      juce::String(static_cast<int>(info.pins.size())) + " pins");
 
         report.expect(info.rendered && info.renderedFinite, "module.render",
                       !info.rendered ? "no block was rendered"
@@ -3005,6 +3021,10 @@ int usage()
         "       tessaly_host content-restore <plug-in> <factory library folder>\n"
         "                    projects naming factory content restored from a support folder with the\n"
         "                    library and no database: each note audible, no download tried\n"
+        "       tessaly_host cycles <plug-in> [--cycles=N] [--editor] [--rss-growth-limit=MB]\n"
+        "                    instances made, played and deleted on the message thread (with --editor\n"
+        "                    while another instance's editor is open), then no ERROR in the log; with\n"
+        "                    a limit, the trimmed resident memory grows by at most that much\n"
         "       tessaly_host scan <plug-in> [<plug-in to compare>] [--runs=N]\n"
         "                    a host's scan (load, factory, description) timed in N fresh processes\n"
         "                    (default 5): each time and the median\n"
@@ -3083,7 +3103,7 @@ int runStateLoad(const juce::File& plugin, const juce::File& stateFile)
     return 0;
 }
 
-// The host-thread checks and the exit with live instances, each in its own process.
+// The host-thread checks, the exit with live instances and the instance cycles, each in its own process.
 int runOtherModes(int argc, char** argv)
 {
     const juce::String mode = juce::String::fromUTF8(argv[1]);
@@ -3111,6 +3131,26 @@ int runOtherModes(int argc, char** argv)
             const auto plugin = fileOf(argv[2]);
             result = tessaly::host::runHostThreadChecks(plugin, plugin.hasFileExtension("vst3"), timeout,
                                                         editorCases);
+        }
+        else if (mode == "cycles")
+        {
+            tessaly::host::InstanceCycleOptions options;
+            for (int i = 3; i < argc; ++i)
+            {
+                const juce::String arg = juce::String::fromUTF8(argv[i]);
+                const auto value = arg.fromFirstOccurrenceOf("=", false, false);
+                if (arg.startsWith("--cycles="))
+                    options.cycles = juce::jlimit(1, 100000, value.getIntValue());
+                else if (arg == "--editor")
+                    options.editorOpen = true;
+                else if (arg.startsWith("--rss-growth-limit="))
+                    options.rssGrowthLimitMb = value.getDoubleValue();
+                else if (arg.startsWith("--stage-timeout="))
+                    options.stageTimeoutSeconds = value.getIntValue();
+                else
+                    return usage();
+            }
+            result = tessaly::host::runInstanceCycles(fileOf(argv[2]), options);
         }
         else
         {
@@ -3145,7 +3185,8 @@ int main(int argc, char** argv)
         return runStateLoad(cwd.getChildFile(juce::String::fromUTF8(argv[2])),
                             cwd.getChildFile(juce::String::fromUTF8(argv[3])));
     }
-    if (argc >= 3 && (std::strcmp(argv[1], "host-thread") == 0 || std::strcmp(argv[1], "exit-live") == 0))
+    if (argc >= 3 && (std::strcmp(argv[1], "host-thread") == 0 || std::strcmp(argv[1], "exit-live") == 0 ||
+                      std::strcmp(argv[1], "cycles") == 0))
         return runOtherModes(argc, argv);
     if (argc >= 3 && std::strcmp(argv[1], "state-cycle") == 0)
     {
