@@ -148,6 +148,17 @@ struct PlainFileLayer
     const sqlite3_io_methods* originals[8] = {};
     sqlite3_io_methods copies[8] = {};
     int count = 0;
+    bool registered = false;
+
+    // The layer lives in this module, the list it joins in the process's
+    // SQLite library, which a host keeps loaded when it unloads the plug-in:
+    // leaving the list as the module goes keeps a later load (or anything
+    // else in the process using SQLite) from walking into unmapped memory.
+    ~PlainFileLayer()
+    {
+        if (registered)
+            sqlite3_vfs_unregister(&vfs);
+    }
 };
 
 PlainFileLayer& plainFileLayer()
@@ -205,7 +216,8 @@ const char* plainFileLayerName()
         layer.vfs.xOpen = openPlainFile;
         layer.vfs.zName = "qxv-plain-files";
         layer.vfs.pNext = nullptr;
-        return sqlite3_vfs_register(&layer.vfs, 0) == SQLITE_OK ? layer.vfs.zName : nullptr;
+        layer.registered = sqlite3_vfs_register(&layer.vfs, 0) == SQLITE_OK;
+        return layer.registered ? layer.vfs.zName : nullptr;
     }();
     return name;
 }
