@@ -149,6 +149,9 @@ struct PlainFileLayer
     sqlite3_io_methods copies[8] = {};
     int count = 0;
     bool registered = false;
+    // Named after this module's copy: the two formats loaded in one host each
+    // register their own, and a connection must never take the other's.
+    char name[48] = {};
 
     // The layer lives in this module, the list it joins in the process's
     // SQLite library, which a host keeps loaded when it unloads the plug-in:
@@ -214,7 +217,8 @@ const char* plainFileLayerName()
         layer.vfs = *system;
         layer.systemOpen = system->xOpen;
         layer.vfs.xOpen = openPlainFile;
-        layer.vfs.zName = "qxv-plain-files";
+        std::snprintf(layer.name, sizeof(layer.name), "qxv-plain-files-%p", static_cast<void*>(&layer));
+        layer.vfs.zName = layer.name;
         layer.vfs.pNext = nullptr;
         layer.registered = sqlite3_vfs_register(&layer.vfs, 0) == SQLITE_OK;
         return layer.registered ? layer.vfs.zName : nullptr;
