@@ -31,10 +31,13 @@
 #include "processor/QXVOversamplingLatency.h"
 #include "processor/QXVStateSnapshot.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -1172,6 +1175,17 @@ std::unique_ptr<juce::XmlElement> QXVProcessorBase::writeStateXml()
             // flag, which the analytics start clears at a time of its own,
             // never makes two saves of the same state differ.
             sessionXml->setAttribute(sessionKeys().IS_NEW_SESSION, 0);
+            // In name order: a restore keeps the live tree's order for the
+            // properties it already has, so the same session written after
+            // other restores would otherwise differ in bytes.
+            std::vector<std::pair<juce::String, juce::String>> attributes;
+            for (int i = 0; i < sessionXml->getNumAttributes(); ++i)
+                attributes.emplace_back(sessionXml->getAttributeName(i), sessionXml->getAttributeValue(i));
+            std::sort(attributes.begin(), attributes.end(),
+                      [](const auto& a, const auto& b) { return a.first.compare(b.first) < 0; });
+            sessionXml->removeAllAttributes();
+            for (const auto& [name, value] : attributes)
+                sessionXml->setAttribute(name, value);
             xml->addChildElement(sessionXml.release());
         }
 

@@ -61,8 +61,10 @@ juce::String textOf(const juce::MemoryBlock& blob)
     return {};
 }
 
+} // namespace
+
 // The first line where two texts differ, each side shortened.
-juce::String firstDifference(const juce::MemoryBlock& a, const juce::MemoryBlock& b)
+juce::String firstStateTextDifference(const juce::MemoryBlock& a, const juce::MemoryBlock& b)
 {
     const auto linesA = juce::StringArray::fromTokens(textOf(a), "\n>", "\"");
     const auto linesB = juce::StringArray::fromTokens(textOf(b), "\n>", "\"");
@@ -72,7 +74,6 @@ juce::String firstDifference(const juce::MemoryBlock& a, const juce::MemoryBlock
                    "\n    then:  " + linesB[i].trim().substring(0, 300);
     return "the texts are the same; the bytes around them differ";
 }
-} // namespace
 
 int runStateCycle(const juce::File& plugin, int loads, int renderBlocks, bool freshInstance)
 {
@@ -134,7 +135,8 @@ int runStateCycle(const juce::File& plugin, int loads, int renderBlocks, bool fr
             {
                 ++differing;
                 std::printf("load %d: save, restore, save differ (%zu and %zu bytes)\n    %s\n", load,
-                            first.getSize(), second.getSize(), firstDifference(first, second).toRawUTF8());
+                            first.getSize(), second.getSize(),
+                            firstStateTextDifference(first, second).toRawUTF8());
             }
             instance->releaseResources();
             instance.reset();

@@ -9,3 +9,6 @@
 // must give the same bytes. Prints each difference
 // and the count; returns the process exit code (0 when every load matched).
 int runStateCycle(const juce::File& plugin, int loads, int renderBlocks, bool freshInstance);
+
+// The first line where the plug-in texts of two states differ (either format's state).
+juce::String firstStateTextDifference(const juce::MemoryBlock& a, const juce::MemoryBlock& b);

@@ -2487,7 +2487,8 @@ private:
         plugin.getStateInformation(recovered);
         report.expect(recovered == blob, "state.garbage.recover",
                       recovered == blob ? "the original state loads and reads back identically"
-                                        : firstDifference(blob, recovered));
+                                        : firstDifference(blob, recovered) + "\n    " +
+                                              firstStateTextDifference(blob, recovered));
         plugin.releaseResources();
     }
 
