@@ -125,6 +125,18 @@ void QXVTessalyNode::removeDisplayWatcher() noexcept
     displayWatchers.fetch_sub(1, std::memory_order_relaxed);
 }
 
+float QXVTessalyNode::publishedRowValue(int row) const noexcept
+{
+    if (parameterHandler == nullptr || row < 0 || row >= parameterHandler->getNumRows())
+        return 0.0f;
+    const auto* parameter = parameterHandler->parameters[static_cast<size_t>(row)];
+    if (parameter == nullptr)
+        return 0.0f;
+    return parameterHandler->isRowModulated(row)
+               ? QXVParameter::toPlain(parameter->getAudioRange(), parameterHandler->getModulatedValue(row))
+               : parameter->getPlainValue();
+}
+
 bool QXVTessalyNode::isSilentForSilentInput() const noexcept
 {
     if (isSounding())

@@ -179,6 +179,12 @@ public:
         return followedFilterVoice.load(std::memory_order_acquire);
     }
 
+    // The value of a row as the parameter handler publishes it for views, on
+    // any thread: a modulated row's last modulated value, another row's set
+    // value (0 for a row without a parameter). Displays read this, not the
+    // block values, which stand still while the node rests.
+    float publishedRowValue(int row) const noexcept;
+
     // An editor display that reads the display voice while it is shown
     // (message thread; each watcher adds itself once and removes itself
     // before it goes). Only counted: the audio thread does no work for it

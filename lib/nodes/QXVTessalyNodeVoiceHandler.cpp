@@ -4,7 +4,6 @@
 #include "constants/QXVSynthKeys.h"
 #include "graph/QXVNodeHandler_Parameters.h"
 #include "graph/QXVRestWake.h"
-#include "managers/modulation/QXVParameter.h"
 #include "nodes/QXVMidiManipulatorNode.h"
 #include "nodes/QXVMidiModNodes.h"
 #include "nodes/QXVSynthEnvelopeFollowerNode.h"
@@ -902,16 +901,7 @@ bool QXVTessalyNode_VoiceHandler::buildDisplayRecordsFromPublished(QXVDisplayVoi
     const int numRows = parameters->getNumRows();
     displayRowValues.resize(static_cast<size_t>(numRows));
     for (int row = 0; row < numRows; ++row)
-    {
-        const auto* parameter = parameters->parameters[static_cast<size_t>(row)];
-        float value = 0.0f;
-        if (parameter != nullptr)
-            value =
-                parameters->isRowModulated(row)
-                    ? QXVParameter::toPlain(parameter->getAudioRange(), parameters->getModulatedValue(row))
-                    : parameter->getPlainValue();
-        displayRowValues[static_cast<size_t>(row)] = value;
-    }
+        displayRowValues[static_cast<size_t>(row)] = node->publishedRowValue(row);
     // Settings written since (which wake a resting node) count as a change too.
     const auto wakes = QXVRestWake::count().load(std::memory_order_acquire);
     const float keyNote = lastNoteNumber.load(std::memory_order_relaxed);

@@ -7,6 +7,8 @@
 #include "ui/EditorOnDesktop.h"
 
 #include "graph/QXVAudioGraphManager.h"
+#include "graph/QXVGraphRenderSequence.h"
+#include "graph/QXVNodeHandler_Parameters.h"
 #include "managers/modulation/QXVParameter.h"
 #include "nodes/QXVTessalyNode.h"
 #include "processor/QXVProcessorManagers.h"
