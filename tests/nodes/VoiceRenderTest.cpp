@@ -488,18 +488,39 @@ TEST(VoiceSettings, PitchOffsetCountsTheSemitoneOnlyInTheFirstTuningMode)
 }
 
 //==============================================================================
-TEST(DisplayVoice, RefreshesWhileNothingSoundsAndAppliesOnlyWhenPolled)
+TEST(DisplayVoice, WhileNothingSoundsThePollBuildsTheRecordsAndTheBlockPostsNone)
 {
     Rig rig(44100.0, 512);
     const int before = rig.handler().getNumDisplayRefreshes();
     rig.render(512 * 10);
-    EXPECT_EQ(rig.handler().getNumDisplayRefreshes() - before, 10);
+    EXPECT_EQ(rig.handler().getNumDisplayRefreshes() - before, 0) << "the block did work for the display";
     EXPECT_TRUE(rig.handler().pollDisplayVoice());
-    EXPECT_FALSE(rig.handler().pollDisplayVoice());
-    EXPECT_FLOAT_EQ(rig.handler().displayVoice->wavetable1Module.oscillator.getBaseFrequency(), 10.0f);
-    EXPECT_FLOAT_EQ(rig.handler().displayVoice->wavetable1Module.oscillator.lastSettings.position, 1.0f);
+    EXPECT_FALSE(rig.handler().pollDisplayVoice()) << "nothing changed since the last poll";
+    auto& oscillator = rig.handler().displayVoice->wavetable1Module.oscillator;
+    EXPECT_FLOAT_EQ(oscillator.getBaseFrequency(), 10.0f);
+    EXPECT_FLOAT_EQ(oscillator.lastSettings.position, 1.0f);
 
-    // While the latest voice sounds, the block leaves the refresh to that voice's control ticks.
+    // Knobs turned with no block rendered: the next poll takes them, the same
+    // values the block would have built.
+    struct Knob
+    {
+        const char* name;
+        float plain;
+    };
+    for (const Knob knob : {Knob{"Wavetable1Pos", 0.3f}, Knob{"Wavetable1TimeWarp", 0.6f},
+                            Knob{"Wavetable1SpectralWarp", 0.4f}})
+        rig.setParameter(knob.name, knob.plain);
+    EXPECT_TRUE(rig.handler().pollDisplayVoice());
+    const auto& shown = oscillator.lastSettings;
+    rig.render(512);
+    const auto built = rig.handler().makeWavetableSettings(1);
+    EXPECT_FLOAT_EQ(shown.position, 0.3f);
+    EXPECT_FLOAT_EQ(shown.position, built.position);
+    EXPECT_FLOAT_EQ(shown.timeWarp, built.timeWarp);
+    EXPECT_FLOAT_EQ(shown.spectralWarp, built.spectralWarp);
+    EXPECT_EQ(shown.timeWarpMode, built.timeWarpMode);
+
+    // While the latest voice sounds, its control ticks post the records.
     rig.noteOn(60);
     rig.render(512);
     const int sounding = rig.handler().getNumDisplayRefreshes();
