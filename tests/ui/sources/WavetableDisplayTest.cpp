@@ -642,7 +642,12 @@ TEST_F(WavetableDisplayTest, ADropPicksTheOptionOfItsCellAndIsRefusedWhileTheOsc
         c.fileDragEnter(files, drop.x, drop.y);
         EXPECT_TRUE(c.getCreateWavetablePanel().isVisible());
         EXPECT_TRUE(c.panelShownByDrag);
+        for (auto* cell : c.getCreateWavetablePanel().getOptionCells())
+            EXPECT_FALSE(cell->isEnabled()) << "no cell takes a click during a drag";
         c.filesDropped(files, drop.x, drop.y);
+        for (auto* cell : c.getCreateWavetablePanel().getOptionCells())
+            EXPECT_TRUE(cell->isEnabled()) << "clickable again after the drop";
+        EXPECT_TRUE(c.panelShownByDrag) << "a drop keeps the mark of the drag that showed the view";
         EXPECT_EQ(c.getLastDropOption(), drop.option);
         EXPECT_EQ(c.getLastDroppedFile(), a) << "only the first file";
         EXPECT_EQ(c.getCreateWavetablePanel().isVisible(), drop.open);
@@ -659,6 +664,8 @@ TEST_F(WavetableDisplayTest, ADropPicksTheOptionOfItsCellAndIsRefusedWhileTheOsc
     c.fileDragExit(files);
     EXPECT_FALSE(c.getCreateWavetablePanel().isVisible());
     EXPECT_FALSE(c.panelShownByDrag);
+    for (auto* cell : c.getCreateWavetablePanel().getOptionCells())
+        EXPECT_TRUE(cell->isEnabled()) << "clickable again after the drag left";
 
     synthState().setProperty("Wavetable1Active", false, nullptr);
     runMessageLoopFor(5);
