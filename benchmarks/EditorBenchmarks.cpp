@@ -31,6 +31,7 @@
 
 #include <pthread.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -386,6 +387,85 @@ BENCHMARK(BM_EditorIdle)
     ->ArgName("case")
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
+
+// The X server's CPU seconds so far (its own process, found by the display
+// this process draws on), or -1 where it cannot be read.
+double xServerCpuSeconds()
+{
+    const juce::String display = juce::SystemStats::getEnvironmentVariable("DISPLAY", {});
+    const auto number =
+        display.fromFirstOccurrenceOf(":", false, false).upToFirstOccurrenceOf(".", false, false);
+    if (number.isEmpty())
+        return -1.0;
+    for (const auto& entry : juce::File("/proc").findChildFiles(juce::File::findDirectories, false))
+    {
+        if (!entry.getFileName().containsOnly("0123456789"))
+            continue;
+        juce::MemoryBlock bytes;
+        if (!entry.getChildFile("cmdline").loadFileAsData(bytes))
+            continue;
+        for (size_t i = 0; i < bytes.getSize(); ++i)
+            if (bytes[i] == 0)
+                bytes[i] = ' ';
+        const auto command = bytes.toString();
+        if (!(command.startsWith("Xvfb") || command.contains("/Xvfb") || command.startsWith("Xorg")) ||
+            !command.contains(":" + number + " "))
+            continue;
+        const auto fields = juce::StringArray::fromTokens(
+            entry.getChildFile("stat").loadFileAsString().fromLastOccurrenceOf(")", false, false), true);
+        if (fields.size() < 13)
+            return -1.0;
+        // utime and stime, the 14th and 15th fields of stat (11th and 12th after the name).
+        const double ticks = static_cast<double>(::sysconf(_SC_CLK_TCK));
+        return (fields[11].getDoubleValue() + fields[12].getDoubleValue()) / ticks;
+    }
+    return -1.0;
+}
+
+// The open idle editor on each page (0 Engine, 1 Effects, 2 Explore, 3 Play)
+// as the host shows it, nothing played, against the same rendering processor
+// with its editor closed: the process's CPU less the render thread's and the
+// X server's, per second of wall time, each measured for eight seconds.
+void BM_EditorIdlePage(benchmark::State& state)
+{
+    if (!tessaly::bench::hasDisplay(state))
+        return;
+    const int page = static_cast<int>(state.range(0));
+    RenderingProcessor rig;
+    double closed = 0.0, open = 0.0, closedX = 0.0, openX = 0.0, message = 0.0;
+    const auto measure = [&rig](double& lessRender, double& server, double* messageThread)
+    {
+        const double x0 = xServerCpuSeconds();
+        const auto start = Clock::now();
+        const auto cost = measureIdle(rig, 8);
+        const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+        const double x1 = xServerCpuSeconds();
+        lessRender = cost.lessRender;
+        server = x0 >= 0.0 && x1 >= 0.0 ? (x1 - x0) / wall : 0.0;
+        if (messageThread != nullptr)
+            *messageThread = cost.messageThread;
+    };
+    for (auto _ : state)
+    {
+        tessaly::test::runMessageLoopFor(1000);
+        measure(closed, closedX, nullptr);
+        OpenEditor editor(rig, page);
+        auto& window = *editor.editor;
+        window.addToDesktop(0);
+        window.setVisible(true);
+        tessaly::test::runMessageLoopFor(1500); // the first paints
+        measure(open, openX, &message);
+        window.removeFromDesktop();
+    }
+    state.counters["open_above_closed_ms_per_s"] = (open + openX - closed - closedX) * 1e3;
+    state.counters["process_above_closed_ms_per_s"] = (open - closed) * 1e3;
+    state.counters["x_server_above_closed_ms_per_s"] = (openX - closedX) * 1e3;
+    state.counters["message_thread_open_ms_per_s"] = message * 1e3;
+    state.counters["goal_ms_per_s_at_most"] = 15.0;
+    const char* labels[] = {"Engine", "Effects", "Explore", "Play"};
+    state.SetLabel(labels[juce::jlimit(0, 3, page)]);
+}
+BENCHMARK(BM_EditorIdlePage)->DenseRange(0, 3)->ArgName("page")->Iterations(1)->Unit(benchmark::kSecond);
 
 // The render thread with the editor on screen on the Engine page (its
 // wavetable displays and previews showing), no notes, against the same
