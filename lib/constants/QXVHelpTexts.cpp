@@ -514,8 +514,9 @@ ModulationControlsTexts::ModulationControlsTexts()
           "can set how strongly an LFO modulates this parameter.\n\nHold Shift while dragging to set the "
           "underlying modulation as if no depth modulation were assigned. Right-click for bipolar options."),
       viewModulationConnections("View Modulation Connections"),
-      modulatorType("Modulator Type\n\nChoose the modulator type of this slot. Changing the type keeps every "
-                    "modulation assignment."),
+      modulatorType(
+          "Modulator Type\n\nChoose from a variety of modulator types for this slot.\n\nChanging the "
+          "type will preserve all existing modulation assignments."),
       dragAndDropModulation(
           "Drag and drop modulation\n\nTo assign modulation, simply drag the modulator's circular icon and "
           "drop it onto the desired knob or slider.\n\n" +
