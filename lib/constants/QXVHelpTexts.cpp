@@ -346,10 +346,12 @@ ScaleAndVoiceTexts::ScaleAndVoiceTexts()
       globalPitch("Global Pitch\n\nAdjust the pitch of all sound\nsources simultaneously."),
       glide(
           "Glide\n\nSet the amount of time it takes for overlapping\nnotes to glide from the previous note."),
-      voices("Voices\n\nSet the maximum number of voices that Tessaly plays at the same time. Past this "
-             "number, the oldest voices are deactivated.\n\nWith one voice, Tessaly plays monophonically."),
-      legatoMode("Legato Mode\n\nWhen active, modulation re-triggers only when no notes overlap, so a run of "
-                 "overlapping notes triggers modulation once, at its start.")
+      voices("Voices\n\nSet the maximum number of voices that can be played at the same time.\n\nIf the "
+             "maximum number of voices is exceeded, the oldest voices will be deactivated. Tessaly will "
+             "operate in monophonic mode when the voice count is set to one."),
+      legatoMode("Legato Mode\n\nWhen active, modulation will only re-trigger if there are no overlapping "
+                 "notes.\n\nThis allows you to play multiple notes with modulation being triggered only at "
+                 "the beginning of that sequence.")
 {
 }
 
