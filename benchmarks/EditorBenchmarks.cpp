@@ -504,6 +504,51 @@ void BM_EditorEngineRenderThread(benchmark::State& state)
 }
 BENCHMARK(BM_EditorEngineRenderThread)->Iterations(1)->Unit(benchmark::kSecond);
 
+// The render thread with the editor on screen on each page (0 Engine,
+// 1 Effects, 2 Explore, 3 Play), with no note or eight held notes, against the
+// same processor with the same notes and no editor, before and after.
+void BM_EditorPageRenderThread(benchmark::State& state)
+{
+    if (!tessaly::bench::hasDisplay(state))
+        return;
+    const int page = static_cast<int>(state.range(0));
+    const int notes = static_cast<int>(state.range(1));
+    RenderingProcessor rig;
+    rig.holdNotes(notes);
+    constexpr int seconds = 5;
+    double closedBefore = 0.0, shown = 0.0, closedAfter = 0.0;
+    for (auto _ : state)
+    {
+        tessaly::test::runMessageLoopFor(1000);
+        closedBefore = measureIdle(rig, seconds).render;
+        {
+            OpenEditor open(rig, page);
+            auto& window = *open.editor;
+            window.addToDesktop(0);
+            window.setVisible(true);
+            tessaly::test::runMessageLoopFor(1000); // the first paints
+            shown = measureIdle(rig, seconds).render;
+            window.removeFromDesktop();
+        }
+        tessaly::test::runMessageLoopFor(500);
+        closedAfter = measureIdle(rig, seconds).render;
+    }
+    rig.holdNotes(0);
+    const double closed = 0.5 * (closedBefore + closedAfter);
+    state.counters["closed_render_ms_per_s"] = closed * 1e3;
+    state.counters["page_render_ms_per_s"] = shown * 1e3;
+    state.counters["above_closed_ms_per_s"] = (shown - closed) * 1e3;
+    state.counters["goal_above_closed_ms_per_s"] = 2.0;
+    const char* labels[] = {"Engine", "Effects", "Explore", "Play"};
+    state.SetLabel((juce::String(labels[juce::jlimit(0, 3, page)]) + ", " + juce::String(notes) + " notes")
+                       .toStdString());
+}
+BENCHMARK(BM_EditorPageRenderThread)
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 8}})
+    ->ArgNames({"page", "notes"})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
 // Opening the editor (construction to its first page shown and a first full
 // paint) and closing it (the host's notice and the deletion), ms each.
 void BM_EditorOpenClose(benchmark::State& state)
