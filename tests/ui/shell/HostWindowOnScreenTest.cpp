@@ -285,7 +285,9 @@ TEST_F(HostKeysOnScreen, AHiddenHostWindowStopsTheFrameCallbacksUntilItShowsAgai
                                             instance->processor->getGlobalInfo()->getFrameIntervalMs());
     EXPECT_EQ(displayInterval, shownInterval);
     if (qxv::compat::displayFrameIntervalMs(window) == 10)
+    {
         EXPECT_EQ(shownInterval, 20) << "Xvfb's 100 Hz serves 50 frames a second";
+    }
     // The framework gives it the display's rate again when the window moves; the next check sets it again.
     editor->setTopLeftPosition(editor->getX() + 1, editor->getY());
     runMessageLoopFor(QXVEditorBase::viewableCheckIntervalMs * 2);
