@@ -276,23 +276,24 @@ TEST_F(HostKeysOnScreen, AHiddenHostWindowStopsTheFrameCallbacksUntilItShowsAgai
     EXPECT_TRUE(processor->editorOpen.load());
 
     auto& window = *editor->getPeer();
-    const auto displayInterval = qxv::compat::windowFrameIntervalMs(window);
-    EXPECT_GT(displayInterval, 0);
-    EXPECT_LT(displayInterval, 1000 / QXVEditorBase::hiddenFrameRateHz);
-    // Shown, the window ticks only when a frame of the views can fall due.
+    // Shown, the window ticks only when a frame of the views can fall due; the
+    // viewability check (four times a second) sets it.
     const int shownInterval =
         QXVEditorBase::shownFrameIntervalMs(qxv::compat::displayFrameIntervalMs(window),
                                             instance->processor->getGlobalInfo()->getFrameIntervalMs());
-    EXPECT_EQ(displayInterval, shownInterval);
     if (qxv::compat::displayFrameIntervalMs(window) == 10)
     {
         EXPECT_EQ(shownInterval, 20) << "Xvfb's 100 Hz serves 50 frames a second";
     }
-    // The framework gives it the display's rate again when the window moves; the next check sets it again.
+    const auto isShownInterval = [&] { return qxv::compat::windowFrameIntervalMs(window) == shownInterval; };
+    EXPECT_TRUE(dispatchUntil(isShownInterval, 5000));
+    const auto displayInterval = qxv::compat::windowFrameIntervalMs(window);
+    EXPECT_GT(displayInterval, 0);
+    EXPECT_LT(displayInterval, 1000 / QXVEditorBase::hiddenFrameRateHz);
+    // The framework gives it the display's rate again when the window moves; a later check sets it again.
     editor->setTopLeftPosition(editor->getX() + 1, editor->getY());
-    runMessageLoopFor(QXVEditorBase::viewableCheckIntervalMs * 2);
-    EXPECT_EQ(qxv::compat::windowFrameIntervalMs(window), shownInterval)
-        << "after a move of the shown window";
+    dispatchUntil([&] { return !isShownInterval(); }, 1000);
+    EXPECT_TRUE(dispatchUntil(isShownInterval, 5000)) << "after a move of the shown window";
 
     host.setMapped(false);
     runMessageLoopFor(QXVEditorBase::viewableCheckIntervalMs * 3);
