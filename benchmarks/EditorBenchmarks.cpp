@@ -14,6 +14,7 @@
 #include "TessalyAudioProcessorEditor.h"
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVSettingsKeys.h"
+#include "core/QXVJuceCompat.h"
 #include "managers/jobs/QXVActionableIssueManager.h"
 #include "managers/modulation/QXVModulationManager.h"
 #include "managers/modulation/QXVParameter.h"
@@ -401,8 +402,11 @@ double xServerCpuSeconds()
     {
         if (!entry.getFileName().containsOnly("0123456789"))
             continue;
+        // The files of /proc tell no size: read them to their end (loadFileAsData
+        // compares what it read with the size and gives up on every one).
         juce::MemoryBlock bytes;
-        if (!entry.getChildFile("cmdline").loadFileAsData(bytes))
+        juce::FileInputStream cmdline(entry.getChildFile("cmdline"));
+        if (!cmdline.openedOk() || cmdline.readIntoMemoryBlock(bytes) == 0)
             continue;
         for (size_t i = 0; i < bytes.getSize(); ++i)
             if (bytes[i] == 0)
@@ -433,7 +437,9 @@ void BM_EditorIdlePage(benchmark::State& state)
     const int page = static_cast<int>(state.range(0));
     RenderingProcessor rig;
     double closed = 0.0, open = 0.0, closedX = 0.0, openX = 0.0, message = 0.0;
-    const auto measure = [&rig](double& lessRender, double& server, double* messageThread)
+    int frameCallbacks = 0, timersRunning = 0, windowFrameMs = 0;
+    bool serverFound = true;
+    const auto measure = [&rig, &serverFound](double& lessRender, double& server, double* messageThread)
     {
         const double x0 = xServerCpuSeconds();
         const auto start = Clock::now();
@@ -442,6 +448,7 @@ void BM_EditorIdlePage(benchmark::State& state)
         const double x1 = xServerCpuSeconds();
         lessRender = cost.lessRender;
         server = x0 >= 0.0 && x1 >= 0.0 ? (x1 - x0) / wall : 0.0;
+        serverFound = serverFound && x0 >= 0.0 && x1 >= 0.0;
         if (messageThread != nullptr)
             *messageThread = cost.messageThread;
     };
@@ -455,12 +462,23 @@ void BM_EditorIdlePage(benchmark::State& state)
         window.setVisible(true);
         tessaly::test::runMessageLoopFor(1500); // the first paints
         measure(open, openX, &message);
+        frameCallbacks = QXVFrameCallbacks::getNumAttached();
+        timersRunning = QXVTimer::getNumRunning();
+        if (auto* peer = window.getPeer())
+            windowFrameMs = qxv::compat::windowFrameIntervalMs(*peer);
         window.removeFromDesktop();
     }
     state.counters["open_above_closed_ms_per_s"] = (open + openX - closed - closedX) * 1e3;
     state.counters["process_above_closed_ms_per_s"] = (open - closed) * 1e3;
     state.counters["x_server_above_closed_ms_per_s"] = (openX - closedX) * 1e3;
     state.counters["message_thread_open_ms_per_s"] = message * 1e3;
+    // 0 when the X server's process was not found (its share is then left out).
+    state.counters["x_server_found"] = serverFound ? 1.0 : 0.0;
+    // What of the editor runs while it is idle: frame callbacks attached, timers running.
+    state.counters["frame_callbacks"] = frameCallbacks;
+    state.counters["editor_timers_running"] = timersRunning;
+    // The interval of the window's own frame timer while shown.
+    state.counters["window_frame_interval_ms"] = windowFrameMs;
     state.counters["goal_ms_per_s_at_most"] = 15.0;
     const char* labels[] = {"Engine", "Effects", "Explore", "Play"};
     state.SetLabel(labels[juce::jlimit(0, 3, page)]);
