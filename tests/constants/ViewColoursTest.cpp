@@ -21,7 +21,7 @@ namespace
 std::vector<std::string> paletteCopies(const std::string& text)
 {
     static const std::regex definition(R"(constexpr\s+[\w:]+\s+(\w+)\s*=([^;]*);)");
-    static const std::regex number(R"(0[xX]([0-9a-fA-F]{6,8})\b)");
+    static const std::regex number(R"(0[xX]([0-9a-fA-F]{6,8})[uU]?\b)");
     std::vector<std::string> copies;
     for (std::sregex_iterator d(text.begin(), text.end(), definition), end; d != end; ++d)
     {
