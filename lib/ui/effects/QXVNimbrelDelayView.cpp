@@ -28,7 +28,7 @@
 
 namespace
 {
-const juce::Colour& captionColour = QXVPalette::grey4;
+constexpr QXVPaletteColour captionColour = QXVPalette::grey4;
 
 void setKnobName(QXVKnobContainer& knob, const juce::String& name)
 {
