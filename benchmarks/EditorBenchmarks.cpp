@@ -485,6 +485,34 @@ void BM_EditorIdlePage(benchmark::State& state)
 }
 BENCHMARK(BM_EditorIdlePage)->DenseRange(0, 3)->ArgName("page")->Iterations(1)->Unit(benchmark::kSecond);
 
+// The render thread's CPU per second with the editor on screen on a page,
+// and with it closed before and after (their mean), after `settleMs` of the
+// message loop first.
+struct RenderWithEditor
+{
+    double closed = 0.0, shown = 0.0;
+};
+
+RenderWithEditor measureRenderWithEditor(RenderingProcessor& rig, int page, int settleMs)
+{
+    constexpr int seconds = 5;
+    tessaly::test::runMessageLoopFor(settleMs);
+    const double closedBefore = measureIdle(rig, seconds).render;
+    RenderWithEditor result;
+    {
+        OpenEditor open(rig, page);
+        auto& window = *open.editor;
+        window.addToDesktop(0);
+        window.setVisible(true);
+        tessaly::test::runMessageLoopFor(1000); // the first paints
+        result.shown = measureIdle(rig, seconds).render;
+        window.removeFromDesktop();
+    }
+    tessaly::test::runMessageLoopFor(500);
+    result.closed = 0.5 * (closedBefore + measureIdle(rig, seconds).render);
+    return result;
+}
+
 // The render thread with the editor on screen on the Engine page (its
 // wavetable displays and previews showing), no notes, against the same
 // processor with no editor, before and after, in one run: ms of the render
@@ -494,25 +522,10 @@ void BM_EditorEngineRenderThread(benchmark::State& state)
     if (!tessaly::bench::hasDisplay(state))
         return;
     RenderingProcessor rig;
-    constexpr int seconds = 5;
-    double closedBefore = 0.0, engine = 0.0, closedAfter = 0.0;
+    RenderWithEditor measured;
     for (auto _ : state)
-    {
-        tessaly::test::runMessageLoopFor(500);
-        closedBefore = measureIdle(rig, seconds).render;
-        {
-            OpenEditor open(rig, 0);
-            auto& window = *open.editor;
-            window.addToDesktop(0);
-            window.setVisible(true);
-            tessaly::test::runMessageLoopFor(1000); // the first paints
-            engine = measureIdle(rig, seconds).render;
-            window.removeFromDesktop();
-        }
-        tessaly::test::runMessageLoopFor(500);
-        closedAfter = measureIdle(rig, seconds).render;
-    }
-    const double closed = 0.5 * (closedBefore + closedAfter);
+        measured = measureRenderWithEditor(rig, 0, 500);
+    const double closed = measured.closed, engine = measured.shown;
     state.counters["closed_render_ms_per_s"] = closed * 1e3;
     state.counters["engine_page_render_ms_per_s"] = engine * 1e3;
     state.counters["above_closed_ms_per_s"] = (engine - closed) * 1e3;
@@ -533,29 +546,13 @@ void BM_EditorPageRenderThread(benchmark::State& state)
     const int notes = static_cast<int>(state.range(1));
     RenderingProcessor rig;
     rig.holdNotes(notes);
-    constexpr int seconds = 5;
-    double closedBefore = 0.0, shown = 0.0, closedAfter = 0.0;
+    RenderWithEditor measured;
     for (auto _ : state)
-    {
-        tessaly::test::runMessageLoopFor(1000);
-        closedBefore = measureIdle(rig, seconds).render;
-        {
-            OpenEditor open(rig, page);
-            auto& window = *open.editor;
-            window.addToDesktop(0);
-            window.setVisible(true);
-            tessaly::test::runMessageLoopFor(1000); // the first paints
-            shown = measureIdle(rig, seconds).render;
-            window.removeFromDesktop();
-        }
-        tessaly::test::runMessageLoopFor(500);
-        closedAfter = measureIdle(rig, seconds).render;
-    }
+        measured = measureRenderWithEditor(rig, page, 1000);
     rig.holdNotes(0);
-    const double closed = 0.5 * (closedBefore + closedAfter);
-    state.counters["closed_render_ms_per_s"] = closed * 1e3;
-    state.counters["page_render_ms_per_s"] = shown * 1e3;
-    state.counters["above_closed_ms_per_s"] = (shown - closed) * 1e3;
+    state.counters["closed_render_ms_per_s"] = measured.closed * 1e3;
+    state.counters["page_render_ms_per_s"] = measured.shown * 1e3;
+    state.counters["above_closed_ms_per_s"] = (measured.shown - measured.closed) * 1e3;
     state.counters["goal_above_closed_ms_per_s"] = 2.0;
     const char* labels[] = {"Engine", "Effects", "Explore", "Play"};
     state.SetLabel((juce::String(labels[juce::jlimit(0, 3, page)]) + ", " + juce::String(notes) + " notes")

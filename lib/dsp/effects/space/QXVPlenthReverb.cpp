@@ -308,18 +308,25 @@ void QXVPlenthReverb::processLateSample(float& left, float& right) noexcept
     // same ramps stepped, the plate fed 0.
     parameters[chorusBlend].getNextValue();
     parameters[sendValue].getNextValue();
+    float lateL = 0.0f, lateR = 0.0f;
+    processPlate(0.0f, lateL, lateR);
+    blendOutput(0.0f, 0.0f, lateL, lateR, left, right);
+}
+
+void QXVPlenthReverb::processPlate(float input, float& lateL, float& lateR) noexcept
+{
     decayNow = parameters[decayValue].getNextValue();
     dampingNow = parameters[dampingValue].getNextValue();
-    float lateL = 0.0f, lateR = 0.0f;
+    lateL = 0.0f;
+    lateR = 0.0f;
     if (plate != nullptr)
     {
         plateReverbSetDecay(plate, static_cast<double>(decayNow));
         plateReverbSetParameter(plate, 1.0 - static_cast<double>(dampingNow));
-        plateReverbProcess(plate, 0.0);
+        plateReverbProcess(plate, static_cast<double>(input));
         lateL = static_cast<float>(plateReverbLeftOutput(plate));
         lateR = static_cast<float>(plateReverbRightOutput(plate));
     }
-    blendOutput(0.0f, 0.0f, lateL, lateR, left, right);
 }
 
 void QXVPlenthReverb::blendOutput(float eL, float eR, float lateL, float lateR, float& left,
@@ -376,17 +383,8 @@ void QXVPlenthReverb::processSample(float& left, float& right) noexcept
     else
         frontQuietSamples = 0;
 
-    decayNow = parameters[decayValue].getNextValue();
-    dampingNow = parameters[dampingValue].getNextValue();
     float lateL = 0.0f, lateR = 0.0f;
-    if (plate != nullptr)
-    {
-        plateReverbSetDecay(plate, static_cast<double>(decayNow));
-        plateReverbSetParameter(plate, 1.0 - static_cast<double>(dampingNow));
-        plateReverbProcess(plate, static_cast<double>(plateInput));
-        lateL = static_cast<float>(plateReverbLeftOutput(plate));
-        lateR = static_cast<float>(plateReverbRightOutput(plate));
-    }
+    processPlate(plateInput, lateL, lateR);
 
     if (silenceEarlyOutputForTesting)
     {

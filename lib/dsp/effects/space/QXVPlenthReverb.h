@@ -101,6 +101,8 @@ private:
     void advanceFront(int n, bool ownRamps) noexcept;
     // One sample of the plate alone, the part before it silent.
     void processLateSample(float& left, float& right) noexcept;
+    // The decay and damping ramps stepped and the plate fed one sample.
+    void processPlate(float input, float& lateL, float& lateR) noexcept;
     void blendOutput(float eL, float eR, float lateL, float lateR, float& left, float& right) noexcept;
 
     PlateReverb* plate = nullptr;
