@@ -37,7 +37,7 @@ struct Store
 {
     std::mutex lock;
     std::map<Key, Embedded> images;
-    std::vector<FilePicture> files;       // the last requested at the back
+    std::vector<FilePicture> files;        // the last requested at the back
     std::vector<ResampledEntry> resampled; // the last requested at the back
     int keepers = 0;
 };

@@ -240,7 +240,8 @@ bool QXVShadowRenderer::findKept(const juce::Rectangle<int>& area, const juce::P
     auto& shadows = kept.shadows;
     for (auto it = shadows.rbegin(); it != shadows.rend(); ++it)
         if (it->image.getWidth() == area.getWidth() && it->image.getHeight() == area.getHeight() &&
-            it->marginX == marginX && it->marginY == marginY && it->layers == layers && it->outline == outline)
+            it->marginX == marginX && it->marginY == marginY && it->layers == layers &&
+            it->outline == outline)
         {
             cachedImage = it->image;
             interior = it->interior;

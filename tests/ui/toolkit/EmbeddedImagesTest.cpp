@@ -103,8 +103,8 @@ TEST(EmbeddedImages, PrefetchedPicturesAreThePlainDecodeAndTheLastKeeperLetsGo)
     std::optional<QXVEmbeddedImages::Keeper> first, second;
     first.emplace();
     second.emplace();
-    QXVEmbeddedImages::prefetch({{QXVBinaryData::default_pack_cover_png, QXVBinaryData::default_pack_cover_pngSize},
-                                 {nullptr, 4}});
+    QXVEmbeddedImages::prefetch(
+        {{QXVBinaryData::default_pack_cover_png, QXVBinaryData::default_pack_cover_pngSize}, {nullptr, 4}});
     const auto fetched = QXVEmbeddedImages::get(QXVBinaryData::default_pack_cover_png,
                                                 QXVBinaryData::default_pack_cover_pngSize);
     ASSERT_TRUE(fetched.isValid());
@@ -134,7 +134,8 @@ TEST(EmbeddedImages, KeptShadowsAreSharedAndDrawAsARenderOfTheirOwn)
     const auto alone = shadowOf(fresh, 6.0f);
     const auto freshImage = fresh.getCachedImage().createCopy();
     QXVShadowRenderer::clearKept();
-    const auto otherShape = [] {
+    const auto otherShape = []
+    {
         QXVShadowRenderer r;
         return shadowOf(r, 20.0f);
     }();
