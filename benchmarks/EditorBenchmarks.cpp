@@ -598,4 +598,66 @@ void BM_EditorOpenClose(benchmark::State& state)
     state.counters["close_ms"] = median(closed);
 }
 BENCHMARK(BM_EditorOpenClose)->Iterations(10)->Unit(benchmark::kMillisecond);
+// The window a host puts the editor in: it notes when the first paint of
+// the window (the editor and all its children, then this) has been drawn.
+class FirstPaintWindow : public juce::Component
+{
+public:
+    void paintOverChildren(juce::Graphics&) override
+    {
+        if (!painted)
+            paintedAt = Clock::now();
+        painted = true;
+    }
+    bool painted = false;
+    Clock::time_point paintedAt;
+};
+
+// The editor opened until its window's first paint has been put on screen
+// (the framework copies the painted image to the window in the same call),
+// in one process: the first open (the first editor the process makes, when
+// the benchmark runs alone) and the later ones, each on the same rendering
+// processor after the one before was closed. The first page is the one the
+// project stored (the Engine page).
+void BM_EditorOpenToFirstPaint(benchmark::State& state)
+{
+    if (!tessaly::bench::hasDisplay(state))
+        return;
+    RenderingProcessor rig;
+    std::vector<double> first, later, built;
+    for (auto _ : state)
+    {
+        const auto start = Clock::now();
+        std::unique_ptr<juce::AudioProcessorEditor> editor(rig.processor.createEditorIfNeeded());
+        const auto made = Clock::now();
+        FirstPaintWindow window;
+        window.setSize(editor->getWidth(), editor->getHeight());
+        window.addAndMakeVisible(*editor);
+        window.addToDesktop(0);
+        window.setVisible(true);
+        const bool painted = tessaly::test::dispatchUntil([&] { return window.painted; }, 10000);
+        if (!painted)
+        {
+            state.SkipWithError("the window was never painted");
+            break;
+        }
+        const double ms = milliseconds(window.paintedAt - start);
+        (first.empty() ? first : later).push_back(ms);
+        built.push_back(milliseconds(made - start));
+        tessaly::test::runMessageLoopFor(200);
+        window.removeFromDesktop();
+        window.removeChildComponent(editor.get());
+        rig.processor.editorBeingDeleted(editor.get());
+        editor.reset();
+        tessaly::test::runMessageLoopFor(200);
+    }
+    if (first.empty())
+        return;
+    state.counters["first_open_ms"] = first.front();
+    state.counters["later_open_ms"] = later.empty() ? 0.0 : median(later);
+    state.counters["later_construction_ms"] =
+        built.size() > 1 ? median(std::vector<double>(built.begin() + 1, built.end())) : 0.0;
+    state.counters["first_construction_ms"] = built.front();
+}
+BENCHMARK(BM_EditorOpenToFirstPaint)->Iterations(8)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/QXVProcessorBase.h"
+#include "ui/toolkit/QXVEmbeddedImages.h"
 
 // The plug-in's processor: one per instance, created by the host's wrapper.
 class TessalyAudioProcessor : public QXVProcessorBase
@@ -10,4 +11,9 @@ public:
     ~TessalyAudioProcessor() override;
 
     juce::AudioProcessorEditor* createEditor() override;
+
+private:
+    // The editor's decoded pictures stay while an instance lives: a reopened
+    // editor draws them at once.
+    QXVEmbeddedImages::Keeper editorPictures;
 };

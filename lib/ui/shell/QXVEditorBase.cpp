@@ -103,9 +103,6 @@ public:
         if (last && &juce::LookAndFeel::getDefaultLookAndFeel() == lookAndFeel.get())
             juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
         lookAndFeel.reset();
-        // The views that drew the embedded pictures are gone with the last editor.
-        if (last)
-            QXVEmbeddedImages::clear();
     }
 
     QXVLookAndFeel& get() const noexcept { return *lookAndFeel; }

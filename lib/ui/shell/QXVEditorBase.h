@@ -6,6 +6,7 @@
 #include "ui/shell/QXVHostWindow.h"
 #include "ui/shell/QXVTooltipWindow.h"
 #include "ui/toolkit/QXVEditorFrame.h"
+#include "ui/toolkit/QXVEmbeddedImages.h"
 #include "ui/toolkit/QXVLookAndFeel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -177,6 +178,7 @@ private:
     std::vector<juce::Component::SafePointer<juce::Component>> suspendedWhileHidden;
     void postDragNotice(const char* name);
 
+    QXVEmbeddedImages::Keeper pictureKeeper; // the decoded pictures outlive the views
     std::unique_ptr<LookAndFeelShare> lookAndFeelShare;
     QXVTooltipWindow tooltipWindow;
     juce::DropShadower tooltipShadower;

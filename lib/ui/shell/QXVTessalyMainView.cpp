@@ -45,6 +45,18 @@ juce::var storedDefaultView(QXVProcessorInterface* processorInterface)
 
 QXVProcessorInterface* QXVTessalyMainView::withStartViewDefaults(QXVProcessorInterface* processorInterface)
 {
+    // The largest pictures the views below draw are decoded on threads of
+    // their own while the views are built (the first editor of a process; a
+    // later one finds them kept).
+    using namespace QXVBinaryData;
+    QXVEmbeddedImages::prefetch({{backplate_dark_png, backplate_dark_pngSize},
+                                 {Wavetable_Panel_Backplate_png, Wavetable_Panel_Backplate_pngSize},
+                                 {Sub_Panel_Backplate_png, Sub_Panel_Backplate_pngSize},
+                                 {Filter_Panel_Backplate_png, Filter_Panel_Backplate_pngSize},
+                                 {FM_Panel_Backplate_png, FM_Panel_Backplate_pngSize},
+                                 {Mixer_Panel_Backplate_png, Mixer_Panel_Backplate_pngSize},
+                                 {Chord_Panel_Backplate_png, Chord_Panel_Backplate_pngSize},
+                                 {Arp_Panel_Backplate_png, Arp_Panel_Backplate_pngSize}});
     if (auto* settings = processorInterface != nullptr ? processorInterface->getGlobalInfo() : nullptr)
         settings->setPropertyIfAbsent(viewKeys().DEFAULT_VIEW, 0);
     // A project that stored its page keeps it; a new one starts on the user's default page.

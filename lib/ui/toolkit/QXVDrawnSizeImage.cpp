@@ -1,6 +1,7 @@
 #include "ui/toolkit/QXVDrawnSizeImage.h"
 
 #include "ui/toolkit/QXVDrawingHelpers.h"
+#include "ui/toolkit/QXVEmbeddedImages.h"
 
 #include <cmath>
 
@@ -57,20 +58,32 @@ bool QXVDrawnSizeImage::prepareAt(float scale, int pixelWidth, int pixelHeight)
     if (drawn.isValid() && scale == drawnScale && drawn.getWidth() == pixelWidth &&
         drawn.getHeight() == pixelHeight)
         return false;
-    if (source.getWidth() == pixelWidth && source.getHeight() == pixelHeight)
+    // An embedded picture's copy at this size may be kept from an editor before.
+    QXVEmbeddedImages::Resampled kept;
+    if (QXVEmbeddedImages::findResampled(source, pixelWidth, pixelHeight, kept))
     {
-        drawn = source;
+        drawn = kept.drawn;
+        opaqueCopy = kept.opaqueCopy;
+        opaqueArea = kept.opaqueArea;
     }
     else
     {
-        drawn = juce::Image(juce::Image::ARGB, pixelWidth, pixelHeight, true);
-        juce::Graphics ig(drawn);
-        ig.drawImageTransformed(
-            source, juce::AffineTransform::scale(
-                        static_cast<float>(pixelWidth) / static_cast<float>(source.getWidth()),
-                        static_cast<float>(pixelHeight) / static_cast<float>(source.getHeight())));
+        if (source.getWidth() == pixelWidth && source.getHeight() == pixelHeight)
+        {
+            drawn = source;
+        }
+        else
+        {
+            drawn = juce::Image(juce::Image::ARGB, pixelWidth, pixelHeight, true);
+            juce::Graphics ig(drawn);
+            ig.drawImageTransformed(
+                source, juce::AffineTransform::scale(
+                            static_cast<float>(pixelWidth) / static_cast<float>(source.getWidth()),
+                            static_cast<float>(pixelHeight) / static_cast<float>(source.getHeight())));
+        }
+        findOpaquePart();
+        QXVEmbeddedImages::keepResampled(source, pixelWidth, pixelHeight, {drawn, opaqueCopy, opaqueArea});
     }
-    findOpaquePart();
     drawnScale = scale;
     ++builds;
     return true;

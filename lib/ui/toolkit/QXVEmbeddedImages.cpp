@@ -1,16 +1,24 @@
 #include "QXVEmbeddedImages.h"
 
+#include "ui/toolkit/QXVShadowRenderer.h"
+
+#include <algorithm>
+#include <future>
 #include <map>
+#include <mutex>
 #include <utility>
 #include <vector>
 
 namespace
 {
-std::map<std::pair<const void*, size_t>, juce::Image>& kept()
+using Key = std::pair<const void*, size_t>;
+
+struct Embedded
 {
-    static std::map<std::pair<const void*, size_t>, juce::Image> images;
-    return images;
-}
+    juce::Image image;
+    std::shared_future<juce::Image> pending; // valid while a prefetch decodes it
+};
+
 struct FilePicture
 {
     juce::String path;
@@ -18,36 +26,74 @@ struct FilePicture
     juce::Image image;
 };
 
-std::vector<FilePicture>& filesKept()
+struct ResampledEntry
 {
-    static std::vector<FilePicture> files; // the last requested at the back
-    return files;
+    juce::Image source; // held, so that its pixel data is not another's later
+    int width = 0, height = 0;
+    QXVEmbeddedImages::Resampled resampled;
+};
+
+struct Store
+{
+    std::mutex lock;
+    std::map<Key, Embedded> images;
+    std::vector<FilePicture> files;        // the last requested at the back
+    std::vector<ResampledEntry> resampled; // the last requested at the back
+    int keepers = 0;
+};
+
+Store& store()
+{
+    static Store s;
+    return s;
+}
+
+juce::Image decode(const void* data, size_t size)
+{
+    return juce::ImageFileFormat::loadFrom(data, size);
+}
+
+bool isKeptLocked(Store& s, const juce::Image& image)
+{
+    const auto* pixels = image.getPixelData();
+    if (pixels == nullptr)
+        return false;
+    return std::any_of(s.images.begin(), s.images.end(),
+                       [pixels](const auto& entry) { return entry.second.image.getPixelData() == pixels; });
 }
 } // namespace
 
 juce::Image QXVEmbeddedImages::getFromFile(const juce::File& file)
 {
-    auto& files = filesKept();
+    auto& s = store();
     const auto path = file.getFullPathName();
     const auto modified = file.getLastModificationTime().toMilliseconds();
-    for (auto it = files.begin(); it != files.end(); ++it)
-        if (it->path == path)
-        {
-            if (it->modified == modified)
+    {
+        const std::lock_guard<std::mutex> held(s.lock);
+        auto& files = s.files;
+        for (auto it = files.begin(); it != files.end(); ++it)
+            if (it->path == path)
             {
-                auto entry = std::move(*it);
+                if (it->modified == modified)
+                {
+                    auto entry = std::move(*it);
+                    files.erase(it);
+                    files.push_back(std::move(entry));
+                    return files.back().image;
+                }
                 files.erase(it);
-                files.push_back(std::move(entry));
-                return files.back().image;
+                break;
             }
-            files.erase(it);
-            break;
-        }
+    }
     auto image = juce::ImageFileFormat::loadFrom(file);
     if (!image.isValid())
         return image;
+    const std::lock_guard<std::mutex> held(s.lock);
+    auto& files = s.files;
+    files.erase(std::remove_if(files.begin(), files.end(), [&](const auto& f) { return f.path == path; }),
+                files.end());
     files.push_back({path, modified, image});
-    if (files.size() > static_cast<size_t>(QXVEmbeddedImages::keptFiles))
+    if (files.size() > static_cast<size_t>(keptFiles))
         files.erase(files.begin());
     return image;
 }
@@ -56,23 +102,118 @@ juce::Image QXVEmbeddedImages::get(const void* data, size_t size)
 {
     if (data == nullptr || size == 0)
         return {};
-    auto& images = kept();
-    const auto key = std::make_pair(data, size);
-    if (const auto found = images.find(key); found != images.end())
-        return found->second;
-    auto image = juce::ImageFileFormat::loadFrom(data, size);
-    if (image.isValid())
-        images.emplace(key, image);
+    auto& s = store();
+    const Key key(data, size);
+    std::shared_future<juce::Image> pending;
+    {
+        const std::lock_guard<std::mutex> held(s.lock);
+        if (const auto found = s.images.find(key); found != s.images.end())
+        {
+            if (!found->second.pending.valid())
+                return found->second.image;
+            pending = found->second.pending;
+        }
+    }
+    auto image = pending.valid() ? pending.get() : decode(data, size);
+    const std::lock_guard<std::mutex> held(s.lock);
+    const auto found = s.images.find(key);
+    if (found != s.images.end() && !found->second.pending.valid())
+        return found->second.image; // decoded by another meanwhile
+    if (!image.isValid())
+    {
+        if (found != s.images.end())
+            s.images.erase(found);
+        return image;
+    }
+    auto& entry = s.images[key];
+    entry.image = image;
+    entry.pending = {};
     return image;
+}
+
+void QXVEmbeddedImages::prefetch(std::initializer_list<std::pair<const void*, int>> files)
+{
+    auto& s = store();
+    const std::lock_guard<std::mutex> held(s.lock);
+    for (const auto& [data, size] : files)
+    {
+        if (data == nullptr || size <= 0)
+            continue;
+        const Key key(data, static_cast<size_t>(size));
+        if (s.images.count(key) != 0)
+            continue;
+        s.images[key].pending =
+            std::async(std::launch::async, [key] { return decode(key.first, key.second); }).share();
+    }
+}
+
+bool QXVEmbeddedImages::findResampled(const juce::Image& source, int width, int height, Resampled& out)
+{
+    auto& s = store();
+    const std::lock_guard<std::mutex> held(s.lock);
+    auto& kept = s.resampled;
+    for (auto it = kept.begin(); it != kept.end(); ++it)
+        if (it->source.getPixelData() == source.getPixelData() && it->width == width && it->height == height)
+        {
+            out = it->resampled;
+            std::rotate(it, it + 1, kept.end());
+            return true;
+        }
+    return false;
+}
+
+void QXVEmbeddedImages::keepResampled(const juce::Image& source, int width, int height,
+                                      const Resampled& resampled)
+{
+    auto& s = store();
+    const std::lock_guard<std::mutex> held(s.lock);
+    if (!isKeptLocked(s, source))
+        return;
+    s.resampled.push_back({source, width, height, resampled});
+    if (s.resampled.size() > static_cast<size_t>(keptResampled))
+        s.resampled.erase(s.resampled.begin());
 }
 
 void QXVEmbeddedImages::clear()
 {
-    kept().clear();
-    filesKept().clear();
+    auto& s = store();
+    std::map<Key, Embedded> images;
+    std::vector<FilePicture> files;
+    std::vector<ResampledEntry> resampled;
+    {
+        const std::lock_guard<std::mutex> held(s.lock);
+        images.swap(s.images);
+        files.swap(s.files);
+        resampled.swap(s.resampled);
+    }
+    // Let go outside the lock: a decode still running is waited for here.
 }
 
 int QXVEmbeddedImages::size()
 {
-    return static_cast<int>(kept().size() + filesKept().size());
+    auto& s = store();
+    const std::lock_guard<std::mutex> held(s.lock);
+    return static_cast<int>(s.images.size() + s.files.size());
+}
+
+QXVEmbeddedImages::Keeper::Keeper()
+{
+    auto& s = store();
+    const std::lock_guard<std::mutex> held(s.lock);
+    ++s.keepers;
+}
+
+QXVEmbeddedImages::Keeper::~Keeper()
+{
+    auto& s = store();
+    bool last = false;
+    {
+        const std::lock_guard<std::mutex> held(s.lock);
+        last = --s.keepers == 0;
+    }
+    if (last)
+    {
+        clear();
+        QXVShadowRenderer::clearKept(); // the shadows the editors rendered, kept alike
+    }
 }

@@ -4,11 +4,44 @@
 #include "ui/toolkit/QXVDrawingHelpers.h"
 #include "ui/toolkit/QXVStackBlur.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <mutex>
+#include <vector>
 
 namespace
 {
+// Shadows rendered in the process, shared by every renderer that asks for
+// the same one (an editor opened again finds its shadows here). A render is
+// a function of the layers, the margin, the area's size and the outline
+// alone; a kept image is never drawn into again.
+struct KeptShadow
+{
+    juce::Array<QXVShadowLayer> layers;
+    int marginX = 0, marginY = 0;
+    juce::Path outline;
+    juce::Image image;
+    juce::Rectangle<int> interior;
+};
+
+struct KeptShadows
+{
+    std::mutex lock;
+    std::vector<KeptShadow> shadows; // the last requested at the back
+    size_t bytes = 0;
+};
+
+KeptShadows& keptShadows()
+{
+    static KeptShadows kept;
+    return kept;
+}
+
+size_t bytesOf(const juce::Image& image)
+{
+    return static_cast<size_t>(image.getWidth()) * static_cast<size_t>(image.getHeight()) * 4u;
+}
 struct LayerRow
 {
     juce::uint32 argb; // 0: no layer
@@ -200,14 +233,65 @@ void QXVShadowRenderer::render(juce::Graphics& g, juce::Rectangle<int> area, juc
     lastOutline = std::move(outline);
 }
 
+bool QXVShadowRenderer::findKept(const juce::Rectangle<int>& area, const juce::Path& outline)
+{
+    auto& kept = keptShadows();
+    const std::lock_guard<std::mutex> held(kept.lock);
+    auto& shadows = kept.shadows;
+    for (auto it = shadows.rbegin(); it != shadows.rend(); ++it)
+        if (it->image.getWidth() == area.getWidth() && it->image.getHeight() == area.getHeight() &&
+            it->marginX == marginX && it->marginY == marginY && it->layers == layers &&
+            it->outline == outline)
+        {
+            cachedImage = it->image;
+            interior = it->interior;
+            std::rotate(std::prev(it.base()), it.base(), shadows.end());
+            return true;
+        }
+    return false;
+}
+
+void QXVShadowRenderer::keep(const juce::Path& outline) const
+{
+    auto& kept = keptShadows();
+    const std::lock_guard<std::mutex> held(kept.lock);
+    auto& shadows = kept.shadows;
+    shadows.push_back({layers, marginX, marginY, outline, cachedImage, interior});
+    kept.bytes += bytesOf(cachedImage);
+    while (!shadows.empty() && (shadows.size() > static_cast<size_t>(keptShadowsLimit) ||
+                                kept.bytes > static_cast<size_t>(keptShadowBytesLimit)))
+    {
+        kept.bytes -= bytesOf(shadows.front().image);
+        shadows.erase(shadows.begin());
+    }
+}
+
+void QXVShadowRenderer::clearKept()
+{
+    std::vector<KeptShadow> shadows;
+    auto& kept = keptShadows();
+    const std::lock_guard<std::mutex> held(kept.lock);
+    shadows.swap(kept.shadows);
+    kept.bytes = 0;
+}
+
+int QXVShadowRenderer::numKept()
+{
+    auto& kept = keptShadows();
+    const std::lock_guard<std::mutex> held(kept.lock);
+    return static_cast<int>(kept.shadows.size());
+}
+
 void QXVShadowRenderer::renderLayers(const juce::Rectangle<int>& area, const juce::Path& outline)
 {
     ++renderCount;
-    if (cachedImage.isValid() && cachedImage.getWidth() == area.getWidth() &&
-        cachedImage.getHeight() == area.getHeight())
-        cachedImage.clear(cachedImage.getBounds());
-    else
-        cachedImage = juce::Image(juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
+    if (findKept(area, outline))
+    {
+        cacheValid = true;
+        return;
+    }
+    // A new image each time: the one before may be kept, and shared.
+    cachedImage = juce::Image(juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
 
     juce::Path moved(outline);
     moved.applyTransform(
@@ -249,4 +333,5 @@ void QXVShadowRenderer::renderLayers(const juce::Rectangle<int>& area, const juc
     }
     interior = interiorOf(moved, cachedImage.getBounds(), layers);
     cacheValid = true;
+    keep(outline);
 }

@@ -74,8 +74,20 @@ public:
     // Same winding rule, same elements, equal coordinates.
     static bool outlinesEqual(const juce::Path& a, const juce::Path& b) noexcept;
 
+    // The shadows rendered in the process are kept (the 256 requested last, at
+    // most 64 MB) while an instance or an editor lives, and shared by every
+    // renderer that asks for the same layers, margin, size and outline; the
+    // last keeper of the editor's pictures lets them go (clearKept).
+    static constexpr int keptShadowsLimit = 256;
+    static constexpr int keptShadowBytesLimit = 64 * 1024 * 1024;
+    static void clearKept();
+    static int numKept();
+
 private:
     void renderLayers(const juce::Rectangle<int>& area, const juce::Path& outline);
+    // Takes the kept render of this shadow, if there is one.
+    bool findKept(const juce::Rectangle<int>& area, const juce::Path& outline);
+    void keep(const juce::Path& outline) const;
 
     juce::Image cachedImage;
     QXVDrawnSizeImage drawnImage; // the cached image at the last paint's device scale

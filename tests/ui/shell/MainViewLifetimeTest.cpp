@@ -123,6 +123,8 @@ TEST(MainViewLifetimeOnScreen, EditorsClosedOnEachPageLeaveNoTimerOrFrameCallbac
             ASSERT_TRUE(
                 dispatchUntil([&] { return main.getPages()[static_cast<size_t>(page)]->isShowing(); }, 2000));
             UiDriver::settle(30);
+            // The top bar's buttons start polling once the window is seen to show.
+            dispatchUntil([&] { return QXVTimer::getNumRunning() > before.timersRunning; }, 2000);
             openTimersRunning = std::max(openTimersRunning, QXVTimer::getNumRunning());
         }
         instance.closeEditor();
