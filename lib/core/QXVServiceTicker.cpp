@@ -11,6 +11,7 @@
 #include <dispatch/dispatch.h>
 #else
 #include <cerrno>
+#include <ctime>
 #include <semaphore.h>
 #endif
 
@@ -86,6 +87,31 @@ public:
 #endif
     }
 
+    // Waits for a post or until `ms` have passed.
+    void waitFor(double ms) noexcept
+    {
+#if JUCE_WINDOWS
+        WaitForSingleObject(handle, static_cast<DWORD>(std::ceil(std::max(0.0, ms))));
+#elif JUCE_MAC || JUCE_IOS
+        dispatch_semaphore_wait(
+            handle, dispatch_time(DISPATCH_TIME_NOW, static_cast<int64_t>(std::max(0.0, ms) * 1.0e6)));
+#else
+        timespec until{};
+        clock_gettime(CLOCK_MONOTONIC, &until);
+        const auto ns = static_cast<long long>(std::max(0.0, ms) * 1.0e6);
+        until.tv_sec += static_cast<time_t>(ns / 1000000000LL);
+        until.tv_nsec += static_cast<long>(ns % 1000000000LL);
+        if (until.tv_nsec >= 1000000000L)
+        {
+            until.tv_sec += 1;
+            until.tv_nsec -= 1000000000L;
+        }
+        while (sem_clockwait(&handle, CLOCK_MONOTONIC, &until) != 0 && errno == EINTR)
+        {
+        }
+#endif
+    }
+
 private:
 #if JUCE_WINDOWS
     HANDLE handle{};
@@ -117,7 +143,7 @@ void signalIfResting() noexcept
 
 } // namespace
 
-class QXVServiceTicker::Ticker final : private juce::Timer, private juce::DeletedAtShutdown
+class QXVServiceTicker::Ticker final : private juce::DeletedAtShutdown
 {
 public:
     // Made on first use and deleted with the framework's shutdown (a plug-in's
@@ -138,7 +164,7 @@ public:
     {
         waker.stop();
         resting.store(false);
-        stopTimer();
+        message->ticker.store(nullptr, std::memory_order_release);
         {
             // Duties still registered are no longer served: their stop() finds nothing to leave.
             const std::lock_guard<std::mutex> guard(lock);
@@ -289,7 +315,69 @@ public:
     }
 
 private:
-    void timerCallback() override { tick(); }
+    // The tick's message: one object, posted again once delivered. A message
+    // still queued when the ticker goes finds no ticker.
+    struct TickMessage final : juce::CallbackMessage
+    {
+        std::atomic<Ticker*> ticker{nullptr};
+        std::atomic<bool> queued{false};
+        // The timer's start that the queued tick is for.
+        std::atomic<std::uint64_t> start{0};
+        void messageCallback() override
+        {
+            queued.store(false, std::memory_order_release);
+            if (auto* t = ticker.load(std::memory_order_acquire))
+                if (start.load(std::memory_order_acquire) == t->timerStarts.load(std::memory_order_acquire))
+                    t->tick();
+        }
+    };
+
+    // Waker thread: the due time has come, the message thread is asked for a
+    // tick. A tick still queued when the timer is started afresh or stopped
+    // does not run, as a timer's pending call would not.
+    void postTick(std::uint64_t start)
+    {
+        message->start.store(start, std::memory_order_release);
+        if (message->queued.exchange(true, std::memory_order_acq_rel))
+            return;
+        if (!message->post())
+            message->queued.store(false, std::memory_order_release);
+    }
+
+    // The waker thread keeps the time: a timer of the framework's, restarted
+    // from its own callback, counts the time that callback took against its
+    // next interval and so came early (on a loaded machine by tens of ms),
+    // which cost a second tick for every poll. The waker waits from the moment
+    // the delay is asked for until it has passed, then posts the tick (in real
+    // time, as a timer would: a test's clock may stand still).
+    void startTimer(int delayMs)
+    {
+        timerStarts.fetch_add(1, std::memory_order_acq_rel);
+        dueAtMs.store(juce::Time::getMillisecondCounterHiRes() + delayMs, std::memory_order_release);
+        restSemaphore().post();
+    }
+    void stopTimer()
+    {
+        timerStarts.fetch_add(1, std::memory_order_acq_rel);
+        dueAtMs.store(0.0, std::memory_order_release);
+        restSemaphore().post();
+    }
+    // Waker thread, after each wake: posts the tick when due; how long to wait
+    // next (negative: until posted).
+    double serveDueTime()
+    {
+        const double due = dueAtMs.load(std::memory_order_acquire);
+        if (due <= 0.0)
+            return -1.0;
+        const double left = due - juce::Time::getMillisecondCounterHiRes();
+        if (left > 0.0)
+            return left;
+        const auto start = timerStarts.load(std::memory_order_acquire);
+        double expected = due;
+        if (dueAtMs.compare_exchange_strong(expected, 0.0, std::memory_order_acq_rel))
+            postTick(start);
+        return dueAtMs.load(std::memory_order_acquire) > 0.0 ? 0.0 : -1.0;
+    }
 
     // Whether every duty is polled slowly: nothing worked, was woken or played within lingerMs.
     bool isRestingLocked(double now) const noexcept { return now >= busyUntilMs; }
@@ -342,6 +430,15 @@ private:
     // Until then every duty keeps its own cadence: work was found, woken or played.
     double busyUntilMs = 0.0;
     std::atomic<std::uint64_t> ticks{0};
+    // When the next tick is due, in real time (0: none).
+    std::atomic<double> dueAtMs{0.0};
+    std::atomic<std::uint64_t> timerStarts{0};
+    juce::ReferenceCountedObjectPtr<TickMessage> message{[this]
+                                                         {
+                                                             auto* m = new TickMessage;
+                                                             m->ticker.store(this);
+                                                             return m;
+                                                         }()};
 
     // Turns the audio thread's semaphore posts into ticks.
     class Waker final : public juce::Thread
@@ -359,13 +456,17 @@ private:
     private:
         void run() override
         {
-            for (;;)
+            for (double wait = -1.0;;)
             {
-                restSemaphore().wait();
+                if (wait < 0.0)
+                    restSemaphore().wait();
+                else if (wait > 0.0)
+                    restSemaphore().waitFor(wait);
                 if (threadShouldExit())
                     return;
-                restSignalPending.store(false, std::memory_order_release);
-                ticker.serveRestSignal();
+                if (restSignalPending.exchange(false, std::memory_order_acq_rel))
+                    ticker.serveRestSignal();
+                wait = ticker.serveDueTime();
             }
         }
 

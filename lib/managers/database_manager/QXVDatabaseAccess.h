@@ -137,6 +137,10 @@ public:
     // not tried again and not logged: the operation gives an empty result at
     // once, after the connection's own short busy wait.
     void setLockedOutFlag(const std::atomic<bool>* flag) { lockedOut = flag; }
+    // Asked, under the lock, when an operation found the file busy while
+    // locked out: true when the manager could finish opening just now, and the
+    // operation is tried again as any other.
+    void setLockedOutRetry(std::function<bool()> retry) { lockedOutRetry = std::move(retry); }
 
     // Asked, under the lock, about each failure that is not tried again:
     // true when it came from a full disk. Such a failure is not written as an
@@ -171,6 +175,7 @@ private:
     std::function<void()> beforeOperation;
     std::unique_ptr<QXVDatabaseTurnstile> turnstile; // used under the lock
     const std::atomic<bool>* lockedOut = nullptr;
+    std::function<bool()> lockedOutRetry;
     std::function<bool(const std::system_error&)> diskFullCheck;
     std::atomic<int> diskFullFailures{0};
 
@@ -240,7 +245,11 @@ safe_operation_return_t<F> QXVDatabaseAccess::safeOperation(F&& operation, QXVSo
             afterFailure();
             const bool transient = QXVDatabaseRetryRule::isTransient(error);
             if (transient && isLockedOut())
+            {
+                if (depth == 1 && lockedOutRetry != nullptr && lockedOutRetry() && !isLockedOut())
+                    continue;
                 return {};
+            }
             if (depth == 1 && healthy->load() && transient)
                 turnstile->hold();
             if (healthy->load() && retryRule.retryAfter(error, retries, firstRunMs))

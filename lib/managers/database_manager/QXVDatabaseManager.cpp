@@ -138,6 +138,7 @@ QXVDatabaseManager::QXVDatabaseManager(QXVProcessorInterface* processorInterface
     waitingForLock = lockedOut;
     access = std::make_unique<QXVDatabaseAccess>(processorInterface, &lock, &storage, &isDatabaseHealthy);
     access->setLockedOutFlag(&waitingForLock);
+    access->setLockedOutRetry([this] { return _tryOpeningNow(); });
     if (journalMode != QXVJournalMode::Memory)
     {
         access->setBeforeOperation([this] { _followReplacedFile(); });
@@ -201,22 +202,51 @@ void QXVDatabaseManager::_waitForLock()
     {
         {
             std::unique_lock<std::mutex> guard(waitMutex);
-            if (waitWake.wait_for(guard, std::chrono::milliseconds(retryPeriodMs),
-                                  [this] { return stopWaiting; }))
+            waitWake.wait_for(guard, std::chrono::milliseconds(retryPeriodMs),
+                              [this] { return stopWaiting || !waitingForLock.load(); });
+            if (stopWaiting)
                 return;
         }
         {
             const juce::ScopedLock sl(lock);
-            phaseBudgetMs = constructionBudgetMs;
-            const bool done = storage != nullptr && storage->isOpen() && _setUpSchema(__PRETTY_FUNCTION__);
-            phaseBudgetMs = QXVDatabaseRetryRule::maxElapsedMs;
-            if (!done)
+            if (waitingForLock && !_setUpWithinBudget())
                 continue;
+            const std::lock_guard<std::mutex> guard(waitMutex);
             waitingForLock = false;
         }
         _finishOpening();
         return;
     }
+}
+
+bool QXVDatabaseManager::_setUpWithinBudget()
+{
+    phaseBudgetMs = constructionBudgetMs;
+    const bool done = storage != nullptr && storage->isOpen() && _setUpSchema(__PRETTY_FUNCTION__);
+    phaseBudgetMs = QXVDatabaseRetryRule::maxElapsedMs;
+    return done;
+}
+
+bool QXVDatabaseManager::_tryOpeningNow()
+{
+    const juce::ScopedLock sl(lock);
+    if (!waitingForLock)
+        return true;
+    // Not more often than the background tries: while another program keeps
+    // the lock, the operations between two tries give up at once.
+    const double now = juce::Time::getMillisecondCounterHiRes();
+    if (now < nextOpeningTryMs)
+        return false;
+    nextOpeningTryMs = now + retryPeriodMs;
+    if (!_setUpWithinBudget())
+        return false;
+    {
+        const std::lock_guard<std::mutex> guard(waitMutex);
+        waitingForLock = false;
+    }
+    // The background finishes the opening (its records, notice and callback) now.
+    waitWake.notify_all();
+    return true;
 }
 
 void QXVDatabaseManager::_finishOpening()
@@ -642,15 +672,17 @@ void QXVDatabaseManager::_abandonRebuild()
 template <typename F> bool QXVDatabaseManager::runPhase(const char* prefix, const char* caller, F&& phase)
 {
     const juce::int64 firstRunMs = retryRule.nowMs();
+    // A turnstile the whole set-up holds stays held past this phase.
     struct Turns
     {
         QXVDatabaseTurnstile* turns;
+        bool releaseAtEnd;
         ~Turns()
         {
-            if (turns != nullptr)
+            if (turns != nullptr && releaseAtEnd)
                 turns->release();
         }
-    } turns{setupTurns.get()};
+    } turns{setupTurns.get(), setupTurns == nullptr || !setupTurns->isHeld()};
     for (int retries = 0;; ++retries)
     {
         try
@@ -721,6 +753,25 @@ void QXVDatabaseManager::_constructDatabaseAt(const juce::String& path)
 bool QXVDatabaseManager::_setUpSchema(const char* caller)
 {
     lockedOut = false;
+    // The set-up's phases take the write lock one after another. Holding the
+    // turnstile through all of them, from the start, stops a connection that
+    // writes without pause after its present transaction, once, instead of
+    // each phase contending with it anew (on a loaded machine the budget was
+    // spent before the last phase got its turn).
+    struct SetupTurns
+    {
+        QXVDatabaseTurnstile* turns = nullptr;
+        ~SetupTurns()
+        {
+            if (turns != nullptr)
+                turns->release();
+        }
+    } setupHold;
+    if (setupTurns != nullptr && storage != nullptr && storage->getPath() == databasePath.toStdString())
+    {
+        setupTurns->hold();
+        setupHold.turns = setupTurns.get();
+    }
     const bool pragmas = runPhase(
         "DATABASE CONSTRUCTION ERROR (pragma setup): ", caller,
         [&]

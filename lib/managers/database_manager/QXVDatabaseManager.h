@@ -165,6 +165,13 @@ private:
     void _startWaitingForLock();
     void _waitForLock();
     void _finishOpening();
+    // The set-up again, within the constructor's budget; true once done.
+    bool _setUpWithinBudget();
+    // An operation found the file busy while the manager waits for the lock:
+    // the set-up is tried at once (at most once per retry period), so that a
+    // program that only writes often, and lets go between its writes, keeps
+    // this one's writes from giving up. True when the database is open now.
+    bool _tryOpeningNow();
 
     juce::CriticalSection lock;
     std::unique_ptr<QXVDatabaseStorage> storage;
@@ -203,6 +210,7 @@ private:
     bool stopWaiting = false;             // under waitMutex
     std::function<void()> openedCallback; // under waitMutex
     std::thread lockWaiter;
+    double nextOpeningTryMs = 0.0; // under the lock
     // The folder or file of the database without write access at start, if any.
     juce::String unwritableItem;
     // Held by a set-up phase that found the file busy, so that a connection

@@ -252,9 +252,9 @@ TEST_F(ReliabilityTest, AProcessKilledInsideTheMigrationOrTheSyncLeavesTheFileAs
 }
 
 // Another program holds the write lock when the manager starts: the start does
-// not wait for it, reads serve what the file holds, writes give up at once
-// without an error block, one WARN and one notice say so; once the lock goes,
-// the background finishes the opening, the notice goes and writes work.
+// not wait for it, reads serve what the file holds, writes give up without an
+// error block, one WARN and one notice say so; once the lock goes, a write
+// opens it at once, the background finishes the opening and the notice goes.
 TEST_F(ReliabilityTest, ADatabaseHeldByAnotherProgramIsOpenedInTheBackgroundOnceItIsFree)
 {
     makeParentFolder(database());
@@ -299,6 +299,8 @@ TEST_F(ReliabilityTest, ADatabaseHeldByAnotherProgramIsOpenedInTheBackgroundOnce
         1u);
 
     holder.kill();
+    // A write once the lock is gone does not wait for the background's next try.
+    EXPECT_TRUE(manager.getRecords()->upsertRecord(makePreset("at once")).has_value());
     EXPECT_TRUE(waitFor([&] { return openedCalls.load() == 1; }, 30000));
     EXPECT_FALSE(manager.isWaitingForLock());
     EXPECT_FALSE(manager.whenOpened([] {})) << "nothing waits any more";

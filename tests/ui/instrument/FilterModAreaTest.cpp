@@ -647,10 +647,9 @@ TEST_F(FilterModAreaTest, ResponseFramesWhileTheAudioThreadPlaysAreRaceFree)
     }
     stop = true;
     audio.join();
-    // A frame whose read meets the render thread mid-publish keeps the last
-    // response; under a loaded machine that is more than one frame in a hundred
-    // (986 of 1,000 recomputed in one CI run), so most frames, not all, recompute.
-    EXPECT_GE(one.getRecomputeCount(), 900) << "each dirty frame recomputes (unless no record was readable)";
+    // A read that meets the render thread mid-publish copies the publication
+    // before, so every dirty frame has a record to draw, however loaded the machine.
+    EXPECT_EQ(one.getRecomputeCount(), 1000) << "each dirty frame recomputes";
 }
 
 // The scope repaints only for a waveform that looks different: silence
