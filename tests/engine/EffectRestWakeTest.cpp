@@ -96,11 +96,12 @@ struct Kind
 
 TEST(EffectRestWake, AfterItsTailEachEffectRestsAndWakesAsIfItHadNeverRested)
 {
-    // The kinds whose free-running parts move on at rest (the chorus, phaser,
-    // flanger and compressor do not yet: they wake with their LFOs or their
-    // detector where they stopped; the delay's default echoes take about
-    // 110 s to fall below the floor).
-    const Kind kinds[] = {{"filter", 3}, {"EQ", 4}, {"distortion", 5}, {"reverb", 7}, {"shifter", 9}};
+    // The kinds whose free-running parts move on at rest (the chorus, flanger
+    // and compressor do not yet: they wake with their LFOs or their detector
+    // where they stopped; the delay's default echoes take about 110 s to fall
+    // below the floor).
+    const Kind kinds[] = {{"filter", 3}, {"EQ", 4},     {"distortion", 5},
+                          {"phaser", 6}, {"reverb", 7}, {"shifter", 9}};
     for (const auto& kind : kinds)
     {
         SCOPED_TRACE(kind.name);
@@ -138,12 +139,13 @@ TEST(EffectRestWake, AfterItsTailEachEffectRestsAndWakesAsIfItHadNeverRested)
 
 // Soon after a note: each kind rests once the output has stayed below the
 // floor for as long as it can hold a sound (the filter's biquads a quarter of
-// a second, not the four seconds of a resonant comb), and the note after the
+// a second, not the four seconds of a resonant comb; the phaser's stages half
+// a second, its LFOs moving on at rest), and the note after the
 // gap, the first note's tail and the gap itself come out of the resting
 // effect as out of the same effect kept awake (within -100 dB of the peak).
 TEST(EffectRestWake, AnEffectThatRestsSoonAfterANoteSoundsAsIfItHadNeverRested)
 {
-    const Kind kinds[] = {{"filter", 3}, {"EQ", 4}, {"distortion", 5}, {"shifter", 9}};
+    const Kind kinds[] = {{"filter", 3}, {"EQ", 4}, {"distortion", 5}, {"phaser", 6}, {"shifter", 9}};
     for (const auto& kind : kinds)
     {
         SCOPED_TRACE(kind.name);
