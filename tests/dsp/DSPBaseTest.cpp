@@ -160,3 +160,40 @@ TEST(SmoothedParameter, SkippingMovesAlongTheRampAndLandsOnTheTargetAtItsEnd)
         EXPECT_EQ(parameter.getCurrentValue(), 2.0f) << "past the end: the target";
     }
 }
+
+// Skipping as steps leaves the value to the bit where as many samples leave
+// it, for a linear and a multiplicative ramp, short of its end, at its end and
+// past it, and for a ramp that a new target interrupts midway.
+TEST(SmoothedParameter, SkippingAsStepsLeavesTheValueWhereAsManySamplesLeaveIt)
+{
+    struct Case
+    {
+        const char* name;
+        int first, second; // samples before and after a second target
+    };
+    const Case cases[] = {
+        {"short of the end", 100, 0}, {"at the end", 255, 0},         {"past the end", 600, 0},
+        {"interrupted", 234, 200},    {"interrupted late", 254, 300},
+    };
+    for (int index : {0, 1})
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            Block stepped, skipped;
+            auto& a = prepared(stepped, index);
+            auto& b = prepared(skipped, index);
+            for (auto* p : {&a, &b})
+                p->setTargetValue(3.7f);
+            for (int i = 0; i < c.first; ++i)
+                a.getNextValue();
+            b.skipAsSteps(c.first);
+            for (auto* p : {&a, &b})
+                p->setTargetValue(0.61f);
+            for (int i = 0; i < c.second; ++i)
+                a.getNextValue();
+            b.skipAsSteps(c.second);
+            EXPECT_EQ(a.getCurrentValue(), b.getCurrentValue()) << index;
+            EXPECT_EQ(a.isSmoothing(), b.isSmoothing()) << index;
+            EXPECT_EQ(a.getNextValue(), b.getNextValue()) << index;
+        }
+}
