@@ -9,8 +9,8 @@
 #include "managers/session/QXVLogger.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "support/RecordedStarts.h"
-#include "ui/rack/QXVGlobalSettingsPopupMenu.h"
 #include "ui/rack/QXVSupportPackage.h"
+#include "ui/shell/QXVGlobalSettingsPopupMenu.h"
 
 #include "constants/QXVVersion.h"
 
