@@ -16,8 +16,8 @@
 #include "managers/requests/QXVSiteLinks.h"
 #include "managers/session/QXVGlobalInfo.h"
 #include "managers/session/QXVLogger.h"
+#include "managers/support/QXVSupportPackage.h"
 #include "services/QXVProcessorInterface.h"
-#include "ui/rack/QXVSupportPackage.h"
 
 const char* const QXVGlobalSettingsPopupMenu::factoryFolderChooserTitle =
     "Choose New Factory Folder Location";
