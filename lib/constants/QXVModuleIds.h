@@ -11,6 +11,11 @@ namespace QXVModuleIds
 inline constexpr int numModules = 175;
 inline constexpr int numParameters = 1533;
 inline constexpr int numEffectSlots = 9;
+// Module numbers of the fixed modules that code reaches by number.
+inline constexpr int midiInputModule = 2;
+inline constexpr int midiManipulatorModule = 51;
+inline constexpr int synthModule = 52;
+inline constexpr int midiOutputModule = 175;
 // Module numbers of the effect slots: slot s (A = 0) adds s times this.
 inline constexpr int effectSlotStride = 13;
 

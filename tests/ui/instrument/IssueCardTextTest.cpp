@@ -7,9 +7,9 @@
 #include "managers/jobs/QXVIssues.h"
 #include "managers/jobs/QXVUpdateIssues.h"
 #include "managers/presets/QXVPresetFiles.h"
+#include "managers/support/QXVSupportPackage.h"
 #include "ui/instrument/QXVActionableIssueView.h"
 #include "ui/instrument/QXVCreateUserPackView.h"
-#include "ui/rack/QXVSupportPackage.h"
 #include "ui/sources/QXVSampleDropTarget.h"
 #include "ui/toolkit/QXVWrappedText.h"
 

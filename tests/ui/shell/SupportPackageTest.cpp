@@ -10,10 +10,10 @@
 #include "managers/presets/QXVPresetManager.h"
 #include "managers/requests/QXVSiteLinks.h"
 #include "managers/session/QXVLogger.h"
+#include "managers/support/QXVSupportPackage.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "support/RecordedStarts.h"
 #include "support/ScopedAccessProbe.h"
-#include "ui/rack/QXVSupportPackage.h"
 
 #include <QXVBinaryData.h>
 #include <SQLiteCpp/Database.h>

@@ -3,7 +3,7 @@
 #include "constants/QXVMessageNames.h"
 #include "core/QXVMenus.h"
 #include "services/QXVAudioGraphManagerInterface.h"
-#include "ui/rack/QXVGlobalSettingsPopupMenu.h"
+#include "ui/shell/QXVGlobalSettingsPopupMenu.h"
 
 #include <vector>
 

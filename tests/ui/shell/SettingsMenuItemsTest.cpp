@@ -14,7 +14,7 @@
 #include "support/BareProcessor.h"
 #include "support/RecordedStarts.h"
 #include "ui/MenuHook.h"
-#include "ui/rack/QXVGlobalSettingsPopupMenu.h"
+#include "ui/shell/QXVGlobalSettingsPopupMenu.h"
 #include "ui/shell/QXVTessalyMainView.h"
 #include "ui/shell/QXVTopBar.h"
 

@@ -7,10 +7,10 @@
 #include "managers/jobs/QXVThreadPoolManager.h"
 #include "managers/requests/QXVSiteLinks.h"
 #include "managers/session/QXVLogger.h"
+#include "managers/support/QXVSupportPackage.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "support/RecordedStarts.h"
-#include "ui/rack/QXVGlobalSettingsPopupMenu.h"
-#include "ui/rack/QXVSupportPackage.h"
+#include "ui/shell/QXVGlobalSettingsPopupMenu.h"
 
 #include "constants/QXVVersion.h"
 

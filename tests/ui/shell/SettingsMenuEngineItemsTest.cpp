@@ -8,7 +8,7 @@
 #include "nodes/QXVTessalyNode.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "support/AudioMeasure.h"
-#include "ui/rack/QXVGlobalSettingsPopupMenu.h"
+#include "ui/shell/QXVGlobalSettingsPopupMenu.h"
 
 #include <cmath>
 #include <vector>
