@@ -81,7 +81,7 @@ QXVNimbrelDelayView::QXVNimbrelDelayView(QXVProcessorInterface* p, QXVEffectPane
     addControl(delayTimeKnob, makeKnob(QXVKnobLook::MacroSmall), texts.delayTime);
 
     auto& range = addControl(timeRangeDropdown, std::make_unique<QXVDropdown>(p), texts.delayTimeRange);
-    range.setStyle(QXVDropdown::DarkPrimary);
+    range.setStyle(QXVDropdownLook::DarkPrimary);
     range.getStyle().drawDropArrow = false;
     range.getStyle().textJustification = juce::Justification::centred;
     range.getStyle().shadowStyle = QXVShadowLook::ElevationBlack2;
@@ -128,7 +128,7 @@ QXVNimbrelDelayView::QXVNimbrelDelayView(QXVProcessorInterface* p, QXVEffectPane
     addControl(effectBypassButton, makeIconButton(), texts.effectBypass).onClick = refresh;
 
     auto& type = addControl(effectTypeDropdown, std::make_unique<QXVDropdown>(p), texts.effectType);
-    type.setStyle(QXVDropdown::FlatTextCentered);
+    type.setStyle(QXVDropdownLook::FlatTextCentered);
     type.getStyle().font = QXVFonts::inter10();
     type._updateLookAndFeel();
     const auto& names = delayEffectTypeNames();
@@ -136,7 +136,7 @@ QXVNimbrelDelayView::QXVNimbrelDelayView(QXVProcessorInterface* p, QXVEffectPane
         type.getDropdownBase().addItem(names[i], i + 1);
 
     auto& routing = addControl(routingDropdown, std::make_unique<QXVDropdown>(p), texts.effectRouting);
-    routing.setStyle(QXVDropdown::FlatTextWithLabel);
+    routing.setStyle(QXVDropdownLook::FlatTextWithLabel);
     routing.getStyle().font = QXVFonts::inter10();
     routing.getStyle().labelText = "Routing";
     routing.getStyle().labelColour = juce::Colour(captionColour);

@@ -93,7 +93,7 @@ QXVSingleModDisplay::QXVSingleModDisplay(QXVProcessorInterface* processorInterfa
         getShadow().setStyle(QXVShadowLook::ElevationBlack2);
 
     typeDropdown = std::make_unique<QXVDropdown>(processorInterface);
-    typeDropdown->setStyle(QXVDropdown::FlatTextWithLabel);
+    typeDropdown->setStyle(QXVDropdownLook::FlatTextWithLabel);
     typeDropdown->getStyle().textJustification = juce::Justification::centredLeft;
     typeDropdown->getDropdownBase().onChange = [this] { dropdownChanged(); };
     typeDropdown->getDropdownBase().setTooltip("Modulator Type\n\nChoose from a variety of modulator types "

@@ -317,12 +317,15 @@ juce::Font QXVSliderLayerGroup::getLabelFont() const
     return layout.smallFont ? QXVFonts::inter8() : QXVFonts::inter10();
 }
 
-const QXVSliderLayerGroup::Layout& QXVSliderLayerGroup::layoutOfStyle(int style)
+const QXVSliderLayerGroup::Layout& QXVSliderLayerGroup::layoutOf(QXVKnobLook::Look look)
 {
     using S = juce::Slider;
     using J = juce::Justification;
-    static const Layout layouts[] = {
-        {S::LinearHorizontal,
+    switch (look)
+    {
+        case QXVKnobLook::HorizontalSmall:
+        {
+            static const Layout layout{S::LinearHorizontal,
          {0, 0, 115, 46},
          {0, 4, 115, 20},
          {4, 24, 15, 15},
@@ -332,8 +335,12 @@ const QXVSliderLayerGroup::Layout& QXVSliderLayerGroup::layoutOfStyle(int style)
          20,
          false,
          J::centredBottom,
-         0},
-        {S::LinearVertical,
+         0};
+            return layout;
+        }
+        case QXVKnobLook::VerticalSmall:
+        {
+            static const Layout layout{S::LinearVertical,
          {0, 0, 34, 92},
          {0, 6, 34, 72},
          {1, 8, 12, 12},
@@ -343,8 +350,12 @@ const QXVSliderLayerGroup::Layout& QXVSliderLayerGroup::layoutOfStyle(int style)
          0,
          false,
          J::centredBottom,
-         0},
-        {S::LinearVertical,
+         0};
+            return layout;
+        }
+        case QXVKnobLook::VerticalMini:
+        {
+            static const Layout layout{S::LinearVertical,
          {0, 0, 40, 64},
          {0, 0, 40, 44},
          {1, 1, 12, 12},
@@ -354,8 +365,12 @@ const QXVSliderLayerGroup::Layout& QXVSliderLayerGroup::layoutOfStyle(int style)
          0,
          false,
          J::centredBottom,
-         0},
-        {S::LinearHorizontal,
+         0};
+            return layout;
+        }
+        case QXVKnobLook::HorizontalLarge:
+        {
+            static const Layout layout{S::LinearHorizontal,
          {0, 0, 189, 48},
          {0, 4, 189, 26},
          {6, 31, 15, 15},
@@ -365,8 +380,12 @@ const QXVSliderLayerGroup::Layout& QXVSliderLayerGroup::layoutOfStyle(int style)
          31,
          false,
          J::centredBottom,
-         0},
-        {S::LinearHorizontal,
+         0};
+            return layout;
+        }
+        case QXVKnobLook::HorizontalMeterLarge:
+        {
+            static const Layout layout{S::LinearHorizontal,
          {0, 0, 180, 30},
          {19, 0, 156, 30},
          {1, 1, 15, 15},
@@ -376,8 +395,12 @@ const QXVSliderLayerGroup::Layout& QXVSliderLayerGroup::layoutOfStyle(int style)
          224,
          false,
          J::centredBottom,
-         0},
-        {S::LinearVertical,
+         0};
+            return layout;
+        }
+        case QXVKnobLook::VerticalMeterLarge:
+        {
+            static const Layout layout{S::LinearVertical,
          {0, 0, 40, 176},
          {5, 0, 30, 156},
          {0, 161, 15, 15},
@@ -387,8 +410,12 @@ const QXVSliderLayerGroup::Layout& QXVSliderLayerGroup::layoutOfStyle(int style)
          224,
          false,
          J::centredBottom,
-         0},
-        {S::LinearHorizontal,
+         0};
+            return layout;
+        }
+        case QXVKnobLook::HorizontalTiny:
+        {
+            static const Layout layout{S::LinearHorizontal,
          {0, 0, 130, 22},
          {37, 0, 93, 10},
          {16, 4, 15, 15},
@@ -398,8 +425,12 @@ const QXVSliderLayerGroup::Layout& QXVSliderLayerGroup::layoutOfStyle(int style)
          10,
          true,
          J::centred,
-         1},
-        {S::LinearHorizontal,
+         1};
+            return layout;
+        }
+        case QXVKnobLook::HorizontalDryWet:
+        {
+            static const Layout layout{S::LinearHorizontal,
          {0, 0, 317, 20},
          {38, 0, 239, 20},
          {17, 3, 15, 15},
@@ -409,8 +440,12 @@ const QXVSliderLayerGroup::Layout& QXVSliderLayerGroup::layoutOfStyle(int style)
          0,
          false,
          J::centredLeft,
-         0},
-        {S::LinearHorizontal,
+         0};
+            return layout;
+        }
+        case QXVKnobLook::HorizontalGlide:
+        {
+            static const Layout layout{S::LinearHorizontal,
          {0, 0, 117, 22},
          {22, 0, 73, 10},
          {0, 4, 15, 15},
@@ -420,7 +455,16 @@ const QXVSliderLayerGroup::Layout& QXVSliderLayerGroup::layoutOfStyle(int style)
          10,
          true,
          J::centred,
-         1},
-    };
-    return layouts[juce::jlimit(6, 14, style) - 6];
+         1};
+            return layout;
+        }
+        case QXVKnobLook::MacroSmall:
+        case QXVKnobLook::MacroLarge:
+        case QXVKnobLook::MacroMini:
+        case QXVKnobLook::Gear:
+        case QXVKnobLook::LightSteelMini:
+        case QXVKnobLook::DarkSteelMini:
+            break; // the rotary looks have no slider layout
+    }
+    return layoutOf(QXVKnobLook::HorizontalSmall);
 }
