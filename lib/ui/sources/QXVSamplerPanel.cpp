@@ -36,9 +36,9 @@ constexpr juce::uint32 bpmTextColour = QXVPalette::samplerPanel::bpmText;
 
 using QXVSampleStrip::makeReadout;
 
-std::unique_ptr<QXVDropdown> makeDropdown(QXVProcessorInterface* p, QXVDropdownLook::Look style, const juce::String& label,
-                                          std::initializer_list<const char*> items, bool separatorAfterFirst,
-                                          bool separatorAtEnd)
+std::unique_ptr<QXVDropdown> makeDropdown(QXVProcessorInterface* p, QXVDropdownLook::Look style,
+                                          const juce::String& label, std::initializer_list<const char*> items,
+                                          bool separatorAfterFirst, bool separatorAtEnd)
 {
     auto dropdown = std::make_unique<QXVDropdown>(p);
     dropdown->setStyle(style);
@@ -188,8 +188,8 @@ QXVSamplerPanel::QXVSamplerPanel(QXVProcessorInterface* p) : QXVSampleSourcePane
     speedMode->getDropdownBase().attachToProperty(synthModule, "SamplerFlexSpeedTessalyMapping");
     speedMode->getDropdownBase().onChange = [this] { _refreshControls(); };
     addAndMakeVisible(*speedMode);
-    material =
-        makeDropdown(p, QXVDropdownLook::FlatTextWithLabel, "Material", {"Clean", "Drum", "Bass"}, false, false);
+    material = makeDropdown(p, QXVDropdownLook::FlatTextWithLabel, "Material", {"Clean", "Drum", "Bass"},
+                            false, false);
     material->getDropdownBase().onChange = [this] { _refreshControls(); };
     material->getDropdownBase().attachToProperty(synthModule, "SamplerFlexProcessingMode");
     addAndMakeVisible(*material);

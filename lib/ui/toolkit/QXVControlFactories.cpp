@@ -67,7 +67,8 @@ std::unique_ptr<QXVButton> createTextOneButton(QXVProcessorInterface* processorI
 
 namespace
 {
-std::unique_ptr<QXVDropdown> makeDropdown(QXVProcessorInterface* processorInterface, QXVDropdownLook::Look style)
+std::unique_ptr<QXVDropdown> makeDropdown(QXVProcessorInterface* processorInterface,
+                                          QXVDropdownLook::Look style)
 {
     auto dropdown = std::make_unique<QXVDropdown>(processorInterface);
     // Replaces (and deletes) the default style and rebuilds the look from the new one.

@@ -283,8 +283,8 @@ void QXVDropdown::setStyle(QXVDropdownLook::Look look)
     if (made == nullptr)
         return;
     style = std::move(made);
-    if (look == QXVDropdownLook::FlatText || look == QXVDropdownLook::FlatTextWithLabel
-        || look == QXVDropdownLook::FlatTextCentered)
+    if (look == QXVDropdownLook::FlatText || look == QXVDropdownLook::FlatTextWithLabel ||
+        look == QXVDropdownLook::FlatTextCentered)
         dropdownBase->dimTextOnHover = true;
     _updateLookAndFeel();
 }

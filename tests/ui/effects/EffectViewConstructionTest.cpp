@@ -52,7 +52,7 @@ juce::String describe(juce::Component& c)
     else if (auto* radio = dynamic_cast<QXVTwoOptionRadioButton*>(&c))
         kind = juce::String(radio->styleNumber == QXVTwoOptionLook::Horizontal ? "switch horizontal"
                             : radio->styleNumber == QXVTwoOptionLook::Vertical ? "switch vertical"
-                                                                                      : "switch other") +
+                                                                               : "switch other") +
                " " + radio->firstOptionText + "/" + radio->secondOptionText;
     else if (dynamic_cast<QXVCoreEffectLfoPanel*>(&c) != nullptr)
         kind = "lfo";

@@ -1,5 +1,6 @@
 #include "QXVButtonStyles.h"
 
+#include "ui/toolkit/QXVLooks.h"
 #include "ui/toolkit/button_styles/QXVBSStrovane_MBWidgetTab.h"
 #include "ui/toolkit/button_styles/QXVBSTessaly_ContentPopupRow.h"
 #include "ui/toolkit/button_styles/QXVBSTessaly_CurveCursorModeButton.h"
@@ -36,7 +37,6 @@
 #include "ui/toolkit/button_styles/QXVBS_TextOne.h"
 #include "ui/toolkit/button_styles/QXVBS_TextOneLabelled.h"
 #include "ui/toolkit/button_styles/QXVBS_TextTwo.h"
-#include "ui/toolkit/QXVLooks.h"
 
 #include <iterator>
 
