@@ -140,7 +140,7 @@ QXVBackendSearchQueryData shapeQuery(int shape)
 const char* const shapeNames[] = {"empty text", "common word", "rare word",  "three words",
                                   "one tag",    "two tags",    "favourites", "one pack"};
 
-// The database of a run: in memory (0) or a file in WAL mode in the run's
+// The database of a run: in memory (0) or a file in the run's
 // support folder (1), as the plug-in keeps it.
 juce::String databasePathOf(int64_t storage)
 {

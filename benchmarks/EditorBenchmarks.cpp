@@ -387,6 +387,43 @@ BENCHMARK(BM_EditorIdle)
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 
+// The render thread with the editor on screen on the Engine page (its
+// wavetable displays and previews showing), no notes, against the same
+// processor with no editor, before and after, in one run: ms of the render
+// thread's CPU a second each, the difference and the ratio.
+void BM_EditorEngineRenderThread(benchmark::State& state)
+{
+    if (!tessaly::bench::hasDisplay(state))
+        return;
+    RenderingProcessor rig;
+    constexpr int seconds = 5;
+    double closedBefore = 0.0, engine = 0.0, closedAfter = 0.0;
+    for (auto _ : state)
+    {
+        tessaly::test::runMessageLoopFor(500);
+        closedBefore = measureIdle(rig, seconds).render;
+        {
+            OpenEditor open(rig, 0);
+            auto& window = *open.editor;
+            window.addToDesktop(0);
+            window.setVisible(true);
+            tessaly::test::runMessageLoopFor(1000); // the first paints
+            engine = measureIdle(rig, seconds).render;
+            window.removeFromDesktop();
+        }
+        tessaly::test::runMessageLoopFor(500);
+        closedAfter = measureIdle(rig, seconds).render;
+    }
+    const double closed = 0.5 * (closedBefore + closedAfter);
+    state.counters["closed_render_ms_per_s"] = closed * 1e3;
+    state.counters["engine_page_render_ms_per_s"] = engine * 1e3;
+    state.counters["above_closed_ms_per_s"] = (engine - closed) * 1e3;
+    state.counters["ratio_to_closed"] = closed > 0.0 ? engine / closed : 0.0;
+    state.counters["goal_above_closed_ms_per_s"] = 2.0;
+    state.SetLabel("render thread, Engine page showing, no notes");
+}
+BENCHMARK(BM_EditorEngineRenderThread)->Iterations(1)->Unit(benchmark::kSecond);
+
 // Opening the editor (construction to its first page shown and a first full
 // paint) and closing it (the host's notice and the deletion), ms each.
 void BM_EditorOpenClose(benchmark::State& state)

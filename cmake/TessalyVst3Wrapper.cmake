@@ -33,11 +33,11 @@
 #   of its own, built once its parameters are made.
 
 # Replaces `from` by `to` in the text held by the variable `text_var`; fails the
-# configure step, naming `what`, when `from` is not found.
+# configure step, naming `what` and the calling file, when `from` is not found.
 function(tessaly_mend text_var from to what)
     string(FIND "${${text_var}}" "${from}" _at)
     if(_at EQUAL -1)
-        message(FATAL_ERROR "${what}; review cmake/TessalyVst3Wrapper.cmake")
+        message(FATAL_ERROR "${what}; review ${CMAKE_CURRENT_LIST_FILE}")
     endif()
     string(REPLACE "${from}" "${to}" _mended "${${text_var}}")
     set(${text_var} "${_mended}" PARENT_SCOPE)

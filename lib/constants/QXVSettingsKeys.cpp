@@ -295,7 +295,7 @@ bool editorScaleFits(double scale, std::optional<std::pair<int, int>> displaySiz
                      int designHeight)
 {
     if (!displaySize || designWidth <= 0 || designHeight <= 0)
-        return scale <= maxEditorScale;
+        return scale <= editorScaleItems.back();
     return scale <= displaySize->first / static_cast<double>(designWidth) * 0.99 &&
            scale <= displaySize->second / static_cast<double>(designHeight) * 0.95;
 }

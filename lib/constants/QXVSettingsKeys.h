@@ -119,15 +119,17 @@ double sanitisedBpmScalar(const juce::var& stored);
 // within 0.01 of the stored value.
 inline constexpr std::array<double, 11> editorScaleItems{0.5, 0.6,  0.7, 0.8,  0.9, 1.0,
                                                          1.1, 1.25, 1.5, 1.75, 2.0};
+// The window's own limits: the menu's smallest item, and four times the
+// design size, which a resize by the host may reach and store.
 inline constexpr double minEditorScale = 0.5;
-inline constexpr double maxEditorScale = 2.0;
+inline constexpr double maxEditorScale = 4.0;
 juce::String editorScaleLabel(double item);
 bool isEditorScaleItemTicked(double item, const juce::var& stored);
 // The scale a stored value stands for: nothing (as if absent) for no number,
-// non-finite or at most 0; others limited to 0.5 .. 2.
+// non-finite or at most 0; others limited to the window's 0.5 .. 4.
 std::optional<double> sanitisedEditorScale(const juce::var& stored);
 // Whether a scale fits a display of that size (the editor's design size
-// given); without a display, scales up to 2 fit.
+// given); without a display, scales up to the largest item (2) fit.
 bool editorScaleFits(double scale, std::optional<std::pair<int, int>> displaySize, int designWidth,
                      int designHeight);
 // The item nearest to the target that fits (a later item wins only when

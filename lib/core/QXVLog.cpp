@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <string>
 
 #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
 #include <cerrno>
@@ -244,19 +245,34 @@ void appendLogLine(const juce::String& line)
         const auto size = line.getNumBytesAsUTF8();
         char lineFeed = '\n';
         iovec parts[2] = {{const_cast<char*>(text), size}, {&lineFeed, 1}};
-        // Normally one call; a short write (full disk, signal) goes on with plain writes.
+        // Normally one call. A short one (a full disk, a file-size limit) goes
+        // on with plain writes; a line that still cannot be written whole is
+        // taken back, so the file never ends in part of a line.
         size_t done = 0;
+        off_t lineStart = -1;
         while (done < size + 1)
         {
             const auto n = done == 0     ? ::writev(fd, parts, 2)
                            : done < size ? ::write(fd, text + done, size - done)
                                          : ::write(fd, &lineFeed, 1);
             if (n > 0)
+            {
+                if (done == 0 && static_cast<size_t>(n) < size + 1)
+                {
+                    const auto end = ::lseek(fd, 0, SEEK_CUR);
+                    lineStart = end >= n ? end - n : -1;
+                }
                 done += static_cast<size_t>(n);
+            }
             else if (n < 0 && errno == EINTR)
                 continue;
             else
                 break;
+        }
+        if (done > 0 && done < size + 1 && lineStart >= 0)
+        {
+            const int truncated = ::ftruncate(fd, lineStart);
+            juce::ignoreUnused(truncated);
         }
         ::close(fd);
         return;
@@ -275,7 +291,19 @@ void appendLogLine(const juce::String& line)
     }
 #endif
     // No log file can exist (for example when a file stands where the support
-    // folder should be): the line goes to the standard error stream instead.
+    // folder should be, or a folder where the log file should be): the line
+    // goes to the standard error stream instead, after one warning per path.
+    // Under the log file's lock; never destroyed, as a thread may still log
+    // while the process's static objects go.
+    static auto& warnedPath = *new std::string();
+    if (warnedPath != file.getFullPathName().toStdString())
+    {
+        warnedPath = file.getFullPathName().toStdString();
+        const auto warning = formatLogLine("The log file cannot be written: " + file.getFullPathName() +
+                                               "; log lines go to the standard error stream",
+                                           QXVLogLevel::WARN, std::nullopt);
+        std::fprintf(stderr, "%s\n", warning.toRawUTF8());
+    }
     std::fprintf(stderr, "%s\n", line.toRawUTF8());
     std::fflush(stderr);
 }

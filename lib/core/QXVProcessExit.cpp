@@ -1,5 +1,6 @@
 #include "QXVProcessExit.h"
 
+#include "core/QXVLog.h"
 #include "core/QXVMessageThread.h"
 
 #include <juce_core/juce_core.h>
@@ -8,6 +9,18 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+
+namespace qxv::compat
+{
+// Ends the framework's timer thread (the one that counts down the timers and
+// wakes the message thread for them), waiting up to timeoutMs; true when it is
+// not running afterwards. The framework ends it only in its own shutdown,
+// which a process that exits with instances loaded never reaches, so the
+// thread would go on using the timers' static lock while the process destroys
+// it. Timers started later are never called. Defined with the framework's
+// events module (cmake/framework/juce_events_exit.cpp); for this handler only.
+bool stopFrameworkTimerThread(int timeoutMs);
+} // namespace qxv::compat
 
 namespace qxv::processExit
 {
@@ -42,6 +55,10 @@ void handler()
             if (quiet)
                 quiet();
     }
+    // The framework's timer thread is not the plug-in's, but it runs in the
+    // library and locks a static lock of it: it ends before the statics go.
+    if (!qxv::compat::stopFrameworkTimerThread(1000))
+        writeLogLineDirect("The framework's timer thread did not end at process exit", QXVLogLevel::WARN);
     // The message thread is held until the process ends: its timers and
     // queued calls would otherwise run on objects that are going away. The
     // lock is never released (and stays reachable, so no leak checker counts it).

@@ -233,8 +233,12 @@ public:
                 {
                     // Idle: every duty falls due on the one grid of the idle poll,
                     // so that they share its wake-ups instead of each having its own.
+                    // The point is the first one past the time this call may have
+                    // come early by: a call made just that early (on the grid point
+                    // less the tolerance) is not due again at the same point.
                     const double grid = QXVServiceTicker::idleIntervalMs;
-                    duty->nextDueMs = std::ceil((now + (interval - grid) + dueToleranceMs) / grid) * grid;
+                    duty->nextDueMs =
+                        (std::floor((now + (interval - grid) + dueToleranceMs) / grid) + 1.0) * grid;
                 }
                 else
                 {

@@ -19,10 +19,58 @@ void writeLittleEndian(char* at, juce::uint32 value)
     const auto le = juce::ByteOrder::swapIfBigEndian(value);
     std::memcpy(at, &le, sizeof(le));
 }
+// Inflates the stream into storage, which grows with what comes out (from a
+// few times the stream's size, doubling, never past textBytes), so a header
+// that claims more than the stream holds costs nothing. True when the stream
+// is whole (its checksum tells) and gives exactly textBytes.
+bool inflateGrowing(const Bytef* in, size_t inBytes, size_t textBytes, std::string& storage)
+{
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK)
+        return false;
+    stream.next_in = const_cast<Bytef*>(in);
+    stream.avail_in = static_cast<uInt>(inBytes);
+    constexpr size_t firstBytes = 64 * 1024;
+    storage.clear();
+    storage.resize(juce::jmin(textBytes, juce::jmax(firstBytes, inBytes * 4)));
+    size_t produced = 0;
+    int result = Z_OK;
+    while (result == Z_OK)
+    {
+        if (produced == storage.size())
+        {
+            if (produced == textBytes)
+            {
+                // Full: the stream must end here, without one byte more.
+                Bytef extra = 0;
+                stream.next_out = &extra;
+                stream.avail_out = 1;
+                result = inflate(&stream, Z_FINISH);
+                if (stream.avail_out == 0)
+                    result = Z_DATA_ERROR;
+                break;
+            }
+            storage.resize(juce::jmin(textBytes, storage.size() * 2));
+        }
+        stream.next_out = reinterpret_cast<Bytef*>(storage.data() + produced);
+        stream.avail_out = static_cast<uInt>(storage.size() - produced);
+        result = inflate(&stream, Z_NO_FLUSH);
+        produced = storage.size() - stream.avail_out;
+    }
+    inflateEnd(&stream);
+    if (result != Z_STREAM_END || produced != textBytes)
+        return false;
+    return true;
+}
 } // namespace
 
 namespace QXVStateBlob
 {
+size_t maxInflatedBytes(size_t deflatedBytes) noexcept
+{
+    return juce::jmax(minInflatedCap, deflatedBytes * maxDeflateRatio);
+}
+
 void write(const juce::XmlElement& xml, juce::MemoryBlock& dest)
 {
     juce::MemoryOutputStream text;
@@ -96,18 +144,13 @@ std::string_view text(const void* data, size_t size, size_t maxTextBytes, std::s
     const size_t textBytes = juce::ByteOrder::littleEndianInt(bytes + 4);
     const size_t deflatedBytes = juce::ByteOrder::littleEndianInt(bytes + 8);
     if (textBytes == 0 || textBytes > maxTextBytes || textBytes >= 0x80000000u || deflatedBytes == 0 ||
-        deflatedBytes > size - deflatedHeaderBytes)
+        deflatedBytes > size - deflatedHeaderBytes || textBytes > maxInflatedBytes(deflatedBytes))
         return {};
-    storage.resize(textBytes);
-    // A stream that is damaged (its checksum tells), ends early or goes on
-    // past the length the header gives is refused.
-    auto inflatedBytes = static_cast<uLongf>(textBytes);
-    auto streamBytes = static_cast<uLong>(deflatedBytes);
-    if (uncompress2(reinterpret_cast<Bytef*>(storage.data()), &inflatedBytes,
-                    reinterpret_cast<const Bytef*>(bytes + deflatedHeaderBytes), &streamBytes) != Z_OK ||
-        inflatedBytes != textBytes)
+    if (!inflateGrowing(reinterpret_cast<const Bytef*>(bytes + deflatedHeaderBytes), deflatedBytes, textBytes,
+                        storage))
     {
         storage.clear();
+        storage.shrink_to_fit();
         return {};
     }
     // A zero byte ends the text, as in the plain form.

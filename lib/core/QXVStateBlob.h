@@ -28,9 +28,19 @@ bool isDeflated(const void* data, size_t size) noexcept;
 // plain blob's length is as its header gives it, not checked against the data.
 size_t blobBytes(const void* data, size_t size) noexcept;
 
+// A deflated text may claim at most this many times its stream's length (and
+// always minInflatedCap): the plug-in's own states deflate about 13 to 1, and
+// embedded content (Base64 of audio) hardly at all, so only a lying header or
+// a deflate bomb goes past it.
+inline constexpr size_t maxDeflateRatio = 64;
+inline constexpr size_t minInflatedCap = size_t{64} * 1024;
+size_t maxInflatedBytes(size_t deflatedBytes) noexcept;
+
 // The XML text of a blob of either form; empty when it is neither, is damaged
-// or its text is longer than maxTextBytes (checked before inflating). A plain
-// blob's text is viewed in place; a deflated one's is inflated into storage.
+// or its text is longer than maxTextBytes or than maxInflatedBytes of its
+// stream (both checked before inflating). A plain blob's text is viewed in
+// place; a deflated one's is inflated into storage, which grows with what
+// the stream gives (a header's claimed length is never allocated up front).
 // A plain blob's length beyond the data is read to the end; its text ends at
 // a zero byte.
 std::string_view text(const void* data, size_t size, size_t maxTextBytes, std::string& storage);

@@ -30,6 +30,8 @@ QXVAudioGraphManager::QXVAudioGraphManager(QXVProcessorInterface* processor) : Q
 
 QXVAudioGraphManager::~QXVAudioGraphManager()
 {
+    // Withdraws the rebuild notices still queued.
+    rebuildNoticeToken.reset();
     stopServiceTimer();
 }
 
@@ -387,9 +389,12 @@ void QXVAudioGraphManager::renderingSequenceRebuilt()
 {
     // Always delivered later on the message thread, never inside the rebuild.
     juce::WeakReference<QXVSafeListenerList<GraphListener>> weak(&graphListeners);
+    std::weak_ptr<const bool> token = rebuildNoticeToken;
     juce::MessageManager::callAsync(
-        [weak]
+        [weak, token]
         {
+            if (token.expired())
+                return; // withdrawn: the manager and its listeners are gone
             if (auto* list = weak.get())
                 list->call([](GraphListener& listener) { listener.graphRebuilt(); });
             else

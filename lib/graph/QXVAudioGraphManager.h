@@ -7,6 +7,7 @@
 #include "services/QXVProcessorAccess.h"
 
 #include <atomic>
+#include <memory>
 #include <vector>
 
 // The one processing graph of the instrument and the way the rest of the
@@ -145,6 +146,11 @@ private:
     bool _addStoredConnection(const Connection& connection, juce::String& reason);
 
     QXVSafeListenerList<GraphListener> graphListeners;
+    // Held by the manager alone; each queued rebuild notice keeps a weak
+    // reference and is withdrawn once it is gone: a manager deleted before
+    // the message loop ran again (a host that makes and deletes an instance in
+    // one callback) leaves no notice to find its listener list destroyed.
+    std::shared_ptr<const bool> rebuildNoticeToken = std::make_shared<const bool>(true);
     std::vector<Connection> defaultWiring;
     RegistrationReport registrationReport;
     std::atomic<bool> prepareCalled{false};

@@ -97,16 +97,21 @@ void QXVAudioGraphManager::setGraphState(juce::ValueTree state)
         _removeConnection(c);
 
     SkipReport report;
-    if (!state.isValid())
+    const auto restoreDefaultWiring = [&]
     {
-        warn("Graph state: no connections stored; the default wiring is restored");
         juce::String reason;
         for (const auto& c : defaultWiring)
             if (!_addStoredConnection(c, reason))
                 report.skip(reason, warn);
+    };
+    if (!state.isValid())
+    {
+        warn("Graph state: no connections stored; the default wiring is restored");
+        restoreDefaultWiring();
     }
     else
     {
+        int added = 0;
         const auto& keys = graphStateKeys();
         for (const auto& child : state)
         {
@@ -133,10 +138,20 @@ void QXVAudioGraphManager::setGraphState(juce::ValueTree state)
                 continue;
             }
             juce::String reason;
-            if (!_addStoredConnection({{static_cast<juce::uint32>(source), sourceChannel},
-                                       {static_cast<juce::uint32>(destination), destinationChannel}},
-                                      reason))
+            if (_addStoredConnection({{static_cast<juce::uint32>(source), sourceChannel},
+                                      {static_cast<juce::uint32>(destination), destinationChannel}},
+                                     reason))
+                ++added;
+            else
                 report.skip(describe(child) + ": " + reason, warn);
+        }
+        // Stored connections of which none could be read would leave the
+        // instance silent: the default wiring stands in for them.
+        if (added == 0 && state.getNumChildren() > 0)
+        {
+            warn("Graph state: none of the " + juce::String(state.getNumChildren()) +
+                 " stored connections is readable; the default wiring is restored");
+            restoreDefaultWiring();
         }
         // The MIDI path of the fixed wiring is no user's choice: a state that
         // holds one, stored before a feed of it existed, gets that feed too.

@@ -255,7 +255,11 @@ void QXVGraddoShifterNode::updateEffect(bool force, int numSamples) noexcept
     auto& first = shifter.lfos[0];
     auto& second = shifter.lfos[1];
     if (stereoRandomize && !last.stereoRandomize)
-        second.copyStateFrom(first); // separate values start from the shared ones and move apart
+    {
+        // The second LFO's levels move on twice, so left and right part at once.
+        second.rotateRandomValues();
+        second.rotateRandomValues();
+    }
     if (cachedState.getBool(ModBypassActive))
     {
         lfoLeft = lfoRight = 0.0f;

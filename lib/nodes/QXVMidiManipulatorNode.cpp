@@ -94,16 +94,18 @@ void QXVMidiManipulatorNode::writeStateToTree()
 {
     auto child = nodeState.getOrCreateChildWithName(chordSettingsType(), nullptr);
     const auto written = QXVChordGenSettings::writeToValueTree(*chordGenerator);
-    // Written again only when it differs: the tree's listeners hear no change that is none.
-    bool same = child.getNumProperties() == 0 && child.getNumChildren() == written.getNumChildren();
-    for (int i = 0; same && i < written.getNumChildren(); ++i)
-        same = child.getChild(i).isEquivalentTo(written.getChild(i));
-    if (same)
-        return;
-    child.removeAllChildren(nullptr);
-    child.removeAllProperties(nullptr);
+    // Only the chord slots are the node's: the loaded preset's name, its "Meta"
+    // and anything else the child holds stay. A slot is written again only when
+    // it differs, so the tree's listeners hear no change that is none.
     for (int i = 0; i < written.getNumChildren(); ++i)
-        child.appendChild(written.getChild(i).createCopy(), nullptr);
+    {
+        const auto slot = written.getChild(i);
+        auto held = child.getChildWithName(slot.getType());
+        if (!held.isValid())
+            child.appendChild(slot.createCopy(), nullptr);
+        else if (!held.isEquivalentTo(slot))
+            held.copyPropertiesAndChildrenFrom(slot, nullptr);
+    }
 }
 
 void QXVMidiManipulatorNode::applyStateTree(bool)

@@ -51,7 +51,8 @@ public:
     // Reads both keys from the node state and publishes the two words.
     void publishScale();
 
-    // Writes the chord slots into the state's "CHORD_GEN_SETTINGS" child.
+    // Writes the chord slots into the state's "CHORD_GEN_SETTINGS" child (only those that
+    // differ; its other properties and children, a loaded preset's name and "Meta", stay).
     void writeStateToTree() override;
     // Reads the scale and the chord slots from the state; the chords restart at the next block.
     void applyStateTree(bool isSessionLoad) override;

@@ -117,8 +117,7 @@ void QXVTessalyNode::applyControlRateFromState()
 
 void QXVTessalyNode::addDisplayWatcher() noexcept
 {
-    if (displayWatchers.fetch_add(1, std::memory_order_relaxed) == 0)
-        wakeFromRest();
+    displayWatchers.fetch_add(1, std::memory_order_relaxed);
 }
 
 void QXVTessalyNode::removeDisplayWatcher() noexcept
@@ -126,9 +125,21 @@ void QXVTessalyNode::removeDisplayWatcher() noexcept
     displayWatchers.fetch_sub(1, std::memory_order_relaxed);
 }
 
+float QXVTessalyNode::publishedRowValue(int row) const noexcept
+{
+    if (parameterHandler == nullptr || row < 0 || row >= parameterHandler->getNumRows())
+        return 0.0f;
+    const auto* parameter = parameterHandler->parameters[static_cast<size_t>(row)];
+    if (parameter == nullptr)
+        return 0.0f;
+    return parameterHandler->isRowModulated(row)
+               ? QXVParameter::toPlain(parameter->getAudioRange(), parameterHandler->getModulatedValue(row))
+               : parameter->getPlainValue();
+}
+
 bool QXVTessalyNode::isSilentForSilentInput() const noexcept
 {
-    if (isSounding() || displayWatchers.load(std::memory_order_relaxed) > 0)
+    if (isSounding())
         return false;
     for (const auto* voice : voiceHandler->voices)
         if (voice->isActive())
@@ -195,7 +206,7 @@ void QXVTessalyNode::setRowPlainValue(int row, float plain) noexcept
     if (parameterHandler == nullptr || row < 0 || row >= parameterHandler->getNumRows())
         return;
     if (auto* parameter = parameterHandler->parameters[static_cast<size_t>(row)])
-        parameter->setPlainValue(plain);
+        parameter->setPlainValueNotifyingHostLater(plain);
 }
 
 int QXVTessalyNode::rangeIndexOf(int row) const noexcept
@@ -336,11 +347,8 @@ void QXVTessalyNode::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
     levelCounts.fill(0);
     voiceHandler->synthesiser->renderNextBlock(buffer, midi, 0, n);
 
-    // While the latest voice is silent nothing else refreshes the display voice.
-    auto& voices = *voiceHandler;
-    const auto* latest = voices.noteOrder.empty() ? voices.voices[0] : voices.noteOrder.back();
-    if (!latest->isActive())
-        voices.refreshDisplayVoice(n);
+    // While no voice sounds the display voice's records are built on the
+    // message thread from the published values: the block does nothing for it.
     publishVoiceFilterResponses();
 
     for (size_t i = 0; i < levelSums.size(); ++i)

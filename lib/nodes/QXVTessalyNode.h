@@ -156,8 +156,8 @@ public:
     // The grains of the followed voice, published at block end while asked for.
     QXVGranularGrainPublisher& getGrainRecord() noexcept { return grainRecord; }
 
-    // At rest while it would write silence (without MIDI to record), no voice
-    // is active and no editor display follows the display voice.
+    // At rest while it would write silence (without MIDI to record) and no
+    // voice is active; an editor display showing changes nothing of that.
     bool isSilentForSilentInput() const noexcept override;
 
     // The response of voice filter 1 or 2 of the newest sounding voice (the
@@ -179,10 +179,17 @@ public:
         return followedFilterVoice.load(std::memory_order_acquire);
     }
 
+    // The value of a row as the parameter handler publishes it for views, on
+    // any thread: a modulated row's last modulated value, another row's set
+    // value (0 for a row without a parameter). Displays read this, not the
+    // block values, which stand still while the node rests.
+    float publishedRowValue(int row) const noexcept;
+
     // An editor display that reads the display voice while it is shown
     // (message thread; each watcher adds itself once and removes itself
-    // before it goes): while one watches, the node renders every block so
-    // that the display voice follows the parameters without a note.
+    // before it goes). Only counted: the audio thread does no work for it
+    // (the display voice's records are built on the message thread while no
+    // voice sounds).
     void addDisplayWatcher() noexcept;
     void removeDisplayWatcher() noexcept;
     int getNumDisplayWatchers() const noexcept { return displayWatchers.load(std::memory_order_relaxed); }
@@ -194,7 +201,8 @@ protected:
 private:
     void recordMidi(const juce::MidiBuffer& midi) noexcept;
     void writeTestSignal(juce::AudioBuffer<float>& buffer) noexcept;
-    // Sets a row's parameter without allocating or locking; listeners hear of it on the message thread.
+    // Sets a row's parameter without allocating or locking; listeners and the host hear of it on the message
+    // thread.
     void setRowPlainValue(int row, float plain) noexcept;
     // With "SamplerSyncStandardAndLoopPhases", a moved start phase becomes the
     // loop start (listeners hear of it; the host is not told).

@@ -2,6 +2,8 @@
 
 #include "constants/QXVParameterNames.h"
 #include "constants/QXVSynthKeys.h"
+#include "graph/QXVNodeHandler_Parameters.h"
+#include "graph/QXVRestWake.h"
 #include "nodes/QXVMidiManipulatorNode.h"
 #include "nodes/QXVMidiModNodes.h"
 #include "nodes/QXVSynthEnvelopeFollowerNode.h"
@@ -585,10 +587,11 @@ void applySettings(Module& module, const Record& fresh, bool jump) noexcept
 }
 } // namespace
 
-float QXVTessalyNode_VoiceHandler::pitchOffsetOf(int source) const noexcept
+float QXVTessalyNode_VoiceHandler::pitchOffsetOf(int source, const float* values) const noexcept
 {
     const auto& r = rows().sources[static_cast<size_t>(source)];
-    const auto value = [this](int row) { return node->getParameterValueArrayEntry(row); };
+    const auto value = [this, values](int row)
+    { return values != nullptr ? values[row] : node->getParameterValueArrayEntry(row); };
     float offset = 12.0f * static_cast<float>(nearestIn(value(r.octave), -4, 4, 0)) + value(r.pitch) +
                    value(rows().globalPitch) + value(r.fine) / 100.0f;
     if (node->getStateInt(r.tuningModeState) == 0)
@@ -596,10 +599,12 @@ float QXVTessalyNode_VoiceHandler::pitchOffsetOf(int source) const noexcept
     return offset;
 }
 
-QXVWavetableModuleSettings QXVTessalyNode_VoiceHandler::makeWavetableSettings(int oscillator) const noexcept
+QXVWavetableModuleSettings
+QXVTessalyNode_VoiceHandler::makeWavetableSettings(int oscillator, const float* values) const noexcept
 {
     const auto& r = rows().wavetables[static_cast<size_t>(oscillator - 1)];
-    const auto value = [this](int row) { return node->getParameterValueArrayEntry(row); };
+    const auto value = [this, values](int row)
+    { return values != nullptr ? values[row] : node->getParameterValueArrayEntry(row); };
     QXVWavetableModuleSettings s;
     s.level = value(r.level);
     s.constant = 1.0f;
@@ -618,17 +623,18 @@ QXVWavetableModuleSettings QXVTessalyNode_VoiceHandler::makeWavetableSettings(in
     s.unisonSpread = value(r.unisonSpread);
     s.startPhase = value(r.startPhase);
     s.phaseRandom = value(r.phaseRandom);
-    s.pitch = pitchOffsetOf(oscillator - 1);
+    s.pitch = pitchOffsetOf(oscillator - 1, values);
     s.interpolateFrames = node->getStateBool(r.interpolate);
     s.fundamentalOn = node->getStateBool(r.fundamental);
     return s;
 }
 
-QXVDorrelFilterSettings QXVTessalyNode_VoiceHandler::makeFilterSettings(int filter,
-                                                                        float keyNote) const noexcept
+QXVDorrelFilterSettings QXVTessalyNode_VoiceHandler::makeFilterSettings(int filter, float keyNote,
+                                                                        const float* values) const noexcept
 {
     const auto& r = rows().filters[static_cast<size_t>(filter - 1)];
-    const auto value = [this](int row) { return node->getParameterValueArrayEntry(row); };
+    const auto value = [this, values](int row)
+    { return values != nullptr ? values[row] : node->getParameterValueArrayEntry(row); };
     QXVDorrelFilterSettings s;
     s.dryWet = value(r.dryWet);
     s.filterMode = node->getStateInt(r.mode);
@@ -706,15 +712,16 @@ QXVGranularModuleSettings QXVTessalyNode_VoiceHandler::makeGranularSettings() co
     return s;
 }
 
-QXVSamplerModuleSettings QXVTessalyNode_VoiceHandler::makeSamplerSettings() const noexcept
+QXVSamplerModuleSettings QXVTessalyNode_VoiceHandler::makeSamplerSettings(const float* values) const noexcept
 {
     const auto& r = rows().sampler;
-    const auto value = [this](int row) { return node->getParameterValueArrayEntry(row); };
+    const auto value = [this, values](int row)
+    { return values != nullptr ? values[row] : node->getParameterValueArrayEntry(row); };
     QXVSamplerModuleSettings s;
     s.level = value(r.level);
     s.constant = 1.0f;
     s.pan = value(r.pan);
-    s.pitchRatio = std::exp2(pitchOffsetOf(4) / 12.0f);
+    s.pitchRatio = std::exp2(pitchOffsetOf(4, values) / 12.0f);
     s.playbackMode = node->getStateInt(Keys::SamplerPlaybackMode);
     s.reverse = node->getStateBool(Keys::SamplerReverse);
     s.fadeIn = value(r.fadeIn);
@@ -726,7 +733,9 @@ QXVSamplerModuleSettings QXVTessalyNode_VoiceHandler::makeSamplerSettings() cons
     s.loopStartPhase = value(r.loopStartPhase);
     s.syncStandardAndLoopPhases = node->getStateBool(Keys::SamplerSyncStandardAndLoopPhases);
     s.sampleRootNote = node->getStateInt(Keys::SamplerSampleRootNote);
-    s.sample = node->getContentHandler().samplerSample;
+    // The audio side's sample is read on the audio thread only.
+    if (values == nullptr)
+        s.sample = node->getContentHandler().samplerSample;
     s.samplerGain = node->getStateFloat(Keys::SamplerGain);
     s.filterMode = node->getStateInt(Keys::SamplerFilterMode);
     s.filterCutoff = value(r.cutoff);
@@ -819,17 +828,13 @@ void QXVTessalyNode_VoiceHandler::updateGainAndSolo(QXVTessalySynthVoice& voice,
     }
 }
 
-void QXVTessalyNode_VoiceHandler::refreshDisplayVoice(int numSamples) noexcept
+QXVDisplayVoiceRecords QXVTessalyNode_VoiceHandler::makeDisplayRecords(const float* values,
+                                                                       float keyNote) const noexcept
 {
-    if (displayRefreshCounter < displayRefreshInterval)
-    {
-        displayRefreshCounter += numSamples;
-        return;
-    }
     QXVDisplayVoiceRecords records;
     for (int n : {1, 2})
     {
-        const auto fresh = makeWavetableSettings(n);
+        const auto fresh = makeWavetableSettings(n, values);
         auto& s = records.wavetables[static_cast<size_t>(n - 1)];
         s.position = fresh.position;
         s.timeWarpMode = fresh.timeWarpMode;
@@ -843,10 +848,11 @@ void QXVTessalyNode_VoiceHandler::refreshDisplayVoice(int numSamples) noexcept
         s.unisonDetune = s.unisonSpread = s.startPhase = s.phaseRandom = s.pitch = 0.0f;
         s.interpolateFrames = fresh.interpolateFrames;
         s.fundamentalOn = fresh.fundamentalOn;
-        records.filters[static_cast<size_t>(n - 1)] = makeFilterSettings(n, lastNoteNumber);
+        records.filters[static_cast<size_t>(n - 1)] = makeFilterSettings(n, keyNote, values);
     }
     const auto& r = rows();
-    const auto value = [this](int row) { return node->getParameterValueArrayEntry(row); };
+    const auto value = [this, values](int row)
+    { return values != nullptr ? values[row] : node->getParameterValueArrayEntry(row); };
     auto& sub = records.smartSub;
     sub.startPhase = value(r.smartOscStartPhase);
     sub.subGainDb = node->getStateFloat(Keys::SmartOscSubGainDB);
@@ -867,19 +873,55 @@ void QXVTessalyNode_VoiceHandler::refreshDisplayVoice(int numSamples) noexcept
     sub.driveType = node->getStateInt(Keys::SmartOscDriveType);
     sub.configType = node->getStateInt(Keys::SmartOscConfigType);
     records.smartSubLevel = value(r.smartOscGain);
-    const auto sampler = makeSamplerSettings();
+    const auto sampler = makeSamplerSettings(values);
     records.sampler = sampler;
     records.sampler.level = records.sampler.pan = records.sampler.samplerGain = 0.0f;
+    return records;
+}
+
+void QXVTessalyNode_VoiceHandler::refreshDisplayVoice(int numSamples) noexcept
+{
+    if (displayRefreshCounter < displayRefreshInterval)
+    {
+        displayRefreshCounter += numSamples;
+        return;
+    }
+    auto records = makeDisplayRecords(nullptr, lastNoteNumber.load(std::memory_order_relaxed));
     records.elapsedSamples = displayRefreshCounter;
     displayMailbox.publish(records);
     displayRefreshes.store(displayRefreshes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     displayRefreshCounter = numSamples;
 }
 
+bool QXVTessalyNode_VoiceHandler::buildDisplayRecordsFromPublished(QXVDisplayVoiceRecords& records)
+{
+    auto* parameters = node->parameterHandler.get();
+    if (parameters == nullptr)
+        return false;
+    const int numRows = parameters->getNumRows();
+    displayRowValues.resize(static_cast<size_t>(numRows));
+    for (int row = 0; row < numRows; ++row)
+        displayRowValues[static_cast<size_t>(row)] = node->publishedRowValue(row);
+    // Settings written since (which wake a resting node) count as a change too.
+    const auto wakes = QXVRestWake::count().load(std::memory_order_acquire);
+    const float keyNote = lastNoteNumber.load(std::memory_order_relaxed);
+    if (builtRecordsValid && wakes == builtWakeCount && keyNote == builtKeyNote &&
+        displayRowValues == builtRowValues)
+        return false;
+    builtRowValues = displayRowValues;
+    builtWakeCount = wakes;
+    builtKeyNote = keyNote;
+    builtRecordsValid = true;
+    records = makeDisplayRecords(displayRowValues.data(), keyNote);
+    return true;
+}
+
 bool QXVTessalyNode_VoiceHandler::pollDisplayVoice() noexcept
 {
     QXVDisplayVoiceRecords records;
-    if (!displayMailbox.take(records))
+    if (displayMailbox.take(records))
+        builtRecordsValid = false;
+    else if (node->getFollowedFilterVoice() >= 0 || !buildDisplayRecordsFromPublished(records))
         return false;
     if (midiManipulatorNode != nullptr)
         midiManipulatorNode->getPublishedScale().updateScale(displayScale, displayScaleSeen);

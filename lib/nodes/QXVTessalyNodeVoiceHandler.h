@@ -158,21 +158,28 @@ public:
     void updateGainAndSolo(QXVTessalySynthVoice& voice, bool jump) noexcept;
 
     // The record of wavetable oscillator 1 or 2 from the present parameter values.
-    QXVWavetableModuleSettings makeWavetableSettings(int oscillator) const noexcept;
-    QXVDorrelFilterSettings makeFilterSettings(int filter, float keyNote) const noexcept;
+    // With values, row r reads values[r] instead of the node's block values.
+    QXVWavetableModuleSettings makeWavetableSettings(int oscillator,
+                                                     const float* values = nullptr) const noexcept;
+    QXVDorrelFilterSettings makeFilterSettings(int filter, float keyNote,
+                                               const float* values = nullptr) const noexcept;
     // The granular and sampler records, with the installed samples and the
     // node's effective tempo of the block in hand. Audio thread.
     QXVGranularModuleSettings makeGranularSettings() const noexcept;
-    QXVSamplerModuleSettings makeSamplerSettings() const noexcept;
+    // With values (off the audio thread) the record holds no sample.
+    QXVSamplerModuleSettings makeSamplerSettings(const float* values = nullptr) const noexcept;
     // The pitch offset in semitones of source 0..4 (wavetable 1, 2, granular, smart sub, sampler).
-    float pitchOffsetOf(int source) const noexcept;
+    float pitchOffsetOf(int source, const float* values = nullptr) const noexcept;
 
     // Counts samples; once per display interval builds the display voice's
     // records and posts them to the mailbox (audio thread, nothing applied here).
     void refreshDisplayVoice(int numSamples) noexcept;
-    // Message thread: applies the latest posted records to the display voice
-    // at once and runs its oscillators one sample so their tables follow.
-    // Returns whether anything was applied.
+    // Message thread: applies the latest records to the display voice at once
+    // and runs its oscillators one sample so their tables follow. While a
+    // voice sounds the records are the ones its refreshes posted; while none
+    // does (the node may rest) they are built here from the values the audio
+    // thread publishes (the parameters' set and modulated values, the cached
+    // settings), and only when those changed. Returns whether anything was applied.
     bool pollDisplayVoice() noexcept;
     // Message (or drawing) thread: the display table of wavetable oscillator 1 or 2.
     void copyDisplayTable(int oscillator, float* destination) const noexcept;
@@ -231,7 +238,8 @@ public:
     int displayRefreshCounter = 0;
     int displayRefreshInterval = 0;
     const int displayRefreshBaseInterval = 512; // samples at 44.1 kHz
-    float lastNoteNumber = 77.0f;
+    // Written by the audio thread, read by the display's records on the message thread.
+    std::atomic<float> lastNoteNumber{77.0f};
     QXVMidiManipulatorNode* midiManipulatorNode = nullptr;
     QXVMidiModGlidePitchNode* glideNode = nullptr;
     QXVMidiModSlideModWheelNode* slideNode = nullptr;
@@ -280,6 +288,15 @@ private:
     std::uint32_t displayScaleSeen = ~0u;
 
     QXVLatestValueMailbox<QXVDisplayVoiceRecords> displayMailbox;
+    // The display records from row values (nullptr: the node's block values).
+    QXVDisplayVoiceRecords makeDisplayRecords(const float* values, float keyNote) const noexcept;
+    // Message thread: the records from the published values; false when none of them changed.
+    bool buildDisplayRecordsFromPublished(QXVDisplayVoiceRecords& records);
+    // Message thread: the rows' published values, and those the last built records read.
+    std::vector<float> displayRowValues, builtRowValues;
+    std::uint32_t builtWakeCount = 0;
+    float builtKeyNote = 0.0f;
+    bool builtRecordsValid = false;
     // Written by the audio thread alone, read from any.
     std::atomic<int> displayRefreshes{0};
 

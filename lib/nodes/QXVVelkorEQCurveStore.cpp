@@ -109,16 +109,9 @@ void QXVVelkorEQCurveStore::collectRetired() noexcept
 
 void QXVVelkorEQCurveStore::writeStateToTree(juce::ValueTree& nodeState) const
 {
-    auto tree = nodeState.getChildWithName(curveTree);
-    if (!tree.isValid())
-    {
-        tree = juce::ValueTree(curveTree);
-        nodeState.appendChild(tree, nullptr);
-    }
-    tree.removeAllChildren(nullptr);
     const auto& groups = getPointGroups();
-    tree.setProperty(numGroupsKey, static_cast<int>(groups.size()), nullptr);
-    tree.setProperty(yScaleKey, publishedYScale, nullptr);
+    std::vector<juce::ValueTree> written;
+    written.reserve(groups.size());
     for (size_t i = 0; i < groups.size(); ++i)
     {
         const auto& group = groups[i];
@@ -136,8 +129,32 @@ void QXVVelkorEQCurveStore::writeStateToTree(juce::ValueTree& nodeState) const
             child.setProperty(pointKey("CONTROL_POINT_X_NORM_", n), static_cast<double>(p.controlX), nullptr);
             child.setProperty(pointKey("CONTROL_POINT_Y_NORM_", n), static_cast<double>(p.controlY), nullptr);
         }
-        tree.addChild(child, static_cast<int>(i), nullptr);
+        written.push_back(std::move(child));
     }
+
+    auto tree = nodeState.getChildWithName(curveTree);
+    if (!tree.isValid())
+    {
+        tree = juce::ValueTree(curveTree);
+        nodeState.appendChild(tree, nullptr);
+    }
+    // A tree that already holds the published list is left as it is: a
+    // restored curve keeps its own text, and its listeners hear no change.
+    const juce::var numGroups = static_cast<int>(groups.size());
+    const juce::var yScale = publishedYScale;
+    bool same = tree.hasProperty(numGroupsKey) && tree[numGroupsKey] == numGroups &&
+                tree.hasProperty(yScaleKey) && tree[yScaleKey] == yScale &&
+                tree.getNumChildren() == static_cast<int>(written.size());
+    for (size_t i = 0; same && i < written.size(); ++i)
+        same = tree.getChild(static_cast<int>(i)).isEquivalentTo(written[i]);
+    if (same)
+        return;
+
+    tree.removeAllChildren(nullptr);
+    tree.setProperty(numGroupsKey, numGroups, nullptr);
+    tree.setProperty(yScaleKey, yScale, nullptr);
+    for (size_t i = 0; i < written.size(); ++i)
+        tree.addChild(written[i], static_cast<int>(i), nullptr);
 }
 
 void QXVVelkorEQCurveStore::applyStateTree(juce::ValueTree& nodeState)

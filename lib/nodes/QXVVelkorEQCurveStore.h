@@ -44,7 +44,7 @@ public:
     int getSelectedGroupIndex() const noexcept { return publishedSelection; }
 
     // Message thread: the curve tree "VELKOR_EQ" of the node state tree.
-    // Writing replaces its children with the published list. Reading takes the
+    // Writing replaces its children with the published list, only when they differ. Reading takes the
     // groups by position, keeps the first 32 groups and 256 points of each,
     // skips groups without points, missing or with a non-finite coordinate,
     // clamps the scale (each a WARN line), keeps the selection when it is

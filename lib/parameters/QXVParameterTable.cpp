@@ -25,14 +25,6 @@ juce::String rowText(const char* text, int moduleNumber)
     const auto value = juce::String::fromUTF8(text);
     return value.contains("{slot}") ? value.replace("{slot}", slotLabelOf(moduleNumber)) : value;
 }
-
-const QXVParameterRange& placeholderMapping()
-{
-    // Copies share nothing but the converter name; each copy clones its converters.
-    static const QXVParameterRange mapping =
-        makeParameterRange(QXVConverterKind::Percent, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f);
-    return mapping;
-}
 } // namespace
 
 const std::vector<QXVParameterRowBlock>& parameterRowBlocks()
@@ -77,27 +69,14 @@ const QXVParameterRow* findParameterRow(int index)
     return nullptr;
 }
 
-bool isPlaceholderRow(int index)
-{
-    return QXVParameterLayouts::find(index) != nullptr && findParameterRow(index) == nullptr;
-}
-
 void buildParameterDefinition(int index, const QXVParameterRow* row, QXVParameterDefinition& d)
 {
     const auto* layout = QXVParameterLayouts::find(index);
-    if (layout == nullptr)
+    if (layout == nullptr || row == nullptr)
         return;
 
-    if (row != nullptr)
-    {
-        d.shortName = rowText(row->shortName, layout->moduleNumber);
-        d.displayName = rowText(row->displayName, layout->moduleNumber);
-    }
-    else
-    {
-        d.shortName = "TBD " + layout->localName;
-        d.displayName = d.shortName;
-    }
+    d.shortName = rowText(row->shortName, layout->moduleNumber);
+    d.displayName = rowText(row->displayName, layout->moduleNumber);
     d.parameterID = QXVModuleIds::parameterIds()[index];
     d.moduleNumber = layout->moduleNumber;
     d.localIndex = layout->localIndex;
@@ -110,12 +89,6 @@ void buildParameterDefinition(int index, const QXVParameterRow* row, QXVParamete
     d.modBiPolarID = layout->stems.biPolar;
     d.modRemapSkewID = layout->stems.remapSkew;
     d.depthModRangeID = layout->stems.depthRange;
-
-    if (row == nullptr)
-    {
-        d.mappings.add(placeholderMapping());
-        return;
-    }
 
     const int numMappings = juce::jlimit(1, QXVParameterRow::maxMappings, row->numMappings);
     if (numMappings > 1)

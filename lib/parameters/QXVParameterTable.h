@@ -9,10 +9,7 @@
 // The parameter table: 1,533 definitions, one per parameter index, built
 // afresh on every call from data. Where a parameter sits (module, place,
 // name, modulation wiring, version) comes from its layout; what a row states
-// (names, mappings) comes from its row record. Indexes whose rows have not
-// been written yet are placeholders: "TBD " + localName as both names and one
-// "Percent" mapping from 0 to 1 with default 0, with their real IDs and
-// modulation wiring, so later rows change nothing that a project stores.
+// (names, mappings) comes from its row record; every index has one.
 
 // One mapping of a row.
 struct QXVMappingRow
@@ -57,15 +54,12 @@ QXVParameterDefinition getParameterDefinition(int index);
 // never changed, by every instance's parameter (any thread).
 std::shared_ptr<const QXVParameterDefinition> getSharedParameterDefinition(int index);
 
-// Fills a fresh record for an index from its layout and a row record (null for
-// a placeholder). Does nothing for an index without a layout.
+// Fills a fresh record for an index from its layout and its row record. Does
+// nothing for an index without a layout or without a row.
 void buildParameterDefinition(int index, const QXVParameterRow* row, QXVParameterDefinition& definition);
 
-// The row record of an index, null while its row is still a placeholder.
+// The row record of an index, null outside the table.
 const QXVParameterRow* findParameterRow(int index);
-
-// Whether the row of an index (0..1532) is still a placeholder.
-bool isPlaceholderRow(int index);
 
 // The blocks of written rows.
 const std::vector<QXVParameterRowBlock>& parameterRowBlocks();

@@ -31,9 +31,17 @@
 #include "processor/QXVOversamplingLatency.h"
 #include "processor/QXVStateSnapshot.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace
 {
@@ -128,10 +136,29 @@ void QXVProcessorProfiler::printRemaining()
     }
 }
 
+namespace
+{
+// The C library's allocator raises the size from which it maps a block of its
+// own each time such a block is freed (up to 32 MB), after which an instance's
+// large buffers come from the heap arenas and, freed, stay there scattered
+// among live blocks: a host that adds and removes instances grows by tens of
+// kilobytes per instance even after malloc_trim. Setting the size once keeps
+// it at the library's own default (128 KB), so large blocks always go back to
+// the system when freed. It is a setting of the process, the host's too.
+void keepLargeBlocksMapped()
+{
+#if defined(__GLIBC__)
+    static std::once_flag once;
+    std::call_once(once, [] { ::mallopt(M_MMAP_THRESHOLD, 128 * 1024); });
+#endif
+}
+} // namespace
+
 QXVProcessorBase::QXVProcessorBase()
 {
     juce::WeakReference<QXVProcessorBase> anchor(this);
     juce::ignoreUnused(anchor);
+    keepLargeBlocksMapped();
 
     outputFade = std::make_unique<QXVFunctionalFadeOut>();
 
@@ -232,12 +259,15 @@ void QXVProcessorBase::prepareToPlay(double sampleRate, int blockSize)
 
 void QXVProcessorBase::quietForProcessExit()
 {
-    // The block in flight ends (the next returns at once), then the jobs are told to stop.
+    // The block in flight ends (the next returns at once), then the jobs are
+    // told to stop. A job still running when the statics go would use them:
+    // the waits are bounded, but long enough for a job between two checks of
+    // its stop flag (a database step, a file read).
     const auto start = juce::Time::getMillisecondCounter();
-    while (audioInBlock.load() && juce::Time::getMillisecondCounter() - start < 100)
+    while (audioInBlock.load() && juce::Time::getMillisecondCounter() - start < 250)
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     if (auto* pools = getThreadPoolManager())
-        pools->stopAllJobs(100);
+        pools->stopAllJobs(1000);
 }
 
 void QXVProcessorBase::prepareAll(double sampleRate, int blockSize)
@@ -1140,7 +1170,24 @@ std::unique_ptr<juce::XmlElement> QXVProcessorBase::writeStateXml()
         return nullptr;
     if (auto& session = getSessionInfo()->tree; session.isValid())
         if (auto sessionXml = session.createXml())
+        {
+            // A saved state is a reported session when it is restored: the
+            // flag, which the analytics start clears at a time of its own,
+            // never makes two saves of the same state differ.
+            sessionXml->setAttribute(sessionKeys().IS_NEW_SESSION, 0);
+            // In name order: a restore keeps the live tree's order for the
+            // properties it already has, so the same session written after
+            // other restores would otherwise differ in bytes.
+            std::vector<std::pair<juce::String, juce::String>> attributes;
+            for (int i = 0; i < sessionXml->getNumAttributes(); ++i)
+                attributes.emplace_back(sessionXml->getAttributeName(i), sessionXml->getAttributeValue(i));
+            std::sort(attributes.begin(), attributes.end(),
+                      [](const auto& a, const auto& b) { return a.first.compare(b.first) < 0; });
+            sessionXml->removeAllAttributes();
+            for (const auto& [name, value] : attributes)
+                sessionXml->setAttribute(name, value);
             xml->addChildElement(sessionXml.release());
+        }
 
     const auto& meta = presets.getPresetMeta();
     const auto& attributes = QXVDefaultContent::presetRecordAttributes();
@@ -1330,6 +1377,14 @@ bool treeBundlesContent(const juce::ValueTree& state)
 
 bool QXVProcessorBase::restoreStateBlob(const void* data, size_t size, bool keepSoundingNotes)
 {
+    // A host may hand over another plug-in's blob (a project's slots mixed up): one line, nothing applied.
+    if (!QXVStateBlob::hasStateMagic(data, size))
+    {
+        log() << QXVLogLevel::WARN
+              << "Ignoring a plug-in state that is not Tessaly's: " << static_cast<juce::int64>(size)
+              << " bytes without a state header";
+        return false;
+    }
     // The text straight to a tree (the reader checks what it reads, as the
     // checked parse would); what that reader leaves alone is parsed the usual way.
     std::string inflated;
@@ -1350,6 +1405,14 @@ bool QXVProcessorBase::restoreStateBlob(const void* data, size_t size, bool keep
         tree = QXVSafeXml::toValueTree(*xml);
         if (!tree.isValid())
             return false;
+    }
+    // Another plug-in written by the same framework stores its own XML in the same plain form.
+    if (!tree.hasType("Tessaly") && !tree.getChildWithName("App_State").isValid())
+    {
+        log() << QXVLogLevel::WARN
+              << "Ignoring a plug-in state that is not Tessaly's: its document element is \""
+              << tree.getType().toString() << "\"";
+        return false;
     }
 
     auto& session = *getSessionInfo();

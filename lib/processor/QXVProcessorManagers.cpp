@@ -84,8 +84,10 @@ QXVProcessorManagers::QXVProcessorManagers()
     QXVProcessorInterface* self = this;
 
     // No logger exists yet: folder problems are written directly.
+    // Only the folder itself counts: a usable folder below a parent that is not
+    // ours to write (made by someone else for us) is no problem.
     const auto supportFolder = getProductSupportFolder();
-    if (!checkDirectoryAccess(supportFolder))
+    if (!supportFolder.isDirectory() || !checkFileAccess(supportFolder, false))
         writeLogLineDirect("App support folder is not accessible: " + supportFolder.getFullPathName(),
                            QXVLogLevel::ERROR);
     // A folder that is there but not ours to write (read-only, another owner) is the user's to mend.

@@ -152,8 +152,9 @@ TEST(SettingRules, StoredEditorScale)
     {
         juce::var stored;
         std::optional<double> scale;
-    } cases[] = {{"nan", {}}, {notANumber, {}}, {-1, {}},     {0, {}},     {1e300, 2.0},      {"1e300", 2.0},
-                 {0.1, 0.5},  {1.25, 1.25},     {"1.3", 1.3}, {"abc", {}}, {juce::var(), {}}, {infinity, {}}};
+    } cases[] = {{"nan", {}},       {notANumber, {}}, {-1, {}},     {0, {}},      {1e300, 4.0},
+                 {"1e300", 4.0},    {0.1, 0.5},       {1.25, 1.25}, {"1.3", 1.3}, {"abc", {}},
+                 {juce::var(), {}}, {infinity, {}},   {3.0, 3.0},   {4.0, 4.0},   {9.0, 4.0}};
     for (const auto& c : cases)
         EXPECT_EQ(sanitisedEditorScale(c.stored), c.scale) << c.stored.toString();
 }

@@ -13,6 +13,7 @@
 
 #include <cctype>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -231,6 +232,32 @@ TEST_F(LogFile, DeletedLogsFolderOrFileIsRecreatedByTheNextEntry)
         EXPECT_EQ(permissionsOf(getLogFile().getParentDirectory()), 0700);
         EXPECT_EQ(permissionsOf(getLogFile()), 0600);
     }
+}
+
+TEST_F(LogFile, ALineThatCannotBeWrittenWholeIsNotWrittenAtAll)
+{
+    writeLogLineDirect("first", QXVLogLevel::INFO);
+    const auto size = getLogFile().getSize();
+    ASSERT_GT(size, 0);
+    // The file may grow by 10 bytes only, as on a disk that fills (the limit's
+    // signal ignored meanwhile); the next line is longer than that.
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit previous{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    rlimit limited = previous;
+    limited.rlim_cur = static_cast<rlim_t>(size + 10);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    writeLogLineDirect("a line far longer than the ten bytes that still fit", QXVLogLevel::WARN);
+    const auto sizeWhileFull = getLogFile().getSize();
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_EQ(sizeWhileFull, size) << "no part of the line stays";
+    writeLogLineDirect("after", QXVLogLevel::INFO);
+    const auto lines = readLogLines();
+    ASSERT_EQ(lines.size(), 2u) << ScopedTestFolders::readLog();
+    EXPECT_EQ(lines[0].text, "first");
+    EXPECT_EQ(lines[1].text, "after");
 }
 
 TEST_F(LogFile, WithoutAnyPossibleFileTheLineGoesToStandardError)

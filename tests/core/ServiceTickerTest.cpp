@@ -119,6 +119,25 @@ TEST_F(ServiceTicker, DutiesWithoutWorkFallToTheIdlePollAndWorkRestoresTheirCade
     EXPECT_EQ(QXVServiceTicker::getCurrentIntervalMs(), QXVServiceTicker::idleIntervalMs);
 }
 
+// A duty served as early as the timer's tolerance allows (exactly on a grid
+// point less the tolerance) is served once at that point, not again at the
+// next tick: the idle poll's count does not hang on where the clock stands.
+TEST_F(ServiceTicker, AnIdleDutyIsServedOncePerPollWhereverTheClockStandsOnTheGrid)
+{
+    const double grid = QXVServiceTicker::idleIntervalMs;
+    for (const double offset : {0.0, 0.25, 0.5, 0.999})
+    {
+        SCOPED_TRACE(offset);
+        CountingDuty duty(10);
+        fakeNow = (std::floor(fakeNow.load() / grid) + 1.0) * grid + offset;
+        settle();
+        ASSERT_EQ(QXVServiceTicker::getCurrentIntervalMs(), QXVServiceTicker::idleIntervalMs);
+        duty.calls = 0;
+        runFor(1000.0);
+        EXPECT_NEAR(duty.calls, 1000 / QXVServiceTicker::idleIntervalMs, 1);
+    }
+}
+
 TEST_F(ServiceTicker, TheAudioThreadsActivityRestoresTheCadenceAndServesEveryDutyAtOnce)
 {
     CountingDuty fast(10), slow(1000);

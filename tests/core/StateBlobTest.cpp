@@ -4,8 +4,10 @@
 // before anything is inflated.
 
 #include "core/QXVStateBlob.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstring>
 
@@ -97,4 +99,79 @@ TEST(StateBlob, AHeaderThatClaimsMoreThanTheLimitIsRefusedUninflated)
         EXPECT_TRUE(QXVStateBlob::text(data.data(), data.size(), 1000, storage).empty());
         EXPECT_EQ(QXVStateBlob::toXml(data.data(), data.size()), nullptr);
     }
+}
+
+namespace
+{
+// A deflated blob whose header claims `claimedBytes` of text for the stream of `text`.
+juce::MemoryBlock deflatedClaiming(const std::string& text, juce::uint32 claimedBytes)
+{
+    auto bound = compressBound(static_cast<uLong>(text.size()));
+    juce::MemoryBlock blob(12 + bound);
+    auto* bytes = static_cast<char*>(blob.getData());
+    EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(bytes + 12), &bound,
+                        reinterpret_cast<const Bytef*>(text.data()), static_cast<uLong>(text.size()), 1),
+              Z_OK);
+    blob.setSize(12 + bound);
+    bytes = static_cast<char*>(blob.getData());
+    std::memcpy(bytes, "QXVZ", 4);
+    const auto claimed = juce::ByteOrder::swapIfBigEndian(claimedBytes);
+    const auto streamBytes = juce::ByteOrder::swapIfBigEndian(static_cast<juce::uint32>(bound));
+    std::memcpy(bytes + 4, &claimed, 4);
+    std::memcpy(bytes + 8, &streamBytes, 4);
+    return blob;
+}
+
+// Text that deflates about as embedded content does: Base64 of noise.
+std::string base64Noise(size_t bytes)
+{
+    juce::Random random(7);
+    juce::MemoryBlock noise(bytes * 3 / 4);
+    random.fillBitsRandomly(noise.getData(), noise.getSize());
+    return noise.toBase64Encoding().toStdString();
+}
+} // namespace
+
+// What a blob claims is never allocated up front: a header within the limits
+// that claims more than its stream gives costs about what the stream gives,
+// and a stream that inflates far beyond any real state (a deflate bomb, or a
+// lying header on a small stream) is refused before inflating.
+TEST(StateBlob, InflationAllocatesAsTheStreamGivesAndBombsAreRefusedUnread)
+{
+    constexpr size_t limit = size_t(256) << 20;
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        juce::uint32 claimed;
+        long long maxPeakBytes;
+    };
+    const auto noise = base64Noise(size_t(4) << 20);
+    const Case cases[] = {
+        // 4 MB of text claimed as 100 MB: inflated until the stream ends short, then refused.
+        {"claims 25 times what its stream gives", noise, 100u << 20, 24ll << 20},
+        // 32 MB of one repeated byte deflates a thousandfold: no real state does.
+        {"deflate bomb, honest header", std::string(size_t(32) << 20, ' '), 32u << 20, 1ll << 20},
+        // A header just under the limit on a small stream.
+        {"just under the limit on a small stream", "<Tessaly/>", (256u << 20) - 1, 1ll << 20},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto blob = deflatedClaiming(c.text, c.claimed);
+        std::string storage;
+        long long peak = 0;
+        {
+            tessaly::test::ScopedAllocationCount allocations;
+            EXPECT_TRUE(QXVStateBlob::text(blob.getData(), blob.getSize(), limit, storage).empty());
+            peak = allocations.peakBytes();
+        }
+        EXPECT_LT(peak, c.maxPeakBytes);
+        EXPECT_LT(storage.capacity(), size_t(1) << 20) << "nothing kept of a refused blob";
+    }
+
+    // Content-like text of many megabytes, honestly claimed, still reads.
+    const auto blob = deflatedClaiming(noise, static_cast<juce::uint32>(noise.size()));
+    std::string storage;
+    EXPECT_EQ(QXVStateBlob::text(blob.getData(), blob.getSize(), limit, storage), noise);
 }

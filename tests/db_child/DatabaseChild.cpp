@@ -8,6 +8,7 @@
 //   tessaly_db_child <support-dir> <db-path> repair <ready-marker> <go-file> <result-file>
 //   tessaly_db_child <support-dir> <db-path> raw-writes <before> <marker> <go-file> <after> <done-marker>
 //   tessaly_db_child <support-dir> <db-path> hammer <prefix> <marker> <stop-file>
+//   tessaly_db_child <support-dir> <db-path> instance <prefix> <ready-marker> <go-file> <closed-marker>
 // A marker file is written when the named point is reached; "go" files are
 // waited for, so two children can start their work together.
 
@@ -168,6 +169,29 @@ int main(int argc, char** argv)
         waitForFile(juce::File(arg(6)));
         for (int i = 0; i < after; ++i)
             storage.replace(preset("child-post-" + std::to_string(i)));
+    }
+    else if (command == "instance")
+    {
+        // An instance that reads and writes, waits while the test damages the
+        // files, goes on reading and writing and closes; the closed marker is
+        // written only once the manager is gone, so a crash leaves none.
+        const juce::File closed(arg(7));
+        int healthy = 0;
+        {
+            QXVDatabaseManager manager(&processor, path);
+            for (int i = 0; i < 50; ++i)
+                manager.getRecords()->upsertRecord(preset(arg(4) + "pre-" + std::to_string(i)));
+            juce::File(arg(5)).replaceWithText("ready");
+            waitForFile(juce::File(arg(6)));
+            for (int i = 0; i < 20; ++i)
+            {
+                manager.getAccess().getCount<QXVDBPreset>();
+                manager.getAccess().getAll<QXVDBPreset>("WHERE {T}.pack_id = ?"_sql, {"child"});
+                manager.getRecords()->upsertRecord(preset(arg(4) + "post-" + std::to_string(i)));
+            }
+            healthy = manager.isHealthy() ? 1 : 0;
+        }
+        closed.replaceWithText("closed healthy=" + juce::String(healthy));
     }
     else
         result = 2;

@@ -218,12 +218,15 @@ TEST_F(ChordGeneratorTest, KeysOutsideTheScaleShareTheChordOfTheirSnappedNote)
     EXPECT_EQ(noteOffs(first), (Notes{61}));
     EXPECT_EQ(noteOffs(run({})), (Notes{61}));
 
-    // 60 held as well, then 61 released: the chord of 60 keeps sounding.
+    // 60 held as well, then 61 released: the shared chord ends, and since 60
+    // is still held and has no chord, it is struck again in the next block.
     EXPECT_EQ(noteOns(run({on(60)})), Notes{});
     const auto release = run({off(61)});
     EXPECT_TRUE(noteOns(release).empty());
-    EXPECT_TRUE(noteOffs(release).empty());
-    EXPECT_TRUE(noteOffs(run({})).empty());
+    EXPECT_EQ(noteOffs(release), (Notes{60, 64, 67}));
+    const auto again = run({});
+    EXPECT_EQ(noteOns(again), (Notes{60, 64, 67}));
+    EXPECT_TRUE(noteOffs(again).empty());
     EXPECT_EQ(noteOffs(run({off(60)})), (Notes{60, 64, 67}));
 }
 

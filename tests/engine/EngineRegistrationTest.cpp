@@ -339,7 +339,7 @@ TEST(EngineRegistration, TwoHundredAndFiftyEightMappingPropertiesAreWritten)
                 node->nodeState.hasProperty(p->getMappingStateId()))
                 ++written;
 
-    int declared = 0, placeholders = 0;
+    int declared = 0, withoutRow = 0;
     for (int g = 0; g < 1533; ++g)
     {
         const auto* layout = QXVParameterLayouts::find(g);
@@ -348,14 +348,14 @@ TEST(EngineRegistration, TwoHundredAndFiftyEightMappingPropertiesAreWritten)
             layout->kindConstants->findMappingKey(layout->localName) == nullptr)
             continue;
         ++declared;
-        if (isPlaceholderRow(g))
+        if (findParameterRow(g) == nullptr)
         {
             EXPECT_NE(layout->moduleNumber, 52) << g;
-            ++placeholders;
+            ++withoutRow;
         }
     }
     EXPECT_EQ(declared, 258);
-    EXPECT_EQ(written, 258 - placeholders);
+    EXPECT_EQ(written, 258 - withoutRow);
 
     // The synth's seven switchable rows start on their first range.
     auto* synth = e.graph().getNode(52);
@@ -379,7 +379,7 @@ TEST(EngineRegistration, TheSynthNodeHoldsNoPlaceholder)
         const auto module = getParameterDefinition(g).moduleNumber;
         if (module == 52 || module == 172)
         {
-            EXPECT_FALSE(isPlaceholderRow(g)) << g;
+            EXPECT_NE(findParameterRow(g), nullptr) << g;
         }
     }
 }

@@ -4,6 +4,7 @@
 
 #include "TessalyAudioProcessor.h"
 #include "constants/QXVContentFileNames.h"
+#include "constants/QXVMessageNames.h"
 #include "graph/QXVAudioGraphManager.h"
 #include "managers/backend/QXVBackendContentManager.h"
 #include "managers/content/QXVFactoryLibrary.h"
@@ -17,7 +18,9 @@
 #include "managers/modulation/QXVParameterManager.h"
 #include "managers/presets/QXVPresetActions.h"
 #include "managers/presets/QXVPresetManager.h"
+#include "managers/session/QXVMessageManager.h"
 #include "nodes/QXVTessalyNode.h"
+#include "nodes/QXVTessalyNodeContentHandler.h"
 #include "support/AudioMeasure.h"
 #include "support/HostSimulator.h"
 #include "support/MessageLoop.h"
@@ -77,11 +80,18 @@ bool linkTree(const juce::File& from, const juce::File& to)
 // An installed library in a private support folder and an instrument on it.
 struct InstalledLibrary
 {
-    InstalledLibrary()
+    // settle false: the instance is handed over as the constructor left it,
+    // its start-up jobs just begun (a host that restores its project at once).
+    explicit InstalledLibrary(bool settle = true)
     {
         installed = linkTree(generatedLibrary(), folders.productFolder().getChildFile("Factory"));
+        start(settle);
+    }
+    void start(bool settle)
+    {
         processor = std::make_unique<TessalyAudioProcessor>();
-        runMessageLoopFor(20);
+        if (settle)
+            runMessageLoopFor(20);
     }
     ~InstalledLibrary()
     {
@@ -216,20 +226,28 @@ bool loadPreset(InstalledLibrary& library, const std::string& uuid)
     if (!library.records().getRecord(uuid, record) || !library.records().getRecord(record.pack_id, pack))
         return false;
     library.processor->getPresetManager()->getPresetActions().loadDatabasePresetFile(record, pack);
-    // The load's messages queue the content installs, whose files are read on a pool: the load is
-    // done once no install is queued and no job runs for a while (a busy machine may take a
-    // moment to deliver the messages that queue them).
-    auto quietSince = juce::Time::getMillisecondCounter();
+    // The load writes the node state at once; the content it names is found and read after it (a
+    // sample on the import pool). The load is done once the synth's records name every wavetable
+    // and sample the state names and no install or job is left.
+    const auto state = library.processor->getParameterManager()->getNodeState(52);
+    const auto bound = [&state](const char* key, const std::string& installed)
+    {
+        const auto named = state.getProperty(key).toString();
+        return named.isEmpty() || named == juce::String::fromUTF8(installed.c_str());
+    };
     return dispatchUntil(
-        [&library, &quietSince]
+        [&]
         {
-            const auto now = juce::Time::getMillisecondCounter();
-            if (library.synth().getContentHandler().getNumQueuedInstalls() != 0 ||
-                library.processor->getThreadPoolManager()->getNumJobs() != 0)
-                quietSince = now;
-            return now - quietSince >= 250;
+            auto& content = library.synth().getContentHandler();
+            const auto records = content.getRecords();
+            return content.getNumQueuedInstalls() == 0 &&
+                   library.processor->getThreadPoolManager()->getNumJobs() == 0 &&
+                   bound("Wavetable1UUID", records.wavetable1.uuid) &&
+                   bound("Wavetable2UUID", records.wavetable2.uuid) &&
+                   bound("GranularSampleUUID", records.granularSample.uuid) &&
+                   bound("SamplerSampleUUID", records.samplerSample.uuid);
         },
-        10000);
+        20000);
 }
 
 juce::String nameOfTest(const testing::TestParamInfo<int>& info)
@@ -550,3 +568,119 @@ TEST(FactoryInstall, InstallingTwiceUpdatesTheLibraryAndLeavesTheUsersFilesAlone
     EXPECT_EQ(userPreset.getLastModificationTime(), userTime);
     EXPECT_EQ(download.loadFileAsString(), "downloaded");
 }
+
+//==============================================================================
+// A project restored from a support folder that holds the factory library but
+// no database (the first start after the install, a project moved to another
+// machine): the content its state names is on disk, so it plays and nothing
+// is downloaded, whether the restore comes before the start-up indexing has
+// stored the records or the records are missing altogether.
+namespace
+{
+// Counts the content downloads the instance starts.
+struct DownloadCounter : QXVMessageListener
+{
+    explicit DownloadCounter(QXVProcessorInterface* processor) : QXVMessageListener(processor)
+    {
+        listenForMessage(QXVMessageNames::CONTENT_DOWNLOAD_STARTING);
+    }
+    ~DownloadCounter() override { unlistenAll(); }
+    void handleMessage(const QXVMessage* message) override
+    {
+        if (message != nullptr)
+            uuids.add(message->value1.toString());
+    }
+    juce::StringArray uuids;
+};
+
+struct RestoredSource
+{
+    const char* preset;
+    const char* uuidKey; // the state's key of the content it plays
+    bool missingRecords; // the restore comes after the indexing, with the records removed
+};
+
+void PrintTo(const RestoredSource& source, std::ostream* out)
+{
+    *out << source.preset << (source.missingRecords ? " without records" : " at start");
+}
+
+class ContentOnDisk : public testing::TestWithParam<RestoredSource>
+{
+};
+} // namespace
+
+TEST_P(ContentOnDisk, ARestoreBindsItAndPlaysWithoutADownload)
+{
+    const auto source = GetParam();
+    InstalledLibrary library;
+    ASSERT_TRUE(library.installed);
+    ASSERT_TRUE(library.waitForIndex());
+    PresetEntry entry;
+    for (const auto& preset : factoryPresets())
+        if (preset.name == source.preset)
+            entry = preset;
+    ASSERT_FALSE(entry.uuid.empty()) << source.preset;
+    ASSERT_TRUE(loadPreset(library, entry.uuid)) << entry.name;
+    const auto uuid = library.synth().nodeState.getProperty(source.uuidKey).toString();
+    ASSERT_TRUE(isContentUuid(uuid)) << source.uuidKey;
+    juce::MemoryBlock state;
+    library.processor->getStateInformation(state);
+    library.processor.reset();
+
+    // The support folder keeps Factory/ and loses the database.
+    for (const auto& file :
+         library.folders.productFolder().findChildFiles(juce::File::findFiles, false, "brenvik.db*"))
+        ASSERT_TRUE(file.deleteFile()) << file.getFullPathName();
+
+    library.start(false);
+    DownloadCounter downloads(library.processor.get());
+    library.prepare();
+    if (source.missingRecords)
+    {
+        ASSERT_TRUE(library.waitForIndex());
+        ASSERT_TRUE(library.records().removeRecord<QXVDBWavetable>(uuid.toStdString()).has_value());
+        ASSERT_TRUE(library.records().removeRecord<QXVDBSample>(uuid.toStdString()).has_value());
+    }
+    library.processor->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+
+    const auto bound = [&]
+    {
+        const auto records = library.synth().getContentHandler().getRecords();
+        const juce::String key(source.uuidKey);
+        const auto& named = key == "SamplerSampleUUID"    ? records.samplerSample.uuid
+                            : key == "GranularSampleUUID" ? records.granularSample.uuid
+                                                          : records.wavetable1.uuid;
+        return juce::String(named) == uuid &&
+               library.synth().getContentHandler().getNumQueuedInstalls() == 0 &&
+               library.processor->getThreadPoolManager()->getNumJobs() == 0;
+    };
+    EXPECT_TRUE(dispatchUntil(bound, 20000))
+        << entry.name << ": " << source.uuidKey << " " << uuid << " not bound";
+    ASSERT_TRUE(library.waitForIndex());
+    EXPECT_EQ(downloads.uuids.joinIntoString(" "), "") << entry.name;
+
+    // One note, held for a second.
+    library.host->run(4096);
+    const auto played = library.host->run(static_cast<juce::int64>(1.0 * rate), {},
+                                          chord(library.host->getPosition(), {60}, true));
+    ASSERT_TRUE(allFinite(played)) << entry.name;
+    const auto m = mono(played);
+    // Content that is not bound plays digital silence. The bound granular
+    // patch now and then plays its grains at about -60 dBFS for a whole note,
+    // which a louder bound would count as a failed restore.
+    EXPECT_GT(toDecibels(rms(m, 0, m.size())), -80.0) << entry.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, ContentOnDisk,
+                         testing::Values(RestoredSource{"Crystal Bell", "SamplerSampleUUID", false},
+                                         RestoredSource{"Bell Dust", "GranularSampleUUID", false},
+                                         RestoredSource{"Glass Horizon", "Wavetable1UUID", false},
+                                         RestoredSource{"Crystal Bell", "SamplerSampleUUID", true},
+                                         RestoredSource{"Bell Dust", "GranularSampleUUID", true},
+                                         RestoredSource{"Glass Horizon", "Wavetable1UUID", true}),
+                         [](const testing::TestParamInfo<RestoredSource>& info)
+                         {
+                             return juce::String(info.param.preset).removeCharacters(" ").toStdString() +
+                                    (info.param.missingRecords ? "_WithoutRecords" : "_AtStart");
+                         });

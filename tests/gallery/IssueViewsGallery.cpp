@@ -1,7 +1,8 @@
 #include "GalleryRender.h"
 #include "IssueViewsSheets.h"
 
-// The issue pop-up's default, notice, question and update cards, a walkthrough
+// The issue pop-up's default, notice, question and update cards, cards grown
+// for long texts with paths, a walkthrough
 // step of each layout kind and the account view, each over an editor plate.
 TEST(Gallery, IssueViews)
 {
@@ -11,6 +12,9 @@ TEST(Gallery, IssueViews)
         {Content::noticeCard, "issue view notice card"},
         {Content::questionCard, "issue view question card"},
         {Content::updateCard, "issue view update card"},
+        {Content::supportFolderCard, "issue view support folder card"},
+        {Content::writeAccessCard, "issue view write access card"},
+        {Content::keptFilesCard, "issue view kept files card"},
         {Content::walkthroughTitled, "walkthrough titled step"},
         {Content::walkthroughLogo, "walkthrough logo step"},
         {Content::walkthroughPlain, "walkthrough plain step"},

@@ -95,6 +95,32 @@ IssueViewsSheet::IssueViewsSheet(QXVProcessorInterface* processorInterface, Cont
         queue(processorInterface, std::make_shared<DownloadNewVersion>(processorInterface, "2.3.0", false));
         break;
     }
+    case Content::supportFolderCard:
+        queue(processorInterface,
+              std::make_shared<NoDiskAccess>(processorInterface, "/home/jacqueline-vandermeulen/.local/share/"
+                                                                 "Brenvik/Tessaly"));
+        break;
+    case Content::writeAccessCard:
+        queue(processorInterface,
+              noWriteAccessNotice(processorInterface,
+                                  juce::File("/home/jacqueline-vandermeulen/.local/share/Brenvik/Tessaly")));
+        break;
+    case Content::keptFilesCard:
+    {
+        juce::StringArray files;
+        for (int i = 1; i <= 5; ++i)
+            files.add("/home/jacqueline-vandermeulen/.local/share/Brenvik/Tessaly/Samples/User/Field "
+                      "Recordings/Rain take " +
+                      juce::String(i) + ".wav");
+        queue(processorInterface,
+              std::make_shared<Notification>(
+                  processorInterface, "Files kept",
+                  "These files could not be moved to the trash, so they stay where they are and in your "
+                  "library:\n" +
+                      files.joinIntoString("\n") + "\nand 3 more",
+                  "Remove them yourself if you no longer need them.", warningTriangleIcon()));
+        break;
+    }
     default:
         break;
     }
@@ -105,6 +131,9 @@ IssueViewsSheet::IssueViewsSheet(QXVProcessorInterface* processorInterface, Cont
     case Content::noticeCard:
     case Content::questionCard:
     case Content::updateCard:
+    case Content::supportFolderCard:
+    case Content::writeAccessCard:
+    case Content::keptFilesCard:
     {
         if (content == Content::defaultCard)
             if (auto* issues = processorInterface->getActionableIssueManager())

@@ -9,7 +9,8 @@ class QXVProcessorInterface;
 namespace tessaly::gallery
 {
 // One floating panel over a stand-in editor plate of 1100 x 720: the issue
-// pop-up's cards, a walkthrough step of each layout kind, the account view.
+// pop-up's cards (the plain ones and ones grown for long texts with paths), a walkthrough step of each layout
+// kind, the account view.
 class IssueViewsSheet : public juce::Component
 {
 public:
@@ -19,6 +20,9 @@ public:
         noticeCard,
         questionCard,
         updateCard,
+        supportFolderCard,
+        writeAccessCard,
+        keptFilesCard,
         walkthroughTitled,
         walkthroughLogo,
         walkthroughPlain,

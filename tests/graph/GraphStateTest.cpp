@@ -169,6 +169,38 @@ TEST(GraphState, AMissingSectionRestoresTheDefaultWiringAndAnEmptyOneLeavesNone)
             ASSERT_FALSE(record.hasConnections) << node->moduleNumber;
 }
 
+// Stored connections none of which can be read (another version's module
+// names, damage) would leave the instance silent: the default wiring is
+// restored with a warning; one readable connection is kept as the state says.
+TEST(GraphState, ASectionWithNoReadableConnectionRestoresTheDefaultWiring)
+{
+    ScopedTestFolders folders;
+    GraphServices services;
+    services.buildEngine(0);
+    auto& graph = *services.graph;
+    graph.captureDefaultWiring();
+    const auto wiring = graph.getConnections();
+    ASSERT_GT(wiring.size(), 50u);
+
+    juce::ValueTree unreadable("Connections");
+    for (int i = 0; i < 5; ++i)
+        unreadable.appendChild(connectionChild("Renamed" + juce::String(i), "0", "AudioOutputNode", "0"),
+                               nullptr);
+    unreadable.appendChild(juce::ValueTree("Other"), nullptr);
+    graph.setGraphState(unreadable);
+    EXPECT_EQ(graph.getConnections(), wiring);
+    EXPECT_EQ(
+        warningsContaining("none of the 6 stored connections is readable; the default wiring is restored"),
+        1);
+
+    auto oneReadable = unreadable.createCopy();
+    oneReadable.appendChild(
+        connectionChild("QXVMacroNode_Macro_1", "MacroOut", "QXVADSRNode_Amp_Adsr", "AttackModIn0"), nullptr);
+    graph.setGraphState(oneReadable);
+    EXPECT_EQ(graph.getNumConnections(), 1);
+    EXPECT_EQ(warningsContaining("the default wiring is restored"), 1);
+}
+
 TEST(GraphState, ReadingRebuildsOnceWhateverTheTreeHolds)
 {
     GraphServices services;

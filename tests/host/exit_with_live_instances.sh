@@ -17,8 +17,9 @@ i=1
 while [ "$i" -le "$runs" ]; do
     # Each run writes below a folder of its own, removed afterwards.
     mkdir -p "$work/$i"
-    if ! TMPDIR="$work/$i" timeout 60 "$host" exit-live "$vst3" "$vst2" > "$work/$i.out" 2>&1; then
-        status=$?
+    TMPDIR="$work/$i" timeout 60 "$host" exit-live "$vst3" "$vst2" > "$work/$i.out" 2>&1
+    status=$?
+    if [ "$status" -ne 0 ]; then
         failed=$((failed + 1))
         echo "run $i: exit status $status"
         tail -n 5 "$work/$i.out"

@@ -671,6 +671,60 @@ TEST_F(ContentDispatch, AUuidWithoutARowIsDownloaded)
     ASSERT_TRUE(waitUntilQueueEmpty(*processor->requests, 5000));
 }
 
+// A factory file on disk whose uuid has no row and no entry in the library's
+// record file (the database cannot say more yet): the dispatch waits for the
+// end of the indexing, then hands it on when the indexing stored its record,
+// or reports it failed. It is never downloaded.
+TEST_F(ContentDispatch, AFactoryFileWithoutARowWaitsForTheIndexingAndIsNeverDownloaded)
+{
+    struct Case
+    {
+        const char* what;
+        juce::String uuid;
+        bool indexingStoresTheRecord;
+    };
+    const Case cases[] = {{"the indexing stores its record", uuid1, true},
+                          {"the indexing knows it not", uuid2, false}};
+    const auto named = [this](const juce::String& name, const juce::String& uuid)
+    {
+        size_t count = 0;
+        for (const auto& entry : messagesNamed(name))
+            count += str(entry.values[0]) == uuid ? 1 : 0;
+        return count;
+    };
+    auto& kind = processor->content->samples();
+    for (const auto& c : cases)
+    {
+        writeFile(sampleFile(c.uuid), "sample");
+        EXPECT_EQ(kind.dispatchContent("Kick", c.uuid, 0, Names::BROWSER_DISPATCH_SAMPLE_TO_GRANULAR),
+                  nullptr);
+    }
+    settle();
+    EXPECT_EQ(kind.getNumWaitingDispatches(), 2u);
+    EXPECT_TRUE(messagesNamed(Names::BROWSER_DISPATCH_SAMPLE_TO_GRANULAR).empty());
+
+    ASSERT_TRUE(records().upsertRecord(sampleRecord(uuid1, "Kick", true)).value_or(false));
+    processor->content->onFactoryLibraryIndexed();
+    settle();
+    EXPECT_EQ(kind.getNumWaitingDispatches(), 0u);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(named(Names::BROWSER_DISPATCH_SAMPLE_TO_GRANULAR, c.uuid),
+                  c.indexingStoresTheRecord ? 1u : 0u);
+        EXPECT_EQ(named(Names::CONTENT_DOWNLOAD_FAILED, c.uuid), c.indexingStoresTheRecord ? 0u : 1u);
+    }
+    EXPECT_TRUE(messagesNamed(Names::CONTENT_DOWNLOAD_STARTING).empty());
+    EXPECT_EQ(fake.countExchanges("/api/v2/graphql"), 0u);
+
+    // Once the indexing has ended nothing waits any more.
+    EXPECT_EQ(kind.dispatchContent("Kick", uuid2, 0, Names::BROWSER_DISPATCH_SAMPLE_TO_GRANULAR), nullptr);
+    settle();
+    EXPECT_EQ(kind.getNumWaitingDispatches(), 0u);
+    EXPECT_EQ(named(Names::CONTENT_DOWNLOAD_FAILED, uuid2), 2u);
+    EXPECT_TRUE(messagesNamed(Names::CONTENT_DOWNLOAD_STARTING).empty());
+}
+
 TEST_F(ContentDispatch, AFileOnDiskIsHandedOnAndItsMissingFactoryIssueGoes)
 {
     auto record = wavetableRecord(uuid1, "Pad", true);

@@ -9,6 +9,7 @@
 #include "managers/LocalSearchTestSupport.h"
 #include "managers/jobs/QXVIssues.h"
 #include "managers/session/QXVSessionInfo.h"
+#include "support/TestJobs.h"
 #include "ui/browser/QXVContentPopupQuery.h"
 
 #include <gtest/gtest.h>
@@ -891,12 +892,21 @@ TEST_F(LargeLibrary, ARefreshOfTenThousandPresetsRunsOffTheMessageThreadInAFewSt
         });
     QXVContentPopupQuery<QXVDBPreset> query(processor.get());
     std::optional<QXVContentPopupResult<QXVDBPreset>> answer;
-    const auto started = juce::Time::getMillisecondCounterHiRes();
-    query.refresh(requestOf({"All", {}}, {}, category),
-                  [&](QXVContentPopupResult<QXVDBPreset> r) { answer = std::move(r); });
-    const auto returned = juce::Time::getMillisecondCounterHiRes() - started;
+    {
+        // The refresh returns, and the message thread answers, while the
+        // pool that reads is held: no statement has run by then.
+        tessaly::test::PoolGate gate(*processor->pools, {0});
+        ASSERT_TRUE(gate.isHolding());
+        query.refresh(requestOf({"All", {}}, {}, category),
+                      [&](QXVContentPopupResult<QXVDBPreset> r) { answer = std::move(r); });
+        bool answered = false;
+        juce::MessageManager::callAsync([&answered] { answered = true; });
+        EXPECT_TRUE(dispatchUntil([&answered] { return answered; }, 30000));
+        const std::lock_guard<std::mutex> guard(mutex);
+        EXPECT_EQ(statements, 0) << "read before the refresh returned";
+        EXPECT_FALSE(answer.has_value());
+    }
     ASSERT_TRUE(dispatchUntil([&] { return answer.has_value(); }, 30000));
-    EXPECT_LT(returned, 20.0);
     EXPECT_EQ(answer->rows.size(), 10000u);
     EXPECT_EQ(answer->packs.size(), 302u);
     ASSERT_EQ(answer->rowCategories.size(), 10000u);

@@ -1,16 +1,20 @@
 #include "constants/QXVSettingsKeys.h"
+#include "core/QXVDiskSpace.h"
 #include "core/QXVSupportFolders.h"
+#include "managers/jobs/QXVIssues.h"
 #include "managers/session/QXVGlobalInfo.h"
 #include "support/MessageLoop.h"
 #include "support/ScopedTestFolders.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <csignal>
 #include <limits>
 #include <map>
 #include <optional>
@@ -369,7 +373,7 @@ TEST_F(GlobalInfoTest, OutsideValuesFallBackOrAreClamped)
         {"frame rate index no number", "FRAME_RATE_INDEX=\"fast\"", 60.0, 2, {}, false},
         {"scale nan", "EDITOR_SCALE_FACTOR=\"nan\"", 60.0, 2, {}, false},
         {"scale negative", "EDITOR_SCALE_FACTOR=\"-1\"", 60.0, 2, {}, false},
-        {"scale huge", "EDITOR_SCALE_FACTOR=\"1e300\"", 60.0, 2, 2.0, false},
+        {"scale huge", "EDITOR_SCALE_FACTOR=\"1e300\"", 60.0, 2, 4.0, false},
         {"scale in range", "EDITOR_SCALE_FACTOR=\"1.25\"", 60.0, 2, 1.25, false},
         {"developer mode as a word", "DEV_FEATURES_MODE=\"yes\"", 60.0, 2, {}, false},
         {"developer mode on", "DEV_FEATURES_MODE=\"1\"", 60.0, 2, {}, true},
@@ -480,8 +484,11 @@ TEST_F(GlobalInfoTest, EditorScaleIsWrittenAtMostTwiceASecond)
         settings.storeEditorScaleFactor(unusable);
         EXPECT_EQ(settings.getEditorScaleFactor(), 1.25);
     }
+    // A host's 3x window is kept; past the window's 4x limit the scale is 4.
     settings.storeEditorScaleFactor(3.0);
-    EXPECT_EQ(settings.getEditorScaleFactor(), 2.0);
+    EXPECT_EQ(settings.getEditorScaleFactor(), 3.0);
+    settings.storeEditorScaleFactor(9.0);
+    EXPECT_EQ(settings.getEditorScaleFactor(), 4.0);
 }
 
 //==============================================================================
@@ -726,4 +733,47 @@ TEST_F(GlobalInfoTest, AReadOnlySettingsFileIsNeitherReplacedNorMadeWritable)
     EXPECT_EQ(linesContaining(ScopedTestFolders::readLog(), "Failed to write global settings file").size(),
               1u);
     ::chmod(settingsFile().getFullPathName().toRawUTF8(), 0644);
+}
+
+// A settings write that fails on a full disk gives that reason, and the
+// notice for it is the folder's one disk-full notice; freed, the next change
+// writes the file again.
+TEST_F(GlobalInfoTest, AWriteThatFailsOnAFullDiskSaysTheDiskIsFull)
+{
+    writeSettingsAttributes("TOOLTIP_STATE=\"1\"");
+    const auto original = settingsFile().loadFileAsString();
+    std::atomic<juce::int64> freeBytes{1024};
+    QXVDiskSpace::setProbeForTesting([&](const juce::File&) { return freeBytes.load(); });
+    {
+        QXVGlobalInfo settings(nullptr);
+        {
+            // Every write of this process past a file's first byte fails meanwhile.
+            const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+            rlimit previous{};
+            ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+            rlimit limited = previous;
+            limited.rlim_cur = 1;
+            ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+            settings.setProperty("TOOLTIP_STATE", false);
+            ::setrlimit(RLIMIT_FSIZE, &previous);
+            std::signal(SIGXFSZ, previousHandler);
+        }
+        EXPECT_EQ(settings.getWriteProblem(), juce::String(QXVDiskSpace::fullReason));
+        EXPECT_EQ(settingsFile().loadFileAsString(), original) << "the file is untouched";
+
+        const auto notice =
+            QXVIssues::settingsNotSavedNotice(nullptr, settingsFile(), settings.getWriteProblem());
+        EXPECT_EQ(notice->getTitle(), "Disk full");
+        EXPECT_EQ(notice->getDescription(), settingsFile().getParentDirectory().getFullPathName());
+        EXPECT_EQ(
+            notice->getUniqueIdentifier(),
+            QXVIssues::diskFullNotice(nullptr, settingsFile().getParentDirectory())->getUniqueIdentifier())
+            << "one notice with the database's";
+
+        freeBytes = juce::int64{1} << 40;
+        settings.setProperty("CRASH_LOG", true);
+        EXPECT_EQ(settings.getWriteProblem(), "");
+        EXPECT_EQ(readAttributes()["TOOLTIP_STATE"], "0");
+    }
+    QXVDiskSpace::setProbeForTesting(nullptr);
 }

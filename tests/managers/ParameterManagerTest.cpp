@@ -292,13 +292,51 @@ TEST_F(ParameterManager, MalformedStatesAreValidated)
         manager.setState(c.state, false);
         EXPECT_FLOAT_EQ(p.getValue(), c.expected) << c.label;
     }
-    EXPECT_TRUE(folders.readLog().contains(id + " has no finite mapped_value; skipped"));
+    EXPECT_TRUE(
+        folders.readLog().contains("1 value with no finite mapped_value skipped (first: " + id + ")"));
     EXPECT_TRUE(folders.readLog().contains("WARN"));
 
     p.setValue(0.6f);
     manager.setModuleState(juce::ValueTree(), p.getModuleNumber());
     manager.setModuleState(parametersTree({child(p.getLocalName(), nan)}), p.getModuleNumber());
     EXPECT_FLOAT_EQ(p.getValue(), 0.6f);
+}
+
+// However many values a state cannot take as stored, its restore says so in
+// one line: each kind with its count and the first parameter of it.
+TEST_F(ParameterManager, OneRestoreGivesOneSummaryLineByKind)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::vector<juce::ValueTree> children;
+    for (int i = 0; i < 30; ++i)
+        children.push_back(child(at(i).getParameterID(), i < 20 ? nan : 1.0e308));
+    children.push_back(child("QXVNoSuchNode_Main_X", 0.1));
+    children.push_back(child("QXVNoSuchNode_Main_Y", 0.1));
+    children.push_back(child(at(40).getParameterID(), at(40).getPlainValue()));
+    juce::ValueTree state = parametersTree({});
+    for (const auto& c : children)
+        state.appendChild(c, nullptr);
+    const auto linesOfLog = [this]
+    {
+        auto all = juce::StringArray::fromLines(folders.readLog());
+        all.removeEmptyStrings();
+        return all;
+    };
+    const auto before = linesOfLog().size();
+    manager.setState(state, true);
+    auto lines = linesOfLog();
+    lines.removeRange(0, before);
+    ASSERT_EQ(lines.size(), 1) << lines.joinIntoString("\n");
+    EXPECT_TRUE(lines[0].contains("WARN"));
+    EXPECT_TRUE(lines[0].endsWith(
+        "Parameter state: 10 values out of range clamped (first: " + at(20).getParameterID() +
+        "), 20 values with no finite mapped_value skipped (first: " + at(0).getParameterID() +
+        "), 2 children that name no parameter skipped"))
+        << lines[0];
+
+    // A state read as stored says nothing.
+    manager.setState(parametersTree({child(at(40).getParameterID(), at(40).getPlainValue())}), true);
+    EXPECT_EQ(linesOfLog().size(), before + 1);
 }
 
 TEST_F(ParameterManager, ChangesFromOtherThreadsAreDeliveredOnTheMessageThread)

@@ -1,5 +1,6 @@
 #include "core/QXVSafeXml.h"
 #include "managers/presets/QXVPresetFiles.h"
+#include "support/AllocationCounter.h"
 #include "support/ScopedTestFolders.h"
 
 #include <gtest/gtest.h>
@@ -58,4 +59,58 @@ TEST(PresetFileUuid, IsTheExactAttributeOfTheFirstMetaChildAndEmptyOtherwise)
     EXPECT_EQ(readPresetFileUuid(juce::File()), "") << "an empty path";
     EXPECT_EQ(readPresetFileUuid(root), "") << "a folder";
     EXPECT_EQ(readPresetFileUuid(oversized), "") << "over the preset size cap";
+}
+
+// A large preset file (embedded content) is read only as far as its Meta:
+// the rescan of a folder holding one costs its head, not its size. Junk of
+// that size costs the same; a Meta that comes later is still found.
+TEST(PresetFileUuid, LargeFilesAreReadOnlyAsFarAsTheirMeta)
+{
+    ScopedTestFolders folders;
+    const auto root = folders.root().getChildFile("large");
+    ASSERT_TRUE(root.createDirectory());
+    const std::string filler(size_t(24) << 20, 'A');
+    struct Case
+    {
+        const char* label;
+        std::string text;
+        juce::String uuid, tags;
+        long long maxPeakBytes;
+    };
+    const Case cases[] = {
+        {"Meta first, content after",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<Tessaly>\r\n  <Meta UUID=\"big-1\" "
+         "PRODUCT_ID=\"tessaly\"\r\n"
+         "        TAGS=\"BASS;Favorites;dark\"/>\r\n  <BinaryContent><Sample uuid=\"s\" data=\"" +
+             filler + "\"/></BinaryContent>\r\n</Tessaly>\r\n",
+         "big-1", "BASS;DARK", 2ll << 20},
+        {"Meta with a closing tag",
+         "<Tessaly><Meta UUID=\"big-2\" TAGS=\"X\"></Meta><App_State>" + filler + "</App_State></Tessaly>",
+         "big-2", "X", 2ll << 20},
+        {"no XML at all", filler, "", "", 2ll << 20},
+        {"Meta after the content",
+         "<Tessaly><App_State a=\"" + filler + "\"/><Meta UUID=\"late\" TAGS=\"Y\"/></Tessaly>", "late", "Y",
+         -1},
+    };
+    int index = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        const auto file = root.getChildFile("large" + juce::String(index++) + ".xml");
+        ASSERT_TRUE(file.replaceWithData(c.text.data(), c.text.size()));
+        QXVPresetFileMeta meta;
+        long long peak = 0;
+        {
+            ScopedAllocationCount allocations;
+            meta = readPresetFileMeta(file);
+            peak = allocations.peakBytes();
+        }
+        EXPECT_EQ(meta.uuid, c.uuid);
+        EXPECT_EQ(meta.tags.joinIntoString(";"), c.tags);
+        EXPECT_EQ(readPresetFileUuid(file), c.uuid);
+        if (c.maxPeakBytes > 0)
+        {
+            EXPECT_LT(peak, c.maxPeakBytes);
+        }
+    }
 }

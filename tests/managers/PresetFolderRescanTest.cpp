@@ -376,13 +376,18 @@ TEST(PresetFileTags, AreSplitUpperCasedAndLoseFavorites)
     };
     const Case cases[] = {{"Bass;lead", {"BASS", "LEAD"}},
                           {"a;;b ", {"A", "", "B "}},
+                          {"a;;b;", {"A", "", "B", ""}},
                           {"favorites;Pad;FAVORITES", {"PAD"}},
+                          {"", {}},
+                          {";", {"", ""}},
                           {nullptr, {"ERROR"}}};
     for (const auto& c : cases)
     {
         const auto file = folders.root().getChildFile("p.xml");
         writePresetFile(file, "U", c.tags);
-        EXPECT_EQ(readPresetFileTags(file), c.expected) << (c.tags != nullptr ? c.tags : "no TAGS");
+        const juce::String what = c.tags != nullptr ? "\"" + juce::String(c.tags) + "\"" : "no TAGS";
+        EXPECT_EQ(readPresetFileTags(file), c.expected) << what;
+        EXPECT_EQ(readPresetFileMeta(file).tags, c.expected) << what << " (meta reader)";
     }
     folders.root().getChildFile("q.xml").replaceWithText("<Preset/>");
     EXPECT_TRUE(readPresetFileTags(folders.root().getChildFile("q.xml")).isEmpty());

@@ -43,6 +43,7 @@ protected:
     {
         QXVPresetSaveTestHooks::setAlertRecorder(nullptr);
         QXVPresetSaveTestHooks::setWriteFailure(false, false);
+        QXVPresetSaveTestHooks::setFirstPlacementWay(0);
         QXVPresetSaveTestHooks::setWriteProbe(nullptr);
     }
 
@@ -675,4 +676,63 @@ TEST_F(PresetSave, ARestoredStateBringsBackADeletedUserSample)
     EXPECT_EQ(synth->getContentHandler().getRecords().samplerSample.uuid, record.uuid)
         << "the sampler has it";
     EXPECT_TRUE(issuesTitled("Missing user sample").empty());
+}
+
+// A file that takes the name after the save's check (another host's save)
+// is found by the write: nothing is written over it and the overwrite
+// question is asked; confirming it replaces the file and its one record.
+TEST_F(PresetSave, ANameTakenAfterTheCheckIsAskedAboutAtTheWrite)
+{
+    const auto file = user("Clash.xml");
+    const juce::String other = "<Tessaly><Meta UUID=\"other-host\"/></Tessaly>";
+    QXVPresetSaveTestHooks::setWriteProbe(
+        [&](const juce::File& target)
+        {
+            if (target == file && !file.exists())
+                file.replaceWithText(other);
+        });
+    save("Clash");
+    QXVPresetSaveTestHooks::setWriteProbe(nullptr);
+    auto confirm = pendingConfirmation();
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(confirm->getTitle(), "Overwrite existing preset");
+    EXPECT_EQ(confirm->getDescription(), "\"Clash\"");
+    EXPECT_EQ(savedCount, 0);
+    EXPECT_EQ(file.loadFileAsString(), other);
+    EXPECT_FALSE(rowAt(file).has_value());
+
+    overwrite();
+    EXPECT_EQ(savedCount, 1);
+    EXPECT_EQ(readPresetFileUuid(file), meta().uid);
+    const auto row = rowAt(file);
+    ASSERT_TRUE(row.has_value()) << "one record for the file";
+    EXPECT_EQ(juce::String(row->uuid), meta().uid);
+}
+
+// Each way a new file can take its name (as different file systems offer
+// them) writes a free name whole and refuses a taken one, leaving the file
+// there as it was and no temporary file.
+TEST(PresetNewFile, EveryPlacementWayWritesAFreeNameAndRefusesATakenOne)
+{
+    ScopedTestFolders folders;
+    const auto folder = folders.root().getChildFile("placement");
+    ASSERT_TRUE(folder.createDirectory());
+    juce::XmlElement xml("Tessaly");
+    xml.createNewChildElement("Meta")->setAttribute("UUID", "new-file");
+    for (const int way : {0, 1, 2})
+    {
+        SCOPED_TRACE(way);
+        QXVPresetSaveTestHooks::setFirstPlacementWay(way);
+        const auto freeName = folder.getChildFile("Free " + juce::String(way) + ".xml");
+        EXPECT_EQ(writeNewPresetXmlFile(xml, freeName), QXVNewPresetFileResult::written);
+        EXPECT_EQ(readPresetFileUuid(freeName), "new-file");
+
+        const auto taken = folder.getChildFile("Taken " + juce::String(way) + ".xml");
+        ASSERT_TRUE(taken.replaceWithText("<Tessaly><Meta UUID=\"first\"/></Tessaly>"));
+        EXPECT_EQ(writeNewPresetXmlFile(xml, taken), QXVNewPresetFileResult::nameTaken);
+        EXPECT_EQ(taken.loadFileAsString(), "<Tessaly><Meta UUID=\"first\"/></Tessaly>");
+    }
+    QXVPresetSaveTestHooks::setFirstPlacementWay(0);
+    EXPECT_EQ(folder.findChildFiles(juce::File::findFiles, false, "*").size(), 6);
+    EXPECT_TRUE(folder.findChildFiles(juce::File::findFiles, false, ".*").isEmpty());
 }

@@ -280,6 +280,31 @@ TEST(GraddoShifterNode, DepthHasNoEffect)
     EXPECT_EQ(render(a, in).left, render(b, in).left);
 }
 
+// Switching stereo randomize on parts the two LFOs at once: within the first
+// cycle after the switch, the left and right modulation values differ.
+TEST(GraddoShifterNode, StereoRandomizePartsTheLfosWithinTheFirstCycle)
+{
+    ShifterEngine e;
+    auto& node = e.prepared(0);
+    setPlain(node, Row::dryWet, 1.0f);
+    setPlain(node, Row::modDepth, 1.0f);
+    setPlain(node, Row::modRate, 1.0f);
+    setPlain(node, Row::modRandomize, 1.0f);
+    setPlain(node, Row::modPhaseOffset, 0.0f);
+    const auto in = sineWave(500.0, 48000.0, 512);
+    render(node, in);
+    EXPECT_FLOAT_EQ(node.getLfoLeft(), node.getLfoRight()) << "shared values while off";
+
+    setState(node, "StereoRandomizeActive", true);
+    float widest = 0.0f;
+    for (int block = 0; block < 48000 / 512; ++block) // one cycle at 1 Hz
+    {
+        render(node, in);
+        widest = std::max(widest, std::abs(node.getLfoLeft() - node.getLfoRight()));
+    }
+    EXPECT_GT(widest, 0.01f);
+}
+
 // Stored settings outside their menus run as their clamped neighbours.
 TEST(GraddoShifterNode, OutOfRangeSettingsStayFinite)
 {

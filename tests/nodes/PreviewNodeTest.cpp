@@ -20,6 +20,7 @@
 #include "support/MessageLoop.h"
 #include "support/ScopedTestFolders.h"
 #include "support/SpectrumMeasure.h"
+#include "support/TestJobs.h"
 
 #include <gtest/gtest.h>
 
@@ -256,11 +257,19 @@ TEST(PreviewNode, TheHandlerReturnsAtOnceWhileALongFileIsReadInTheBackground)
     Rig r;
     r.factorySample(sampleUuid, sine(2, 30.0, 44100.0, 440.0, 0.3f), 44100.0);
     QXVMessage message{Names::AUDIO_PREVIEW_NODE_PLAY_CONTENT, juce::String(sampleUuid), 0, {}, {}};
-    const auto start = std::chrono::steady_clock::now();
-    r.node().handleMessage(&message);
-    const auto took = std::chrono::steady_clock::now() - start;
-    const double tookMs = std::chrono::duration<double, std::milli>(took).count();
-    EXPECT_LT(tookMs, 20.0) << "no read or conversion on the message thread";
+    {
+        // The handler returns while the pool that reads is held: the file is
+        // read and converted there, not on the message thread.
+        auto& pools = *r.processor->getThreadPoolManager();
+        tessaly::test::PoolGate gate(pools, {0});
+        ASSERT_TRUE(gate.isHolding());
+        r.node().handleMessage(&message);
+        EXPECT_EQ(r.node().getSampleLength(), 0) << "no read or conversion on the message thread";
+        bool queued = false;
+        for (const auto& job : pools.getJobInfos())
+            queued = queued || job.name == "Preview Load";
+        EXPECT_TRUE(queued) << "the read waits on the pool";
+    }
     ASSERT_TRUE(r.playUntil([&] { return r.started(); }, 20000));
     EXPECT_EQ(r.node().getSampleLength(), 30 * 48000);
 }

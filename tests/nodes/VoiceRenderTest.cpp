@@ -15,6 +15,7 @@
 #include "nodes/QXVMidiModNodes.h"
 #include "nodes/QXVSynthEnvelopeFollowerNode.h"
 #include "nodes/QXVTessalyNode.h"
+#include "nodes/QXVVoiceFilterMappings.h"
 #include "support/AllocationCounter.h"
 #include "support/MessageLoop.h"
 #include "support/SpectrumMeasure.h"
@@ -27,7 +28,10 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -484,18 +488,39 @@ TEST(VoiceSettings, PitchOffsetCountsTheSemitoneOnlyInTheFirstTuningMode)
 }
 
 //==============================================================================
-TEST(DisplayVoice, RefreshesWhileNothingSoundsAndAppliesOnlyWhenPolled)
+TEST(DisplayVoice, WhileNothingSoundsThePollBuildsTheRecordsAndTheBlockPostsNone)
 {
     Rig rig(44100.0, 512);
     const int before = rig.handler().getNumDisplayRefreshes();
     rig.render(512 * 10);
-    EXPECT_EQ(rig.handler().getNumDisplayRefreshes() - before, 10);
+    EXPECT_EQ(rig.handler().getNumDisplayRefreshes() - before, 0) << "the block did work for the display";
     EXPECT_TRUE(rig.handler().pollDisplayVoice());
-    EXPECT_FALSE(rig.handler().pollDisplayVoice());
-    EXPECT_FLOAT_EQ(rig.handler().displayVoice->wavetable1Module.oscillator.getBaseFrequency(), 10.0f);
-    EXPECT_FLOAT_EQ(rig.handler().displayVoice->wavetable1Module.oscillator.lastSettings.position, 1.0f);
+    EXPECT_FALSE(rig.handler().pollDisplayVoice()) << "nothing changed since the last poll";
+    auto& oscillator = rig.handler().displayVoice->wavetable1Module.oscillator;
+    EXPECT_FLOAT_EQ(oscillator.getBaseFrequency(), 10.0f);
+    EXPECT_FLOAT_EQ(oscillator.lastSettings.position, 1.0f);
 
-    // While the latest voice sounds, the block leaves the refresh to that voice's control ticks.
+    // Knobs turned with no block rendered: the next poll takes them, the same
+    // values the block would have built.
+    struct Knob
+    {
+        const char* name;
+        float plain;
+    };
+    for (const Knob knob : {Knob{"Wavetable1Pos", 0.3f}, Knob{"Wavetable1TimeWarp", 0.6f},
+                            Knob{"Wavetable1SpectralWarp", 0.4f}})
+        rig.setParameter(knob.name, knob.plain);
+    EXPECT_TRUE(rig.handler().pollDisplayVoice());
+    const auto& shown = oscillator.lastSettings;
+    rig.render(512);
+    const auto built = rig.handler().makeWavetableSettings(1);
+    EXPECT_FLOAT_EQ(shown.position, 0.3f);
+    EXPECT_FLOAT_EQ(shown.position, built.position);
+    EXPECT_FLOAT_EQ(shown.timeWarp, built.timeWarp);
+    EXPECT_FLOAT_EQ(shown.spectralWarp, built.spectralWarp);
+    EXPECT_EQ(shown.timeWarpMode, built.timeWarpMode);
+
+    // While the latest voice sounds, its control ticks post the records.
     rig.noteOn(60);
     rig.render(512);
     const int sounding = rig.handler().getNumDisplayRefreshes();
@@ -914,6 +939,68 @@ TEST(SynthBlock, FilterMappingSwitchesSetTheirRowsOnce)
 
 namespace
 {
+// What the host hears of parameter values: the last value of each index.
+struct HostValues : juce::AudioProcessorListener
+{
+    explicit HostValues(juce::AudioProcessor& p) : processor(p) { processor.addListener(this); }
+    ~HostValues() override { processor.removeListener(this); }
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int index, float value) override
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        last[index] = value;
+    }
+    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
+    bool heard(int index)
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        return last.count(index) > 0;
+    }
+    float valueOf(int index)
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        return last[index];
+    }
+
+    juce::AudioProcessor& processor;
+    std::mutex lock;
+    std::map<int, float> last;
+};
+
+// A filter type change whose rows the audio thread moves: the host is told of
+// both new values, from the message thread.
+TEST(SynthBlock, FilterMappingSwitchesOnTheAudioThreadReachTheHost)
+{
+    Rig rig;
+    auto& synth = rig.synth();
+    auto& resonance = *synth.parameterHandler->parameters[QXVTessalyNode::filter1ResonanceRow];
+    auto& morph = *synth.parameterHandler->parameters[QXVTessalyNode::filter1MorphRow];
+    ASSERT_TRUE(QXVVoiceFilterMappings::applyFilterMode(synth, 1, 10));
+    rig.render(64);
+    resonance.setPlainValue(0.3f);
+    morph.setPlainValue(0.4f);
+    runMessageLoopFor(20);
+
+    HostValues host(rig.processor);
+    ASSERT_TRUE(QXVVoiceFilterMappings::applyFilterMode(synth, 1, 40)); // the resonance range changes
+    ASSERT_TRUE(QXVVoiceFilterMappings::applyFilterMode(synth, 1, 55)); // and the morph range
+    runMessageLoopFor(20);
+    {
+        // Only what the audio thread's writes bring counts.
+        const std::lock_guard<std::mutex> hold(host.lock);
+        host.last.clear();
+    }
+    std::thread audio([&] { rig.render(64); });
+    audio.join();
+    EXPECT_FLOAT_EQ(morph.getPlainValue(), 0.0f);
+
+    const int resonanceIndex = resonance.getGlobalIndex(), morphIndex = morph.getGlobalIndex();
+    ASSERT_TRUE(dispatchUntil([&] { return host.heard(resonanceIndex) && host.heard(morphIndex); }, 5000))
+        << "the host was not told";
+    EXPECT_FLOAT_EQ(host.valueOf(resonanceIndex), resonance.getValue());
+    EXPECT_FLOAT_EQ(host.valueOf(morphIndex), morph.getValue());
+    EXPECT_NEAR(resonance.getPlainValue(), 0.3f, 1e-4f) << "the kept resonance, in the new range";
+}
+
 TEST(SynthBlock, TheSamplerLoopStartFollowsAMovedStartPhaseOnce)
 {
     EXPECT_EQ(QXVTessalyNode::samplerStartPhaseRow, 95);

@@ -562,11 +562,9 @@ TEST(DisplayVoiceSampler, TakesTheSettingsAndTheSampleAtThePoll)
     rig.setParameter("SamplerStartPhase", 0.25f);
     rig.synth().getContentHandler().installSample(Target::sampler, files.sine(1000.0, 24000));
     auto& handler = rig.handler();
-    while (handler.pollDisplayVoice())
-        ;
     rig.render(4096);
     const auto& before = handler.displayVoice->samplerModule.oscillator.settings;
-    EXPECT_NE(before.playbackMode, 2);
+    EXPECT_NE(before.playbackMode, 2) << "applied before the poll";
     ASSERT_TRUE(handler.pollDisplayVoice());
     const auto& s = handler.displayVoice->samplerModule.oscillator.settings;
     EXPECT_EQ(s.playbackMode, 2);

@@ -184,12 +184,8 @@ TEST(HostTextReadBack, EveryKindIsCovered)
 
 TEST(HostTextReadBack, EveryWrittenRowOfTheTable)
 {
-    // Rows still to come are placeholders of one kind; the first stands for them.
-    expectHostTextsReadBack(getParameterDefinition(0), 0);
     for (int index = 0; index < 1533; ++index)
     {
-        if (isPlaceholderRow(index))
-            continue;
         const auto definition = getParameterDefinition(index);
         for (int m = 0; m < definition.mappings.size(); ++m)
         {
@@ -211,8 +207,6 @@ TEST(HostTextReadBack, AHairUnderAUnitBoundaryReadsAsTheBoundary)
     tessaly::test::FakeProcessorInterface processor;
     for (int index = 0; index < 1533; ++index)
     {
-        if (isPlaceholderRow(index))
-            continue;
         const auto definition = getParameterDefinition(index);
         for (int m = 0; m < definition.mappings.size(); ++m)
         {

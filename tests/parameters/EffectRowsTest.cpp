@@ -388,7 +388,7 @@ TEST_P(EffectRow, MatchesItsEffectsTable)
     const auto d = getParameterDefinition(c.index());
     const juce::String name(c.row->name);
 
-    EXPECT_FALSE(isPlaceholderRow(c.index()));
+    EXPECT_NE(findParameterRow(c.index()), nullptr);
     EXPECT_EQ(d.parameterID, "QXV" + juce::String(c.kind->classWord) + "Node_Slot" + c.letter() + "_" + name);
     EXPECT_EQ(d.displayName,
               juce::String(c.kind->effectName) + " " + c.letter() + " " + c.row->namePrefix + c.row->label);
@@ -477,7 +477,7 @@ TEST(EffectRows, NoEffectRowIsAPlaceholder)
     {
         if (index == 1207 || index == 1208)
             continue; // the output stage's and the synth's output gains
-        EXPECT_FALSE(isPlaceholderRow(index)) << index;
+        EXPECT_NE(findParameterRow(index), nullptr) << index;
     }
 }
 

@@ -128,7 +128,7 @@ TEST_P(ModulatorRow, MatchesItsTables)
     const auto& e = GetParam();
     const auto d = getParameterDefinition(e.index);
 
-    EXPECT_FALSE(isPlaceholderRow(e.index));
+    EXPECT_NE(findParameterRow(e.index), nullptr);
     EXPECT_EQ(d.displayName, text(e.displayName));
     EXPECT_EQ(d.shortName, text(e.shortName));
     EXPECT_EQ(d.moduleNumber, e.module);
@@ -159,7 +159,7 @@ TEST(ModulatorRows, SlotsRepeatSlotOneWithTheirNumberAndModules)
             const auto first = getParameterDefinition(13 + j);
             const auto d = getParameterDefinition(13 + 18 * (slot - 1) + j);
             SCOPED_TRACE(d.parameterID.toStdString());
-            EXPECT_FALSE(isPlaceholderRow(13 + 18 * (slot - 1) + j));
+            EXPECT_NE(findParameterRow(13 + 18 * (slot - 1) + j), nullptr);
             EXPECT_EQ(d.displayName,
                       first.displayName.replaceFirstOccurrenceOf(" 1 ", " " + juce::String(slot) + " "));
             EXPECT_EQ(d.parameterID,
@@ -250,7 +250,7 @@ TEST(ModulatorRows, TheMidiModulatorsHaveNoRows)
 TEST(ModulatorRows, NoneOfTheFirst183IsAPlaceholder)
 {
     for (int index = 0; index <= 182; ++index)
-        EXPECT_FALSE(isPlaceholderRow(index)) << index;
+        EXPECT_NE(findParameterRow(index), nullptr) << index;
 }
 
 TEST(ModulatorRows, TheArpSyncSkewIsTheFloatThatCentresTheDefault)

@@ -86,7 +86,7 @@ TEST(ParameterTable, IndexesOutsideTheTableGiveTheDefaultRecord)
     {
         SCOPED_TRACE(index);
         expectAllDefault(getParameterDefinition(index));
-        EXPECT_FALSE(isPlaceholderRow(index));
+        EXPECT_EQ(findParameterRow(index), nullptr);
     }
 }
 
@@ -210,25 +210,16 @@ TEST(ParameterTable, ModulationNamesAreSharedAcrossSlots)
     EXPECT_TRUE(sharesText(first.depthModRangeID, second.depthModRangeID));
 }
 
-TEST(ParameterTable, PlaceholderRows)
+// Without a row record nothing is made up: the record stays the default one.
+TEST(ParameterTable, AnIndexWithoutARowRecordGetsNoInventedNamesOrMappings)
 {
-    for (int i = 0; i < numRows; ++i)
+    for (int index : {4, 13, 500})
     {
-        if (!isPlaceholderRow(i))
-            continue;
-        const auto& d = allRows()[static_cast<size_t>(i)];
-        SCOPED_TRACE(text(d.parameterID));
-        EXPECT_EQ(d.shortName, "TBD " + d.localName);
-        EXPECT_EQ(d.displayName, d.shortName);
-        ASSERT_EQ(d.mappings.size(), 1);
-        const auto& m = d.mappings.getReference(0);
-        EXPECT_EQ(m.converterName.toString(), "Percent");
-        EXPECT_EQ(m.start, 0.0f);
-        EXPECT_EQ(m.end, 1.0f);
-        EXPECT_EQ(m.interval, 0.0f);
-        EXPECT_EQ(m.skew, 1.0f);
-        EXPECT_EQ(m.defaultValue, 0.0f);
-        EXPECT_EQ(m.valueToText(0.5f, true), "50%");
+        SCOPED_TRACE(index);
+        QXVParameterDefinition d;
+        buildParameterDefinition(index, nullptr, d);
+        expectAllDefault(d);
+        EXPECT_TRUE(d.mappings.isEmpty());
     }
 }
 
@@ -304,14 +295,13 @@ TEST(ParameterRowBuilder, SlotRowsNameTheirSlot)
 }
 
 // Every index has its written row.
-TEST(ParameterTable, NoPlaceholderIsLeft)
+TEST(ParameterTable, EveryIndexHasItsRow)
 {
-    std::vector<int> placeholders;
+    std::vector<int> missing;
     for (int i = 0; i < numRows; ++i)
-        if (isPlaceholderRow(i))
-            placeholders.push_back(i);
-    EXPECT_TRUE(placeholders.empty())
-        << placeholders.size() << " placeholder rows, the first " << placeholders.front();
+        if (findParameterRow(i) == nullptr)
+            missing.push_back(i);
+    EXPECT_TRUE(missing.empty()) << missing.size() << " indexes without a row, the first " << missing.front();
 }
 
 TEST(ParameterTable, MappingCountsOfTheFullTable)

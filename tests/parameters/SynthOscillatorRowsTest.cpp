@@ -215,7 +215,7 @@ TEST_P(SynthOscillatorRow, MatchesTheOscillatorTables)
     const auto d = getParameterDefinition(e.index);
     const juce::String name(e.name);
 
-    EXPECT_FALSE(isPlaceholderRow(e.index));
+    EXPECT_NE(findParameterRow(e.index), nullptr);
     EXPECT_EQ(d.parameterID, "QXVTessalyNode_Main_" + name);
     EXPECT_EQ(d.localName, name);
     EXPECT_EQ(d.displayName, juce::String(e.displayName));

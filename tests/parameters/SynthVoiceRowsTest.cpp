@@ -119,7 +119,7 @@ TEST_P(SynthVoiceRow, MatchesItsTables)
     const auto& e = GetParam();
     const auto d = getParameterDefinition(e.index);
 
-    EXPECT_FALSE(isPlaceholderRow(e.index));
+    EXPECT_NE(findParameterRow(e.index), nullptr);
     EXPECT_EQ(d.displayName, tessaly::test::utf8(e.displayName));
     EXPECT_EQ(d.shortName, tessaly::test::utf8(e.shortName));
 
@@ -151,7 +151,7 @@ TEST(SynthVoiceRows, NoRowOfTheSynthOrTheOutputStageIsAPlaceholder)
         const auto module = getParameterDefinition(index).moduleNumber;
         if (module == 52 || module == 172)
         {
-            EXPECT_FALSE(isPlaceholderRow(index)) << index;
+            EXPECT_NE(findParameterRow(index), nullptr) << index;
         }
     }
 }

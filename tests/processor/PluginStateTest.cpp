@@ -5,6 +5,7 @@
 #include "TessalyAudioProcessor.h"
 #include "constants/QXVModuleIds.h"
 #include "constants/QXVSettingsKeys.h"
+#include "core/LogTestSupport.h"
 #include "core/QXVStateBlob.h"
 #include "graph/QXVAudioGraphManager.h"
 #include "graph/QXVProcessorNodeBase.h"
@@ -147,7 +148,11 @@ TEST_F(PluginState, ARoundTripRestoresThePresetStateTheSessionAndTheRecord)
     second.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
     EXPECT_EQ(synthState(second)["Marker"].toString(), "round trip");
     EXPECT_FLOAT_EQ(second.getParameterManager()->getParameter(200)->getValue(), 0.375f);
-    EXPECT_TRUE(second.getSessionInfo()->tree.isEquivalentTo(processor.getSessionInfo()->tree));
+    // The whole session comes back; a saved session counts as reported.
+    auto expected = processor.getSessionInfo()->tree.createCopy();
+    expected.setProperty("IS_NEW_SESSION", false, nullptr);
+    EXPECT_TRUE(second.getSessionInfo()->tree.isEquivalentTo(expected));
+    EXPECT_FALSE(static_cast<bool>(second.getSessionInfo()->tree["IS_NEW_SESSION"]));
     EXPECT_DOUBLE_EQ(second.getSessionInfo()->getBpmScalar(), 2.0) << "the audio thread's copy follows";
     EXPECT_EQ(meta(second).path, presetFile.getFullPathName());
     EXPECT_EQ(meta(second).name, "Warm");
@@ -416,6 +421,79 @@ TEST_F(PluginState, MutatedBlobsNeverCrashAndRefusedOnesChangeNothing)
         }
     }
     EXPECT_GT(refused, 1000);
+}
+
+namespace
+{
+int logLinesWith(const juce::String& level, const juce::String& text)
+{
+    int count = 0;
+    for (const auto& line : readLogLines())
+        if (line.level.trim() == level && line.text.contains(text))
+            ++count;
+    return count;
+}
+} // namespace
+
+// Another plug-in's blob (the framework's plain form of its own XML, or bytes
+// of its own) changes nothing and is said once.
+TEST_F(PluginState, AnotherPlugInsBlobIsIgnoredWithOneLine)
+{
+    juce::MemoryBlock otherXml;
+    juce::AudioProcessor::copyXmlToBinary(
+        *juce::parseXML("<PARAMETERS><PARAM id=\"gain\" value=\"0.5\"/></PARAMETERS>"), otherXml);
+    juce::MemoryBlock otherBytes(400);
+    juce::Random(3).fillBitsRandomly(otherBytes.getData(), otherBytes.getSize());
+    std::memcpy(otherBytes.getData(), "CcnK", 4);
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock blob;
+        const char* line;
+    } cases[] = {
+        {"another plug-in's XML", otherXml, "its document element is \"PARAMETERS\""},
+        {"another plug-in's bytes", otherBytes, "400 bytes without a state header"},
+    };
+    processor.getSessionInfo()->tree.setProperty("Marker", "before", nullptr);
+    const auto before = stateOf(processor);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const int warnings = logLinesWith("WARN", "");
+        load(c.blob);
+        EXPECT_EQ(stateOf(processor), before);
+        EXPECT_EQ(logLinesWith("WARN", "Ignoring a plug-in state that is not Tessaly's"), &c - cases + 1);
+        EXPECT_EQ(logLinesWith("WARN", c.line), 1);
+        EXPECT_EQ(logLinesWith("WARN", ""), warnings + 1) << "one line for the blob";
+    }
+}
+
+// A state whose values are all damaged (no number, infinity, far out of range)
+// restores what it can and sums up the rest in one line, by kind with a count.
+TEST_F(PluginState, DamagedValuesOfARestoreAreSummedUpInOneLine)
+{
+    int children = 0;
+    const auto blob = editedBlob(
+        [&children](juce::XmlElement& xml)
+        {
+            auto* parameters = xml.getChildByName("App_State")->getChildByName("Parameters");
+            for (auto* child : parameters->getChildIterator())
+            {
+                const int kind = children++ % 3;
+                child->setAttribute("mapped_value", kind == 0 ? "nan" : kind == 1 ? "inf" : "1e308");
+                child->removeAttribute("unmapped_value");
+            }
+            parameters->createNewChildElement("QXVNoSuchNode_Main_Gone")->setAttribute("mapped_value", 0.5);
+        });
+    ASSERT_GT(children, 1000);
+    const int warnings = logLinesWith("WARN", "");
+    load(blob);
+    EXPECT_EQ(logLinesWith("WARN", "Parameter state: "), 1);
+    for (const auto* kind :
+         {" values out of range clamped (first: ", " values with no finite mapped_value skipped",
+          ", 1 child that names no parameter skipped"})
+        EXPECT_EQ(logLinesWith("WARN", kind), 1) << kind;
+    EXPECT_LE(logLinesWith("WARN", ""), warnings + 3) << ScopedTestFolders::readLog();
 }
 
 // A node reset clears its whole state, "Bypassed" with it; the graph keeps the

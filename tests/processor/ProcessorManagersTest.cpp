@@ -313,6 +313,57 @@ TEST(ProcessorManagersSupportFolder, CreatableMakerFolderRaisesNoIssue)
     EXPECT_FALSE(ScopedTestFolders::readLog().contains("App support folder is not accessible"));
 }
 
+// The support folder's parent is not ours to write but the folder is: all
+// works, so no error is logged; an unwritable folder itself still is one.
+TEST(ProcessorManagersSupportFolder, OnlyTheFolderItselfDecidesTheAccessError)
+{
+    struct Case
+    {
+        const char* name;
+        bool parentUnwritable, folderUnwritable, expectError;
+    };
+    const Case cases[] = {
+        {"read-only parent, writable folder", true, false, false},
+        {"read-only folder", false, true, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ScopedTestFolders folders;
+        ASSERT_TRUE(folders.productFolder().createDirectory());
+        tessaly::test::ScopedAccessProbe probe;
+        if (c.parentUnwritable)
+            probe.unwritable.insert(folders.makerFolder().getFullPathName());
+        if (c.folderUnwritable)
+            probe.unwritable.insert(folders.productFolder().getFullPathName());
+        {
+            TessalyAudioProcessor processor;
+        }
+        EXPECT_EQ(ScopedTestFolders::readLog().contains("App support folder is not accessible"),
+                  c.expectError);
+    }
+}
+
+// A folder stands where the log file should be: the lines go to the standard
+// error stream, after one warning that names the path.
+TEST(ProcessorManagersSupportFolder, AnUnwritableLogPathIsWarnedOfOnce)
+{
+    ScopedTestFolders folders;
+    const auto logFile = getLogFile();
+    ASSERT_TRUE(logFile.createDirectory());
+    ::testing::internal::CaptureStderr();
+    {
+        TessalyAudioProcessor processor;
+        processor.log() << QXVLogLevel::WARN << "a line after the start";
+    }
+    const auto output = juce::String(::testing::internal::GetCapturedStderr());
+    const auto warning = "The log file cannot be written: " + logFile.getFullPathName();
+    EXPECT_EQ(tessaly::test::countOccurrences(output, warning), 1) << output;
+    EXPECT_LT(output.indexOf(warning), output.indexOf("BEGIN LOG")) << output;
+    EXPECT_TRUE(output.contains("a line after the start")) << output;
+    EXPECT_TRUE(logFile.isDirectory());
+}
+
 //==============================================================================
 TEST(ProcessorManagersBundledContent, OnlyTheProductInstallsItsManager)
 {

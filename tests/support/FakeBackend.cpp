@@ -181,6 +181,11 @@ void FakeBackend::start(std::unique_ptr<httplib::Server> newServer, bool https)
             response.status = 503;
             return;
         }
+        if (!answer.heldByGate.empty() && waitForGate(answer.heldByGate))
+        {
+            response.status = 503;
+            return;
+        }
         if (answer.delayBeforeHeadersMs > 0 && waitForStop(answer.delayBeforeHeadersMs))
         {
             response.status = 503;
@@ -337,6 +342,44 @@ void FakeBackend::stop()
     if (thread.joinable())
         thread.join();
     running = false;
+}
+
+void FakeBackend::openGate(const std::string& name)
+{
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        openGates.insert(name);
+    }
+    changed.notify_all();
+}
+
+int FakeBackend::countHeldAt(const std::string& gate) const
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    const auto found = heldAtGate.find(gate);
+    return found != heldAtGate.end() ? found->second : 0;
+}
+
+bool FakeBackend::waitForHeldAt(const std::string& gate, int count, int timeoutMs) const
+{
+    std::unique_lock<std::mutex> guard(lock);
+    return changed.wait_for(guard, std::chrono::milliseconds(timeoutMs),
+                            [&]
+                            {
+                                const auto found = heldAtGate.find(gate);
+                                return found != heldAtGate.end() && found->second >= count;
+                            });
+}
+
+bool FakeBackend::waitForGate(const std::string& gate)
+{
+    std::unique_lock<std::mutex> guard(lock);
+    ++heldAtGate[gate];
+    changed.notify_all();
+    changed.wait(guard, [&] { return stopping || openGates.count(gate) > 0; });
+    --heldAtGate[gate];
+    changed.notify_all();
+    return stopping;
 }
 
 bool FakeBackend::waitForStop(int milliseconds) const

@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -39,6 +40,9 @@ struct FakeAnswer
     bool stall = false;
     // Waits this long before the status line and headers.
     int delayBeforeHeadersMs = 0;
+    // Waits before the status line and headers until the test opens the gate
+    // of this name (FakeBackend::openGate) or the fake stops (503 then).
+    std::string heldByGate;
     // The body goes out in steps of dripBytes every dripIntervalMs (headers at once).
     int dripBytes = 0;
     int dripIntervalMs = 0;
@@ -159,6 +163,14 @@ public:
     std::vector<std::string> detailIdsAsked(const std::string& field) const;
     // ---- end of the health check and the content detail answers ------------
 
+    // Gates that answers wait behind (FakeAnswer::heldByGate): an answer held
+    // by a gate goes out once the gate is open; an open gate stays open.
+    void openGate(const std::string& name);
+    // How many answers wait behind the gate now.
+    int countHeldAt(const std::string& gate) const;
+    // Waits (without the message loop) until at least count answers wait behind the gate.
+    bool waitForHeldAt(const std::string& gate, int count, int timeoutMs) const;
+
     // Ends every stalled answer and stops; within 1 s. The destructor calls it.
     void stop();
 
@@ -206,6 +218,8 @@ private:
     FakeAnswer answerFor(const FakeExchange& exchange);
     // Waits until the fake stops or the time is up; true when it stops.
     bool waitForStop(int milliseconds) const;
+    // Waits until the gate opens or the fake stops; true when it stops.
+    bool waitForGate(const std::string& gate);
 
     std::unique_ptr<httplib::Server> server;
     std::thread thread;
@@ -216,6 +230,8 @@ private:
     mutable std::mutex lock;
     mutable std::condition_variable changed;
     bool stopping = false;
+    std::set<std::string> openGates;
+    std::map<std::string, int> heldAtGate;
     std::map<std::string, Route> routes;
     FakeAnswer fallback;
     std::vector<FakeExchange> recorded;

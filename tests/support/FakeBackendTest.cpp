@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -90,6 +91,39 @@ TEST(FakeBackend, StopsWithinASecondWhileAnswersStall)
     EXPECT_LT(millisecondsSince(start), 1000.0);
     for (auto& client : clients)
         client.join();
+}
+
+TEST(FakeBackend, AnAnswerHeldByAGateGoesOutWhenTheGateOpensAndEndsWhenTheFakeStops)
+{
+    auto fake = std::make_unique<FakeBackend>();
+    auto held = FakeAnswer::text("late");
+    held.heldByGate = "first";
+    fake->route("GET", "/held", held);
+    auto other = FakeAnswer::text("never");
+    other.heldByGate = "second";
+    fake->route("GET", "/other", other);
+
+    std::atomic<bool> answered{false};
+    Answer late, stopped;
+    std::thread client(
+        [&]
+        {
+            late = fetch(fake->url("/held"));
+            answered = true;
+        });
+    std::thread second([&, url = fake->url("/other")] { stopped = fetch(url); });
+    ASSERT_TRUE(fake->waitForHeldAt("first", 1, 5000));
+    ASSERT_TRUE(fake->waitForHeldAt("second", 1, 5000));
+    EXPECT_FALSE(answered.load()) << "held while the gate is shut";
+    fake->openGate("first");
+    client.join();
+    EXPECT_EQ(late.body, "late");
+    EXPECT_EQ(fake->countHeldAt("first"), 0);
+    EXPECT_EQ(fetch(fake->url("/held")).body, "late") << "an open gate stays open";
+    EXPECT_EQ(fake->countHeldAt("second"), 1);
+    fake.reset();
+    second.join();
+    EXPECT_NE(stopped.body, "never") << "a fake that stops lets go of what its gates hold";
 }
 
 TEST(FakeBackend, AClosedPortHasNothingListening)

@@ -25,7 +25,7 @@ inline const ParameterShapes& parameterShapes()
         bool twoStated = false;
         for (int i = 0; i < 1533; ++i)
         {
-            if (isPlaceholderRow(i))
+            if (findParameterRow(i) == nullptr)
                 continue;
             const auto d = getParameterDefinition(i);
             if (d.mappings.size() != 1)

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace tessaly::test
 {
@@ -91,5 +92,54 @@ public:
 
 private:
     int ignoreFor;
+};
+
+// Holds every thread of the given pools with jobs that wait until the gate is
+// opened or goes out of scope; jobs added meanwhile queue behind them. A test
+// shows that work is handed to a pool (and the caller is not held) by seeing
+// the caller return, and the message thread answer, while the work waits here.
+class PoolGate
+{
+public:
+    PoolGate(QXVThreadPoolManager& manager, std::initializer_list<QXVThreadPoolType> types)
+    {
+        for (const auto type : types)
+        {
+            hold(manager, type);
+            for (int i = 1; i < manager.getNumThreadsOfPool(type); ++i)
+                hold(manager, type);
+        }
+        holding = waitFor(
+            [this]
+            {
+                for (const auto& job : jobs)
+                    if (!job->started)
+                        return false;
+                return true;
+            },
+            20000);
+    }
+    ~PoolGate() { open(); }
+    PoolGate(const PoolGate&) = delete;
+    PoolGate& operator=(const PoolGate&) = delete;
+
+    // Every thread of the pools is held.
+    bool isHolding() const { return holding; }
+    void open()
+    {
+        for (const auto& job : jobs)
+            job->released = true;
+    }
+
+private:
+    void hold(QXVThreadPoolManager& manager, QXVThreadPoolType type)
+    {
+        // Released by the gate only (ten minutes is no bound any test reaches).
+        jobs.push_back(std::make_shared<StubbornJob>("PoolGate", type, 600000));
+        manager.addJob(jobs.back(), {}, {});
+    }
+
+    std::vector<std::shared_ptr<StubbornJob>> jobs;
+    bool holding = false;
 };
 } // namespace tessaly::test

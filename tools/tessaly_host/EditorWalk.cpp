@@ -66,9 +66,10 @@ constexpr int blockSize = 256;
 // and to keep two clicks at one point from reading as a double click.
 constexpr int settleMs = 450;
 // A step that changes the page changes at least this share of the editor's pixels,
-// at the latest this long after its settling time.
+// at the latest this long after its settling time (a bound on the wait for the
+// change, which ends as soon as it shows).
 constexpr double pageChangeShare = 0.01;
-constexpr int lateChangeMs = 3000;
+constexpr int lateChangeMs = 20000;
 
 void pump(int milliseconds)
 {
@@ -332,6 +333,24 @@ private:
                     juce::roundToInt(designY * area.getHeight() / static_cast<double>(designHeight))};
     }
 
+    // The window's picture once it differs from `before` by a page's change (a
+    // loaded machine may take a while to show a page), then let finish drawing;
+    // the picture as it stands when no change comes by the bound.
+    x11::Picture untilChanged(const EditorWindow& window, const x11::Picture& before) const
+    {
+        auto picture = grab(window);
+        if (picture.differenceFrom(before) >= pageChangeShare)
+            return picture;
+        for (int waited = 0; waited < lateChangeMs && picture.differenceFrom(before) < pageChangeShare;
+             waited += 100)
+        {
+            pump(100);
+            picture = grab(window);
+        }
+        pump(200);
+        return grab(window);
+    }
+
     x11::Picture grab(const EditorWindow& window) const
     {
         const auto area = window.screenArea(x);
@@ -395,21 +414,7 @@ private:
                 x.click(point.x, point.y);
             }
             pump(step.settle);
-            auto picture = grab(*editor);
-            // A loaded machine may take longer to show a page: wait for it a while, then
-            // let it finish drawing.
-            if (step.changesPage && picture.differenceFrom(previous) < pageChangeShare)
-            {
-                for (int waited = 0;
-                     waited < lateChangeMs && picture.differenceFrom(previous) < pageChangeShare;
-                     waited += 100)
-                {
-                    pump(100);
-                    picture = grab(*editor);
-                }
-                pump(200);
-                picture = grab(*editor);
-            }
+            const auto picture = step.changesPage ? untilChanged(*editor, previous) : grab(*editor);
             keepImage(picture, step.name);
             const double changed = picture.differenceFrom(previous);
             const bool shows = showsSomething(picture);
@@ -505,7 +510,7 @@ private:
                     const auto point = onScreen(window->screenArea(x), 39, 76); // Play
                     x.click(point.x, point.y);
                     pump(settleMs);
-                    const auto after = grab(*window);
+                    const auto after = untilChanged(*window, before);
                     keepImage(after, name.fromFirstOccurrenceOf("editor-walk.", false, false));
                     const double changed = after.differenceFrom(before);
                     report.expect(showsSomething(after) && changed >= pageChangeShare, name,

@@ -92,6 +92,33 @@ private:
     bool problemsOnly = false;
 };
 
+// The ERROR lines of a plug-in log. Requests to the content back-end fail in a
+// test run (it reaches no other machine) and say so at ERROR: those entries are
+// counted in `unreachable` instead.
+inline juce::StringArray errorLinesOf(const juce::StringArray& lines, int& unreachable)
+{
+    juce::StringArray bad;
+    unreachable = 0;
+    juce::String unreachableEntry; // the time and tag of the entry's lines
+    for (const auto& line : lines)
+    {
+        const bool error = line.contains("[ERROR]");
+        const auto head = line.upToFirstOccurrenceOf("[ERROR]", false, false);
+        if (error && line.contains(" post failure: name="))
+            unreachableEntry = head;
+        else if (!error || head != unreachableEntry)
+            unreachableEntry.clear();
+        if (unreachableEntry.isNotEmpty())
+        {
+            ++unreachable;
+            continue;
+        }
+        if (error)
+            bad.add(line);
+    }
+    return bad;
+}
+
 //==============================================================================
 // Stages: a crash names the stage it happened in, and a stage that stops making
 // progress ends the run instead of waiting for the test runner's timeout.

@@ -117,6 +117,34 @@ void renderOneBlock(vst2::AEffect* effect, RawVst2Info& info)
     dispatch(effect, vst2::effMainsChanged, 0, 0);
 }
 
+// A pin's properties asked into the interface's structure with guard bytes
+// behind it, as a host's stack holds it beside other variables.
+RawVst2Info::Pin askPin(vst2::AEffect* effect, bool input, int index)
+{
+    constexpr unsigned char guard = 0xA5;
+    struct Guarded
+    {
+        vst2::VstPinProperties properties;
+        unsigned char after[64];
+    };
+    Guarded guarded;
+    std::memset(&guarded, guard, sizeof(guarded));
+    RawVst2Info::Pin pin;
+    pin.input = input;
+    pin.index = index;
+    pin.answered = dispatch(effect, input ? vst2::effGetInputProperties : vst2::effGetOutputProperties, index,
+                            0, &guarded.properties) != 0;
+    for (const unsigned char byte : guarded.after)
+        pin.inBounds = pin.inBounds && byte == guard;
+    const auto& p = guarded.properties;
+    const auto labelLength = strnlen(p.label, sizeof(p.label));
+    const auto shortLength = strnlen(p.shortLabel, sizeof(p.shortLabel));
+    pin.inBounds = pin.inBounds && labelLength < sizeof(p.label) && shortLength < sizeof(p.shortLabel);
+    pin.label.assign(p.label, labelLength);
+    pin.shortLabel.assign(p.shortLabel, shortLength);
+    return pin;
+}
+
 void readChunk(vst2::AEffect* effect, RawVst2Info& info)
 {
     // The instance's start-up work may still change its state once (the first
@@ -203,6 +231,11 @@ void askEffect(vst2::AEffect* effect, RawVst2Info& info)
     for (const auto& o : offers)
         info.offers.push_back({o.name, offer(effect, o.input, o.output)});
     offer(effect, stereo, stereo);
+
+    for (int i = 0; i < effect->numInputs; ++i)
+        info.pins.push_back(askPin(effect, true, i));
+    for (int i = 0; i < effect->numOutputs; ++i)
+        info.pins.push_back(askPin(effect, false, i));
 
     renderOneBlock(effect, info);
     readChunk(effect, info);

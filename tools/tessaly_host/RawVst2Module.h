@@ -50,6 +50,20 @@ struct RawVst2Info
 
     std::vector<RawArrangementOffer> offers;
 
+    // Each input and output pin's properties (effGetInputProperties,
+    // effGetOutputProperties), asked with the structure the interface declares
+    // followed by guard bytes: its labels, and whether the plug-in wrote only
+    // inside the structure with both labels ended inside their fields.
+    struct Pin
+    {
+        bool input = false;
+        int index = 0;
+        bool answered = false;
+        bool inBounds = true;
+        std::string label, shortLabel;
+    };
+    std::vector<Pin> pins;
+
     // One block through processReplacing, with a note, after resume.
     bool rendered = false;
     bool renderedFinite = false;

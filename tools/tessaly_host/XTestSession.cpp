@@ -194,6 +194,33 @@ std::vector<unsigned long> Session::peerWindowsBelow(unsigned long window, int* 
     return found;
 }
 
+bool Session::isFocusBelow(unsigned long window) const
+{
+    if (impl->display == nullptr || window == 0)
+        return false;
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(impl->display, &focus, &revert);
+    if (focus == None || focus == PointerRoot || focus == static_cast<::Window>(window))
+        return false;
+    for (::Window current = focus; current != 0;)
+    {
+        ::Window root = 0, parent = 0;
+        ::Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(impl->display, current, &root, &parent, &children, &count) == 0)
+            return false;
+        if (children != nullptr)
+            XFree(children);
+        if (parent == static_cast<::Window>(window))
+            return true;
+        if (parent == root)
+            return false;
+        current = parent;
+    }
+    return false;
+}
+
 void Session::moveTo(int x, int y)
 {
     if (impl->display == nullptr)

@@ -61,6 +61,8 @@ public:
     // carrying window manager hints, which a host's plain embedding windows lack),
     // and how many of them are viewable.
     std::vector<unsigned long> peerWindowsBelow(unsigned long window, int* viewable = nullptr) const;
+    // Whether the keyboard focus is on a window at any depth below a window (not on it).
+    bool isFocusBelow(unsigned long window) const;
 
     // Input as a user gives it, in screen pixels; each call is flushed to the server.
     void moveTo(int x, int y);

@@ -10,11 +10,13 @@
 // `check` takes the format from the path: a .vst3 bundle is the VST3 plug-in,
 // anything else the VST2-compatible shared object.
 
+#include "ContentRestore.h"
 #include "CostReport.h"
 #include "EditorWalk.h"
 #include "EffectLatency.h"
 #include "HostReport.h"
 #include "HostThreadChecks.h"
+#include "InstanceCycles.h"
 #include "IsolatedFolders.h"
 #include "ParameterChecks.h"
 #include "RawModule.h"
@@ -22,6 +24,7 @@
 #include "ScanTiming.h"
 #include "SmartSubPitch.h"
 #include "StandardErrorCapture.h"
+#include "StateCycle.h"
 #include "XTestSession.h"
 #include "core/QXVStateBlob.h"
 
@@ -790,6 +793,21 @@ private:
                                    ? ""
                                    : juce::String(wanted ? ", expected accepted" : ", expected refused")));
         }
+
+        // Each pin named inside the interface's fields, whatever the length of its name.
+        for (const auto& pin : info.pins)
+        {
+            const auto name =
+                juce::String("module.pin.") + (pin.input ? "input-" : "output-") + juce::String(pin.index);
+            report.expect(pin.answered && pin.inBounds && !pin.label.empty(), name,
+                          !pin.answered ? juce::String("no properties")
+                                        : "\"" + juce::String(pin.label) + "\" / \"" +
+                                              juce::String(pin.shortLabel) + "\"" +
+                                              (pin.inBounds ? ", inside the structure and its fields"
+                                                            : ", written past its field or the structure"));
+        }
+        report.expect(!info.pins.empty(), "module.pins",
+                      juce::String(static_cast<int>(info.pins.size())) + " pins");
 
         report.expect(info.rendered && info.renderedFinite, "module.render",
                       !info.rendered ? "no block was rendered"
@@ -2469,7 +2487,8 @@ private:
         plugin.getStateInformation(recovered);
         report.expect(recovered == blob, "state.garbage.recover",
                       recovered == blob ? "the original state loads and reads back identically"
-                                        : firstDifference(blob, recovered));
+                                        : firstDifference(blob, recovered) + "\n    " +
+                                              firstStateTextDifference(blob, recovered));
         plugin.releaseResources();
     }
 
@@ -2587,13 +2606,17 @@ private:
         // A click on the top bar, between the logo and its buttons.
         const auto bounds = view.getScreenBounds();
         session.click(bounds.getX() + bounds.getWidth() * 17 / 100, bounds.getY() + 8);
-        pumpMessages(150);
+        // The click moves the keyboard focus into the plug-in's window; the key
+        // is pressed once it is there (a bound of 20 s, ended by the event).
+        const auto host = reinterpret_cast<unsigned long>(window.getWindowHandle());
+        for (int step = 0; step < 400 && !session.isFocusBelow(host); ++step)
+            pumpMessages(50);
         session.pressKey(0x20);
-        // The key travels through the X server to the host's window: on a busy machine that
-        // takes a while, so wait up to 2 s for it.
+        // The key travels through the X server to the host's window: wait for it
+        // (a bound of 20 s, ended as it arrives).
         for (int step = 0;
-             step < 40 && std::none_of(recorder.keys.begin(), recorder.keys.end(),
-                                       [](const juce::KeyPress& k) { return k.getKeyCode() == ' '; });
+             step < 400 && std::none_of(recorder.keys.begin(), recorder.keys.end(),
+                                        [](const juce::KeyPress& k) { return k.getKeyCode() == ' '; });
              ++step)
             pumpMessages(50);
         window.removeKeyListener(&recorder);
@@ -2996,9 +3019,19 @@ int usage()
         "                    --editor also the blocked-message-thread cases with the editor open\n"
         "       tessaly_host exit-live <plug-in> [<plug-in> ...]\n"
         "                    plays every plug-in, then exits without unloading them\n"
+        "       tessaly_host content-restore <plug-in> <factory library folder>\n"
+        "                    projects naming factory content restored from a support folder with the\n"
+        "                    library and no database: each note audible, no download tried\n"
+        "       tessaly_host cycles <plug-in> [--cycles=N] [--editor] [--rss-growth-limit=MB]\n"
+        "                    instances made, played and deleted on the message thread (with --editor\n"
+        "                    while another instance's editor is open), then no ERROR in the log; with\n"
+        "                    a limit, the trimmed resident memory grows by at most that much\n"
         "       tessaly_host scan <plug-in> [<plug-in to compare>] [--runs=N]\n"
         "                    a host's scan (load, factory, description) timed in N fresh processes\n"
-        "                    (default 5): each time and the median\n");
+        "                    (default 5): each time and the median\n"
+        "       tessaly_host state-cycle <plug-in> [--loads=N] [--blocks=N] [--fresh]\n"
+        "                    N loads (default 50): render N blocks (default 8), save, restore, save;\n"
+        "                    the two saves must give the same bytes (--fresh: restored in a new instance)\n");
     return 2;
 }
 
@@ -3071,7 +3104,7 @@ int runStateLoad(const juce::File& plugin, const juce::File& stateFile)
     return 0;
 }
 
-// The host-thread checks and the exit with live instances, each in its own process.
+// The host-thread checks, the exit with live instances and the instance cycles, each in its own process.
 int runOtherModes(int argc, char** argv)
 {
     const juce::String mode = juce::String::fromUTF8(argv[1]);
@@ -3099,6 +3132,26 @@ int runOtherModes(int argc, char** argv)
             const auto plugin = fileOf(argv[2]);
             result = tessaly::host::runHostThreadChecks(plugin, plugin.hasFileExtension("vst3"), timeout,
                                                         editorCases);
+        }
+        else if (mode == "cycles")
+        {
+            tessaly::host::InstanceCycleOptions options;
+            for (int i = 3; i < argc; ++i)
+            {
+                const juce::String arg = juce::String::fromUTF8(argv[i]);
+                const auto value = arg.fromFirstOccurrenceOf("=", false, false);
+                if (arg.startsWith("--cycles="))
+                    options.cycles = juce::jlimit(1, 100000, value.getIntValue());
+                else if (arg == "--editor")
+                    options.editorOpen = true;
+                else if (arg.startsWith("--rss-growth-limit="))
+                    options.rssGrowthLimitMb = value.getDoubleValue();
+                else if (arg.startsWith("--stage-timeout="))
+                    options.stageTimeoutSeconds = value.getIntValue();
+                else
+                    return usage();
+            }
+            result = tessaly::host::runInstanceCycles(fileOf(argv[2]), options);
         }
         else
         {
@@ -3133,8 +3186,46 @@ int main(int argc, char** argv)
         return runStateLoad(cwd.getChildFile(juce::String::fromUTF8(argv[2])),
                             cwd.getChildFile(juce::String::fromUTF8(argv[3])));
     }
-    if (argc >= 3 && (std::strcmp(argv[1], "host-thread") == 0 || std::strcmp(argv[1], "exit-live") == 0))
+    if (argc >= 3 && (std::strcmp(argv[1], "host-thread") == 0 || std::strcmp(argv[1], "exit-live") == 0 ||
+                      std::strcmp(argv[1], "cycles") == 0))
         return runOtherModes(argc, argv);
+    if (argc >= 3 && std::strcmp(argv[1], "state-cycle") == 0)
+    {
+        int loads = 50, blocks = 8;
+        bool fresh = false;
+        for (int i = 3; i < argc; ++i)
+        {
+            const juce::String arg = juce::String::fromUTF8(argv[i]);
+            if (arg.startsWith("--loads="))
+                loads = juce::jlimit(1, 100000, arg.fromFirstOccurrenceOf("=", false, false).getIntValue());
+            else if (arg.startsWith("--blocks="))
+                blocks = juce::jlimit(1, 10000, arg.fromFirstOccurrenceOf("=", false, false).getIntValue());
+            else if (arg == "--fresh")
+                fresh = true;
+            else
+                return usage();
+        }
+        for (const int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+            std::signal(sig, onFatalSignal);
+        return runStateCycle(
+            juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(argv[2])), loads,
+            blocks, fresh);
+    }
+    if (argc == 4 && std::strcmp(argv[1], "content-restore") == 0)
+    {
+        const auto cwd = juce::File::getCurrentWorkingDirectory();
+        const auto root = isolateSupportFolders();
+        int result = 1;
+        {
+            const juce::ScopedJuceInitialiser_GUI juce;
+            result =
+                tessaly::host::runContentRestore(cwd.getChildFile(juce::String::fromUTF8(argv[2])),
+                                                 cwd.getChildFile(juce::String::fromUTF8(argv[3])), root);
+        }
+        if (std::getenv("TESSALY_KEEP_TEST_FILES") == nullptr)
+            root.deleteRecursively();
+        return result;
+    }
     const bool explicitVst2 = argc >= 3 && std::strcmp(argv[1], "check-vst2") == 0;
     if (argc < 3 || (std::strcmp(argv[1], "check") != 0 && !explicitVst2))
         return usage();

@@ -508,12 +508,8 @@ void QXVChordGenerator::process(juce::MidiBuffer& midi, int numSamples, const QX
             const int h = scale->snapNoteToScale(released[i]);
             if (!inNoteRange(h) || !chords[static_cast<size_t>(h)].active)
                 continue;
-            // The chord stays while another held key snaps to its root.
-            bool stillHeld = false;
-            for (int g = 0; g < 128 && !stillHeld; ++g)
-                stillHeld = held.test(static_cast<size_t>(g)) && scale->snapNoteToScale(g) == h;
-            if (stillHeld)
-                continue;
+            // The chord ends even while another held key snaps to its root:
+            // that key strikes it again in the next block.
             auto& chord = chords[static_cast<size_t>(h)];
             for (int note = 0; note < 128; ++note)
                 if (chord.notes.test(static_cast<size_t>(note)))

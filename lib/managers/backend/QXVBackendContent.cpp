@@ -4,6 +4,7 @@
 #include "constants/QXVMessageNames.h"
 #include "managers/backend/QXVBackendContentManager.h"
 #include "managers/content/QXVContentFiles.h"
+#include "managers/content/QXVFactoryLibrary.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
 #include "managers/jobs/QXVActionableIssueManager.h"
@@ -36,34 +37,23 @@ std::shared_ptr<QXVRequestBase> QXVBackendContent<T>::dispatchContent(const juce
 
     T record;
     auto* database = processor->getDatabaseManager();
-    auto* records = database != nullptr ? database->getRecords() : nullptr;
-    if (records == nullptr || !records->template getRecord<T>(uuid.toStdString(), record))
-        return _queueDownload(name, uuid, assetType, dispatchMessage);
+    const auto readRecord = [&]
+    {
+        auto* records = database != nullptr ? database->getRecords() : nullptr;
+        return records != nullptr && records->template getRecord<T>(uuid.toStdString(), record);
+    };
+    if (!readRecord())
+    {
+        const auto found = _findUnindexed(name, uuid, assetType, dispatchMessage);
+        if (found == Unindexed::notOnDisk)
+            return _queueDownload(name, uuid, assetType, dispatchMessage);
+        if (found == Unindexed::handled || !readRecord())
+            return nullptr;
+    }
 
     if (record.factory)
     {
-        auto* content = processor->getBackendContentManager();
-        if (content == nullptr)
-            return _queueDownload(name, uuid, assetType, dispatchMessage);
-        const auto fileOf = [&](int asset)
-        {
-            if constexpr (QXVDownloadKind<T>::preset)
-                return content->getPresetAssetFile(uuid, asset);
-            return QXVDownloadKind<T>::wavetable ? content->getWavetableContentFile(uuid, asset)
-                                                 : content->getSampleContentFile(uuid, asset);
-        };
-        bool usable = false;
-        // A wavetable's or preset's preview needs its own file.
-        if (QXVDownloadKind<T>::wavetable || QXVDownloadKind<T>::preset)
-            usable = isUsableFactoryFile(processor, fileOf(assetType));
-        else
-        {
-            // A sample's preview is served by the sample itself when that is on disk.
-            usable = isUsableFactoryFile(processor, fileOf(QXVContentAssetType::content));
-            if (!usable && assetType == QXVContentAssetType::preview)
-                usable = isUsableFactoryFile(processor, fileOf(QXVContentAssetType::preview));
-        }
-        if (!usable)
+        if (!_factoryFileUsable(uuid, assetType))
             return _queueDownload(name, uuid, assetType, dispatchMessage);
     }
     else
@@ -92,6 +82,81 @@ std::shared_ptr<QXVRequestBase> QXVBackendContent<T>::dispatchContent(const juce
         if (auto* bus = processor->getMessageManager())
             bus->postMessage(dispatchMessage, uuid, QXVDownloadKind<T>::number, {}, {});
     return nullptr;
+}
+
+template <typename T> bool QXVBackendContent<T>::_factoryFileUsable(const juce::String& uuid, int assetType)
+{
+    auto* processor = this->processorInterface;
+    auto* content = processor->getBackendContentManager();
+    if (content == nullptr)
+        return false;
+    const auto fileOf = [&](int asset)
+    {
+        if constexpr (QXVDownloadKind<T>::preset)
+            return content->getPresetAssetFile(uuid, asset);
+        return QXVDownloadKind<T>::wavetable ? content->getWavetableContentFile(uuid, asset)
+                                             : content->getSampleContentFile(uuid, asset);
+    };
+    // A wavetable's or preset's preview needs its own file.
+    if (QXVDownloadKind<T>::wavetable || QXVDownloadKind<T>::preset)
+        return isUsableFactoryFile(processor, fileOf(assetType));
+    // A sample's preview is served by the sample itself when that is on disk.
+    if (isUsableFactoryFile(processor, fileOf(QXVContentAssetType::content)))
+        return true;
+    return assetType == QXVContentAssetType::preview &&
+           isUsableFactoryFile(processor, fileOf(QXVContentAssetType::preview));
+}
+
+template <typename T>
+typename QXVBackendContent<T>::Unindexed
+QXVBackendContent<T>::_findUnindexed(const juce::String& name, const juce::String& uuid, int assetType,
+                                     const juce::String& dispatchMessage)
+{
+    auto* processor = this->processorInterface;
+    auto* content = processor->getBackendContentManager();
+    if (content != nullptr && !content->isFactoryFolderMissing() && _factoryFileUsable(uuid, assetType))
+    {
+        // Installed or downloaded before the database knew it (a first start,
+        // a moved project, a database made anew).
+        if (QXVFactoryLibrary::indexFactoryItem<T>(processor, uuid))
+            return Unindexed::recordStored;
+        if (!content->isFactoryLibraryIndexed())
+        {
+            processor->log() << QXVLogLevel::INFO
+                             << "Content on disk waits for the factory library: uuid=" << uuid << " ("
+                             << QXVDownloadKind<T>::word << ")";
+            const std::lock_guard<std::mutex> guard(waitingLock);
+            waiting.push_back({name, uuid, assetType, dispatchMessage});
+            return Unindexed::handled;
+        }
+        processor->log() << QXVLogLevel::WARN
+                         << "Content on disk has no record, not downloaded: uuid=" << uuid << " ("
+                         << QXVDownloadKind<T>::word << ")";
+        postContentDownloadFailed<T>(processor, uuid, assetType);
+        return Unindexed::handled;
+    }
+    // The user's own folders, before anything is asked of the back-end.
+    if (assetType == QXVContentAssetType::content &&
+        tryBundledContentFallback<T>(processor, name, uuid, dispatchMessage, assetType))
+        return Unindexed::handled;
+    return Unindexed::notOnDisk;
+}
+
+template <typename T> void QXVBackendContent<T>::runWaitingDispatches()
+{
+    std::vector<WaitingDispatch> due;
+    {
+        const std::lock_guard<std::mutex> guard(waitingLock);
+        due.swap(waiting);
+    }
+    for (const auto& entry : due)
+        dispatchContent(entry.name, entry.uuid, entry.assetType, entry.message);
+}
+
+template <typename T> size_t QXVBackendContent<T>::getNumWaitingDispatches() const
+{
+    const std::lock_guard<std::mutex> guard(waitingLock);
+    return waiting.size();
 }
 
 bool isUsableFactoryFile(QXVProcessorInterface* processor, const juce::File& file)

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,12 +25,21 @@ public:
     // Hands a record's file to its target: when the file (of that asset type
     // for a factory record, at its path for a user record) is on disk, posts
     // `dispatchMessage` with (uuid, kind number, void, void) and answers
-    // empty. A missing factory file (or a uuid without a row) is downloaded:
-    // the queued request is answered, and the message follows once the file
-    // has arrived. A missing user file is looked for where the user may have
-    // it, else raises the missing-content issue carrying `dispatchMessage`
-    // and posts CONTENT_DOWNLOAD_FAILED. A uuid that is not 8-4-4-4-12
-    // hexadecimal builds no path: one WARN and CONTENT_DOWNLOAD_FAILED.
+    // empty. A missing factory file is downloaded: the queued request is
+    // answered, and the message follows once the file has arrived. A missing
+    // user file is looked for where the user may have it, else raises the
+    // missing-content issue carrying `dispatchMessage` and posts
+    // CONTENT_DOWNLOAD_FAILED. A uuid that is not 8-4-4-4-12 hexadecimal
+    // builds no path: one WARN and CONTENT_DOWNLOAD_FAILED.
+    // A uuid without a row is looked for on disk before anything is asked of
+    // the back-end: a factory file under the uuid gets its record from the
+    // installed library's record file and is handed on; when that record
+    // cannot be had yet (the database is not open), the dispatch waits for
+    // the end of the library's indexing and runs again then; a factory file
+    // that the ended indexing left without a record gives one WARN and
+    // CONTENT_DOWNLOAD_FAILED, never a download. Then the user's folders are
+    // searched (as for unknown content); only content found in neither place
+    // is downloaded.
     // Message thread.
     virtual std::shared_ptr<QXVRequestBase> dispatchContent(const juce::String& name,
                                                             const juce::String& uuid, int assetType,
@@ -111,6 +121,11 @@ public:
     void onContentDownloaded(const T& record) override;
     void onContentDownloaded(const std::vector<T>& records) override;
 
+    // Runs again each dispatch that waited for the factory library's
+    // indexing, in the order they came. Message thread.
+    void runWaitingDispatches();
+    size_t getNumWaitingDispatches() const;
+
     // Whether a record or pack uuid must stay in the library: a reserved
     // uuid, or a pack that exists, has downloaded records and all of them
     // reserved. Compared byte for byte; a failed read answers false. Two
@@ -166,6 +181,29 @@ private:
 
     std::shared_ptr<QXVRequestBase> _queueDownload(const juce::String& name, const juce::String& uuid,
                                                    int assetType, const juce::String& dispatchMessage);
+
+    // What a uuid without a row came to: a record now stored, handled here
+    // (waiting, recovered or refused), or nothing on disk.
+    enum class Unindexed
+    {
+        recordStored,
+        handled,
+        notOnDisk
+    };
+    Unindexed _findUnindexed(const juce::String& name, const juce::String& uuid, int assetType,
+                             const juce::String& dispatchMessage);
+    // Whether the factory file that serves the asset is on disk.
+    bool _factoryFileUsable(const juce::String& uuid, int assetType);
+
+    struct WaitingDispatch
+    {
+        juce::String name;
+        juce::String uuid;
+        int assetType = 0;
+        juce::String message;
+    };
+    mutable std::mutex waitingLock;
+    std::vector<WaitingDispatch> waiting;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(QXVBackendContent)
 };

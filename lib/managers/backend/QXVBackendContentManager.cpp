@@ -114,6 +114,20 @@ void QXVBackendContentManager::postEnterLocalMode()
         });
 }
 
+void QXVBackendContentManager::onFactoryLibraryIndexed()
+{
+    factoryLibraryIndexed = true;
+    juce::MessageManager::callAsync(
+        [this, token = std::weak_ptr<bool>(alive)]
+        {
+            if (token.expired())
+                return;
+            wavetableContent->runWaitingDispatches();
+            sampleContent->runWaitingDispatches();
+            presetContent->runWaitingDispatches();
+        });
+}
+
 void QXVBackendContentManager::_refreshCloudMode(const QXVMessage* message)
 {
     if (message == nullptr || (message->name != QXVMessageNames::NETWORK_CONNECTION_GAINED &&

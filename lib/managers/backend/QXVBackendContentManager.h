@@ -82,6 +82,14 @@ public:
     virtual QXVBackendContentSearches<QXVDBSample>* getSearches(QXVDBSample*) { return nullptr; }
     virtual QXVBackendContentSearches<QXVDBWavetable>* getSearches(QXVDBWavetable*) { return nullptr; }
     virtual QXVBackendContentSearches<QXVDBPreset>* getSearches(QXVDBPreset*) { return nullptr; }
+    // Whether this session's indexing of the installed factory library has
+    // ended (true where no indexing runs). Until then, content that is on disk
+    // but has no record waits for it (see dispatchContent).
+    virtual bool isFactoryLibraryIndexed() { return true; }
+    // The indexing has ended: the dispatches that waited for it run again, on
+    // the message thread. Any thread.
+    virtual void onFactoryLibraryIndexed() {}
+
     // Registers the uuids removal from the library leaves alone: presets
     // "USER" and the one "Default" preset of pack "USER" (none when there are
     // several), wavetables the default wavetable, samples "USER". Once, after
@@ -254,6 +262,8 @@ public:
     // connection messages.
     void enterCloudMode() override;
     void enterLocalMode() override { setCloudMode(false, true); }
+    bool isFactoryLibraryIndexed() override { return factoryLibraryIndexed.load(); }
+    void onFactoryLibraryIndexed() override;
     void postEnterLocalMode() override;
     // Applies a mode and stores it as the wish when asked; posts
     // BROWSER_ENTERED_CLOUD_MODE or BROWSER_ENTERED_LOCAL_MODE every time.
@@ -299,6 +309,7 @@ private:
     // asks for the issue popup.
     std::atomic<bool> missReported{false};
 
+    std::atomic<bool> factoryLibraryIndexed{false};
     std::atomic<bool> cloudMode{false};
     std::atomic<bool> cloudModeResolved{false};
     // Lives as long as the manager: work posted to the message thread checks it.

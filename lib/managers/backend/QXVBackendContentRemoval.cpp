@@ -85,7 +85,9 @@ void reportKeptFiles(QXVProcessorInterface* processor, const juce::StringArray& 
                              : "These files could not be moved to the trash, so they stay where "
                                "they are and in your library:\n") +
                 lines.joinIntoString("\n"),
-            "Remove it yourself if you no longer need it.", QXVIssues::warningTriangleIcon()),
+            one ? "Remove it yourself if you no longer need it."
+                : "Remove them yourself if you no longer need them.",
+            QXVIssues::warningTriangleIcon()),
         true, true);
 }
 

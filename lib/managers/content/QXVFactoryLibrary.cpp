@@ -86,7 +86,69 @@ void indexKind(QXVProcessorInterface* processor, const nlohmann::json& document,
             ++result.refused;
     }
 }
+
+// The record file of the processor's factory folder, parsed; a discarded
+// value when there is none or it cannot be read (a WARN for the latter two).
+nlohmann::json readRecordFile(QXVProcessorInterface* processor, QXVBackendContentManagerInterface& content,
+                              const char* mustHold = nullptr)
+{
+    const auto file = content.getFactoryFolder().getChildFile(recordFileName);
+    if (!file.existsAsFile())
+        return nlohmann::json(nlohmann::json::value_t::discarded);
+    if (file.getSize() > maxRecordFileBytes)
+    {
+        processor->log() << QXVLogLevel::WARN
+                         << "Factory library records too large, not read: " << file.getFullPathName();
+        return nlohmann::json(nlohmann::json::value_t::discarded);
+    }
+    const auto text = file.loadFileAsString();
+    // A text that does not hold the wanted uuid needs no parse.
+    if (mustHold != nullptr && !text.contains(mustHold))
+        return nlohmann::json(nlohmann::json::value_t::discarded);
+    auto document = nlohmann::json::parse(text.toStdString(), nullptr, false);
+    if (!document.is_object())
+    {
+        processor->log() << QXVLogLevel::WARN
+                         << "Factory library records unreadable: " << file.getFullPathName();
+        return nlohmann::json(nlohmann::json::value_t::discarded);
+    }
+    return document;
+}
 } // namespace
+
+template <typename T> bool indexFactoryItem(QXVProcessorInterface* processor, const juce::String& uuid)
+{
+    auto* content = processor != nullptr ? processor->getBackendContentManager() : nullptr;
+    auto* database = processor != nullptr ? processor->getDatabaseManager() : nullptr;
+    auto* records = database != nullptr ? database->getRecords() : nullptr;
+    if (content == nullptr || records == nullptr || !isContentUuid(uuid) || content->isFactoryFolderMissing())
+        return false;
+    const auto wanted = uuid.toStdString();
+    const auto document = readRecordFile(processor, *content, wanted.c_str());
+    if (!document.is_object())
+        return false;
+    const auto list = document.find(Kind<T>::member);
+    if (list == document.end() || !list->is_array())
+        return false;
+    for (const auto& object : *list)
+    {
+        const auto id = object.is_object() ? object.find("id") : object.end();
+        if (!object.is_object() || id == object.end() || !id->is_string() ||
+            id->template get_ref<const std::string&>() != wanted)
+            continue;
+        QXVDetailOptions options;
+        options.queueRequests = false;
+        options.queueMissingPreview = false;
+        T stored;
+        return processContentDetailJson<T>(processor, object, options).has_value() &&
+               records->getRecord(wanted, stored);
+    }
+    return false;
+}
+
+template bool indexFactoryItem<QXVDBWavetable>(QXVProcessorInterface*, const juce::String&);
+template bool indexFactoryItem<QXVDBSample>(QXVProcessorInterface*, const juce::String&);
+template bool indexFactoryItem<QXVDBPreset>(QXVProcessorInterface*, const juce::String&);
 
 IndexResult indexFactoryLibrary(QXVProcessorInterface* processor)
 {
@@ -96,23 +158,9 @@ IndexResult indexFactoryLibrary(QXVProcessorInterface* processor)
     auto* records = database != nullptr ? database->getRecords() : nullptr;
     if (content == nullptr || records == nullptr || content->isFactoryFolderMissing())
         return result;
-    const auto file = content->getFactoryFolder().getChildFile(recordFileName);
-    if (!file.existsAsFile())
-        return result;
-    if (file.getSize() > maxRecordFileBytes)
-    {
-        processor->log() << QXVLogLevel::WARN
-                         << "Factory library records too large, not read: " << file.getFullPathName();
-        return result;
-    }
-    const auto text = file.loadFileAsString();
-    const auto document = nlohmann::json::parse(text.toStdString(), nullptr, false);
+    const auto document = readRecordFile(processor, *content);
     if (!document.is_object())
-    {
-        processor->log() << QXVLogLevel::WARN
-                         << "Factory library records unreadable: " << file.getFullPathName();
         return result;
-    }
     result.found = true;
     indexKind<QXVDBWavetable>(processor, document, *records, *content, result);
     indexKind<QXVDBSample>(processor, document, *records, *content, result);

@@ -31,4 +31,13 @@ struct IndexResult
 // found false and nothing else; an unreadable or malformed one one WARN.
 // Pool threads or the message thread, never the audio thread.
 IndexResult indexFactoryLibrary(QXVProcessorInterface* processor);
+
+// Stores the record of the one item of kind T (QXVDBWavetable, QXVDBSample or
+// QXVDBPreset) whose "id" is `uuid`, read from the record file as the
+// indexing reads it, whatever the database holds: for content found on disk
+// before the indexing reached it. True when the record is stored afterwards;
+// false for no such item, a uuid that is not 8-4-4-4-12 hexadecimal, or a
+// database that cannot be written. A record file that does not hold the uuid
+// is not parsed. Not the audio thread.
+template <typename T> bool indexFactoryItem(QXVProcessorInterface* processor, const juce::String& uuid);
 } // namespace QXVFactoryLibrary

@@ -267,6 +267,7 @@ template <typename T> struct QXVDBContentEntry
     typename QXVContentKind<T>::Author author;
     std::vector<QXVDBTag> tags;
     int32_t packDownloadedCount = -1; // downloaded records in the pack; -1 until counted
+    int listIndex = -1;               // place in the list that shows it; -1 in none
 };
 
 template <> struct QXVDBContentEntry<QXVDBPreset>
@@ -277,4 +278,5 @@ template <> struct QXVDBContentEntry<QXVDBPreset>
     std::vector<QXVDBTag> tags;
     std::vector<QXVDBPresetContent> presetContent; // samples and wavetables the preset uses
     int32_t packDownloadedCount = -1;
+    int listIndex = -1; // place in the list that shows it; -1 in none
 };

@@ -138,6 +138,17 @@ public:
     // once, after the connection's own short busy wait.
     void setLockedOutFlag(const std::atomic<bool>* flag) { lockedOut = flag; }
 
+    // Asked, under the lock, about each failure that is not tried again:
+    // true when it came from a full disk. Such a failure is not written as an
+    // error block (the manager gives one line and one notice for the cause);
+    // the operation gives an empty result as for any failure.
+    void setDiskFullCheck(std::function<bool(const std::system_error&)> check)
+    {
+        diskFullCheck = std::move(check);
+    }
+    // Failures the check found to come from a full disk, since construction.
+    int getDiskFullFailures() const noexcept { return diskFullFailures.load(); }
+
     // Tests replace the clock and wait of the retries and the backtrace.
     void setRetryClockForTesting(std::function<juce::int64()> nowMs, std::function<void(int)> sleepMs);
     static void setBacktraceForTesting(std::function<std::string()> backtrace);
@@ -160,6 +171,8 @@ private:
     std::function<void()> beforeOperation;
     std::unique_ptr<QXVDatabaseTurnstile> turnstile; // used under the lock
     const std::atomic<bool>* lockedOut = nullptr;
+    std::function<bool(const std::system_error&)> diskFullCheck;
+    std::atomic<int> diskFullFailures{0};
 
     bool isLockedOut() const noexcept { return lockedOut != nullptr && lockedOut->load(); }
 };
@@ -232,6 +245,11 @@ safe_operation_return_t<F> QXVDatabaseAccess::safeOperation(F&& operation, QXVSo
                 turnstile->hold();
             if (healthy->load() && retryRule.retryAfter(error, retries, firstRunMs))
                 continue;
+            if (!transient && diskFullCheck != nullptr && diskFullCheck(error))
+            {
+                ++diskFullFailures;
+                return {};
+            }
             reportFailure(error, where, typeid(std::decay_t<F>));
             return {};
         }

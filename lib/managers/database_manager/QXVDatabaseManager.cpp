@@ -1,5 +1,6 @@
 #include "QXVDatabaseManager.h"
 
+#include "core/QXVDiskSpace.h"
 #include "core/QXVSupportFolders.h"
 #include "managers/database_manager/QXVDatabaseIssues.h"
 #include "managers/database_manager/services/QXVDatabaseAdmin.h"
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <ctime>
 #include <mutex>
+#include <optional>
 
 namespace
 {
@@ -28,18 +30,39 @@ void logLine(QXVProcessorInterface* processor, QXVLogLevel level, const juce::St
     else
         writeLogLineDirect(text, level);
 }
-std::mutex renameOverrideLock;
-QXVDatabaseManager::RenameFunction renameOverride;
+std::mutex copyOverrideLock;
+QXVDatabaseManager::CopyFunction copyOverride;
 
-bool renameFile(const juce::File& from, const juce::File& to)
+bool copyForBackup(const juce::File& from, const juce::File& to)
 {
     {
-        const std::lock_guard<std::mutex> guard(renameOverrideLock);
-        if (renameOverride != nullptr)
-            return renameOverride(from, to);
+        const std::lock_guard<std::mutex> guard(copyOverrideLock);
+        if (copyOverride != nullptr)
+            return copyOverride(from, to);
     }
-    return std::rename(from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
+    // Written under a temporary name and renamed: a backup is whole or absent.
+    const juce::File partial(to.getFullPathName() + ".partial");
+    if (!from.copyFileTo(partial))
+    {
+        partial.deleteFile();
+        return false;
+    }
+    if (!partial.moveFileTo(to))
+    {
+        partial.deleteFile();
+        return false;
+    }
+    return true;
 }
+
+void removeFileAndJournal(const juce::String& path)
+{
+    for (const char* suffix : {"-journal", ""})
+        std::remove((path + suffix).toRawUTF8());
+}
+
+// How long the repair's copy into the database file waits for other connections.
+constexpr int copyBusyTimeoutMs = 5000;
 
 // "yyyymmddThhmmssZ" of the present UTC time.
 juce::String utcStamp()
@@ -55,15 +78,14 @@ juce::String utcStamp()
 // A connection's own wait for the lock while another program keeps it.
 constexpr int lockedOutBusyMs = 0;
 
-// The database file's journals in the order they move: a crash between two
-// moves must never leave a WAL beside a database it does not belong to.
-const char* const movedSuffixes[] = {"-wal", "-shm", ""};
+// The files of a backup (its name is taken when any of them exists).
+const char* const backupSuffixes[] = {"-journal", "-wal", "-shm", ""};
 } // namespace
 
-void QXVDatabaseManager::setRenameForTesting(RenameFunction rename)
+void QXVDatabaseManager::setBackupCopyForTesting(CopyFunction copy)
 {
-    const std::lock_guard<std::mutex> guard(renameOverrideLock);
-    renameOverride = std::move(rename);
+    const std::lock_guard<std::mutex> guard(copyOverrideLock);
+    copyOverride = std::move(copy);
 }
 
 QXVDatabaseManager::FileIdentity QXVDatabaseManager::identityOf(const juce::String& path)
@@ -74,7 +96,8 @@ QXVDatabaseManager::FileIdentity QXVDatabaseManager::identityOf(const juce::Stri
     if (path.isEmpty() || ::stat(path.toRawUTF8(), &info) != 0)
         return {};
     return {static_cast<juce::uint64>(info.st_dev), static_cast<juce::uint64>(info.st_ino),
-            static_cast<juce::int64>(info.st_size), true};
+            static_cast<juce::int64>(info.st_size),
+            static_cast<juce::int64>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec, true};
 }
 
 QXVDatabaseManager::QXVDatabaseManager(QXVProcessorInterface* processorInterface, const juce::String& path)
@@ -82,7 +105,7 @@ QXVDatabaseManager::QXVDatabaseManager(QXVProcessorInterface* processorInterface
       databasePath(path.isNotEmpty() ? path
                                      : getProductSupportSubfolder("brenvik.db", false).getFullPathName())
 {
-    journalMode = databasePath == ":memory:" ? QXVJournalMode::Memory : QXVJournalMode::Wal;
+    journalMode = databasePath == ":memory:" ? QXVJournalMode::Memory : QXVJournalMode::Delete;
     setupTurns = std::make_unique<QXVDatabaseTurnstile>(
         journalMode == QXVJournalMode::Memory ? std::string() : databasePath.toStdString(),
         constructionBudgetMs);
@@ -116,13 +139,34 @@ QXVDatabaseManager::QXVDatabaseManager(QXVProcessorInterface* processorInterface
     access = std::make_unique<QXVDatabaseAccess>(processorInterface, &lock, &storage, &isDatabaseHealthy);
     access->setLockedOutFlag(&waitingForLock);
     if (journalMode != QXVJournalMode::Memory)
+    {
         access->setBeforeOperation([this] { _followReplacedFile(); });
+        access->setDiskFullCheck([this](const std::system_error& error)
+                                 { return _isDiskFullFailure(error); });
+    }
+    // A load on a full disk says so at once: nothing the library or a preset
+    // writes can be relied on until space is freed.
+    if (journalMode != QXVJournalMode::Memory && !isDiskFull() &&
+        QXVDiskSpace::isFull(juce::File(databasePath).getParentDirectory()))
+    {
+        const juce::ScopedLock sl(lock);
+        _reportDiskFull("too little free space");
+    }
     if (!waitingForLock)
         _checkDatabaseIntegrity();
 
+    QXVDatabaseRebuildSteps rebuildSteps;
+    rebuildSteps.begin = [this] { return _beginRebuild(); };
+    rebuildSteps.finish = [this] { return _finishRebuild(); };
+    rebuildSteps.abandon = [this]
+    {
+        const juce::ScopedLock sl(lock);
+        if (rebuilding)
+            _abandonRebuild();
+    };
     adminService = std::make_unique<QXVDatabaseAdmin>(
         processorInterface, access.get(), &integrityCheckText, &databasePath, [this] { reinitialize(); },
-        [this] { return _replaceDamagedFile(); });
+        std::move(rebuildSteps));
     recordsService = std::make_unique<QXVDatabaseRecords>(processorInterface, access.get());
     tagsService = std::make_unique<QXVDatabaseTags>(processorInterface, access.get());
     searchService = std::make_unique<QXVDatabaseSearch>(processorInterface, access.get());
@@ -222,6 +266,16 @@ void QXVDatabaseManager::stopWaitingForLock()
 QXVDatabaseManager::~QXVDatabaseManager()
 {
     stopWaitingForLock();
+    {
+        // A repair stopped while it built: its new file goes, the old one was never touched.
+        const juce::ScopedLock sl(lock);
+        if (rebuilding)
+        {
+            storage.reset();
+            removeFileAndJournal(getRebuildPath());
+            rebuilding = false;
+        }
+    }
     adminService.reset();
     recordsService.reset();
     tagsService.reset();
@@ -259,47 +313,140 @@ bool QXVDatabaseManager::_reopen()
 
 void QXVDatabaseManager::_followReplacedFile()
 {
+    // The rebuild's new file is this instance's own until it is put in place.
+    if (rebuilding)
+        return;
     const auto present = identityOf(databasePath);
     // A missing file is being replaced right now: the old connection serves
     // until the new file is there.
     if (!present.valid)
         return;
-    if (present == openedIdentity)
+    if (!(present == openedIdentity))
     {
-        if (present.size < largestMappedSize)
-            _remapShortenedFile();
-        largestMappedSize = std::max(largestMappedSize, present.size);
-        return;
+        const bool passed = _reopen();
+        logLine(processorInterface, QXVLogLevel::INFO,
+                "Database file was replaced by another instance; reopened.");
+        if (passed)
+            reopenedSinceDamage = true;
     }
-    const bool passed = _reopen();
-    logLine(processorInterface, QXVLogLevel::INFO,
-            "Database file was replaced by another instance; reopened.");
-    if (!passed)
+    else
+    {
+        // A log another program left beside the file (this connection would
+        // refuse to read it): rolled in, so that reads go on.
+        if (QXVDatabaseStorage::hasWriteAheadLog(databasePath.toStdString()))
+            _leaveWriteAheadLog();
+        // Another instance's repair writes its library into this same file
+        // with a new stamp; read only after the file changed.
+        if (present.modifiedNs == stampReadAtModifiedNs)
+            return;
+        const auto stamp = _readRepairStamp();
+        if (stamp != StampRead::unreadable)
+            stampReadAtModifiedNs = present.modifiedNs;
+        if (stamp != StampRead::changed)
+            return;
+        logLine(processorInterface, QXVLogLevel::INFO,
+                "Database file was repaired by another instance; reopened.");
+        if (!isDatabaseHealthy.load() && !_passesCheckAgain())
+            return;
+        reopenedSinceDamage = true;
+    }
+    if (!isDatabaseHealthy.load() || processorInterface == nullptr)
         return;
-    reopenedSinceDamage = true;
-    if (processorInterface != nullptr)
-        if (auto* issues = processorInterface->getActionableIssueManager())
-            for (const auto& issue : issues->getIssues())
-                if (dynamic_cast<QXVIssues::CorruptDatabase*>(issue.get()) != nullptr)
-                    issues->removeIssue(issue);
+    if (auto* issues = processorInterface->getActionableIssueManager())
+        for (const auto& issue : issues->getIssues())
+            if (dynamic_cast<QXVIssues::CorruptDatabase*>(issue.get()) != nullptr)
+                issues->removeIssue(issue);
 }
 
-void QXVDatabaseManager::_remapShortenedFile()
+bool QXVDatabaseManager::_leaveWriteAheadLog()
 {
-    if (storage == nullptr || !storage->isOpen())
-        return;
+    if (storage == nullptr)
+        return false;
     try
     {
-        storage->setMmapSize(0);
-        storage->setMmapSize(mappedFileBytes);
-        largestMappedSize = 0;
+        storage->leaveWriteAheadLog(100);
+        walConversionFailed = false;
+        logLine(processorInterface, QXVLogLevel::INFO,
+                "Database " + databasePath + " had a write-ahead log; rolled into the file and removed.");
+        return true;
     }
     catch (const std::system_error& error)
     {
-        // The old map stays; the next operation tries again.
-        logLine(processorInterface, QXVLogLevel::WARN,
-                "Database file was cut short; mapping it anew failed: " + juce::String(error.what()));
+        if (!walConversionFailed)
+            logLine(processorInterface, QXVLogLevel::WARN,
+                    "Database " + databasePath +
+                        " has a write-ahead log that could not be rolled in: " + juce::String(error.what()));
+        walConversionFailed = true;
+        return false;
     }
+}
+
+QXVDatabaseManager::StampRead QXVDatabaseManager::_readRepairStamp()
+{
+    if (storage == nullptr || !storage->isOpen())
+        return StampRead::unreadable;
+    try
+    {
+        const int stamp = storage->getApplicationId();
+        const bool same = stamp == repairStamp;
+        repairStamp = stamp;
+        return same ? StampRead::same : StampRead::changed;
+    }
+    catch (const std::system_error&)
+    {
+        storage->rollbackIfInTransaction();
+        return StampRead::unreadable;
+    }
+}
+
+bool QXVDatabaseManager::_passesCheckAgain()
+{
+    if (storage == nullptr || !storage->isOpen())
+        return false;
+    try
+    {
+        const auto messages = storage->quickCheck();
+        if (messages.size() != 1 || messages.front() != "ok")
+            return false;
+    }
+    catch (const std::system_error&)
+    {
+        storage->rollbackIfInTransaction();
+        return false;
+    }
+    isDatabaseHealthy = true;
+    integrityCheckText = "0_ok";
+    return true;
+}
+
+bool QXVDatabaseManager::_isDiskFullFailure(const std::system_error& error)
+{
+    if (error.code().category() != sqliteErrorCategory())
+        return false;
+    const int code = error.code().value();
+    const int systemErrno = storage != nullptr ? storage->getFailureErrno() : 0;
+    const bool full =
+        code == SQLITE_FULL || QXVDiskSpace::isDiskFullErrno(systemErrno) ||
+        (code == SQLITE_IOERR && QXVDiskSpace::isFull(juce::File(databasePath).getParentDirectory()));
+    if (full)
+        _reportDiskFull(juce::String(error.what()));
+    return full;
+}
+
+void QXVDatabaseManager::_reportDiskFull(const juce::String& reason)
+{
+    diskFull = true;
+    if (diskFullReported)
+        return;
+    diskFullReported = true;
+    const auto folder = juce::File(databasePath).getParentDirectory();
+    logLine(processorInterface, QXVLogLevel::WARN,
+            "Disk full: " + folder.getFullPathName() + " (" + juce::String(QXVDiskSpace::freeBytes(folder)) +
+                " bytes free; " + reason +
+                "); the library is not damaged, nothing is saved until space is freed");
+    if (processorInterface != nullptr)
+        if (auto* issues = processorInterface->getActionableIssueManager())
+            issues->addIssue(QXVIssues::diskFullNotice(processorInterface, folder), true, true);
 }
 
 juce::String QXVDatabaseManager::_freeBackupName() const
@@ -309,7 +456,7 @@ juce::String QXVDatabaseManager::_freeBackupName() const
     juce::String name = base;
     const auto taken = [&](const juce::String& candidate)
     {
-        for (const char* suffix : movedSuffixes)
+        for (const char* suffix : backupSuffixes)
             if (folder.getChildFile(candidate + ".db" + suffix).exists())
                 return true;
         return false;
@@ -319,75 +466,177 @@ juce::String QXVDatabaseManager::_freeBackupName() const
     return name;
 }
 
-bool QXVDatabaseManager::_moveFilesAside(juce::StringArray& moved)
+juce::int64 QXVDatabaseManager::rebuildNeedsBytes(juce::int64 oldSize, std::optional<juce::int64> builtSize)
 {
-    const juce::File database(databasePath);
-    const auto folder = database.getParentDirectory();
-    const auto name = _freeBackupName();
-
-    std::vector<std::pair<juce::File, juce::File>> done;
-    for (const char* suffix : movedSuffixes)
-    {
-        const juce::File from(databasePath + suffix);
-        if (!from.exists())
-            continue;
-        const auto to = folder.getChildFile(name + ".db" + suffix);
-        if (!renameFile(from, to))
-        {
-            for (auto it = done.rbegin(); it != done.rend(); ++it)
-                if (!renameFile(it->second, it->first))
-                    logLine(processorInterface, QXVLogLevel::ERROR,
-                            "Could not move back " + it->second.getFullPathName());
-            return false;
-        }
-        done.emplace_back(from, to);
-    }
-    for (auto it = done.rbegin(); it != done.rend(); ++it)
-        moved.add(it->second.getFullPathName());
-    return true;
+    // The backup and the journal of the pages written over take the old size
+    // each; a new file not yet built is counted at the old size, a built one
+    // only by what the file grows; the margin keeps the disk from filling.
+    const auto growth = builtSize.has_value() ? std::max<juce::int64>(0, *builtSize - oldSize) : oldSize;
+    return 2 * oldSize + growth + QXVDiskSpace::fullBelowBytes;
 }
 
-QXVDatabaseReplaceResult QXVDatabaseManager::_replaceDamagedFile()
+QXVDatabaseReplaceResult QXVDatabaseManager::_beginRebuild()
 {
     using Outcome = QXVDatabaseReplaceResult::Outcome;
     const juce::ScopedLock sl(lock);
     QXVDatabaseReplaceResult result;
-    if (journalMode != QXVJournalMode::Memory)
+    if (journalMode == QXVJournalMode::Memory)
     {
-        const auto present = identityOf(databasePath);
-        if (present.valid && !(present == openedIdentity))
+        storage.reset();
+        _constructDatabase();
+        _checkDatabaseIntegrity();
+        result.outcome = Outcome::builtWithoutBackup;
+        return result;
+    }
+    if (rebuilding)
+        _abandonRebuild();
+
+    // Another instance's repair (in place) or replacement is followed first.
+    _followReplacedFile();
+    const auto present = identityOf(databasePath);
+    if (reopenedSinceDamage && isDatabaseHealthy.load())
+    {
+        result.outcome = Outcome::alreadyRepaired;
+        return result;
+    }
+
+    // The old file stays where it is, open, until the new one is complete.
+    const auto folder = juce::File(databasePath).getParentDirectory();
+    const auto free = QXVDiskSpace::freeBytes(folder);
+    const auto needed = rebuildNeedsBytes(present.valid ? present.size : 0, std::nullopt);
+    if (free >= 0 && free < needed)
+    {
+        _reportDiskFull("a repair needs " + juce::String(needed) + " bytes");
+        result.outcome = Outcome::diskFull;
+        return result;
+    }
+
+    const auto rebuildPath = getRebuildPath();
+    removeFileAndJournal(rebuildPath);
+    storage.reset();
+    rebuilding = true;
+    errorsAtRebuildStart = access->getErrorCount();
+    diskFullAtRebuildStart = access->getDiskFullFailures();
+    _constructDatabaseAt(rebuildPath);
+    if (access->getErrorCount() != errorsAtRebuildStart ||
+        access->getDiskFullFailures() != diskFullAtRebuildStart)
+    {
+        const bool full = diskFull.load() || QXVDiskSpace::isFull(folder);
+        _abandonRebuild();
+        result.outcome = full ? Outcome::diskFull : Outcome::failed;
+        return result;
+    }
+    result.outcome = Outcome::building;
+    return result;
+}
+
+QXVDatabaseReplaceResult QXVDatabaseManager::_finishRebuild()
+{
+    using Outcome = QXVDatabaseReplaceResult::Outcome;
+    const juce::ScopedLock sl(lock);
+    QXVDatabaseReplaceResult result;
+    if (!rebuilding)
+    {
+        result.outcome = Outcome::builtWithoutBackup;
+        return result;
+    }
+    const auto folder = juce::File(databasePath).getParentDirectory();
+    const auto fail = [&](Outcome outcome)
+    {
+        _abandonRebuild();
+        result.outcome = outcome;
+        result.backups.clear();
+        return result;
+    };
+    const auto fullOrFailed = [&]
+    { return diskFull.load() || QXVDiskSpace::isFull(folder) ? Outcome::diskFull : Outcome::failed; };
+
+    // Any write of the build that failed leaves an incomplete library.
+    if (access->getErrorCount() != errorsAtRebuildStart ||
+        access->getDiskFullFailures() != diskFullAtRebuildStart || storage == nullptr)
+        return fail(fullOrFailed());
+
+    const juce::File database(databasePath);
+    const auto oldSize = database.existsAsFile() ? database.getSize() : juce::int64{0};
+    const auto newSize = juce::File(getRebuildPath()).getSize();
+    const auto free = QXVDiskSpace::freeBytes(folder);
+    const auto needed = rebuildNeedsBytes(oldSize, newSize);
+    if (free >= 0 && free < needed)
+    {
+        _reportDiskFull("a repair needs " + juce::String(needed) + " bytes");
+        return fail(Outcome::diskFull);
+    }
+
+    // The damaged file is copied whole, never moved or deleted.
+    juce::StringArray backups;
+    if (database.existsAsFile())
+    {
+        const auto name = _freeBackupName();
+        for (const char* suffix : {"", "-journal"})
         {
-            if (_reopen())
-                reopenedSinceDamage = true;
-            logLine(processorInterface, QXVLogLevel::INFO,
-                    "Database file was replaced by another instance; reopened.");
-        }
-        if (reopenedSinceDamage && isDatabaseHealthy.load())
-        {
-            result.outcome = Outcome::alreadyRepaired;
-            return result;
+            const juce::File from(databasePath + suffix);
+            if (!from.existsAsFile())
+                continue;
+            const auto to = folder.getChildFile(name + ".db" + suffix);
+            if (!copyForBackup(from, to))
+            {
+                for (const auto& made : backups)
+                    juce::File(made).deleteFile();
+                logLine(processorInterface, QXVLogLevel::ERROR,
+                        "Could not keep a backup of " + from.getFullPathName() + " as " +
+                            to.getFullPathName());
+                return fail(fullOrFailed());
+            }
+            backups.add(to.getFullPathName());
         }
     }
 
-    // Closed first: nothing of this connection may write into the files once
-    // they carry the backup's name.
-    storage.reset();
-    result.outcome = Outcome::builtWithoutBackup;
-    if (journalMode != QXVJournalMode::Memory && juce::File(databasePath).exists())
+    try
     {
-        if (!_moveFilesAside(result.backups))
+        // A new stamp tells every other instance on the file that it was repaired.
+        int stamp = repairStamp;
+        while (stamp == repairStamp || stamp == 0)
+            stamp = juce::Random::getSystemRandom().nextInt();
+        storage->setApplicationId(stamp);
+        if (database.existsAsFile())
+            storage->copyContentInto(databasePath.toStdString(), copyBusyTimeoutMs);
+        else
         {
-            _constructDatabase();
-            _checkDatabaseIntegrity();
-            result.outcome = Outcome::moveFailed;
-            return result;
+            // Nothing to write over: the new file itself takes the name.
+            storage.reset();
+            if (!juce::File(getRebuildPath()).moveFileTo(database))
+                throwDatabaseError(SQLITE_CANTOPEN, "the new library could not be put in place");
         }
-        result.outcome = Outcome::rebuilt;
     }
+    catch (const std::system_error& error)
+    {
+        const bool full = _isDiskFullFailure(error);
+        logLine(processorInterface, QXVLogLevel::ERROR,
+                "The new library could not be put in place; the old one stays: " +
+                    juce::String(error.what()));
+        for (const auto& made : backups)
+            juce::File(made).deleteFile();
+        return fail(full ? Outcome::diskFull : fullOrFailed());
+    }
+
+    storage.reset();
+    removeFileAndJournal(getRebuildPath());
+    rebuilding = false;
     reopenedSinceDamage = false;
     _constructDatabase();
     _checkDatabaseIntegrity();
+    result.outcome = backups.isEmpty() ? Outcome::builtWithoutBackup : Outcome::rebuilt;
+    result.backups = backups;
     return result;
+}
+
+void QXVDatabaseManager::_abandonRebuild()
+{
+    storage.reset();
+    removeFileAndJournal(getRebuildPath());
+    rebuilding = false;
+    _constructDatabase();
+    _checkDatabaseIntegrity();
 }
 
 template <typename F> bool QXVDatabaseManager::runPhase(const char* prefix, const char* caller, F&& phase)
@@ -417,9 +666,12 @@ template <typename F> bool QXVDatabaseManager::runPhase(const char* prefix, cons
             if (transient && turns.turns != nullptr)
                 turns.turns->hold();
             // The first retry comes after the turnstile is held, so a connection
-            // writing without pause lets this one through within its budget.
+            // writing without pause lets this one through within its budget; a
+            // short budget is tried again through its first half (a commit of the
+            // rollback journal syncs twice, which a loaded disk makes slow).
             const bool shortBudget = phaseBudgetMs < QXVDatabaseRetryRule::maxElapsedMs;
-            if (transient && (!shortBudget || retries == 0) &&
+            if (transient &&
+                (!shortBudget || retries == 0 || retryRule.nowMs() - firstRunMs < phaseBudgetMs / 2) &&
                 retryRule.retryAfter(error, retries, firstRunMs))
                 continue;
             // Another connection's lock outlasted a short budget: the caller waits in the background.
@@ -428,6 +680,9 @@ template <typename F> bool QXVDatabaseManager::runPhase(const char* prefix, cons
                 lockedOut = true;
                 return false;
             }
+            // A full disk has its own line and notice.
+            if (journalMode != QXVJournalMode::Memory && _isDiskFullFailure(error))
+                return false;
             QXVDatabaseAccess::logErrorBlock(processorInterface, prefix + std::string(error.what()), caller,
                                              &typeid(*this));
             return false;
@@ -443,31 +698,49 @@ template <typename F> bool QXVDatabaseManager::runPhase(const char* prefix, cons
 
 void QXVDatabaseManager::_constructDatabase()
 {
+    _constructDatabaseAt(databasePath);
+}
+
+void QXVDatabaseManager::_constructDatabaseAt(const juce::String& path)
+{
     const char* const caller = __PRETTY_FUNCTION__;
     const juce::ScopedLock sl(lock);
-    storage = std::make_unique<QXVDatabaseStorage>(databasePath.toStdString());
+    storage = std::make_unique<QXVDatabaseStorage>(path.toStdString());
 
     lockedOut = false;
     runPhase("DATABASE CONSTRUCTION ERROR (open_forever): ", caller, [&] { storage->open(); });
-    openedIdentity = identityOf(databasePath);
-    largestMappedSize = openedIdentity.size;
     _setUpSchema(caller);
+    if (path == databasePath)
+    {
+        openedIdentity = identityOf(databasePath);
+        stampReadAtModifiedNs = openedIdentity.modifiedNs;
+        _readRepairStamp();
+    }
 }
 
 bool QXVDatabaseManager::_setUpSchema(const char* caller)
 {
     lockedOut = false;
-    const bool pragmas =
-        runPhase("DATABASE CONSTRUCTION ERROR (pragma setup): ", caller,
-                 [&]
-                 {
-                     if (storage->getBusyTimeout() != 100)
-                         storage->setBusyTimeout(100);
-                     if (storage->getJournalMode() != journalMode)
-                         storage->setJournalMode(journalMode);
-                     if (journalMode != QXVJournalMode::Memory && storage->getMmapSize() != mappedFileBytes)
-                         storage->setMmapSize(mappedFileBytes);
-                 });
+    const bool pragmas = runPhase(
+        "DATABASE CONSTRUCTION ERROR (pragma setup): ", caller,
+        [&]
+        {
+            if (storage->getBusyTimeout() != 100)
+                storage->setBusyTimeout(100);
+            // A file of the write-ahead log is converted first: this
+            // connection reads no log.
+            if (journalMode != QXVJournalMode::Memory &&
+                QXVDatabaseStorage::hasWriteAheadLog(storage->getPath()))
+            {
+                storage->leaveWriteAheadLog(100);
+                logLine(processorInterface, QXVLogLevel::INFO,
+                        "Database " + juce::String(storage->getPath()) +
+                            " was kept in a write-ahead log; its log is rolled in and it now uses the "
+                            "rollback journal");
+            }
+            if (storage->getJournalMode() != journalMode)
+                storage->setJournalMode(journalMode);
+        });
     if (!pragmas && lockedOut)
         return false;
 
@@ -502,6 +775,9 @@ bool QXVDatabaseManager::_setUpSchema(const char* caller)
         }
 
     // A foreign or older database is kept as it is before anything converts it.
+    // A unique index missing on a table that holds rows counts as such a
+    // change, so equal link rows that the sync folds are in this copy too.
+    juce::String keptAs;
     const bool keptFirst =
         journalMode == QXVJournalMode::Memory ||
         runPhase(
@@ -523,6 +799,7 @@ bool QXVDatabaseManager::_setUpSchema(const char* caller)
                 const auto backup =
                     juce::File(databasePath).getParentDirectory().getChildFile(_freeBackupName() + ".db");
                 storage->copyInto(backup.getFullPathName().toStdString());
+                keptAs = backup.getFullPathName();
                 logLine(processorInterface, QXVLogLevel::WARN,
                         "Database " + databasePath + " is of another or older layout; kept as " +
                             backup.getFullPathName() + " before it is converted");
@@ -577,22 +854,35 @@ bool QXVDatabaseManager::_setUpSchema(const char* caller)
             logLine(processorInterface, QXVLogLevel::INFO,
                     "Database was modified to synchronize schema. Reason: " + reason);
     }
+    // Rows deleted: said as a warning, with where the rows are still to be found.
     for (const auto& note : report.notes)
-        logLine(processorInterface, QXVLogLevel::INFO, juce::String(note));
+        logLine(processorInterface, QXVLogLevel::WARN,
+                juce::String(note) + (keptAs.isNotEmpty() ? "; kept in " + keptAs : juce::String()));
     return true;
 }
 
 void QXVDatabaseManager::_checkDatabaseIntegrity()
 {
     std::vector<std::string> messages;
+    bool checkFoundDiskFull = false;
     {
         const juce::ScopedLock sl(lock);
+        const int fullBefore = access->getDiskFullFailures();
         messages = access->safeOperation([&] { return access->storage().quickCheck(); })
                        .value_or(std::vector<std::string>());
+        checkFoundDiskFull = access->getDiskFullFailures() != fullBefore;
         juce::String report;
         for (size_t i = 0; i < messages.size(); ++i)
             report << juce::String(static_cast<int>(i)) << "_" << stringFromUntrustedUtf8(messages[i]) << " ";
         integrityCheckText = report.trim();
+    }
+
+    // A check that a full disk kept from running found nothing damaged: the
+    // disk-full notice stands instead, and the library is used as it is.
+    if (checkFoundDiskFull)
+    {
+        isDatabaseHealthy = true;
+        return;
     }
 
     if (messages.size() == 1 && messages.front() == "ok")
@@ -602,8 +892,15 @@ void QXVDatabaseManager::_checkDatabaseIntegrity()
     }
 
     isDatabaseHealthy = false;
-    if (unwritableItem.isNotEmpty())
+    if (unwritableItem.isNotEmpty() || isDiskFull())
     {
+        // Nothing is offered to repair on a full disk; a repair could not be written.
+        if (isDiskFull())
+        {
+            logLine(processorInterface, QXVLogLevel::WARN,
+                    "Database failed its check while the disk is full: " + integrityCheckText);
+            return;
+        }
         // Nothing is damaged: the user's notice names what cannot be written.
         logLine(processorInterface, QXVLogLevel::WARN,
                 "Database could not be checked without write access to " + unwritableItem);

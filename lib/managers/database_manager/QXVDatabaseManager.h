@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 class QXVDatabaseAdmin;
@@ -53,10 +54,15 @@ public:
     bool isHealthy() const noexcept { return isDatabaseHealthy.load(); }
     juce::String getIntegrityCheckText() const;
 
-    // The bytes of a database file that reads map into memory instead of
-    // copying each page through the file: shared with every other instance
-    // through the system's file cache, no private memory of this connection.
-    static constexpr int64_t mappedFileBytes = int64_t{256} * 1024 * 1024;
+    // A file is kept in the rollback journal (journal mode DELETE) and read
+    // without shared memory or a map (see QXVDatabaseStorage::open): a file
+    // in write-ahead-log mode, or a log left beside it, is converted at open
+    // and whenever a log appears.
+
+    // Whether a failure or the free space of the database's folder found the
+    // disk full (one WARN line and one notice naming the folder; never
+    // "needs repair"). Set again after space was freed only by a new failure.
+    bool isDiskFull() const noexcept { return diskFull.load(); }
 
     const juce::String& getDatabasePath() const noexcept { return databasePath; }
     QXVJournalMode getJournalMode() const noexcept { return journalMode; }
@@ -79,10 +85,13 @@ public:
     // destructor does it too.
     void stopWaitingForLock();
 
-    // Moves every file of the database at the path (journals first) to
-    // backups, for tests: null restores rename(2).
-    using RenameFunction = std::function<bool(const juce::File& from, const juce::File& to)>;
-    static void setRenameForTesting(RenameFunction rename);
+    // The name under which a repair builds the new library beside the old one.
+    juce::String getRebuildPath() const { return databasePath + ".rebuild"; }
+
+    // Copies a file for the repair's backup of the damaged one, for tests:
+    // null restores the plain copy.
+    using CopyFunction = std::function<bool(const juce::File& from, const juce::File& to)>;
+    static void setBackupCopyForTesting(CopyFunction copy);
 
 private:
     // The device and inode of a file (and its size, which is no part of the
@@ -90,7 +99,7 @@ private:
     struct FileIdentity
     {
         juce::uint64 device = 0, inode = 0;
-        juce::int64 size = 0;
+        juce::int64 size = 0, modifiedNs = 0;
         bool valid = false;
         bool operator==(const FileIdentity& other) const noexcept
         {
@@ -100,25 +109,47 @@ private:
     static FileIdentity identityOf(const juce::String& path);
 
     // Under the lock, before every outermost operation: when the file at the
-    // path is no longer the one opened, closes and opens the new one; when
-    // the opened file was cut shorter than it was seen, maps it anew.
+    // path is no longer the one opened, closes and opens the new one; a log
+    // that appeared beside the file is rolled in; a damaged file that another
+    // connection changed is checked again (another instance's repair).
     void _followReplacedFile();
-    // Drops the connection's map of the file, so that the next read maps only
-    // what the file now holds: a page of a map past the end of the file ends
-    // the process when it is touched.
-    void _remapShortenedFile();
+    // The conversion of a write-ahead log beside the file; false (logged once) when it failed.
+    bool _leaveWriteAheadLog();
+    // Reads the opened file's repair stamp: changed when it differs from the
+    // one read before (another instance repaired the file in place).
+    enum class StampRead
+    {
+        same,
+        changed,
+        unreadable
+    };
+    StampRead _readRepairStamp();
+    // A quiet check of the opened file: true (healthy again) when it passes.
+    bool _passesCheckAgain();
+    // Whether a failure comes from a full disk: SQLITE_FULL, a disk-full
+    // error number, or an I/O failure while the folder's disk is full.
+    bool _isDiskFullFailure(const std::system_error& error);
+    // One WARN line and one notice naming the folder (the first time).
+    void _reportDiskFull(const juce::String& reason);
     // Closes and opens the file at the path (construction and check, no
     // start-up steps); true when it passed the check.
     bool _reopen();
-    // The rebuild's replacement of the file (see QXVDatabaseAdmin).
-    QXVDatabaseReplaceResult _replaceDamagedFile();
-    // Moves the database's files aside under the next free backup name;
-    // false (with whatever moved put back) when one could not be moved.
-    bool _moveFilesAside(juce::StringArray& moved);
+    // The rebuild's two steps (see QXVDatabaseAdmin): the storage moves to a
+    // new file under the rebuild name, then that file, once complete, is
+    // written into the database file in place.
+    QXVDatabaseReplaceResult _beginRebuild();
+    QXVDatabaseReplaceResult _finishRebuild();
+    // Drops the new file and opens the old one again.
+    void _abandonRebuild();
+    // The bytes free on the folder's disk that a rebuild of a file of the
+    // given size needs: the new file (when not yet built), the damaged
+    // file's backup, the journal of the pages written over, and a margin.
+    static juce::int64 rebuildNeedsBytes(juce::int64 oldSize, std::optional<juce::int64> builtSize);
     // "brenvik_corrupt_backup-<UTC time>" (with "-2", "-3", ... when taken), without ".db".
     juce::String _freeBackupName() const;
 
     void _constructDatabase();
+    void _constructDatabaseAt(const juce::String& path);
     void _checkDatabaseIntegrity();
     // Closes the storage and builds it anew over the same path, holding the
     // lock until the new integrity check has finished.
@@ -137,10 +168,19 @@ private:
 
     juce::CriticalSection lock;
     std::unique_ptr<QXVDatabaseStorage> storage;
-    QXVJournalMode journalMode = QXVJournalMode::Wal;
+    QXVJournalMode journalMode = QXVJournalMode::Delete;
     juce::String databasePath;
-    // The largest size of the opened file seen since it was last mapped.
-    juce::int64 largestMappedSize = 0;
+    std::atomic<bool> diskFull{false};
+    bool diskFullReported = false; // under the lock
+    // Under the lock: the storage is on the rebuild's new file; its failure counts at the start.
+    bool rebuilding = false;
+    juce::uint64 errorsAtRebuildStart = 0;
+    int diskFullAtRebuildStart = 0;
+    // Under the lock: the repair stamp (PRAGMA application_id) of the opened
+    // file as last read, and the modification time at that read.
+    int repairStamp = 0;
+    juce::int64 stampReadAtModifiedNs = 0;
+    bool walConversionFailed = false; // under the lock: logged once
     std::atomic<bool> isDatabaseHealthy{true};
     juce::String integrityCheckText; // under the lock
     std::unique_ptr<QXVDatabaseAccess> access;

@@ -3,7 +3,15 @@
 #include <SQLiteCpp/Database.h>
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
 #include <mutex>
 #include <set>
 
@@ -121,6 +129,101 @@ void bindValue(SQLite::Statement& statement, int index, const QXVDbValue& value)
                                      static_cast<int>(v.size()));
         },
         value.value);
+}
+
+// The system's file layer without shared memory and without mapped reads:
+// every file opened through it reports the first version of the file
+// methods. A shared-memory index (the write-ahead log's) or a map of the
+// database lives in pages of a file that another program can truncate, and
+// touching such a page ends the process; without them each access is a
+// read or write call, whose failure is an error code. Only a connection in
+// exclusive locking mode can still read a write-ahead log (its index then
+// lives in heap memory), which is how an older file is converted.
+struct PlainFileLayer
+{
+    sqlite3_vfs vfs{};
+    int (*systemOpen)(sqlite3_vfs*, const char*, sqlite3_file*, int, int*) = nullptr;
+    std::mutex mutex;
+    // The system's method tables (one per locking style) and their first-version copies.
+    const sqlite3_io_methods* originals[8] = {};
+    sqlite3_io_methods copies[8] = {};
+    int count = 0;
+    bool registered = false;
+    // Named after this module's copy: the two formats loaded in one host each
+    // register their own, and a connection must never take the other's.
+    char name[48] = {};
+
+    // The layer lives in this module, the list it joins in the process's
+    // SQLite library, which a host keeps loaded when it unloads the plug-in:
+    // leaving the list as the module goes keeps a later load (or anything
+    // else in the process using SQLite) from walking into unmapped memory.
+    ~PlainFileLayer()
+    {
+        if (registered)
+            sqlite3_vfs_unregister(&vfs);
+    }
+};
+
+PlainFileLayer& plainFileLayer()
+{
+    static PlainFileLayer layer;
+    return layer;
+}
+
+int openPlainFile(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int* outFlags)
+{
+    auto& layer = plainFileLayer();
+    const int rc = layer.systemOpen(vfs, name, file, flags, outFlags);
+    if (file->pMethods == nullptr)
+        return rc;
+    const std::lock_guard<std::mutex> guard(layer.mutex);
+    int i = 0;
+    while (i < layer.count && layer.originals[i] != file->pMethods)
+        ++i;
+    if (i == layer.count)
+    {
+        if (layer.count == 8)
+        {
+            // Not expected (the system layer has a handful of styles); such a file is refused.
+            file->pMethods->xClose(file);
+            file->pMethods = nullptr;
+            return SQLITE_CANTOPEN;
+        }
+        auto copy = *file->pMethods;
+        copy.iVersion = 1;
+        copy.xShmMap = nullptr;
+        copy.xShmLock = nullptr;
+        copy.xShmBarrier = nullptr;
+        copy.xShmUnmap = nullptr;
+        copy.xFetch = nullptr;
+        copy.xUnfetch = nullptr;
+        layer.originals[i] = file->pMethods;
+        layer.copies[i] = copy;
+        ++layer.count;
+    }
+    // The system's methods take the same file object: only the table differs.
+    file->pMethods = &layer.copies[i];
+    return rc;
+}
+
+const char* plainFileLayerName()
+{
+    static const char* const name = []() -> const char*
+    {
+        auto& layer = plainFileLayer();
+        const auto* system = sqlite3_vfs_find(nullptr);
+        if (system == nullptr)
+            return nullptr;
+        layer.vfs = *system;
+        layer.systemOpen = system->xOpen;
+        layer.vfs.xOpen = openPlainFile;
+        std::snprintf(layer.name, sizeof(layer.name), "qxv-plain-files-%p", static_cast<void*>(&layer));
+        layer.vfs.zName = layer.name;
+        layer.vfs.pNext = nullptr;
+        layer.registered = sqlite3_vfs_register(&layer.vfs, 0) == SQLITE_OK;
+        return layer.registered ? layer.vfs.zName : nullptr;
+    }();
+    return name;
 }
 
 const char* journalModeName(QXVJournalMode mode)
@@ -359,12 +462,128 @@ void QXVDatabaseStorage::open()
 {
     if (database != nullptr)
         return;
+    const char* const layer = plainFileLayerName();
+    if (layer == nullptr)
+        throwDatabaseError(SQLITE_CANTOPEN, "the plain file layer could not be registered");
     translated(
         [&]
         {
-            database = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE |
-                                                                    SQLite::OPEN_FULLMUTEX);
+            database = std::make_unique<SQLite::Database>(
+                path.c_str(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_FULLMUTEX, 0,
+                layer);
         });
+}
+
+bool QXVDatabaseStorage::hasWriteAheadLog(const std::string& databasePath)
+{
+    // As SQLite's own file layer sees it, an empty log is no log.
+    struct stat log
+    {
+    };
+    if (::stat((databasePath + "-wal").c_str(), &log) == 0 && (!S_ISREG(log.st_mode) || log.st_size > 0))
+        return true;
+    // Bytes 18 and 19 of the header, the file format's write and read versions: 2 for the log.
+    const int fd = ::open(databasePath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    unsigned char header[20] = {};
+    const auto n = ::pread(fd, header, sizeof(header), 0);
+    ::close(fd);
+    return n == static_cast<ssize_t>(sizeof(header)) && std::memcmp(header, "SQLite format 3", 16) == 0 &&
+           (header[18] == 2 || header[19] == 2);
+}
+
+void QXVDatabaseStorage::leaveWriteAheadLog(int busyTimeoutMs)
+{
+    const char* const layer = plainFileLayerName();
+    if (layer == nullptr)
+        throwDatabaseError(SQLITE_CANTOPEN, "the plain file layer could not be registered");
+    translated(
+        [&]
+        {
+            // Exclusive locking mode keeps the log's index in heap memory; the
+            // lock it takes also means that no other connection has the log open.
+            SQLite::Database converter(path.c_str(), SQLite::OPEN_READWRITE, busyTimeoutMs, layer);
+            converter.exec("PRAGMA locking_mode = EXCLUSIVE");
+            // The first read opens the log and rolls its frames in.
+            converter.execAndGet("SELECT COUNT(*) FROM sqlite_master");
+            const auto mode = converter.execAndGet("PRAGMA journal_mode = DELETE").getString();
+            if (mode != "delete")
+                throwDatabaseError(SQLITE_BUSY,
+                                   "the write-ahead log could not be left (journal mode " + mode + ")");
+        });
+    // A stale index no connection reads any more.
+    std::remove((path + "-shm").c_str());
+}
+
+int QXVDatabaseStorage::getApplicationId()
+{
+    // Outside the statement path: read before operations, it is no statement
+    // of theirs for the test hooks to trace or fail.
+    auto* handle = connection().getHandle();
+    sqlite3_stmt* statement = nullptr;
+    int rc = sqlite3_prepare_v2(handle, "PRAGMA application_id", -1, &statement, nullptr);
+    int value = 0;
+    if (rc == SQLITE_OK)
+    {
+        rc = sqlite3_step(statement);
+        if (rc == SQLITE_ROW)
+        {
+            value = sqlite3_column_int(statement, 0);
+            rc = SQLITE_OK;
+        }
+    }
+    const int code = rc == SQLITE_OK ? SQLITE_OK : sqlite3_extended_errcode(handle);
+    const std::string message = rc == SQLITE_OK ? std::string() : sqlite3_errmsg(handle);
+    sqlite3_finalize(statement);
+    if (rc != SQLITE_OK)
+        throwDatabaseError(code, message);
+    return value;
+}
+
+void QXVDatabaseStorage::setApplicationId(int value)
+{
+    runText("PRAGMA application_id = " + std::to_string(value), nullptr, nullptr);
+}
+
+void QXVDatabaseStorage::copyContentInto(const std::string& targetPath, int busyTimeoutMs)
+{
+    auto& source = connection();
+    const char* const layer = plainFileLayerName();
+    sqlite3* target = nullptr;
+    int rc =
+        sqlite3_open_v2(targetPath.c_str(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, layer);
+    const auto fail = [&](int code, const char* step)
+    {
+        const std::string message = std::string("copy into ") + targetPath + " failed at " + step + ": " +
+                                    (target != nullptr ? sqlite3_errmsg(target) : sqlite3_errstr(code));
+        failureErrno = target != nullptr ? sqlite3_system_errno(target) : 0;
+        if (target != nullptr)
+            sqlite3_close_v2(target);
+        throwDatabaseError(code, message);
+    };
+    if (rc != SQLITE_OK)
+        fail(rc, "open");
+    sqlite3_busy_timeout(target, busyTimeoutMs);
+    // The target is read as empty whatever its pages hold, so that a file
+    // damaged beyond reading is written over as well; its old pages still
+    // go to its journal first, and the lock is SQLite's own on that file.
+    int ignored = 0;
+    sqlite3_db_config(target, SQLITE_DBCONFIG_RESET_DATABASE, 1, &ignored);
+    sqlite3_backup* backup = sqlite3_backup_init(target, "main", source.getHandle(), "main");
+    if (backup == nullptr)
+        fail(sqlite3_extended_errcode(target), "start");
+    rc = sqlite3_backup_step(backup, -1);
+    const int finished = sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE)
+        fail(rc, "copy");
+    if (finished != SQLITE_OK)
+        fail(finished, "finish");
+    sqlite3_db_config(target, SQLITE_DBCONFIG_RESET_DATABASE, 0, &ignored);
+    rc = sqlite3_close_v2(target);
+    target = nullptr;
+    if (rc != SQLITE_OK)
+        fail(rc, "close");
 }
 
 SQLite::Database& QXVDatabaseStorage::connection()
@@ -377,6 +596,17 @@ SQLite::Database& QXVDatabaseStorage::connection()
 int QXVDatabaseStorage::runText(const std::string& sql, const Binder& bind, const RowReader* onRow)
 {
     auto& db = connection();
+    struct FailureErrno
+    {
+        QXVDatabaseStorage& storage;
+        sqlite3* handle;
+        int unwinding = std::uncaught_exceptions();
+        ~FailureErrno()
+        {
+            if (std::uncaught_exceptions() > unwinding)
+                storage.failureErrno = sqlite3_system_errno(handle);
+        }
+    } failure{*this, db.getHandle()};
     return translated(
         [&]
         {

@@ -210,7 +210,11 @@ public:
     QXVDatabaseStorage(const QXVDatabaseStorage&) = delete;
     QXVDatabaseStorage& operator=(const QXVDatabaseStorage&) = delete;
 
-    // Opens (creating when missing) the one connection of the storage's life.
+    // Opens (creating when missing) the one connection of the storage's life,
+    // through a file layer without shared memory or mapped reads: no page of
+    // a file that another program truncates is ever touched through memory.
+    // Such a connection cannot read a write-ahead log (it fails with
+    // SQLITE_CANTOPEN) until leaveWriteAheadLog has converted the file.
     void open();
     bool isOpen() const noexcept { return database != nullptr; }
     const std::string& getPath() const noexcept { return path; }
@@ -226,6 +230,28 @@ public:
     int64_t getMmapSize();
     void setMmapSize(int64_t bytes);
     std::vector<std::string> quickCheck();
+    // PRAGMA application_id: the repair's stamp of a rebuilt file.
+    int getApplicationId();
+    void setApplicationId(int value);
+
+    // Whether the file at the path is in write-ahead-log mode or has a log beside it.
+    static bool hasWriteAheadLog(const std::string& databasePath);
+    // Converts this storage's file to the rollback journal through a
+    // connection of its own in exclusive locking mode (the log's index in
+    // heap memory): the log's frames are rolled into the file, the log is
+    // removed and so is a stale index file. A busy failure while another
+    // connection keeps the log open.
+    void leaveWriteAheadLog(int busyTimeoutMs);
+
+    // Writes this database's whole content into the database file at the
+    // target path, in place (the backup interface): under that file's own
+    // lock and journal, so every other connection to it, in this process or
+    // another, reads the new content at its next transaction. A target
+    // damaged beyond reading is written over too. Outside a transaction.
+    void copyContentInto(const std::string& targetPath, int busyTimeoutMs);
+
+    // The system's error number of the last failed call (ENOSPC, EFBIG, ...); 0 when none was given.
+    int getFailureErrno() const noexcept { return failureErrno; }
 
     // Transactions.
     void begin(QXVTransactionMode mode = QXVTransactionMode::deferred);
@@ -428,6 +454,7 @@ private:
 
     std::string path;
     std::unique_ptr<SQLite::Database> database;
+    int failureErrno = 0;
     // Prepared statements by text, reused; cleared before the connection closes.
     std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> statementCache;
 };

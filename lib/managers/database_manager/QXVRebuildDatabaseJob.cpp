@@ -136,39 +136,59 @@ juce::ThreadPoolJob::JobStatus QXVRebuildDatabaseJob::runJob()
         }
 
         using Outcome = QXVDatabaseReplaceResult::Outcome;
-        const auto result = database->getAdmin()->replaceDamagedDatabase();
-        if (result.outcome == Outcome::alreadyRepaired)
+        auto* admin = database->getAdmin();
+        const auto folder = juce::File(path).getParentDirectory().getFullPathName();
+        const auto stopped = [&](const QXVDatabaseReplaceResult& result)
         {
-            logLine(processor, QXVLogLevel::INFO, "Library was already repaired; reopened.");
+            if (result.outcome == Outcome::alreadyRepaired)
+            {
+                logLine(processor, QXVLogLevel::INFO, "Library was already repaired; reopened.");
+                return true;
+            }
+            if (result.outcome == Outcome::diskFull)
+            {
+                // The manager's notice says so; nothing else is offered.
+                logLine(processor, QXVLogLevel::ERROR,
+                        "Database rebuild stopped: the disk that holds " + folder +
+                            " is full; the library stays as it was.");
+                return true;
+            }
+            if (result.outcome == Outcome::failed)
+            {
+                logLine(
+                    processor, QXVLogLevel::ERROR,
+                    "Database rebuild failed: the new library could not be built; the library stays as it "
+                    "was.");
+                if (auto* issues = processor->getActionableIssueManager())
+                    issues->addIssue(std::make_shared<QXVIssues::CorruptDatabase>(processor), true, true);
+                return true;
+            }
+            return false;
+        };
+
+        // The new library is built beside the old one, which stays in place until it is complete.
+        const auto begun = admin->beginDatabaseRebuild();
+        if (stopped(begun))
+            return jobHasFinished;
+
+        // User presets, then the installed factory library's own records: the
+        // verification later asks the back-end only for what they do not cover.
+        if (auto* presets = processor->getPresetManager())
+            presets->getPresetFolderActions().rescanUserPresetFolders(false);
+        if (!shouldExit())
+            QXVFactoryLibrary::indexFactoryLibrary(processor);
+        if (shouldExit())
+        {
+            admin->abandonDatabaseRebuild();
+            _logCancelled();
             return jobHasFinished;
         }
-        if (result.outcome == Outcome::moveFailed)
-        {
-            logLine(processor, QXVLogLevel::ERROR, "Failed to delete database file: " + path);
-            logLine(processor, QXVLogLevel::ERROR,
-                    "Database rebuild failed: unable to delete the database file.");
+
+        const auto result = begun.outcome == Outcome::building ? admin->finishDatabaseRebuild() : begun;
+        if (stopped(result))
             return jobHasFinished;
-        }
         for (const auto& backup : result.backups)
             logLine(processor, QXVLogLevel::INFO, "Damaged database kept as " + backup);
-    }
-
-    // User presets.
-    if (auto* presets = processor->getPresetManager())
-        presets->getPresetFolderActions().rescanUserPresetFolders(false);
-    if (shouldExit())
-    {
-        _logCancelled();
-        return jobHasFinished;
-    }
-
-    // The installed factory library's own records first: the verification
-    // then asks the back-end only for what they do not cover.
-    QXVFactoryLibrary::indexFactoryLibrary(processor);
-    if (shouldExit())
-    {
-        _logCancelled();
-        return jobHasFinished;
     }
 
     // Reachability, on this thread, without a say in the connection state.

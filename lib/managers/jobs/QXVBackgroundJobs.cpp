@@ -24,9 +24,13 @@ juce::ThreadPoolJob::JobStatus QXVIndexFactoryLibraryJob::runJob()
     if (processorInterface == nullptr)
         return jobHasFinished;
     const auto result = QXVFactoryLibrary::indexFactoryLibrary(processorInterface);
-    if (result.stored > 0)
-        if (auto* content = processorInterface->getBackendContentManager())
+    if (auto* content = processorInterface->getBackendContentManager())
+    {
+        if (result.stored > 0)
             content->resetAllQueries();
+        // Restored content that found its file but no record binds now.
+        content->onFactoryLibraryIndexed();
+    }
     return jobHasFinished;
 }
 

@@ -18,7 +18,8 @@ public:
 
 // Indexes the factory library installed in the factory folder (its record
 // file; see QXVFactoryLibrary) and, when any record was written, resets the
-// browser searches so that the lists show it.
+// browser searches so that the lists show it; then tells the content manager
+// that the indexing has ended (the dispatches waiting for it run again).
 class QXVIndexFactoryLibraryJob : public QXVThreadPoolJobBase, public QXVProcessorAccess
 {
 public:

@@ -1,5 +1,6 @@
 #include "QXVIssues.h"
 
+#include "core/QXVDiskSpace.h"
 #include "core/QXVSupportFolders.h"
 #include "managers/backend/QXVBackendContentManager.h"
 #include "managers/requests/QXVSiteLinks.h"
@@ -164,12 +165,17 @@ std::shared_ptr<SupportFileNotice> settingsNotSavedNotice(QXVProcessorInterface*
                                                           const juce::File& settingsFile,
                                                           const juce::String& reason)
 {
+    // A full disk is one notice for the folder, whatever could not be written there.
+    if (reason == QXVDiskSpace::fullReason)
+        return diskFullNotice(processorInterface, settingsFile.getParentDirectory());
     const bool folderInTheWay = settingsFile.isDirectory();
     return std::make_shared<SupportFileNotice>(
         processorInterface, "Settings cannot be saved", settingsFile.getFullPathName(),
-        (folderInTheWay ? juce::String("A folder stands where the settings file belongs. Move or rename it; ")
-                        : "The settings file cannot be written (" + reason + "). ") +
-            "until then your settings are kept only while the host runs.");
+        folderInTheWay
+            ? juce::String("A folder stands where the settings file belongs. Move or rename it; until "
+                           "then your settings are kept only while the host runs.")
+            : "The settings file cannot be written (" + reason +
+                  "). Until then your settings are kept only while the host runs.");
 }
 
 std::shared_ptr<SupportFileNotice> noWriteAccessNotice(QXVProcessorInterface* processorInterface,
@@ -188,6 +194,15 @@ std::shared_ptr<SupportFileNotice> databaseLockedNotice(QXVProcessorInterface* p
     return std::make_shared<SupportFileNotice>(
         processorInterface, "Database locked by another program", database.getFullPathName(),
         "Sounds play meanwhile; the library fills once the other program lets the database go.");
+}
+
+std::shared_ptr<SupportFileNotice> diskFullNotice(QXVProcessorInterface* processorInterface,
+                                                  const juce::File& folder)
+{
+    return std::make_shared<SupportFileNotice>(
+        processorInterface, "Disk full", folder.getFullPathName(),
+        "The disk that holds this folder is full. Your library is not damaged, but nothing can be saved. "
+        "Free some space on that disk, then reload the plug-in.");
 }
 
 juce::String NoDiskAccess::installerDownloadUrl()

@@ -146,6 +146,9 @@ std::shared_ptr<SupportFileNotice> noWriteAccessNotice(QXVProcessorInterface* pr
                                                        const juce::File& item);
 std::shared_ptr<SupportFileNotice> databaseLockedNotice(QXVProcessorInterface* processorInterface,
                                                         const juce::File& database);
+// The disk that holds the folder is full: nothing is damaged, nothing is offered to repair.
+std::shared_ptr<SupportFileNotice> diskFullNotice(QXVProcessorInterface* processorInterface,
+                                                  const juce::File& folder);
 
 // Raised at start when the product's support folder cannot be created: names
 // the folder and what to do on this system (there is no installer to run

@@ -296,6 +296,20 @@ void QXVParameter::setPlainValueNotifyingHost(float plain, Listener* excluded)
     sendValueChangedMessageToListeners(getValue());
 }
 
+void QXVParameter::setPlainValueNotifyingHostLater(float plain)
+{
+    if (!std::isfinite(plain))
+        return;
+    if (isMessageThread())
+    {
+        setPlainValueNotifyingHost(plain);
+        return;
+    }
+    // Raised before the change flag, so the delivery that the flag brings sees it.
+    hostNoticePending.store(true, std::memory_order_release);
+    setPlainValue(plain);
+}
+
 void QXVParameter::notifyValueChanged(Listener* excluded)
 {
     if (isMessageThread())
@@ -339,6 +353,8 @@ void QXVParameter::deliverPendingValueChange()
         return;
     if (listeners != nullptr)
         listeners->call([this](Listener& l) { l.parameterValueChanged(paramID); });
+    if (hostNoticePending.exchange(false, std::memory_order_acq_rel))
+        sendValueChangedMessageToListeners(getValue());
 }
 
 //==============================================================================

@@ -119,6 +119,10 @@ public:
     void setPlainValue(float plainValue, Listener* excluded = nullptr);
     // setPlainValue, then tells the host.
     void setPlainValueNotifyingHost(float plainValue, Listener* excluded = nullptr);
+    // Audio thread: setPlainValue, with the host told later by the message
+    // thread's delivery of pending value changes (no lock or allocation here).
+    // On the message thread it is setPlainValueNotifyingHost.
+    void setPlainValueNotifyingHostLater(float plainValue);
     float getPlainValue() const noexcept { return plainValue.load(std::memory_order_relaxed); }
 
     // Audio thread: advances the ramp by numSamples (0 only reads) and returns
@@ -223,7 +227,8 @@ public:
     // flag here. Without one, each burst of changes posts one delivery.
     void attachChangeFlag(std::atomic<bool>* anyPending) noexcept;
     // Message thread: calls parameterValueChanged on every listener when a
-    // change was flagged since the last delivery.
+    // change was flagged since the last delivery, and tells the host of a
+    // value set by setPlainValueNotifyingHostLater.
     void deliverPendingValueChange();
 
 private:
@@ -266,6 +271,7 @@ private:
     float lastConvertedPlain = 0.0f;
 
     std::atomic<bool> changePending{false};
+    std::atomic<bool> hostNoticePending{false};
     std::atomic<std::atomic<bool>*> managerChangeFlag{nullptr};
 
     std::unique_ptr<QXVSafeListenerList<Listener>> listeners;

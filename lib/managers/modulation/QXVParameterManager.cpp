@@ -215,18 +215,36 @@ static float storedPlain(const juce::ValueTree& child)
     return static_cast<float>(storedNumber(child.getPropertyPointer(mappedValueKey())));
 }
 
+juce::String QXVParameterManager::RestoreTally::summary() const
+{
+    juce::StringArray parts;
+    const auto values = [](int n) { return juce::String(n) + (n == 1 ? " value" : " values"); };
+    if (clamped > 0)
+        parts.add(values(clamped) + " out of range clamped (first: " + firstClamped + ")");
+    if (notFinite > 0)
+        parts.add(values(notFinite) + " with no finite mapped_value skipped (first: " + firstNotFinite + ")");
+    if (unknown > 0)
+        parts.add(juce::String(unknown) +
+                  (unknown == 1 ? " child that names no parameter" : " children that name no parameter") +
+                  " skipped");
+    return parts.isEmpty() ? juce::String() : "Parameter state: " + parts.joinIntoString(", ");
+}
+
 bool QXVParameterManager::readStoredValue(const juce::ValueTree& child, const QXVParameter& parameter,
-                                          float& normalised) const
+                                          float& normalised, RestoreTally& tally) const
 {
     const double stored = storedNumber(child.getPropertyPointer(mappedValueKey()));
     if (!std::isfinite(stored))
     {
-        warn("Parameter state: " + parameter.getParameterID() + " has no finite mapped_value; skipped");
+        if (tally.notFinite++ == 0)
+            tally.firstNotFinite = parameter.getParameterID();
         return false;
     }
     const auto& range = parameter.getActiveRange();
     const double limited =
         juce::jlimit(static_cast<double>(range.range.start), static_cast<double>(range.range.end), stored);
+    if (limited != stored && tally.clamped++ == 0)
+        tally.firstClamped = parameter.getParameterID();
     normalised = QXVParameter::toNormalised(range, static_cast<float>(limited));
 
     // The stored normalised value, when it stands for the same plain value, is
@@ -259,7 +277,7 @@ void QXVParameterManager::applyState(const juce::ValueTree& state, bool override
     }
     if (kept != nullptr)
         kept->resize(static_cast<size_t>(state.getNumChildren()));
-    int unknown = 0;
+    RestoreTally tally;
     size_t position = 0;
     for (const auto& child : state)
     {
@@ -273,7 +291,7 @@ void QXVParameterManager::applyState(const juce::ValueTree& state, bool override
         ++position;
         if (parameter == nullptr)
         {
-            ++unknown;
+            ++tally.unknown;
             continue;
         }
         if (!overrideLocks && isParameterLocked(*parameter))
@@ -292,7 +310,7 @@ void QXVParameterManager::applyState(const juce::ValueTree& state, bool override
         {
             if (memo != nullptr)
                 *memo = {};
-            if (!readStoredValue(child, *parameter, normalised))
+            if (!readStoredValue(child, *parameter, normalised, tally))
                 continue;
             stored = storedPlain(child);
         }
@@ -304,8 +322,9 @@ void QXVParameterManager::applyState(const juce::ValueTree& state, bool override
         if (memo != nullptr)
             *memo = {child, parameter, normalised, stored, parameter->getPlainValue(), range};
     }
-    if (unknown > 0)
-        warn("Parameter state: skipped " + juce::String(unknown) + " children that name no parameter");
+    // One line for the whole state, however many values it could not take as stored.
+    if (const auto summary = tally.summary(); summary.isNotEmpty())
+        warn(summary);
 }
 
 void QXVParameterManager::setModuleState(const juce::ValueTree& state, int moduleNumber)
@@ -316,6 +335,7 @@ void QXVParameterManager::setModuleState(const juce::ValueTree& state, int modul
         return;
     }
     const auto& moduleParameters = getModuleParameters(moduleNumber);
+    RestoreTally tally;
     for (const auto& child : state)
     {
         for (auto* parameter : moduleParameters)
@@ -323,7 +343,7 @@ void QXVParameterManager::setModuleState(const juce::ValueTree& state, int modul
             if (parameter->getLocalNameKey() != child.getType() || isParameterLocked(*parameter))
                 continue;
             float normalised = 0.0f;
-            if (!readStoredValue(child, *parameter, normalised))
+            if (!readStoredValue(child, *parameter, normalised, tally))
                 continue;
             if (qxv::compat::approximatelyEqual(normalised, parameter->getValue()))
                 parameter->setValue(normalised);
@@ -332,6 +352,8 @@ void QXVParameterManager::setModuleState(const juce::ValueTree& state, int modul
             parameter->keepStoredPlainValue(storedPlain(child));
         }
     }
+    if (const auto summary = tally.summary(); summary.isNotEmpty())
+        warn(summary);
 }
 
 //==============================================================================

@@ -105,10 +105,19 @@ protected:
 
 private:
     template <typename AddToHost> void create(AddToHost&& addToHost);
+    // What a restore did not take as stored, counted by kind for its one summary line.
+    struct RestoreTally
+    {
+        int clamped = 0, notFinite = 0, unknown = 0;
+        juce::String firstClamped, firstNotFinite;
+        // The summary ("Parameter state: ..."); empty when everything was read as stored.
+        juce::String summary() const;
+    };
     // The stored plain value of a child as a normalised value of the parameter's
-    // active mapping; false (with a warning) when it is no finite number.
-    bool readStoredValue(const juce::ValueTree& child, const QXVParameter& parameter,
-                         float& normalised) const;
+    // active mapping, limited to its range (counted as clamped when it was
+    // outside); false (counted) when it is no finite number.
+    bool readStoredValue(const juce::ValueTree& child, const QXVParameter& parameter, float& normalised,
+                         RestoreTally& tally) const;
     void warn(const juce::String& text) const;
 
     // What setStateOfKeptTrees read from the child at a position and what the

@@ -73,8 +73,14 @@ public:
     // embedding, the write, the tag cache, the records and the favourite move
     // run on one job of the file-work pool, saves in the order asked. After a
     // written file the preset record names it and, unless the database part
-    // failed, PRESET_SAVED is posted (message thread).
+    // failed, PRESET_SAVED is posted (message thread). A request that does
+    // not replace an existing file puts its file in place only under a free
+    // name: when another save (of any process) took the name meanwhile,
+    // nothing is written and the overwrite question is asked instead.
     void _performPresetSave(const QXVPresetSaveRequest& request);
+    // Queues "Overwrite existing preset" for the request's target; its
+    // confirmation saves over the file. Message thread.
+    void askToOverwritePreset(QXVPresetSaveRequest request);
 
 private:
     struct PendingSave

@@ -46,10 +46,7 @@ juce::StringArray tagsOfMeta(const juce::ValueTree& meta)
     if (!meta.isValid())
         return tags;
     const auto text = meta.hasProperty("TAGS") ? meta.getProperty("TAGS").toString() : juce::String("ERROR");
-    tags.addTokens(text, ";", juce::String());
-    // addTokens drops nothing but a lone empty text: one empty piece stays one.
-    if (text.isEmpty())
-        tags.add(juce::String());
+    tags.addTokens(text, ";", juce::String()); // an empty text gives no pieces
     juce::StringArray kept;
     for (const auto& tag : tags)
         if (!tag.equalsIgnoreCase("Favorites"))
@@ -83,20 +80,158 @@ juce::StringArray pathsOf(const juce::Array<juce::File>& files)
 }
 } // namespace
 
+namespace
+{
+bool isNameCharacter(char c)
+{
+    return juce::CharacterFunctions::isLetterOrDigit(
+               static_cast<juce::juce_wchar>(static_cast<unsigned char>(c))) ||
+           c == '_' || c == '-' || c == '.' || c == ':';
+}
+
+// Skips white space, comments and processing instructions (the XML
+// declaration); npos when the head ends first.
+size_t skipProlog(std::string_view text, size_t at)
+{
+    while (at < text.size())
+    {
+        if (juce::CharacterFunctions::isWhitespace(
+                static_cast<juce::juce_wchar>(static_cast<unsigned char>(text[at]))))
+            ++at;
+        else if (text.compare(at, 4, "<!--") == 0)
+        {
+            const auto end = text.find("-->", at + 4);
+            if (end == std::string_view::npos)
+                return std::string_view::npos;
+            at = end + 3;
+        }
+        else if (text.compare(at, 2, "<?") == 0)
+        {
+            const auto end = text.find("?>", at + 2);
+            if (end == std::string_view::npos)
+                return std::string_view::npos;
+            at = end + 2;
+        }
+        else
+            return at;
+    }
+    return std::string_view::npos;
+}
+
+// The end (one past '>') of the tag that starts at `at`, quotes respected; npos when the head ends first.
+size_t endOfTag(std::string_view text, size_t at)
+{
+    char quote = 0;
+    for (auto i = at; i < text.size(); ++i)
+    {
+        const char c = text[i];
+        if (quote != 0)
+            quote = c == quote ? 0 : quote;
+        else if (c == '"' || c == '\'')
+            quote = c;
+        else if (c == '>')
+            return i + 1;
+    }
+    return std::string_view::npos;
+}
+
+enum class HeadMeta
+{
+    found,    // the document element's first child is its Meta, within the head
+    none,     // the head cannot start an XML document: the file holds no Meta
+    undecided // read the whole file to know
+};
+
+// This system writes Meta as the document element's first child, so the
+// start of a file tells its Meta: the document's start tag and that element,
+// rebuilt into a small document of their own.
+HeadMeta metaFromHead(std::string_view head, juce::ValueTree& meta)
+{
+    if (head.substr(0, 3) == "\xEF\xBB\xBF")
+        head.remove_prefix(3);
+    auto at = skipProlog(head, 0);
+    if (at == std::string_view::npos)
+        return HeadMeta::undecided;
+    // (A declaration, "<!", is refused by the checked parse as well.)
+    if (head[at] != '<' || at + 1 >= head.size() || !isNameCharacter(head[at + 1]))
+        return HeadMeta::none;
+    auto nameEnd = at + 1;
+    while (nameEnd < head.size() && isNameCharacter(head[nameEnd]))
+        ++nameEnd;
+    const auto rootName = head.substr(at + 1, nameEnd - at - 1);
+    const auto rootEnd = endOfTag(head, at);
+    if (rootEnd == std::string_view::npos || head[rootEnd - 2] == '/')
+        return HeadMeta::undecided;
+
+    const auto child = skipProlog(head, rootEnd);
+    if (child == std::string_view::npos || head.compare(child, 5, "<Meta") != 0 || child + 5 >= head.size() ||
+        isNameCharacter(head[child + 5]))
+        return HeadMeta::undecided;
+    const auto childTagEnd = endOfTag(head, child);
+    if (childTagEnd == std::string_view::npos)
+        return HeadMeta::undecided;
+    auto childEnd = childTagEnd;
+    if (head[childTagEnd - 2] != '/')
+    {
+        const auto close = head.find("</Meta>", childTagEnd);
+        if (close == std::string_view::npos)
+            return HeadMeta::undecided;
+        childEnd = close + 7;
+    }
+    std::string document;
+    document.reserve(childEnd - child + 2 * rootName.size() + 8);
+    document.append("<").append(rootName).append(">");
+    document.append(head.substr(child, childEnd - child));
+    document.append("</").append(rootName).append(">");
+    meta = findMeta(QXVSafeXml::parseTree(document, QXVSafeXml::maxPresetBytes));
+    return meta.isValid() ? HeadMeta::found : HeadMeta::undecided;
+}
+
+// Large preset files (embedded content) are read only as far as their Meta
+// ends; a file whose start is no XML is not read further.
+constexpr size_t metaHeadBytes = 256 * 1024;
+
+juce::ValueTree readMeta(const juce::File& file)
+{
+    const auto size = file.getSize();
+    if (size > static_cast<juce::int64>(QXVSafeXml::maxPresetBytes))
+        return {};
+    if (size > static_cast<juce::int64>(metaHeadBytes) && file.existsAsFile())
+    {
+        juce::FileInputStream in(file);
+        if (!in.openedOk())
+            return {};
+        std::string head(metaHeadBytes, '\0');
+        head.resize(static_cast<size_t>(juce::jmax(0, in.read(head.data(), static_cast<int>(head.size())))));
+        juce::ValueTree meta;
+        switch (metaFromHead(head, meta))
+        {
+        case HeadMeta::found:
+            return meta;
+        case HeadMeta::none:
+            return {};
+        case HeadMeta::undecided:
+            break;
+        }
+    }
+    return findMeta(loadPresetFileTree(file));
+}
+} // namespace
+
 QXVPresetFileMeta readPresetFileMeta(const juce::File& file)
 {
-    const auto meta = findMeta(loadPresetFileTree(file));
+    const auto meta = readMeta(file);
     return {meta.getProperty("UUID").toString(), tagsOfMeta(meta)};
 }
 
 juce::String readPresetFileUuid(const juce::File& file)
 {
-    return findMeta(loadPresetFileTree(file)).getProperty("UUID").toString();
+    return readMeta(file).getProperty("UUID").toString();
 }
 
 juce::StringArray readPresetFileTags(const juce::File& file)
 {
-    return tagsOfMeta(findMeta(loadPresetFileTree(file)));
+    return tagsOfMeta(readMeta(file));
 }
 
 juce::StringArray findPresetFilesIn(const juce::File& folder)

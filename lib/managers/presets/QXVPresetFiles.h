@@ -21,7 +21,10 @@ juce::ValueTree loadPresetFileTree(const juce::String& path, juce::String* reaso
 
 // The "UUID" attribute of the document element's "Meta" (element name
 // compared ignoring case); empty when the file, the element or the attribute
-// is missing or the file is refused or does not parse.
+// is missing or the file is refused or does not parse. A file over 256 KiB
+// whose document element starts with its "Meta" (as this system writes
+// presets) is read only that far (the rest is not checked); one whose start
+// is no XML is not read on, and one over the cap is not read at all.
 juce::String readPresetFileUuid(const juce::File& file);
 
 // The "TAGS" of that "Meta" split at every ";" (empty pieces kept, nothing

@@ -23,7 +23,11 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -33,6 +37,7 @@ struct Hooks
     std::function<void(const juce::String&, const juce::String&)> alert;
     std::function<void(const juce::File&)> probe;
     bool failWrite = false, failRename = false;
+    int firstPlacementWay = 0;
 };
 Hooks& hooks()
 {
@@ -54,6 +59,12 @@ void QXVPresetSaveTestHooks::setWriteFailure(bool failWrite, bool failRename)
     const std::lock_guard<std::mutex> guard(hooks().lock);
     hooks().failWrite = failWrite;
     hooks().failRename = failRename;
+}
+
+void QXVPresetSaveTestHooks::setFirstPlacementWay(int way)
+{
+    const std::lock_guard<std::mutex> guard(hooks().lock);
+    hooks().firstPlacementWay = way;
 }
 
 void QXVPresetSaveTestHooks::setWriteProbe(std::function<void(const juce::File&)> probe)
@@ -158,31 +169,109 @@ int QXVPresetTagCache::getNumEntries() const
 }
 
 //==============================================================================
-bool writePresetXmlFile(const juce::XmlElement& xml, const juce::File& target)
+namespace
+{
+enum class Placement
+{
+    replace,
+    newName
+};
+
+// A file system without a rename that refuses to replace answers one of these.
+bool renameCannotRefuse(int error)
+{
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP;
+}
+
+// A file system without hard links answers one of these.
+bool cannotLink(int error)
+{
+    return error == EPERM || error == EOPNOTSUPP || error == ENOTSUP || error == ENOSYS;
+}
+
+// Gives the complete temporary file the target's name without replacing
+// anything: 0, or the errno (EEXIST when a file holds the name). The first
+// way the file system offers: a rename that refuses to replace; a hard link
+// (link() refuses a name that exists); else the name claimed by an exclusive
+// create (an empty file meanwhile, which readers skip) and renamed over.
+int placeUnderFreeName(const juce::File& temporary, const juce::File& target, int firstWay)
+{
+    const auto* from = temporary.getFullPathName().toRawUTF8();
+    const auto* to = target.getFullPathName().toRawUTF8();
+    if (firstWay <= 0)
+    {
+        if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+            return 0;
+        if (const int error = errno; !renameCannotRefuse(error))
+            return error;
+    }
+    if (firstWay <= 1)
+    {
+        // The temporary name is dropped by the caller.
+        if (::link(from, to) == 0)
+            return 0;
+        if (const int error = errno; !cannotLink(error))
+            return error;
+    }
+    const int claim = ::open(to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (claim < 0)
+        return errno;
+    ::close(claim);
+    if (::rename(from, to) == 0)
+        return 0;
+    const int error = errno;
+    ::unlink(to); // only the empty file of this claim
+    return error;
+}
+
+QXVNewPresetFileResult writeXmlFile(const juce::XmlElement& xml, const juce::File& target,
+                                    Placement placement)
 {
     bool failWrite = false, failRename = false;
+    int firstWay = 0;
     std::function<void(const juce::File&)> probe;
     {
         const std::lock_guard<std::mutex> guard(hooks().lock);
         failWrite = hooks().failWrite;
         failRename = hooks().failRename;
+        firstWay = hooks().firstPlacementWay;
         probe = hooks().probe;
     }
     if (probe)
         probe(target);
     if (!target.getParentDirectory().createDirectory())
-        return false;
+        return QXVNewPresetFileResult::failed;
     juce::TemporaryFile temporary(target, juce::TemporaryFile::useHiddenFile);
     {
         juce::FileOutputStream out(temporary.getFile());
         if (!out.openedOk())
-            return false;
+            return QXVNewPresetFileResult::failed;
         xml.writeTo(out, juce::XmlElement::TextFormat());
         out.flush();
         if (out.getStatus().failed() || failWrite)
-            return false;
+            return QXVNewPresetFileResult::failed;
     }
-    return !failRename && temporary.overwriteTargetFileWithTemporary();
+    if (failRename)
+        return QXVNewPresetFileResult::failed;
+    if (placement == Placement::replace)
+        return temporary.overwriteTargetFileWithTemporary() ? QXVNewPresetFileResult::written
+                                                            : QXVNewPresetFileResult::failed;
+    // (The temporary file's name, when it is still there, goes with `temporary`.)
+    const int error = placeUnderFreeName(temporary.getFile(), target, firstWay);
+    if (error == 0)
+        return QXVNewPresetFileResult::written;
+    return error == EEXIST ? QXVNewPresetFileResult::nameTaken : QXVNewPresetFileResult::failed;
+}
+} // namespace
+
+bool writePresetXmlFile(const juce::XmlElement& xml, const juce::File& target)
+{
+    return writeXmlFile(xml, target, Placement::replace) == QXVNewPresetFileResult::written;
+}
+
+QXVNewPresetFileResult writeNewPresetXmlFile(const juce::XmlElement& xml, const juce::File& target)
+{
+    return writeXmlFile(xml, target, Placement::newName);
 }
 
 void showPresetSaveFailedAlert(const juce::String& path)
@@ -328,21 +417,34 @@ void QXVPresetActions::saveTessalyPreset(juce::String name, juce::StringArray ta
 
     QXVPresetSaveRequest request{this, embedContent,         target,         &meta,
                                  tags, folder.getFileName(), updateDatabase, packId};
+    // (A file that appears after this check is found by the write, which then asks.)
     if (target.exists())
     {
-        juce::WeakReference<QXVPresetActions> weak(this);
-        queue(std::make_shared<QXVIssues::CancelConfirm>(
-            processor, "Overwrite existing preset", "\"" + target.getFileNameWithoutExtension() + "\"",
-            "Would you like to continue?",
-            [weak, request]
-            {
-                if (auto* self = weak.get())
-                    self->_performPresetSave(request);
-            },
-            [] {}, "Overwrite", "Keep"));
+        askToOverwritePreset(request);
         return;
     }
     _performPresetSave(request);
+}
+
+void QXVPresetActions::askToOverwritePreset(QXVPresetSaveRequest request)
+{
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+    auto* issues = processorInterface->getActionableIssueManager();
+    if (issues == nullptr)
+        return;
+    request.replaceExisting = true;
+    const auto target = request.target;
+    juce::WeakReference<QXVPresetActions> weak(this);
+    issues->addIssue(std::make_shared<QXVIssues::CancelConfirm>(
+                         processorInterface, "Overwrite existing preset",
+                         "\"" + target.getFileNameWithoutExtension() + "\"", "Would you like to continue?",
+                         [weak, request]
+                         {
+                             if (auto* self = weak.get())
+                                 self->_performPresetSave(request);
+                         },
+                         [] {}, "Overwrite", "Keep"),
+                     true, true);
 }
 
 void QXVPresetActions::resaveActivePreset()
@@ -436,7 +538,27 @@ void QXVPresetActions::runSaveJob(PendingSave& pending)
             presets->bundleWrittenState(pending.tree, true);
 
     const auto xml = pending.tree.createXml();
-    if (xml == nullptr || !writePresetXmlFile(*xml, target))
+    auto written = QXVNewPresetFileResult::failed;
+    if (xml != nullptr)
+        written = request.replaceExisting
+                      ? (writePresetXmlFile(*xml, target) ? QXVNewPresetFileResult::written
+                                                          : QXVNewPresetFileResult::failed)
+                      : writeNewPresetXmlFile(*xml, target);
+    if (written == QXVNewPresetFileResult::nameTaken)
+    {
+        // Another save took the name since it was checked: the user decides, as for any existing file.
+        processor->log() << QXVLogLevel::INFO
+                         << "Preset save: the name was taken meanwhile: " << target.getFullPathName();
+        juce::WeakReference<QXVPresetActions> weak(this);
+        juce::MessageManager::callAsync(
+            [weak, request]
+            {
+                if (auto* self = weak.get())
+                    self->askToOverwritePreset(request);
+            });
+        return;
+    }
+    if (written != QXVNewPresetFileResult::written)
     {
         processor->log() << QXVLogLevel::ERROR << "Preset save failed: " << target.getFullPathName();
         showPresetSaveFailedAlert(target.getFullPathName());
@@ -457,14 +579,18 @@ void QXVPresetActions::runSaveJob(PendingSave& pending)
     bool databaseDone = true;
     if (request.updateDatabase && records != nullptr && database->getUserContent() != nullptr)
     {
+        // The addition replaces the path's other records in its own transaction; a case
+        // variant of the path (on a file system that ignores case) is removed here.
         const auto path = target.getFullPathName().toStdString();
-        if (const auto old = records->getPresetsAtPath(path, !juce::File::areFileNamesCaseSensitive()))
-            if (!old->empty())
-                records->removeRecords(*old);
+        if (!juce::File::areFileNamesCaseSensitive())
+            if (const auto old = records->getPresetsAtPath(path, true))
+                if (!old->empty())
+                    records->removeRecords(*old);
         QXVDBPreset added;
-        databaseDone = database->getUserContent()->addUserPresetToDatabase(target, uuid, added,
-                                                                           request.packId, request.tags);
-        if (existed && favorites != nullptr && databaseDone)
+        databaseDone = database->getUserContent()->addUserPresetToDatabase(
+            target, uuid, added, request.packId, request.tags, true);
+        // (A record of a later save of the file, made by another process, keeps its own mark.)
+        if (existed && favorites != nullptr && databaseDone && !added.uuid.empty())
             favorites->setFavorite(added, wasFavorite, false);
     }
     // A failed addition hands the mark to no new row: the active row keeps it

@@ -24,6 +24,9 @@ struct QXVPresetSaveRequest
     juce::String folderName;
     bool updateDatabase = true;
     juce::String packId;
+    // The user confirmed that the file at the target is replaced; otherwise
+    // the target is written only when no file holds its name.
+    bool replaceExisting = false;
 };
 
 // The tags of the preset files the program knows, upper case, by file (keys
@@ -65,6 +68,20 @@ private:
 // no temporary file left, when any step fails. Any thread.
 bool writePresetXmlFile(const juce::XmlElement& xml, const juce::File& target);
 
+enum class QXVNewPresetFileResult
+{
+    written,
+    nameTaken,
+    failed
+};
+// The same for a file that must not replace another: the checked temporary
+// file gets the target's name in one step that fails when any file (of this
+// or another process) holds it by then (a rename that refuses to replace; a
+// hard link where the file system has no such rename; else the name claimed
+// by an exclusive create, an empty file until the rename over it). nameTaken,
+// nothing written and no temporary file left, when the name is held. Any thread.
+QXVNewPresetFileResult writeNewPresetXmlFile(const juce::XmlElement& xml, const juce::File& target);
+
 // "Unable To Save Preset File" with the path and one "OK", shown
 // asynchronously on the message thread. Any thread.
 void showPresetSaveFailedAlert(const juce::String& path);
@@ -75,6 +92,10 @@ namespace QXVPresetSaveTestHooks
 {
 void setAlertRecorder(std::function<void(const juce::String& title, const juce::String& text)> recorder);
 void setWriteFailure(bool failWrite, bool failRename);
+// The way a new file takes its name starts at: 0 the rename that refuses to
+// replace, 1 the hard link, 2 the exclusive claim (as on file systems
+// without the ways before it).
+void setFirstPlacementWay(int way);
 // Called with the target before every write (any thread).
 void setWriteProbe(std::function<void(const juce::File&)> probe);
 } // namespace QXVPresetSaveTestHooks

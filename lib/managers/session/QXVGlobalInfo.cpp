@@ -1,6 +1,7 @@
 #include "QXVGlobalInfo.h"
 
 #include "constants/QXVSettingsKeys.h"
+#include "core/QXVDiskSpace.h"
 #include "core/QXVLog.h"
 #include "core/QXVSupportFolders.h"
 #include "services/QXVProcessorInterface.h"
@@ -453,6 +454,8 @@ private:
             return "its folder " + file.getParentDirectory().getFullPathName() + " does not exist";
         if (!hasWriteAccess(file.getParentDirectory()) || (file.exists() && !hasWriteAccess(file)))
             return "no write access";
+        if (QXVDiskSpace::isFull(file.getParentDirectory()))
+            return QXVDiskSpace::fullReason;
         return "the write failed";
     }
 

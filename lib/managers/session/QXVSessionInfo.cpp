@@ -197,7 +197,16 @@ void restoreSession(QXVSessionInfo& session, const juce::ValueTree& stored)
         return;
     }
 
+    // A state of this very session (the host saved it and gives it back)
+    // leaves its flag as it is: whether the session was reported yet is this
+    // instance's own knowledge, and a saved state always says it was.
+    const auto& keys = sessionKeys();
+    const bool sameSession = tree.hasProperty(keys.SESSION_ID) && tree.hasProperty(keys.IS_NEW_SESSION) &&
+                             stored[keys.SESSION_ID].toString() == tree[keys.SESSION_ID].toString();
+    const auto flag = tree[keys.IS_NEW_SESSION];
     tree.copyPropertiesFrom(stored, nullptr);
+    if (sameSession)
+        tree.setProperty(keys.IS_NEW_SESSION, flag, nullptr);
     tree.removeAllChildren(nullptr);
     int skipped = 0;
     for (const auto& child : stored)

@@ -87,8 +87,9 @@ juce::ValueTree getLockedPropertiesTree(QXVSessionInfo& session, int nodeNumber)
 // properties, its lock children and the six browser query children
 // ("Backend_Search_Query_0" to "_2", "Backend_Pack_Search_Query_0" to "_2"),
 // each only while it holds no children of its own (other children are
-// skipped with one warning), then fills the defaults. An invalid element
-// starts a new session. Counts one restore either way.
+// skipped with one warning), then fills the defaults. An element with the
+// session's own "SESSION_ID" keeps the session's "IS_NEW_SESSION". An invalid
+// element starts a new session. Counts one restore either way.
 void restoreSession(QXVSessionInfo& session, const juce::ValueTree& stored);
 
 // Sets a property only when the tree is valid and lacks it.

@@ -398,10 +398,8 @@ void QXVPresetPopupPackCards::resized()
     const int w = getWidth(), h = getHeight();
     leftSlot = {32, 9, 294, 63};
     rightSlot = {340, 9, 294, 63};
-    // Without any pack one card, in the middle, offers the packs: two alike would say it twice.
-    const bool none = packs.empty();
-    leftCard->setBounds(none ? leftSlot.withX((w - leftSlot.getWidth()) / 2) : leftSlot);
-    rightCard->setVisible(!none);
+    // Without a pack both cards stay at their slots, each with the logo and "Browse Packs".
+    leftCard->setBounds(leftSlot);
     leftCard->setPack(firstShown < packs.size() ? packs[static_cast<size_t>(firstShown)] : QXVDBPresetPack());
     rightCard->setBounds(rightSlot);
     rightCard->setPack(firstShown + 1 < packs.size() ? packs[static_cast<size_t>(firstShown + 1)]

@@ -32,6 +32,8 @@ QXVQuillaneCompressorView::QXVQuillaneCompressorView(QXVProcessorInterface* p, Q
     const auto refresh = [this] { updateBypassState(); };
 
     auto& bands = addControl(bandCountDropdown, makeFlatTextDropdown(false), texts.compressorBands);
+    bands.getStyle().popupItemHeight = QXVDropdownStyleBase::tallPopupItemHeight;
+    bands._updateLookAndFeel();
     for (int n = 1; n <= 6; ++n)
         bands.getDropdownBase().addItem(juce::String(n), n);
     bands.getDropdownBase().onChange = [this] { bandCountChanged(); };

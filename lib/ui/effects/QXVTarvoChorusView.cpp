@@ -35,6 +35,7 @@ QXVTarvoChorusView::QXVTarvoChorusView(QXVProcessorInterface* p, QXVEffectPanelT
     auto& voices = addControl(voicesDropdown, makeFlatTextDropdown(false), texts.voices);
     voices.getStyle().font = QXVFonts::inter40();
     voices.getStyle().textJustification = juce::Justification::centred;
+    voices.getStyle().popupItemHeight = QXVDropdownStyleBase::tallPopupItemHeight;
     voices._updateLookAndFeel();
     for (int count : voiceCounts)
         voices.getDropdownBase().addItem(juce::String(count), count);

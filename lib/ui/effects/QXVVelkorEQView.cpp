@@ -31,6 +31,7 @@ QXVVelkorEQView::QXVYScaleOption::QXVYScaleOption(QXVVelkorEQView& owner)
     style.textInset = 0;
     style.textJustification = juce::Justification::centred;
     style.font = QXVFonts::inter10().withExtraKerningFactor(0.02f);
+    style.popupItemHeight = QXVDropdownStyleBase::tallPopupItemHeight;
     dropdown->_updateLookAndFeel();
     auto& box = dropdown->getDropdownBase();
     box.addItem("6 dB", 1);

@@ -15,6 +15,7 @@
 #include <QXVBinaryData.h>
 
 #include <cmath>
+#include <optional>
 
 namespace
 {
@@ -38,6 +39,162 @@ bool isUpdateDownloadRunning(QXVProcessorInterface* processorInterface)
         return false;
     auto* pool = processorInterface->getThreadPoolManager();
     return pool != nullptr && !pool->getJobsOfType<QXVDownloadUpdateJob>().empty();
+}
+
+using TextLayout = QXVActionableIssueView::Panel::TextLayout;
+
+// A text's lines centred in its box, one font height apart (never cut
+// there: the layout made each line fit its box).
+void drawLines(juce::Graphics& g, const juce::StringArray& lines, const juce::Font& font,
+               juce::Rectangle<int> box)
+{
+    if (lines.isEmpty())
+        return;
+    g.setFont(font);
+    const float lineHeight = font.getHeight();
+    const auto area = box.toFloat();
+    float y = area.getY() + (area.getHeight() - lineHeight * static_cast<float>(lines.size())) / 2.0f;
+    for (const auto& line : lines)
+    {
+        g.drawText(line, juce::Rectangle<float>(area.getX(), y, area.getWidth(), lineHeight),
+                   juce::Justification::centred, false);
+        y += lineHeight;
+    }
+}
+
+int heightOf(const juce::StringArray& lines, const juce::Font& font, int least)
+{
+    return juce::jmax(least,
+                      static_cast<int>(std::ceil(font.getHeight() * static_cast<float>(lines.size()))));
+}
+
+// Boxes, grid and height from the lines: the plain card's places, the text's
+// box and the question's grown by the lines beyond theirs, all below moved down.
+void placeTexts(TextLayout& layout)
+{
+    const int w = layout.width;
+    const int textHeight = heightOf(layout.textLines, layout.textFont, 48);
+    const int questionHeight = heightOf(layout.questionLines, layout.questionFont, 24);
+    layout.titleBox = {12, 146, w - 24, 22};
+    layout.textBox = {24, 172, w - 48, textHeight};
+    layout.gridTop = layout.textBox.getBottom() + 8;
+    layout.questionBox = {12, layout.gridTop + 28, w - 24, questionHeight};
+    layout.height = layout.questionBox.getBottom() + 60;
+}
+
+void addLines(TextLayout& layout, QXVWrappedText::Lines lines, juce::StringArray TextLayout::*target)
+{
+    layout.*target = std::move(lines.lines);
+    layout.elided = layout.elided || lines.elided;
+    layout.cut = layout.cut || lines.cut;
+}
+
+int badnessOf(const TextLayout& layout)
+{
+    return layout.cut ? 2 : layout.elided ? 1 : 0;
+}
+
+// The plain card: the text in the face that fits its width on one line, in
+// at most four lines of its 48-pixel box; the question on one line.
+TextLayout plainLayout(const juce::String& title, const juce::String& text, const juce::String& question,
+                       int width, bool breakPaths)
+{
+    TextLayout layout;
+    layout.width = width;
+    layout.titleFont = QXVFonts::inter14();
+    layout.textFont = QXVActionableIssueView::Panel::chooseFittingFont(text, width - 48);
+    layout.questionFont = QXVActionableIssueView::Panel::chooseFittingFont(question, width - 24);
+    addLines(layout, QXVWrappedText::fitOneLine(title, layout.titleFont, static_cast<float>(width - 24)),
+             &TextLayout::titleLines);
+    const int textLines = juce::jmin(4, static_cast<int>(48.0f / layout.textFont.getHeight()));
+    addLines(
+        layout,
+        QXVWrappedText::wrap(text, layout.textFont, static_cast<float>(width - 48), textLines, breakPaths),
+        &TextLayout::textLines);
+    addLines(layout,
+             QXVWrappedText::fitOneLine(question, layout.questionFont, static_cast<float>(width - 24)),
+             &TextLayout::questionLines);
+    placeTexts(layout);
+    return layout;
+}
+
+// A grown card: the text and the question wrapped in one face; with
+// maxHeight given, the lines beyond it are left out.
+TextLayout grownLayout(const juce::String& title, const juce::String& text, const juce::String& question,
+                       int width, const juce::Font& font, int maxHeight, bool breakPaths)
+{
+    TextLayout layout;
+    layout.width = width;
+    layout.titleFont = QXVFonts::inter14();
+    layout.textFont = layout.questionFont = font;
+    addLines(layout, QXVWrappedText::fitOneLine(title, layout.titleFont, static_cast<float>(width - 24)),
+             &TextLayout::titleLines);
+    auto textLines = QXVWrappedText::wrap(text, font, static_cast<float>(width - 48), 0, breakPaths);
+    auto questionLines = QXVWrappedText::wrap(question, font, static_cast<float>(width - 24), 0, breakPaths);
+    if (maxHeight > 0)
+    {
+        // Lines are given up, one at a time from the longer text, until the card fits.
+        const float lineHeight = font.getHeight();
+        const auto heightWith = [lineHeight](int textRows, int questionRows)
+        {
+            const auto rows = [lineHeight](int n, int least)
+            { return juce::jmax(least, static_cast<int>(std::ceil(lineHeight * static_cast<float>(n)))); };
+            return 268 + rows(textRows, 48) + rows(questionRows, 24);
+        };
+        int keptText = textLines.lines.size(), keptQuestion = questionLines.lines.size();
+        while (heightWith(keptText, keptQuestion) > maxHeight && (keptText > 1 || keptQuestion > 1))
+        {
+            if (keptText >= keptQuestion && keptText > 1)
+                --keptText;
+            else
+                --keptQuestion;
+        }
+        if (keptText < textLines.lines.size())
+            textLines =
+                QXVWrappedText::wrap(text, font, static_cast<float>(width - 48), keptText, breakPaths);
+        if (keptQuestion < questionLines.lines.size())
+            questionLines = QXVWrappedText::wrap(question, font, static_cast<float>(width - 24), keptQuestion,
+                                                 breakPaths);
+    }
+    addLines(layout, std::move(textLines), &TextLayout::textLines);
+    addLines(layout, std::move(questionLines), &TextLayout::questionLines);
+    placeTexts(layout);
+    return layout;
+}
+
+// The first layout, in the order of growth, that shows the most: whole
+// texts (a path broken over lines) before a word shortened in its middle
+// before lines left out.
+TextLayout chooseLayout(const juce::String& title, const juce::String& text, const juce::String& question,
+                        int maxHeight, int givenWidth)
+{
+    const int narrow = givenWidth > 0 ? givenWidth : QXVActionableIssueView::cardWidth;
+    const int wide = givenWidth > 0 ? givenWidth : QXVActionableIssueView::updateCardWidth;
+    const std::pair<int, const juce::Font*> grown[] = {{narrow, &QXVFonts::inter12()},
+                                                       {wide, &QXVFonts::inter12()},
+                                                       {wide, &QXVFonts::inter10()},
+                                                       {wide, &QXVFonts::inter8()}};
+    std::optional<TextLayout> best;
+    const auto consider = [&best, maxHeight](TextLayout candidate)
+    {
+        if (candidate.height <= juce::jmax(maxHeight, QXVActionableIssueView::cardHeight) &&
+            (!best || badnessOf(candidate) < badnessOf(*best)))
+            best = std::move(candidate);
+        return best && badnessOf(*best) == 0;
+    };
+    // Paths broken over lines first, then paths shortened.
+    for (const bool breakPaths : {true, false})
+    {
+        if (consider(plainLayout(title, text, question, narrow, breakPaths)))
+            return *best;
+        for (const auto& [width, font] : grown)
+            if (consider(grownLayout(title, text, question, width, *font, 0, breakPaths)))
+                return *best;
+    }
+    if (best && badnessOf(*best) < 2)
+        return *best;
+    // Texts beyond the largest card: its smallest face, the lines it holds.
+    return grownLayout(title, text, question, wide, QXVFonts::inter8(), maxHeight, false);
 }
 
 void drawIconCentredOn(juce::Graphics& g, QXVSvg& icon, float centreX, float centreY)
@@ -148,8 +305,22 @@ void QXVActionableIssueView::Panel::checkTexts()
 {
     const auto title = shownTitle, text = shownText, question = shownQuestion;
     refreshTexts();
-    if (title != shownTitle || text != shownText || question != shownQuestion)
-        repaint();
+    if (title == shownTitle && text == shownText && question == shownQuestion)
+        return;
+    repaint();
+    // Texts of another size make the view place its cards again (after this paint).
+    const auto before = juce::Point<int>(layout.width, layout.height);
+    if (!isUpdateCard() && laidMaxHeight > 0 && getCardSize(laidMaxHeight) != before)
+        if (auto* view = getParentComponent())
+        {
+            const juce::Component::SafePointer<juce::Component> safeView(view);
+            juce::MessageManager::callAsync(
+                [safeView]
+                {
+                    if (safeView != nullptr)
+                        safeView->resized();
+                });
+        }
 }
 
 QXVActionableIssueView::Panel::~Panel() = default;
@@ -237,6 +408,43 @@ void QXVActionableIssueView::Panel::refreshTexts()
     navigator.setVisible(!blocking);
 }
 
+void QXVActionableIssueView::Panel::layOutTexts(int maxHeight, int width)
+{
+    if (laidOut && laidTitle == shownTitle && laidText == shownText && laidQuestion == shownQuestion &&
+        laidMaxHeight == maxHeight && (width == 0 || width == laidWidth))
+        return;
+    if (isUpdateCard())
+    {
+        // One line each under the icon, in the title's face.
+        const int w = width > 0 ? width : updateCardWidth;
+        layout = {};
+        layout.width = w;
+        layout.height = maxHeight;
+        layout.titleFont = layout.textFont = QXVFonts::inter14();
+        layout.titleBox = {12, 79, w - 24, 22};
+        layout.textBox = {24, 113, w - 48, 22};
+        addLines(layout, QXVWrappedText::fitOneLine(shownTitle, layout.titleFont, static_cast<float>(w - 24)),
+                 &TextLayout::titleLines);
+        addLines(layout, QXVWrappedText::fitOneLine(shownText, layout.textFont, static_cast<float>(w - 48)),
+                 &TextLayout::textLines);
+    }
+    else
+        layout = chooseLayout(shownTitle, shownText, shownQuestion, maxHeight, width);
+    laidTitle = shownTitle;
+    laidText = shownText;
+    laidQuestion = shownQuestion;
+    laidMaxHeight = maxHeight;
+    laidWidth = layout.width;
+    laidOut = true;
+}
+
+juce::Point<int> QXVActionableIssueView::Panel::getCardSize(int maxHeight)
+{
+    refreshTexts();
+    layOutTexts(maxHeight, 0);
+    return {layout.width, layout.height};
+}
+
 void QXVActionableIssueView::Panel::resized()
 {
     const int w = getWidth(), h = getHeight();
@@ -285,10 +493,10 @@ void QXVActionableIssueView::Panel::paint(juce::Graphics& g)
     if (isUpdateCard())
     {
         drawIconCentredOn(g, icon, wf / 2.0f, 45.0f);
+        layOutTexts(getHeight(), w);
         g.setColour(juce::Colour(textColour));
-        g.setFont(QXVFonts::inter14());
-        g.drawText(shownTitle, juce::Rectangle<int>(12, 79, w - 24, 22), juce::Justification::centred, true);
-        g.drawText(shownText, juce::Rectangle<int>(24, 113, w - 48, 22), juce::Justification::centred, true);
+        drawLines(g, layout.titleLines, layout.titleFont, layout.titleBox);
+        drawLines(g, layout.textLines, layout.textFont, layout.textBox);
         g.setColour(juce::Colour(separatorColour));
         g.fillRect(0, 154, w, 1);
         textFontHeight = QXVFonts::inter14().getHeight();
@@ -297,40 +505,33 @@ void QXVActionableIssueView::Panel::paint(juce::Graphics& g)
     }
 
     drawIconCentredOn(g, icon, wf / 2.0f, 89.0f);
+    layOutTexts(laidMaxHeight > 0 ? laidMaxHeight : tallUpdateCardHeight, w);
     g.setColour(juce::Colour(textColour));
-    g.setFont(QXVFonts::inter14());
     // A text is drawn only when the paint reaches its box (grown for the ink
-    // of the glyphs); its font is chosen either way.
+    // of the glyphs).
     const auto reaches = [&g](juce::Rectangle<int> box) { return g.clipRegionIntersects(box.expanded(4)); };
-    const juce::Rectangle<int> titleBox(12, 146, w - 24, 22), textBox(24, 172, w - 48, 48),
-        questionBox(12, 256, w - 24, 24);
-    if (reaches(titleBox))
-        g.drawText(shownTitle, titleBox, juce::Justification::centred, true);
-
-    const auto& textFont = chooseFittingFont(shownText, w - 48);
-    textFontHeight = textFont.getHeight();
-    g.setFont(textFont);
-    if (reaches(textBox))
-        g.drawFittedText(shownText, textBox, juce::Justification::centred, 4, 1.0f);
-
-    const auto& questionFont = chooseFittingFont(shownQuestion, w - 24);
-    questionFontHeight = questionFont.getHeight();
-    g.setFont(questionFont);
-    if (reaches(questionBox))
-        g.drawText(shownQuestion, questionBox, juce::Justification::centred, true);
+    if (reaches(layout.titleBox))
+        drawLines(g, layout.titleLines, layout.titleFont, layout.titleBox);
+    textFontHeight = layout.textFont.getHeight();
+    if (reaches(layout.textBox))
+        drawLines(g, layout.textLines, layout.textFont, layout.textBox);
+    questionFontHeight = layout.questionFont.getHeight();
+    if (reaches(layout.questionBox))
+        drawLines(g, layout.questionLines, layout.questionFont, layout.questionBox);
 
     // The dot grid, only when the paint reaches it (whatever repaints beneath
     // the card repaints the card over it), filled as one path: one edge table
     // instead of one per dot, the same pixels as the dots do not touch.
     const float left = wf / 2.0f - 38.0f;
-    const auto grid = juce::Rectangle<float>(left, 228.0f, 74.0f, 14.0f).getSmallestIntegerContainer();
+    const float top = static_cast<float>(layout.gridTop);
+    const auto grid = juce::Rectangle<float>(left, top, 74.0f, 14.0f).getSmallestIntegerContainer();
     if (!g.clipRegionIntersects(grid))
         return;
     ++dotGridDraws;
     juce::Path dots;
     for (int i = 0; i < 19; ++i)
         for (int j = 0; j < 4; ++j)
-            dots.addEllipse(left + 4.0f * static_cast<float>(i), 228.0f + 4.0f * static_cast<float>(j), 2.0f,
+            dots.addEllipse(left + 4.0f * static_cast<float>(i), top + 4.0f * static_cast<float>(j), 2.0f,
                             2.0f);
     g.setColour(juce::Colour(dotColour));
     g.fillPath(dots);
@@ -453,15 +654,21 @@ void QXVActionableIssueView::resized()
     const auto place = [](Panel& panel, int w, int h) {
         panel.setBounds(juce::Rectangle<int>(w, h).withCentre({centreX, centreY}));
     };
+    // A card grows for its texts at most to the update card's height in this view.
+    const int tallest = height <= shortViewHeight ? updateCardHeight : tallUpdateCardHeight;
+    const auto placeForTexts = [&place, tallest](Panel& panel)
+    {
+        const auto size = panel.getCardSize(tallest);
+        place(panel, size.x, size.y);
+    };
     for (auto& panel : panels)
     {
         if (panel->isUpdateCard())
-            place(*panel, updateCardWidth,
-                  height <= shortViewHeight ? updateCardHeight : tallUpdateCardHeight);
+            place(*panel, updateCardWidth, tallest);
         else
-            place(*panel, cardWidth, cardHeight);
+            placeForTexts(*panel);
     }
-    place(*defaultPanel, cardWidth, cardHeight);
+    placeForTexts(*defaultPanel);
 }
 
 void QXVActionableIssueView::paint(juce::Graphics& g)

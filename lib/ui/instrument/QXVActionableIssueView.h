@@ -5,6 +5,7 @@
 #include "ui/instrument/QXVFloatingPanelBase.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVSvg.h"
+#include "ui/toolkit/QXVWrappedText.h"
 
 #include <memory>
 #include <vector>
@@ -54,6 +55,25 @@ public:
             juce::String shownText;
         };
 
+        // Where the card's texts go, in which faces and lines. A card whose
+        // texts fit the plain 332 x 340 layout keeps it; one whose do not grows,
+        // first in height, then to the update card's width, then to smaller
+        // faces, up to the height it is allowed (the tall update card's at
+        // most): it wraps every line and shortens only a word too wide for a
+        // line (in its middle). Only texts beyond the largest card lose lines.
+        struct TextLayout
+        {
+            int width = cardWidth, height = cardHeight;
+            juce::Font titleFont, textFont, questionFont;
+            juce::StringArray titleLines, textLines, questionLines;
+            // Each text's lines are centred, one font height apart, in its box.
+            juce::Rectangle<int> titleBox, textBox, questionBox;
+            // The top of the dot grid between the text and the question.
+            int gridTop = 228;
+            bool elided = false; // a word shortened in its middle
+            bool cut = false;    // lines left out or a line cut at its end
+        };
+
         Panel(QXVProcessorInterface* processorInterface, IssuePtr issue);
         ~Panel() override;
 
@@ -77,6 +97,11 @@ public:
         const juce::String& getShownTitle() const noexcept { return shownTitle; }
         const juce::String& getShownText() const noexcept { return shownText; }
         const juce::String& getShownQuestion() const noexcept { return shownQuestion; }
+        // The card's size for its texts when it may be at most maxHeight high
+        // (an update card's size is the view's to choose).
+        juce::Point<int> getCardSize(int maxHeight);
+        // The layout the last paint drew (or the last size was chosen with).
+        const TextLayout& getTextLayout() const noexcept { return layout; }
         // The height of the font the text and the question were drawn in.
         float getTextFontHeight() const noexcept { return textFontHeight; }
         float getQuestionFontHeight() const noexcept { return questionFontHeight; }
@@ -94,6 +119,9 @@ public:
         void runAnswer(size_t index);
         void hideView();
         void refreshTexts();
+        // Lays the texts out again when they, the allowed height or the given
+        // width (0: the card's choice) changed since the last layout.
+        void layOutTexts(int maxHeight, int width);
 
         juce::Path outline;
         QXVSvg icon;
@@ -107,6 +135,10 @@ public:
         juce::String shownTitle, shownText, shownQuestion;
         float textFontHeight = 0.0f, questionFontHeight = 0.0f;
         int dotGridDraws = 0;
+        TextLayout layout;
+        juce::String laidTitle, laidText, laidQuestion;
+        int laidMaxHeight = -1, laidWidth = -1;
+        bool laidOut = false;
 
         JUCE_DECLARE_NON_COPYABLE(Panel)
     };

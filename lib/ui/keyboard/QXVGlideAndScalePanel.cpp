@@ -162,6 +162,8 @@ QXVGlideAndScalePanel::QXVGlideAndScalePanel(QXVProcessorInterface* processorInt
     addAndMakeVisible(*scaleControls);
 
     globalPitchKnob = std::make_unique<QXVKnobContainer>(processorInterface);
+    globalPitchKnob->getKnob().useIntervalOverride = true; // whole semitones
+    globalPitchKnob->getKnob().intervalOverride = 1.0f;
     globalPitchKnob->attachToParameter(globalPitchParameter);
     globalPitchKnob->setStyle(QXVKnobLook::DarkSteelMini);
     addChildComponent(*globalPitchKnob);

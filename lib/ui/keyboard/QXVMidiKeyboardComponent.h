@@ -45,6 +45,8 @@ public:
     // The poll's step (the timer calls it): repaints the keys whose held
     // state changed since the last poll; nothing when no note event came.
     void pollHeldNotes();
+    // The timer's polls so far (tests count them in place of time).
+    int getNumTimerPolls() const noexcept { return timerPolls; }
     bool isKeyDrawnDown(int note) const noexcept
     {
         return note >= 0 && note < 128 && keysDrawnDown[(size_t)note];
@@ -98,7 +100,12 @@ protected:
     std::atomic<bool> noPendingUpdates{true};
 
 private:
-    void timerCallback() override { pollHeldNotes(); }
+    int timerPolls = 0;
+    void timerCallback() override
+    {
+        ++timerPolls;
+        pollHeldNotes();
+    }
     bool isHeldByAnotherSource(int note, int sourceIndex) const noexcept;
     void mouseStep(const juce::MouseEvent& e, bool isDown);
 

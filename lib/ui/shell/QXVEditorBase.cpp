@@ -545,8 +545,10 @@ void QXVEditorBase::setBaseSize(int width, int height)
     if (constrainer == nullptr)
         return;
     constrainer->setFixedAspectRatio(width > 0 && height > 0 ? width / static_cast<double>(height) : 0.0);
-    setResizeLimits(roundHalfUp(width * 0.5), roundHalfUp(height * 0.5), roundHalfUp(width * 4.0),
-                    roundHalfUp(height * 4.0));
+    setResizeLimits(roundHalfUp(width * QXVSettingRules::minEditorScale),
+                    roundHalfUp(height * QXVSettingRules::minEditorScale),
+                    roundHalfUp(width * QXVSettingRules::maxEditorScale),
+                    roundHalfUp(height * QXVSettingRules::maxEditorScale));
 }
 
 void QXVEditorBase::fitToDisplay()

@@ -136,7 +136,7 @@ float QXVWavetableDisplay::presentValue(const char* name) const noexcept
     char full[64];
     std::snprintf(full, sizeof(full), "Wavetable%d%s", oscillatorIndex == 1 ? 1 : 2, name);
     const int row = QXVTessalyNode::rowNamed(full);
-    return row >= 0 ? finiteOr(synthNode->getParameterValueArrayEntry(row), 0.0f) : 0.0f;
+    return row >= 0 ? finiteOr(synthNode->publishedRowValue(row), 0.0f) : 0.0f;
 }
 
 void QXVWavetableDisplay::setWatching(bool on) noexcept

@@ -451,15 +451,16 @@ float snapshotDragScale(juce::Component& component)
     return 1.0f;
 }
 
-juce::Rectangle<float> areaInEditor(const juce::Component& component)
+juce::Rectangle<float> areaInEditor(const juce::Component& component, float growth)
 {
     auto* editor = component.findParentComponentOfClass<QXVEditorFrame>();
     if (editor == nullptr)
-        return {};
+        return {-growth, -growth, 2.0f * growth, 2.0f * growth};
     const auto topLeft = editor->getLocalPoint(&component, juce::Point<float>());
     const float scale = static_cast<float>(editor->getScaleFactor());
-    return {topLeft.x, topLeft.y, static_cast<float>(component.getWidth()) * scale,
-            static_cast<float>(component.getHeight()) * scale};
+    return {topLeft.x - growth, topLeft.y - growth,
+            juce::jmax(0.0f, static_cast<float>(component.getWidth()) * scale + 2.0f * growth),
+            juce::jmax(0.0f, static_cast<float>(component.getHeight()) * scale + 2.0f * growth)};
 }
 
 juce::Image renderDragSnapshot(juce::Component& component)

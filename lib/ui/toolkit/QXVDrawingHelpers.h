@@ -124,9 +124,10 @@ juce::Image renderDragSnapshot(juce::Component& component);
 // The editor scale that the snapshot drags use for a component (1 outside an editor).
 float snapshotDragScale(juce::Component& component);
 // A component's area as the mod matrix's selection takes it: its top left in
-// the editor's coordinates and its size times the editor's scale (empty
-// outside an editor).
-juce::Rectangle<float> areaInEditor(const juce::Component& component);
+// the editor's coordinates and its size times the editor's scale, grown by
+// `growth` on every side (size not below 0). Outside an editor: the growth
+// about the origin (empty without growth).
+juce::Rectangle<float> areaInEditor(const juce::Component& component, float growth = 0.0f);
 
 // The glyph outlines of one line of text set from (x, baseline), turned a
 // quarter turn anticlockwise about the centre of their bounds, so the text

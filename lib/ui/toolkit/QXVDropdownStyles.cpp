@@ -172,8 +172,8 @@ std::unique_ptr<QXVDropdownStyleBase> makeDropdownStyle(QXVDropdownLook::Look lo
 QXVDD_LookAndFeel::QXVDD_LookAndFeel(QXVProcessorInterface* processor, const QXVDropdownStyleBase& style)
     : QXVLookAndFeel(KeepFontCaches{}), labelText(style.labelText), labelColour(style.labelColour),
       popupOffsetX(style.popupOffsetX), popupOffsetY(style.popupOffsetY),
-      popupDirection(style.popupDirection), font(style.font), textJustification(style.textJustification),
-      textColour(style.textColour)
+      popupDirection(style.popupDirection), popupItemHeight(style.popupItemHeight), font(style.font),
+      textJustification(style.textJustification), textColour(style.textColour)
 {
     processorInterface = processor;
 }
@@ -222,6 +222,7 @@ juce::PopupMenu::Options QXVDD_LookAndFeel::getOptionsForComboBoxPopupMenu(juce:
                                                : juce::PopupMenu::Options::PopupDirection::downwards;
     return QXVLookAndFeel::getOptionsForComboBoxPopupMenu(box, label)
         .withPreferredPopupDirection(direction)
+        .withStandardItemHeight(popupItemHeight)
         .withTargetScreenArea(
             box.localAreaToGlobal(box.getLocalBounds()).translated(popupOffsetX, popupOffsetY));
 }

@@ -26,6 +26,10 @@ struct QXVSvgData
 class QXVDropdownStyleBase
 {
 public:
+    // Popup item heights: the standard one, and the tall one of dropdowns with few large entries.
+    static constexpr int standardPopupItemHeight = 21;
+    static constexpr int tallPopupItemHeight = 36;
+
     QXVDropdownStyleBase();
     virtual ~QXVDropdownStyleBase();
 
@@ -41,6 +45,7 @@ public:
     int popupOffsetX = 0;
     int popupOffsetY = 0;
     int popupDirection = 1; // juce::PopupMenu::Options::PopupDirection: downwards
+    int popupItemHeight = standardPopupItemHeight;
     juce::Colour arrowColour{QXVPalette::dropdown::arrow};
     juce::Colour arrowHoverColour{QXVPalette::dropdown::arrowHover};
     juce::Colour arrowOnColour{QXVPalette::dropdown::arrowOn};
@@ -139,6 +144,7 @@ public:
     int popupOffsetX = 0;
     int popupOffsetY = 0;
     int popupDirection = 1;
+    int popupItemHeight = QXVDropdownStyleBase::standardPopupItemHeight;
     juce::Font font;
     int textJustification = juce::Justification::centred;
     juce::Colour textColour;

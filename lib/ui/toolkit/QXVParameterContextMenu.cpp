@@ -10,10 +10,11 @@
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/toolkit/QXVComponent.h"
-#include "ui/toolkit/QXVEditorFrame.h"
+#include "ui/toolkit/QXVDrawingHelpers.h"
 #include "ui/toolkit/QXVKnobContainer.h"
 #include "ui/toolkit/QXVParameterControlBase.h"
 #include "ui/toolkit/QXVRandomizationSlider.h"
+#include "ui/toolkit/QXVValueReadoutSlider.h"
 
 namespace
 {
@@ -36,17 +37,6 @@ void postVoid(QXVProcessorInterface* processor, const char* name)
         bus->postMessage(name, {}, {}, {}, {});
 }
 
-// The randomisation bar's area in the editor grown by 6 on every side.
-juce::Rectangle<float> grownEditorArea(juce::Component& component)
-{
-    auto* editor = component.findParentComponentOfClass<QXVEditorFrame>();
-    if (editor == nullptr)
-        return {-6.0f, -6.0f, 12.0f, 12.0f};
-    const auto topLeft = editor->getLocalPoint(&component, juce::Point<float>());
-    const auto scale = static_cast<float>(editor->getScaleFactor());
-    return {topLeft.x - 6.0f, topLeft.y - 6.0f, juce::jmax(0.0f, component.getWidth() * scale + 12.0f),
-            juce::jmax(0.0f, component.getHeight() * scale + 12.0f)};
-}
 } // namespace
 
 QXVParameterContextMenu::QXVParameterContextMenu(QXVParameterControlBase& c, bool withModulation)
@@ -143,7 +133,13 @@ void QXVParameterContextMenu::apply(int id, int p, juce::Component& target, QXVP
         }
         else if (dynamic_cast<QXVRandomizationSlider*>(&target) != nullptr)
         {
-            const auto area = grownEditorArea(target);
+            // The thin bar is grown so the matrix's hole around it can be hit.
+            const auto area = areaInEditor(target, 6.0f);
+            modulation->getMatrixState().setSelectedParameter(p, area, area);
+        }
+        else if (dynamic_cast<QXVValueReadoutSlider*>(&target) != nullptr)
+        {
+            const auto area = areaInEditor(target);
             modulation->getMatrixState().setSelectedParameter(p, area, area);
         }
         else

@@ -312,6 +312,7 @@ TEST(FrequencyAnalyzer, PushingAllocatesAndLocksNothingWhileRatesAndViewersChang
     std::atomic<bool> stop{false};
     std::atomic<size_t> allocations{0};
     std::atomic<long long> locks{0};
+    std::atomic<long long> pushed{0};
     std::thread audio(
         [&]
         {
@@ -322,16 +323,23 @@ TEST(FrequencyAnalyzer, PushingAllocatesAndLocksNothingWhileRatesAndViewersChang
             {
                 pair.feedInput(block.data(), block.data(), 256);
                 pair.feedOutput(block.data(), block.data(), 256);
+                ++pushed;
             }
             allocations = count.count();
             locks = QXVFrequencyAnalyzer::getLocksTakenOnThisThread() - locksBefore;
         });
     juce::Component a, b;
     juce::Image image(juce::Image::ARGB, 200, 80, true);
+    // Forty changes at least (each rate and viewer case several times), however
+    // slowly a loaded machine runs them, while the audio thread pushes.
+    constexpr int steps = 40;
+    EXPECT_TRUE(waitFor([&] { return pushed.load() > 0; }, 20000));
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     int step = 0;
-    while (std::chrono::steady_clock::now() < end)
+    long long pushedDuringSteps = 0;
+    while (step < steps || std::chrono::steady_clock::now() < end)
     {
+        const long long pushedBefore = pushed.load();
         const double rates[] = {44100.0, 96000.0, 48000.0};
         if (step % 7 == 0)
             pair.prepare(rates[(step / 7) % 3]);
@@ -341,11 +349,12 @@ TEST(FrequencyAnalyzer, PushingAllocatesAndLocksNothingWhileRatesAndViewersChang
         pair.getInput().drawSpectrum(g, juce::Colours::white);
         pair.getOutput().fillSpectrum(g, juce::Colours::white);
         std::this_thread::sleep_for(std::chrono::milliseconds(4));
+        pushedDuringSteps += pushed.load() > pushedBefore ? 1 : 0;
         ++step;
     }
     stop = true;
     audio.join();
     EXPECT_EQ(allocations.load(), 0u);
     EXPECT_EQ(locks.load(), 0);
-    EXPECT_GT(step, 10);
+    EXPECT_GT(pushedDuringSteps, 0) << "the audio thread pushed while the rates and viewers changed";
 }

@@ -61,12 +61,13 @@ TEST_F(ConstructionTest, AMissingFileGetsItsPragmasThirteenTablesAndOneLineEachI
         auto manager = open();
         auto& storage = manager->getAccess().storage();
         EXPECT_EQ(storage.getBusyTimeout(), 100);
-        EXPECT_EQ(storage.getJournalMode(), QXVJournalMode::Wal);
+        EXPECT_EQ(storage.getJournalMode(), QXVJournalMode::Delete);
+        EXPECT_EQ(storage.getMmapSize(), 0);
         EXPECT_EQ(storage.getUserVersion(), 2);
     }
     auto db = openRaw(databaseFile());
     EXPECT_EQ(tableCount(*db), 13);
-    EXPECT_EQ(singleText(*db, "PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(singleText(*db, "PRAGMA journal_mode"), "delete");
     EXPECT_EQ(
         columnTexts(*db, "SELECT name FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite_%' "
                          "ORDER BY name"),
@@ -116,9 +117,18 @@ TEST_F(ConstructionTest, EqualFavouritesOfAnOldFileAreFoldedBeforeTheUniqueIndex
     EXPECT_EQ(singleInt(*db, "SELECT COUNT(*) FROM favorite"), 2);
     EXPECT_EQ(singleInt(*db, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'favorites'"), 1);
     EXPECT_EQ(tableCount(*db), 13);
-    EXPECT_EQ(logTextsAt("INFO", "Removed 1 duplicate rows before creating index favorites; Table: favorite")
-                  .size(),
-              1u);
+    EXPECT_TRUE(logTextsAt("INFO", "duplicate rows").empty());
+
+    // The file was copied before the rows went, and the warning names the count and the copy.
+    const auto backups = databaseFile().getParentDirectory().findChildFiles(juce::File::findFiles, false,
+                                                                            "brenvik_corrupt_backup-*.db");
+    ASSERT_EQ(backups.size(), 1);
+    EXPECT_EQ(columnTexts(*openRaw(backups[0]), "SELECT taggable_uuid FROM favorite ORDER BY 1"),
+              (std::vector<std::string>{"a", "a", "b"}));
+    const auto warned =
+        logTextsAt("WARN", "Removed 1 duplicate rows before creating index favorites; Table: favorite");
+    ASSERT_EQ(warned.size(), 1u);
+    EXPECT_TRUE(warned[0].contains("kept in " + backups[0].getFullPathName())) << warned[0];
     EXPECT_TRUE(readErrorBlocks().empty());
 }
 

@@ -74,7 +74,7 @@ TEST_F(ManagerTest, AnEmptyPathUsesTheSupportFolderAndTheClosedFileLeavesNoSideF
     {
         QXVDatabaseManager manager(&processor, {});
         EXPECT_EQ(manager.getDatabasePath(), defaultFile().getFullPathName());
-        EXPECT_EQ(manager.getJournalMode(), QXVJournalMode::Wal);
+        EXPECT_EQ(manager.getJournalMode(), QXVJournalMode::Delete);
         EXPECT_TRUE(manager.isHealthy());
         EXPECT_EQ(manager.getIntegrityCheckText(), "0_ok");
         EXPECT_TRUE(defaultFile().existsAsFile());
@@ -86,6 +86,7 @@ TEST_F(ManagerTest, AnEmptyPathUsesTheSupportFolderAndTheClosedFileLeavesNoSideF
     }
     EXPECT_FALSE(folders.productFolder().getChildFile("brenvik.db-wal").exists());
     EXPECT_FALSE(folders.productFolder().getChildFile("brenvik.db-shm").exists());
+    EXPECT_FALSE(folders.productFolder().getChildFile("brenvik.db-journal").exists());
     auto db = openRaw(defaultFile());
     db->setBusyTimeout(0);
     EXPECT_NO_THROW(db->exec("BEGIN EXCLUSIVE"));

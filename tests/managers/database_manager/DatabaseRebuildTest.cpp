@@ -1,4 +1,4 @@
-// The repair of a damaged content database: the damaged files kept aside,
+// The repair of a damaged content database: the damaged files kept whole,
 // the new database re-indexed from the disk and the back-end, and other
 // instances on the same file following the new one.
 
@@ -20,6 +20,8 @@
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <ctime>
 #include <map>
@@ -121,7 +123,7 @@ bool writeEmptyFile(const juce::File& file)
 
 bool isBackupName(const juce::String& name)
 {
-    // brenvik_corrupt_backup-yyyymmddThhmmssZ[-n].db[-wal|-shm]
+    // brenvik_corrupt_backup-yyyymmddThhmmssZ[-n].db[-journal|-wal|-shm]
     const juce::String prefix = "brenvik_corrupt_backup-";
     if (!name.startsWith(prefix) || name.length() < prefix.length() + 16)
         return false;
@@ -133,13 +135,23 @@ bool isBackupName(const juce::String& name)
         if (!ok)
             return false;
     }
-    return name.fromFirstOccurrenceOf(".db", false, false).isEmpty() || name.endsWith(".db-wal") ||
-           name.endsWith(".db-shm");
+    return name.fromFirstOccurrenceOf(".db", false, false).isEmpty() || name.endsWith(".db-journal") ||
+           name.endsWith(".db-wal") || name.endsWith(".db-shm");
+}
+
+juce::uint64 inodeOf(const juce::File& file)
+{
+    struct stat info
+    {
+    };
+    return ::stat(file.getFullPathName().toRawUTF8(), &info) == 0 ? static_cast<juce::uint64>(info.st_ino)
+                                                                  : 0;
 }
 
 std::string quickCheck(const juce::File& file)
 {
-    SQLite::Database db(file.getFullPathName().toStdString(), SQLite::OPEN_READONLY);
+    // A reader waits out another connection's commit (the rollback journal locks readers out meanwhile).
+    SQLite::Database db(file.getFullPathName().toStdString(), SQLite::OPEN_READONLY, 5000);
     return singleText(db, "PRAGMA quick_check");
 }
 
@@ -233,7 +245,7 @@ std::map<std::string, int> eachOnce(std::initializer_list<juce::File> files)
 class DatabaseRebuild : public ::testing::Test
 {
 protected:
-    void TearDown() override { QXVDatabaseManager::setRenameForTesting(nullptr); }
+    void TearDown() override { QXVDatabaseManager::setBackupCopyForTesting(nullptr); }
 
     void makeProcessor(const juce::String& path = {})
     {
@@ -251,8 +263,12 @@ protected:
     {
         auto issue = processor->findIssue<QXVIssues::CorruptDatabase>();
         ASSERT_NE(issue, nullptr) << "no \"Library needs repair\" queued";
+        // The line of this repair, not one an earlier repair left in the log.
+        const auto before = countOccurrences(ScopedTestFolders::readLog(), lastLine);
         EXPECT_TRUE(pressIssueButton(*processor->issues, issue, "Repair"));
-        ASSERT_TRUE(waitForLog(lastLine)) << lastLine;
+        ASSERT_TRUE(
+            waitFor([&] { return countOccurrences(ScopedTestFolders::readLog(), lastLine) > before; }, 30000))
+            << lastLine;
         runMessageLoopFor(50);
     }
 
@@ -282,7 +298,7 @@ protected:
 };
 } // namespace
 
-TEST_F(DatabaseRebuild, DamagedFilesAreMovedAsideWholeAndTheLibraryIsIndexedAgain)
+TEST_F(DatabaseRebuild, DamagedFilesAreKeptWholeAndTheLibraryIsIndexedAgainInTheSameFile)
 {
     for (const auto kind : {Damage::randomPage4, Damage::zeroFilled, Damage::cutTo20000})
     {
@@ -301,8 +317,11 @@ TEST_F(DatabaseRebuild, DamagedFilesAreMovedAsideWholeAndTheLibraryIsIndexedAgai
             processor.get(), std::initializer_list<const char*>{QXVMessageNames::CONTENT_QUERY_CHANGED,
                                                                 QXVMessageNames::PACK_QUERY_CHANGED});
         ASSERT_FALSE(database().isHealthy());
+        const auto inodeBefore = inodeOf(databaseFile());
         HashCounter hashes;
         repair();
+        EXPECT_EQ(inodeOf(databaseFile()), inodeBefore) << "written in place, never moved";
+        EXPECT_FALSE(juce::File(database().getRebuildPath()).exists());
 
         // The damaged file is kept under a time-stamped name, nothing of it under the old one.
         const auto backups = backupsIn(supportFolder());
@@ -375,33 +394,26 @@ TEST_F(DatabaseRebuild, DamagedFilesAreMovedAsideWholeAndTheLibraryIsIndexedAgai
     }
 }
 
-TEST_F(DatabaseRebuild, RowsOnlyInTheWriteAheadLogAreInTheBackup)
+TEST_F(DatabaseRebuild, EveryCommittedRowIsInTheBackup)
 {
     fake.setHealth(FakeBackend::Health::unavailable);
     makeProcessor();
-    // The file checkpoints nothing while 50 rows are written.
-    {
-        auto raw = openRaw(databaseFile());
-        raw->exec("PRAGMA wal_autocheckpoint=0");
-        std::vector<QXVDBPreset> presets;
-        for (int i = 0; i < 50; ++i)
-            presets.push_back(makePreset("wal-" + std::to_string(i)));
-        ASSERT_TRUE(records().upsertRecords(presets).value_or(false));
-        EXPECT_TRUE(juce::File(databaseFile().getFullPathName() + "-wal").getSize() > 0);
-        // This connection reads the WAL too, so closing the manager's checkpoints nothing.
-        EXPECT_EQ(singleInt(*raw, "SELECT COUNT(*) FROM preset WHERE name LIKE 'name wal-%'"), 50);
-        // The check fails with two rows; the connection above keeps the WAL as it is.
-        QXVDatabaseTestHooks::setQuickCheckResult(std::vector<std::string>{"row 1 bad", "row 2 bad"});
-        processor->database->getAdmin()->reinitializeDatabase();
-        QXVDatabaseTestHooks::setQuickCheckResult(std::nullopt);
-        ASSERT_FALSE(database().isHealthy());
-        repair();
-    }
+    std::vector<QXVDBPreset> presets;
+    for (int i = 0; i < 50; ++i)
+        presets.push_back(makePreset("kept-" + std::to_string(i)));
+    ASSERT_TRUE(records().upsertRecords(presets).value_or(false));
+    // The check fails with two rows.
+    QXVDatabaseTestHooks::setQuickCheckResult(std::vector<std::string>{"row 1 bad", "row 2 bad"});
+    processor->database->getAdmin()->reinitializeDatabase();
+    QXVDatabaseTestHooks::setQuickCheckResult(std::nullopt);
+    ASSERT_FALSE(database().isHealthy());
+    repair();
+
     const auto backups = backupsIn(supportFolder());
     ASSERT_FALSE(backups.empty());
     SQLite::Database kept(backups.front().getFullPathName().toStdString(), SQLite::OPEN_READONLY);
-    EXPECT_EQ(singleInt(kept, "SELECT COUNT(*) FROM preset WHERE name LIKE 'name wal-%'"), 50);
-    EXPECT_EQ(countRows<QXVDBPreset>("WHERE name LIKE 'name wal-%'"_sql), 0);
+    EXPECT_EQ(singleInt(kept, "SELECT COUNT(*) FROM preset WHERE name LIKE 'name kept-%'"), 50);
+    EXPECT_EQ(countRows<QXVDBPreset>("WHERE name LIKE 'name kept-%'"_sql), 0);
 }
 
 TEST_F(DatabaseRebuild, EveryRepairKeepsItsOwnBackupAndATakenNameGetsANumber)
@@ -462,31 +474,35 @@ TEST_F(DatabaseRebuild, ADatabaseInMemoryIsBuiltAnewWithoutABackup)
     EXPECT_EQ(countRows<QXVDBTag>(), 242);
 }
 
-TEST_F(DatabaseRebuild, AFailedMoveMovesBackAndTheOldFileServesOn)
+TEST_F(DatabaseRebuild, AFailedBackupLeavesTheOldFileServingAndTheRepairOfferedAgain)
 {
     fake.setHealth(FakeBackend::Health::unavailable);
     makeProcessor();
     ASSERT_TRUE(records().upsertRecord(makePreset("kept-1")).value_or(false));
-    ASSERT_TRUE(juce::File(databaseFile().getFullPathName() + "-wal").exists());
+    juce::MemoryBlock before;
+    ASSERT_TRUE(databaseFile().loadFileAsData(before));
     std::vector<juce::String> tried;
-    QXVDatabaseManager::setRenameForTesting(
-        [&tried](const juce::File& from, const juce::File& to)
+    QXVDatabaseManager::setBackupCopyForTesting(
+        [&tried](const juce::File& from, const juce::File&)
         {
             tried.push_back(from.getFileName());
-            if (from.getFileName() == "brenvik.db")
-                return false;
-            return std::rename(from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
+            return false;
         });
     runJob(std::make_shared<QXVRebuildDatabaseJob>(processor.get()));
-    QXVDatabaseManager::setRenameForTesting(nullptr);
+    QXVDatabaseManager::setBackupCopyForTesting(nullptr);
 
-    EXPECT_EQ(
-        logTextsAt("ERROR", "Failed to delete database file: " + databaseFile().getFullPathName()).size(),
-        1u);
-    EXPECT_EQ(logTextsAt("ERROR", "Database rebuild failed: unable to delete the database file.").size(), 1u);
+    EXPECT_EQ(tried, std::vector<juce::String>{"brenvik.db"});
+    EXPECT_EQ(logTextsAt("ERROR", "Database rebuild failed: the new library could not be built; the library "
+                                  "stays as it was.")
+                  .size(),
+              1u);
     EXPECT_EQ(countLines("Database rebuild complete."), 0);
-    EXPECT_TRUE(backupsIn(supportFolder()).empty()) << "what had moved is back";
-    EXPECT_TRUE(databaseFile().existsAsFile());
+    EXPECT_EQ(processor->countIssues<QXVIssues::CorruptDatabase>(), 1);
+    EXPECT_TRUE(backupsIn(supportFolder()).empty());
+    EXPECT_FALSE(juce::File(database().getRebuildPath()).exists()) << "the new file is gone";
+    juce::MemoryBlock after;
+    ASSERT_TRUE(databaseFile().loadFileAsData(after));
+    EXPECT_TRUE(after == before) << "the old file is untouched";
     EXPECT_EQ(countRows<QXVDBPreset>("WHERE name = ?"_sql, {"name kept-1"}), 1) << "the old file serves on";
     ASSERT_TRUE(records().upsertRecord(makePreset("kept-2")).value_or(false));
     EXPECT_EQ(countRows<QXVDBPreset>("WHERE name LIKE 'name kept-%'"_sql), 2);
@@ -511,7 +527,7 @@ TEST_F(DatabaseRebuild, AnotherInstanceOnTheFileFollowsTheRepairOnce)
     for (const auto& pack : packs)
         names.insert(pack.name);
     EXPECT_EQ(names.count("Bass Pack") + names.count("Pad Pack"), 2u) << "the packs of the new file";
-    EXPECT_EQ(countLines("Database file was replaced by another instance; reopened."), 1);
+    EXPECT_EQ(countLines("Database file was repaired by another instance; reopened."), 1);
     EXPECT_EQ(
         other.database->getAccess().getCount<QXVDBPreset>("WHERE name = ?"_sql, {"name before"}).value_or(-1),
         0);
@@ -926,7 +942,7 @@ TEST_F(DatabaseRebuild, UserWavetablesAreImportedOnceAndOnlyWhenNew)
 
 //==============================================================================
 // Other processes on the same file.
-TEST_F(DatabaseRebuild, AnotherProcessStillWritingToTheMovedFileWritesIntoTheBackupOnly)
+TEST_F(DatabaseRebuild, AnotherProcessStillWritingDuringTheRepairWritesIntoTheNewLibrary)
 {
     fake.setHealth(FakeBackend::Health::unavailable);
     writeLibrary();
@@ -947,18 +963,20 @@ TEST_F(DatabaseRebuild, AnotherProcessStillWritingToTheMovedFileWritesIntoTheBac
     ASSERT_TRUE(child.finishedWith(0));
     ASSERT_TRUE(closed.exists());
 
-    // The new file keeps every row of the rebuild, its journals in place.
+    // The file keeps every row of the rebuild and, after them, the child's
+    // later writes: its connection is on the same file, under the same lock.
     EXPECT_EQ(quickCheck(databaseFile()), "ok");
-    EXPECT_TRUE(juce::File(databaseFile().getFullPathName() + "-wal").exists());
-    EXPECT_TRUE(juce::File(databaseFile().getFullPathName() + "-shm").exists());
+    EXPECT_FALSE(juce::File(databaseFile().getFullPathName() + "-journal").exists());
+    EXPECT_FALSE(juce::File(databaseFile().getFullPathName() + "-wal").exists());
     EXPECT_EQ(countRows<QXVDBTag>(), 242);
     EXPECT_EQ(countRows<QXVDBPreset>("WHERE pack_id = ?"_sql, {"BASS PACK"}), 6);
-    EXPECT_EQ(countRows<QXVDBPreset>("WHERE name LIKE 'child-%'"_sql), 0);
-    // The child's rows are in the backup set only.
+    EXPECT_EQ(countRows<QXVDBPreset>("WHERE name LIKE 'child-pre-%'"_sql), 0);
+    EXPECT_EQ(countRows<QXVDBPreset>("WHERE name LIKE 'child-post-%'"_sql), 100);
+    // The backup holds the file as it was before the repair.
     const auto backups = backupsIn(supportFolder());
     ASSERT_FALSE(backups.empty());
     SQLite::Database kept(backups.front().getFullPathName().toStdString(), SQLite::OPEN_READONLY);
-    EXPECT_EQ(singleInt(kept, "SELECT COUNT(*) FROM preset WHERE name LIKE 'child-post-%'"), 100);
+    EXPECT_EQ(singleInt(kept, "SELECT COUNT(*) FROM preset WHERE name LIKE 'child-post-%'"), 0);
     EXPECT_EQ(singleInt(kept, "SELECT COUNT(*) FROM preset WHERE name LIKE 'child-pre-%'"), 20);
 }
 

@@ -247,6 +247,14 @@ TEST(ContentRecords, NewRecordsHoldTheirKindWordAndInitialValues)
     EXPECT_TRUE(QXVDBFavorite().needs_sync);
     EXPECT_EQ(QXVDBContentEntry<QXVDBSample>().packDownloadedCount, -1);
     EXPECT_TRUE(QXVDBContentEntry<QXVDBPreset>().presetContent.empty());
+    // An entry's place in a shown list: none by default, and it travels with a copy.
+    EXPECT_EQ(QXVDBContentEntry<QXVDBPreset>().listIndex, -1);
+    EXPECT_EQ(QXVDBContentEntry<QXVDBSample>().listIndex, -1);
+    EXPECT_EQ(QXVDBContentEntry<QXVDBWavetable>().listIndex, -1);
+    QXVDBContentEntry<QXVDBPreset> placed;
+    placed.listIndex = 7;
+    const auto copy = placed;
+    EXPECT_EQ(copy.listIndex, 7);
 }
 
 TEST_F(SchemaTest, PlainInsertOfAnExistingUuidFailsWithConstraintAndReplaceOverwrites)

@@ -8,6 +8,7 @@
 #include "core/QXVSupportFolders.h"
 #include "graph/QXVProcessorNodeBase.h"
 #include "managers/backend/QXVBackendContentManager.h"
+#include "managers/jobs/QXVThreadPoolManager.h"
 #include "managers/session/QXVLogger.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "ui/browser/QXVBrowserSearchControls.h"
@@ -46,7 +47,14 @@ struct ScopedDraw
 class SearchControlsTest : public ::testing::Test
 {
 protected:
-    SearchControlsTest() { runMessageLoopFor(20); }
+    // The start-up jobs (the reachability check, whose outcome decides the
+    // browser's mode and may reset the searches' sort) end first, and what
+    // they posted arrives: the generations the tests count are theirs alone.
+    SearchControlsTest()
+    {
+        EXPECT_TRUE(tessaly::test::waitUntilNoJobs(*processor.getThreadPoolManager(), 30000));
+        runMessageLoopFor(20);
+    }
 
     QXVBackendContentManagerInterface& manager() { return *processor.getBackendContentManager(); }
     template <typename T> QXVBrowserSearch<T>& search() { return *manager().getBrowserSearch<T>(); }

@@ -9,6 +9,7 @@
 #include "managers/backend/QXVBackendContentManager.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
+#include "managers/jobs/QXVThreadPoolManager.h"
 #include "managers/requests/QXVRequestManager.h"
 #include "managers/session/QXVGlobalInfo.h"
 #include "managers/session/QXVSessionInfo.h"
@@ -36,8 +37,14 @@ protected:
     // The browser mode stays undecided unless a test connects: the start-up
     // check (and every other exchange) goes to the fake, whose answers say
     // nothing of the connection, so searches only wait, and the answers a test
-    // hands its searches are all they get.
-    ContentViewTest() { runMessageLoopFor(20); }
+    // hands its searches are all they get. The start-up jobs (the library's indexing, which holds the
+    // database, and the start-up check, whose outcome may settle the mode) end first, as they have once an
+    // instance has started.
+    ContentViewTest()
+    {
+        EXPECT_TRUE(tessaly::test::waitUntilNoJobs(*processor.getThreadPoolManager(), 30000));
+        runMessageLoopFor(20);
+    }
 
     // A back-end that answers 503: the connection state is known (lost), the
     // mode local, and searches run on the empty library and end.

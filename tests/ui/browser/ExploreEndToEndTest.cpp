@@ -162,6 +162,8 @@ TEST(ExploreEndToEnd, ClosingWithASearchRunningAPageRequestOutstandingOrAPreview
                  {"a cloud search waiting for its answer", Work::cloudSearch},
                  {"a page request outstanding", Work::pageRequest},
                  {"a preview playing", Work::preview}};
+    // The cloud answer waits behind this gate until the editor has closed.
+    const std::string held = "answer";
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -171,13 +173,13 @@ TEST(ExploreEndToEnd, ClosingWithASearchRunningAPageRequestOutstandingOrAPreview
         if (c.work == Work::cloudSearch)
         {
             auto answer = cloudPresetPage(20, 1, "Cloud");
-            answer.delayBeforeHeadersMs = 600;
+            answer.heldByGate = held;
             rig.fake.routeGraphQLField("harlunePresets", {answer});
         }
         if (c.work == Work::pageRequest)
         {
             auto second = cloudPresetPage(20, 3, "Second", 2);
-            second.delayBeforeHeadersMs = 600;
+            second.heldByGate = held;
             rig.fake.routeGraphQLField("harlunePresets", {cloudPresetPage(20, 3, "First"), second});
         }
         const bool cloud = c.work == Work::cloudSearch || c.work == Work::pageRequest;
@@ -236,7 +238,12 @@ TEST(ExploreEndToEnd, ClosingWithASearchRunningAPageRequestOutstandingOrAPreview
             ASSERT_TRUE(isAudioPreviewPlaying(&rig.processor()));
             break;
         }
+        if (cloud)
+        {
+            ASSERT_TRUE(rig.fake.waitForHeldAt(held, 1, 5000)) << "the answer is still outstanding";
+        }
         rig.instance.closeEditor();
+        rig.fake.openGate(held);
 
         // The work goes on to its end without the editor.
         const bool ended = dispatchUntil(

@@ -14,6 +14,7 @@
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
 #include "support/MessageLoop.h"
+#include "support/TestJobs.h"
 #include "ui/effects/QXVEffectPanelPresetBar.h"
 #include "ui/effects/QXVPlenthReverbView.h"
 #include "ui/rack/QXVTessalyEffectPanel.h"
@@ -503,6 +504,10 @@ TEST_F(PlenthReverbView, AnimatingTheDisplaysNeverMakesTheRenderThreadSkipABlock
     int repaints = 0;
     for (int frame = 0; frame < 60; ++frame)
     {
+        // Each frame finds a block rendered since the last (a loaded machine
+        // renders fewer between frames): the display has news to show.
+        const int rendered = blocks.load();
+        EXPECT_TRUE(tessaly::test::waitFor([&] { return blocks.load() > rendered; }, 20000));
         repaints += v.reverbDisplay->step(true) ? 1 : 0;
         v.shelfDisplay->vBlankCallback(frame / 60.0);
         (void)snapshotOf(*v.reverbDisplay);

@@ -10,6 +10,7 @@
 #include "managers/jobs/QXVUpdateIssues.h"
 #include "ui/instrument/QXVActionableIssueView.h"
 #include "ui/toolkit/QXVDrawingHelpers.h"
+#include "ui/toolkit/QXVWrappedText.h"
 
 #include <QXVBinaryData.h>
 
@@ -76,9 +77,12 @@ public:
 class ActionableIssueViewTest : public ::testing::Test
 {
 protected:
-    // The instance's own start-up notices (a missing factory folder) are not the test's.
+    // The instance's own start-up notices (a missing factory folder, found by
+    // the start-up jobs) are not the test's: they are cleared once those jobs
+    // have ended and what they posted has arrived.
     void SetUp() override
     {
+        ASSERT_TRUE(tessaly::test::waitUntilNoJobs(*pi()->getThreadPoolManager(), 20000));
         runMessageLoopFor(20);
         clear();
     }
@@ -478,16 +482,56 @@ TEST_F(ActionableIssueViewTest, LongTextsFallBackToSmallerFaces)
     auto& card = view->getDisplayedPanel();
     EXPECT_FLOAT_EQ(card.getQuestionFontHeight(), QXVFonts::inter8().getHeight());
     EXPECT_FLOAT_EQ(card.getTextFontHeight(), QXVFonts::inter8().getHeight());
-    // The text stays inside its 48-px box (at most four lines).
-    const auto origin = card.getPosition();
-    const auto inkAbove =
-        paintedBounds(image.getClippedImage(R(origin.x + 24, origin.y + 168, 284, 4)), 0,
-                      [](juce::Colour c) { return coloursMatch(c.getARGB(), 0xffe4e4eb, 60); });
-    const auto inkBelow =
-        paintedBounds(image.getClippedImage(R(origin.x + 24, origin.y + 221, 284, 6)), 0,
-                      [](juce::Colour c) { return coloursMatch(c.getARGB(), 0xffe4e4eb, 60); });
-    EXPECT_TRUE(inkAbove.isEmpty());
-    EXPECT_TRUE(inkBelow.isEmpty());
+    // Beyond even the largest card: the card takes that size, its text the
+    // lines the card holds, the last one ending in an ellipsis, the question
+    // whole; the text stays inside its box, above the dot grid.
+    const auto expectInsideItsBox = [&](QXVActionableIssueView::Panel& shown, const juce::Image& picture)
+    {
+        const auto& layout = shown.getTextLayout();
+        const auto origin = shown.getPosition();
+        const auto box = layout.textBox + origin;
+        const auto ink = [](juce::Colour c) { return coloursMatch(c.getARGB(), 0xffe4e4eb, 60); };
+        EXPECT_TRUE(
+            paintedBounds(picture.getClippedImage(R(box.getX(), box.getY() - 4, box.getWidth(), 4)), 0, ink)
+                .isEmpty());
+        EXPECT_TRUE(
+            paintedBounds(picture.getClippedImage(R(box.getX(), box.getBottom() + 1, box.getWidth(),
+                                                    origin.y + layout.gridTop + 14 - box.getBottom())),
+                          0, ink)
+                .isEmpty());
+        EXPECT_FALSE(paintedBounds(picture.getClippedImage(box), 0, ink).isEmpty());
+        EXPECT_EQ(shown.getActionButtons()[0]->getBounds().getBottom(), shown.getHeight() - 1);
+        EXPECT_EQ(shown.getBounds().getCentre(), juce::Point<int>(550, 295));
+    };
+    {
+        const auto& layout = card.getTextLayout();
+        EXPECT_EQ(card.getBounds().getWidth(), QXVActionableIssueView::updateCardWidth);
+        // As tall as whole lines allow.
+        EXPECT_LE(card.getHeight(), QXVActionableIssueView::tallUpdateCardHeight);
+        EXPECT_GT(card.getHeight(), QXVActionableIssueView::tallUpdateCardHeight -
+                                        static_cast<int>(std::ceil(layout.textFont.getHeight())));
+        EXPECT_TRUE(layout.cut);
+        EXPECT_TRUE(layout.textLines[layout.textLines.size() - 1].endsWith(QXVWrappedText::ellipsis()));
+        EXPECT_EQ(layout.questionLines.joinIntoString(" "), longest.trim());
+        expectInsideItsBox(card, image);
+    }
+
+    // Too long for the plain card, short enough for a grown one: whole, in more than four lines.
+    issue->text = juce::String::repeatedString("A long explanation of what went wrong. ", 18);
+    clear();
+    queue().addIssue(issue, false, false);
+    auto grownView = makeView();
+    post(QXVMessageNames::SHOW_ACTIONABLE_ISSUE_POPUP);
+    const auto grownImage = snapshotOf(*grownView);
+    auto& grown = grownView->getDisplayedPanel();
+    ASSERT_EQ(grown.getIssue(), issue);
+    const auto& layout = grown.getTextLayout();
+    EXPECT_FALSE(layout.cut);
+    EXPECT_FALSE(layout.elided);
+    EXPECT_GT(layout.textLines.size(), 4);
+    EXPECT_GT(grown.getHeight(), QXVActionableIssueView::cardHeight);
+    EXPECT_LE(grown.getHeight(), QXVActionableIssueView::tallUpdateCardHeight);
+    expectInsideItsBox(grown, grownImage);
 }
 
 TEST_F(ActionableIssueViewTest, TheViewFollowsItsMessagesAndOpensAtOnceForAnUrgentIssue)

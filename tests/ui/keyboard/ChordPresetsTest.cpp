@@ -3,12 +3,15 @@
 #include "constants/QXVVersion.h"
 #include "core/QXVFileChoosers.h"
 #include "core/QXVMenus.h"
+#include "core/QXVServiceTicker.h"
+#include "core/QXVStateBlob.h"
 #include "core/QXVSupportFolders.h"
 #include "core/QXVTextCase.h"
 #include "dsp/midi/QXVChordGenerator.h"
 #include "managers/jobs/QXVActionableIssueManager.h"
 #include "managers/requests/QXVSiteLinks.h"
 #include "nodes/QXVMidiManipulatorNode.h"
+#include "processor/QXVStateSnapshot.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "support/MessageLoop.h"
 #include "ui/keyboard/QXVChordGenPanel.h"
@@ -19,6 +22,7 @@
 #include <thread>
 
 using namespace tessaly::test::ui;
+using tessaly::test::dispatchUntil;
 using tessaly::test::linesContaining;
 using tessaly::test::runMessageLoopFor;
 using tessaly::test::ScopedTestFolders;
@@ -346,6 +350,57 @@ TEST_F(ChordPresets, ALoadReplacesTheNodesChordsAndClampsWhatIsOutOfRange)
     state().setProperty("ChordPresetName", "", nullptr);
     EXPECT_EQ(QXVChordGenPanel::getChordPresetName(instance.processor.get()), "Default");
     EXPECT_EQ(held(), "Default");
+}
+
+// The chord settings element of a saved state (the first one found, depth first).
+const juce::XmlElement* chordSettingsIn(const juce::XmlElement& xml)
+{
+    if (xml.hasTagName("CHORD_GEN_SETTINGS"))
+        return &xml;
+    for (const auto* child : xml.getChildIterator())
+        if (const auto* found = chordSettingsIn(*child))
+            return found;
+    return nullptr;
+}
+
+TEST_F(ChordPresets, EverySavedStateAfterALoadKeepsThePresetsNameAndMeta)
+{
+    // As in a host: the background snapshot writes the state after every
+    // change, and the host saves both ways (on its message thread, and from the
+    // snapshot when that thread does not answer).
+    auto& snapshot = counting().getStateSnapshot();
+    int lost = 0;
+    for (int load = 0; load < 200; ++load)
+    {
+        const juce::String name = load % 2 == 0 ? "A" : "B";
+        const int writes = snapshot.getNumWrites();
+        openMenu();
+        answerMenu(name);
+        ASSERT_EQ(held(), name);
+        // Something plays meanwhile, as in a host: the duties keep their cadence.
+        ASSERT_TRUE(dispatchUntil(
+            [&]
+            {
+                QXVServiceTicker::noteActivity();
+                return snapshot.getNumWrites() > writes;
+            },
+            10000))
+            << "no snapshot after load " << load;
+        juce::MemoryBlock saved;
+        instance.processor->getStateInformation(saved);
+        for (const auto& blob : {saved, snapshot.read()})
+        {
+            const auto xml = QXVStateBlob::toXml(blob);
+            ASSERT_NE(xml, nullptr);
+            const auto* settings = chordSettingsIn(*xml);
+            ASSERT_NE(settings, nullptr);
+            const bool kept = settings->getStringAttribute("ChordPresetName") == name &&
+                              settings->getChildByName("Meta") != nullptr &&
+                              settings->getChildByName("CHORD_6") != nullptr;
+            lost += kept ? 0 : 1;
+        }
+    }
+    EXPECT_EQ(lost, 0) << "of 400 saved states lost the preset's name or Meta";
 }
 
 TEST_F(ChordPresets, AFileThatIsNoChordPresetLoadsNothing)

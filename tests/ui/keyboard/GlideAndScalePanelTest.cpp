@@ -3,6 +3,7 @@
 #include "ui/toolkit/DropdownPixels.h"
 
 #include "constants/QXVFonts.h"
+#include "managers/modulation/QXVParameterManager.h"
 #include "managers/session/QXVSessionInfo.h"
 #include "nodes/QXVMidiManipulatorNode.h"
 #include "services/QXVAudioGraphManagerInterface.h"
@@ -314,6 +315,25 @@ TEST_F(GlideAndScalePanelTest, TheVoiceReadoutReadsAndWritesTheVoiceCount)
 
 namespace
 {
+// The global pitch knob steps in whole semitones, so what the host reads is whole too.
+TEST_F(GlideAndScalePanelTest, TheGlobalPitchKnobGivesTheHostWholeSemitones)
+{
+    auto& knob = panel.getGlobalPitchKnob().getKnob();
+    auto* p = instance.processor->getParameterManager()->getParameter(295);
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(knob.useIntervalOverride);
+    EXPECT_EQ(knob.intervalOverride, 1.0f);
+    for (double v : {3.47, -5.6, 0.3})
+    {
+        SCOPED_TRACE(v);
+        knob.setValue(v, juce::sendNotificationSync);
+        EXPECT_DOUBLE_EQ(knob.getValue(), std::round(v));
+        const float host = p->getPlainValue();
+        EXPECT_NEAR(host, std::round(host), 1e-4f) << "host reads " << host;
+        EXPECT_NEAR(host, std::round(v), 1e-4f);
+    }
+}
+
 // Idle: with nothing changing, neither look repaints anything.
 TEST_F(GlideAndScalePanelTest, AnIdlePanelRepaintsNothing)
 {

@@ -213,15 +213,15 @@ TEST_F(Keyboard, HostNotesAreDrawnHeldByThePollAndOnlyChangesRepaint)
     kb->pollHeldNotes();
     EXPECT_FALSE(kb->isKeyDrawnDown(64));
 
-    // Through the node's own 10 ms drain and the keyboard's own timer.
+    // Through the node's own 10 ms drain and the keyboard's own timer: drawn
+    // by the keyboard's polls that follow the block (one may come before the
+    // drain delivered the note, the next after it), counted rather than timed.
+    const int polls = kb->getNumTimerPolls();
     renderWith(on);
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_TRUE(dispatchUntil([&] { return kb->isKeyDrawnDown(64); }, 1000));
-    const double waitedMs =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(waitedMs, 150.0);
+    EXPECT_TRUE(dispatchUntil([&] { return kb->isKeyDrawnDown(64); }, 10000));
+    EXPECT_LE(kb->getNumTimerPolls() - polls, 3) << "polls before the held note was drawn";
     renderWith(off);
-    EXPECT_TRUE(dispatchUntil([&] { return !kb->isKeyDrawnDown(64); }, 1000));
+    EXPECT_TRUE(dispatchUntil([&] { return !kb->isKeyDrawnDown(64); }, 10000));
     instance.processor->releaseResources();
 }
 

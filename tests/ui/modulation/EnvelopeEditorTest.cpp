@@ -15,10 +15,12 @@
 #include "ui/modulation/QXVDisplayFillGradient.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVDropdown.h"
+#include "ui/toolkit/QXVDropdownStyles.h"
 #include "ui/toolkit/QXVKnobContainer.h"
 #include "ui/toolkit/QXVValueReadoutSlider.h"
 
 #include <cmath>
+#include <cstdlib>
 
 using namespace tessaly::test::ui;
 using tessaly::test::HostSimulator;
@@ -513,6 +515,62 @@ TEST_F(EnvelopeEditorTest, ContainerLayoutLevelKnobAndAmpIcon)
     container->getTimeScaleReadout().setVisible(false);
     image = snapshotOf(*container);
     EXPECT_TRUE(paintedBounds(image.getClippedImage({920, 40, 54, 28}), 0x40).isEmpty());
+}
+
+// The mode names between the chevrons of the 64 pixel dropdown: the narrow
+// chevrons cost "Standard" and "One-Shot" at most a glyph's edge, where the
+// style's own 15 pixel ones would cut a whole letter off each end. With
+// TESSALY_TEST_PICTURES set, the dropdown is drawn there at scales 1 and 2
+// with each name, for both chevron widths.
+TEST_F(EnvelopeEditorTest, TheModeNamesFitBetweenTheChevrons)
+{
+    open(ampModule);
+    auto& dropdown = container->getModeDropdown();
+    auto& box = dropdown.getDropdownBase();
+    const int shipped = dropdown.getStyle().arrowButtonWidth;
+    EXPECT_EQ(shipped, 9);
+    const int styleWidth = QXVDD_FlatTextCentered().arrowButtonWidth;
+    const char* pictures = std::getenv("TESSALY_TEST_PICTURES");
+    for (const int arrows : {styleWidth, shipped})
+    {
+        dropdown.getStyle().arrowButtonWidth = arrows;
+        dropdown.resized();
+        for (int id = 1; id <= 3; ++id)
+        {
+            box.setSelectedId(id, juce::dontSendNotification);
+            const auto text = box.getText();
+            SCOPED_TRACE(text + " between " + juce::String(arrows) + " px chevrons");
+            const float overflow =
+                dropdown.getStyle().font.getStringWidthFloat(text) - static_cast<float>(box.getWidth());
+            if (arrows == shipped)
+                EXPECT_LE(overflow, 5.0f);
+            else if (id != 3)
+                EXPECT_GT(overflow, 10.0f) << "the reason the dropdown keeps its narrow chevrons";
+            if (pictures == nullptr)
+                continue;
+            for (const float scale : {1.0f, 2.0f})
+            {
+                juce::Image image(juce::Image::ARGB, juce::roundToInt(64 * scale),
+                                  juce::roundToInt(15 * scale), true);
+                {
+                    juce::Graphics g(image);
+                    g.fillAll(juce::Colour(0xff1c1f24));
+                    g.addTransform(juce::AffineTransform::scale(scale));
+                    dropdown.paintEntireComponent(g, false);
+                }
+                juce::File folder(juce::String::fromUTF8(pictures));
+                folder.createDirectory();
+                juce::FileOutputStream out(folder.getChildFile("envelope-mode-" + juce::String(arrows) +
+                                                               "px-" + text + "-x" + juce::String(scale, 0) +
+                                                               ".png"));
+                out.setPosition(0);
+                out.truncate();
+                juce::PNGImageFormat().writeImageToStream(image, out);
+            }
+        }
+    }
+    dropdown.getStyle().arrowButtonWidth = shipped;
+    dropdown.resized();
 }
 
 TEST_F(EnvelopeEditorTest, ModeAutoAndPresetLoadReachTheControls)

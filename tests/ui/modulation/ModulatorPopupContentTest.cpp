@@ -4,6 +4,7 @@
 #include "constants/QXVMessageNames.h"
 #include "graph/QXVNodeHandler_Parameters.h"
 #include "graph/QXVProcessorGroup.h"
+#include "managers/jobs/QXVThreadPoolManager.h"
 #include "managers/modulation/QXVModulationManager.h"
 #include "managers/modulation/QXVParameter.h"
 #include "managers/modulation/QXVParameterManager.h"
@@ -68,6 +69,9 @@ protected:
         auto& listed = quickView().quickViewModulators;
         listed.resize(43);
         std::iota(listed.begin(), listed.end(), 4);
+        // The start-up jobs end first: what they start and stop (their
+        // messages' timers and listeners) is not the test's to count.
+        ASSERT_TRUE(tessaly::test::waitUntilNoJobs(*instance.processor->getThreadPoolManager(), 30000));
         runMessageLoopFor(20);
     }
 
@@ -293,7 +297,8 @@ TEST_F(ModulatorPopupContentTest, ReopeningBuildsAFreshViewAndLeavesNothingBehin
     open(sourceOfType(15));
     popup().closePopup();
     runMessageLoopFor(20);
-    EXPECT_TRUE(Attachments::of(*instance.processor) == before);
+    const auto after = Attachments::of(*instance.processor);
+    EXPECT_TRUE(after == before) << after.differencesFrom(before);
 }
 
 TEST_F(ModulatorPopupContentTest, TheEditorClosesWithEachKindOpen)

@@ -5,8 +5,10 @@
 
 #include "constants/QXVMessageNames.h"
 #include "managers/jobs/QXVActionableIssueManager.h"
+#include "managers/jobs/QXVThreadPoolManager.h"
 #include "support/BackendAddressSetting.h"
 #include "support/HostSimulator.h"
+#include "support/MessageLoop.h"
 #include "support/UiDriver.h"
 #include "ui/browser/QXVBrowserView.h"
 #include "ui/browser/QXVContentView.h"
@@ -70,6 +72,9 @@ protected:
         driver = std::make_unique<UiDriver>(*editor);
         ASSERT_TRUE(driver->isReady());
         main = editor->getMainView();
+        // The start-up jobs (the library's indexing, the content it binds) end
+        // first: what they bring changes the pages, and is not idle.
+        ASSERT_TRUE(tessaly::test::waitUntilNoJobs(*instance.processor->getThreadPoolManager(), 30000));
         if (auto* issues = instance.processor->getActionableIssueManager())
             for (const auto& queued : issues->getIssues())
                 issues->removeIssue(queued);

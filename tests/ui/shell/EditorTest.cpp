@@ -38,7 +38,7 @@ const OpeningCase openingCases[] = {
     {"0", "0", "none", 1100, 720, 1.0},
     {"-1", "-1", "none", 1100, 720, 1.0},
     {"abc", "abc", "none", 1100, 720, 1.0},
-    {"9.0", "9.0", "none", 2200, 1440, 2.0},
+    {"9.0", "9.0", "none", 4400, 2880, 4.0},
 };
 
 // Opens an editor for every row of the screen the run has. The settings file
@@ -132,10 +132,19 @@ TEST_F(EditorTest, HostResizeStoresTheScaleAndScalesTheMainView)
     EXPECT_EQ(mainView->getTransform(), juce::AffineTransform::scale(2.0f));
     EXPECT_TRUE(editor->getTransform().isIdentity()) << "only the main view is transformed";
 
-    // The scale is the window's: the stored value is limited to 2.
+    // The scale is the window's, up to its limit of four times the design size.
     editor->setBoundsConstrained({0, 0, 4400, 2880});
     EXPECT_EQ(mainView->getTransform(), juce::AffineTransform::scale(4.0f));
-    EXPECT_EQ(instance->settings().getEditorScaleFactor(), 2.0);
+    EXPECT_EQ(instance->settings().getEditorScaleFactor(), 4.0);
+
+    // A 3x window keeps its size when a preset load applies the stored scale.
+    editor->setBoundsConstrained({0, 0, 3300, 2160});
+    EXPECT_EQ(instance->settings().getEditorScaleFactor(), 3.0);
+    if (auto* bus = dynamic_cast<QXVMessageManager*>(instance->processor->getMessageManager()))
+        bus->postMessage(QXVMessageNames::PRESET_LOAD_FINISHED, {}, {}, {}, {});
+    tessaly::test::runMessageLoopFor(20);
+    EXPECT_EQ(editor->getBounds(), juce::Rectangle<int>(0, 0, 3300, 2160));
+    EXPECT_EQ(instance->settings().getEditorScaleFactor(), 3.0);
 }
 
 // A host may set any size without asking for the constraints (as hosts with
@@ -172,7 +181,7 @@ TEST_F(EditorTest, AnySizeTheHostSetsShowsTheWholeViewScaledAndCentred)
         EXPECT_NEAR(drawn.getX(), c.width - drawn.getRight(), 1.0);
         EXPECT_NEAR(drawn.getY(), c.height - drawn.getBottom(), 1.0);
         EXPECT_TRUE(drawn.getX() < 1.0f || drawn.getY() < 1.0f);
-        EXPECT_NEAR(*instance->settings().getEditorScaleFactor(), juce::jlimit(0.5, 2.0, scale), 1e-9);
+        EXPECT_NEAR(*instance->settings().getEditorScaleFactor(), juce::jlimit(0.5, 4.0, scale), 1e-9);
 
         // The picture holds the whole view: it matches the view drawn alone at that scale,
         // and the margins show the background.

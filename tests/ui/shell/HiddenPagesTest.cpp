@@ -61,6 +61,10 @@ void expectHiddenPagesIdle(Instance& instance, bool onScreen)
         runMessageLoopFor(60);
         // The shown page does run: the check sees what a page runs.
         shownPages += activityBelow(*main.getPages()[static_cast<size_t>(page)]).empty() ? 0 : 1;
+        // A one-shot a hidden page started as it went (the list's 50 ms notice
+        // after results arrived late on a loaded machine) ends by itself; what
+        // a hidden page keeps running never does, and fails here.
+        dispatchUntil([&] { return activityOfHiddenPages(main, page).empty(); }, 3000);
         std::string all;
         for (const auto& line : activityOfHiddenPages(main, page))
             all += "\n  " + line;

@@ -1,6 +1,7 @@
 #include "ui/UiTestSupport.h"
 
 #include "constants/QXVMessageNames.h"
+#include "managers/jobs/QXVThreadPoolManager.h"
 #include "support/MessageLoop.h"
 #include "support/UiDriver.h"
 #include "ui/shell/QXVTessalyMainView.h"
@@ -24,6 +25,10 @@ protected:
         writeSettingsFile("TOOLTIP_STATE=\"0\"");
         instance = std::make_unique<Instance>();
         editor = &instance->openEditor();
+        // The start-up jobs (the reachability check, the first searches) end
+        // first: a lost connection they report ends a walkthrough under way.
+        ASSERT_TRUE(tessaly::test::waitUntilNoJobs(*instance->processor->getThreadPoolManager(), 30000));
+        UiDriver::settle();
         editor->getMainView()->getActionableIssueView().setVisible(
             false); // a queued notice covers the window
         driver = std::make_unique<UiDriver>(*editor);

@@ -31,10 +31,14 @@ protected:
 
     QXVProcessorInterface* pi() { return instance.processor.get(); }
 
+    // The editor open once the start-up jobs (the reachability check, the
+    // first searches) have ended and what they posted has arrived: a lost
+    // connection they report ends a walkthrough that is under way.
     QXVTessalyMainView& open()
     {
         auto& editor = instance.openEditor();
         main = editor.getMainView();
+        EXPECT_TRUE(tessaly::test::waitUntilNoJobs(*pi()->getThreadPoolManager(), 30000));
         runMessageLoopFor(20);
         return *main;
     }

@@ -536,11 +536,17 @@ TEST_F(PresetPopup, PackCardsShowTheBackendPacksInOrderAndPage)
     EXPECT_FALSE(c.getRightCard().hasPack());
     EXPECT_FALSE(c.getPreviousPageButton().isVisible());
     EXPECT_FALSE(c.getNextPageButton().isVisible());
-    EXPECT_EQ(c.getLeftCard().getActionText(), juce::String::fromUTF8("Browse Packs \xe2\x86\x92"));
-    // Without any pack, one card in the middle offers the packs, not two alike.
-    EXPECT_TRUE(c.getLeftCard().isVisible());
-    EXPECT_FALSE(c.getRightCard().isVisible());
-    EXPECT_NEAR(c.getLeftCard().getBounds().getCentreX(), c.getWidth() / 2, 1);
+    // Without any pack both cards sit at their slots, each with the logo and "Browse Packs".
+    const std::pair<QXVPresetPopupPackCard*, juce::Rectangle<int>> empties[] = {
+        {&c.getLeftCard(), {32, 9, 294, 63}}, {&c.getRightCard(), {340, 9, 294, 63}}};
+    for (const auto& [card, slot] : empties)
+    {
+        SCOPED_TRACE(slot.toString());
+        EXPECT_TRUE(card->isVisible());
+        EXPECT_EQ(card->getBounds(), slot);
+        EXPECT_FALSE(QXVPresetPopupPackCard::isImageUsable(card->getImageFile())) << "the logo, no picture";
+        EXPECT_EQ(card->getActionText(), juce::String::fromUTF8("Browse Packs \xe2\x86\x92"));
+    }
 
     const auto names = [&]
     {

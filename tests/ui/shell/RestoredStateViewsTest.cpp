@@ -93,6 +93,20 @@ juce::Image windowImage(juce::ComponentPeer& peer, int width, int height)
     return result;
 }
 
+// A transparent child over the whole editor that counts the paints reaching it:
+// shows when the window has really painted (a peer skips a paint while the
+// server has not yet taken its previous picture).
+struct PaintProbe : juce::Component
+{
+    PaintProbe()
+    {
+        setInterceptsMouseClicks(false, false);
+        setOpaque(false);
+    }
+    void paint(juce::Graphics&) override { ++paints; }
+    int paints = 0;
+};
+
 // Paints what the window's peer has pending and gives the server time to show it.
 void paintWindow(juce::Component& editor)
 {
@@ -203,8 +217,20 @@ TEST(RestoredStateOnScreen, AnEditorOpenedOnARestoredStateShowsItAsAFreshRenderD
     ASSERT_NE(peer, nullptr);
 
     // The window gets its size: what its first paint shows, then what it shows settled.
+    PaintProbe probe;
+    editor.addAndMakeVisible(probe);
+    const int paintsBefore = probe.paints;
     editor.setSize(width, height);
-    peer->performAnyPendingRepaintsNow();
+    probe.setBounds(editor.getLocalBounds());
+    // Under load the server may still hold the previous picture, and the peer
+    // then defers its paint: wait for the paint itself, not for a time.
+    ASSERT_TRUE(dispatchUntil(
+        [&]
+        {
+            peer->performAnyPendingRepaintsNow();
+            return probe.paints > paintsBefore;
+        },
+        5000));
     // A round trip on the framework's own connection (the pointer's position):
     // the server has taken the picture sent before it.
     juce::Desktop::getInstance().getMainMouseSource().getScreenPosition();
@@ -212,6 +238,7 @@ TEST(RestoredStateOnScreen, AnEditorOpenedOnARestoredStateShowsItAsAFreshRenderD
     runMessageLoopFor(300);
     paintWindow(editor);
     const auto settled = windowImage(*peer, width, height);
+    editor.removeChildComponent(&probe);
     ASSERT_TRUE(firstPaint.isValid() && settled.isValid());
     keepPicture(expected, "restored-off-fresh-render");
     keepPicture(firstPaint, "restored-off-on-screen-first-paint");

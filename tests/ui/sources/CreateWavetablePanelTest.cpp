@@ -10,6 +10,7 @@
 #include "dsp/wavetables/QXVWaveSlicer.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
+#include "managers/database_manager/services/QXVDatabaseUserContent.h"
 #include "managers/jobs/QXVActionableIssueManager.h"
 #include "managers/jobs/QXVIssues.h"
 #include "managers/jobs/QXVThreadPoolManager.h"
@@ -18,6 +19,7 @@
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "support/AudioMeasure.h"
 #include "support/MessageLoop.h"
+#include "support/TestJobs.h"
 #include "ui/FileChooserHook.h"
 #include "ui/sources/QXVCreateWavetablePanel.h"
 #include "ui/toolkit/QXVButton.h"
@@ -818,21 +820,20 @@ TEST_F(CreateWavetablePanelTest, ALargeFileIsRefusedWithoutHoldingTheMessageThre
         SCOPED_TRACE(mode);
         clearIssues();
         const int issuesBefore = issueCount();
-        double longest = 0.0;
-        const auto timed = [&longest](const std::function<void()>& step)
         {
-            const auto t0 = std::chrono::steady_clock::now();
-            step();
-            longest = std::max(
-                longest,
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-        };
-        timed([&] { slice(large, mode); });
-        const auto end = juce::Time::getMillisecondCounter() + 20000;
-        while (issueCount() == issuesBefore && juce::Time::getMillisecondCounter() < end)
-            timed([] { juce::MessageManager::getInstance()->runDispatchLoopUntil(0); });
-        ASSERT_GT(issueCount(), issuesBefore);
-        EXPECT_LT(longest, 20.0) << "ms of the longest message-loop step";
+            // Every thread of the slicing and import pools is held: the file
+            // is looked at only once they are let go.
+            tessaly::test::PoolGate gate(*pools(), {0, QXVDatabaseUserContent::importPoolType});
+            ASSERT_TRUE(gate.isHolding());
+            slice(large, mode);
+            EXPECT_EQ(issueCount(), issuesBefore) << "refused on the message thread";
+            bool answered = false;
+            juce::MessageManager::callAsync([&answered] { answered = true; });
+            EXPECT_TRUE(dispatchUntil([&answered] { return answered; }, 20000))
+                << "the message thread answers while the file waits";
+            EXPECT_EQ(issueCount(), issuesBefore);
+        }
+        ASSERT_TRUE(dispatchUntil([&] { return issueCount() > issuesBefore; }, 20000));
         EXPECT_TRUE(lastIssue()->getDescription() == "\"large.wav\"");
         settle();
         EXPECT_TRUE(userRecords().empty());

@@ -9,6 +9,8 @@
 #include "dsp/oscillators/QXVSmartSubOsc.h"
 #include "managers/modulation/QXVParameter.h"
 #include "managers/modulation/QXVParameterManager.h"
+#include "nodes/QXVTessalyNode.h"
+#include "nodes/QXVTessalyNodeVoiceHandler.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "support/MessageLoop.h"
 #include "ui/sources/QXVSmartOscDisplayControls.h"
@@ -58,11 +60,22 @@ protected:
         p.setValueNotifyingHost(QXVParameter::toNormalised(p.getActiveRange(), plain));
     }
 
+    // The display voice takes the present values at a poll; with nothing
+    // changed after it, later frames apply nothing new.
+    void takeRecords()
+    {
+        if (auto* synth = dynamic_cast<QXVTessalyNode*>(
+                instance.processor->getAudioGraphManager()->getNode(synthModule)))
+            while (synth->getVoiceHandler().pollDisplayVoice())
+                ;
+    }
+
     std::unique_ptr<QXVSmartOscDisplayControls> makeStrip()
     {
         auto strip = std::make_unique<QXVSmartOscDisplayControls>(instance.processor.get());
         strip->setBounds(0, 0, 328, 141);
         strip->setVisible(true);
+        takeRecords();
         return strip;
     }
 
@@ -82,7 +95,7 @@ protected:
         }
     }
 
-    // A frame that reads the oscillator without polling new records (no blocks rendered).
+    // A frame that reads the oscillator with no new records to poll (nothing changed).
     static void frame(QXVSmartOscDisplay& display) { display.step(true); }
 
     ScopedTestFolders folders;
@@ -350,6 +363,7 @@ TEST_F(SmartOscDisplayTest, BarsAreMeasuredInTheirColoursWidthsAndHeights)
     auto& osc = *display.getOscillator();
     synthState().setProperty("SmartOscSubGainDB", -60.0, nullptr); // no gain fill over the bars
     synthState().setProperty("SmartOscPartialsGainDB", -60.0, nullptr);
+    takeRecords();
     shape(osc, 4, 70, 0.0f);
     // Partial 0 at 0 dB on the first oscillator only; partial 2 at -30 dB on
     // the second only; partial 3 at -60 dB (no bar).

@@ -112,7 +112,24 @@ TEST_F(LoadingWidgetsOnScreen, ASpinnerOverAStillBackgroundRepaintsOnlyItself)
     window.setVisible(true);
     ASSERT_TRUE(tessaly::test::dispatchUntil([&] { return spinner.hasBackdrop(); }, 3000));
     EXPECT_TRUE(spinner.isOpaque());
-    tessaly::test::runMessageLoopFor(100);
+    // The window settles first: the server's first exposure of a new window may
+    // come late under load. Settled means five frames in a row without a
+    // background paint; a background painting under every frame never settles.
+    int settledPaints = window.paints, quietFrames = 0;
+    float lastPhase = spinner.phaseMs;
+    ASSERT_TRUE(tessaly::test::dispatchUntil(
+        [&]
+        {
+            if (spinner.phaseMs != lastPhase)
+            {
+                lastPhase = spinner.phaseMs;
+                quietFrames = window.paints == settledPaints ? quietFrames + 1 : 0;
+                settledPaints = window.paints;
+            }
+            return quietFrames >= 5;
+        },
+        5000))
+        << "the background keeps painting under the frames";
     const int paints = window.paints;
     const float phase = spinner.phaseMs;
     const int copies = spinner.getNumBackdropsTaken(); // (a pointer left over the window adds one)

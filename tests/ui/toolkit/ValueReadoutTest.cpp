@@ -8,7 +8,9 @@
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "support/MessageLoop.h"
 #include "ui/toolkit/QXVDrawingHelpers.h"
+#include "ui/toolkit/QXVEditorFrame.h"
 #include "ui/toolkit/QXVLabel.h"
+#include "ui/toolkit/QXVParameterContextMenu.h"
 #include "ui/toolkit/QXVValueReadoutSlider.h"
 
 using namespace tessaly::test::ui;
@@ -287,6 +289,40 @@ TEST_F(ValueReadoutTest, CtrlClickOpensTheModMatrixAndADropBecomesBipolarWithShi
     EXPECT_EQ(bus.messages.size(), 2u) << "the drop opens the mod matrix too";
     juce::ModifierKeys::currentModifiers = {};
     EXPECT_FALSE(readout->getModulationContainer().hitTest(5, 5)) << "ordinary clicks pass through";
+}
+
+// An editor frame shown at twice its design size.
+struct DoubleScaleFrame : QXVEditorFrame
+{
+    explicit DoubleScaleFrame(juce::AudioProcessor& p) : QXVEditorFrame(p) {}
+    double getScaleFactor() override { return 2.0; }
+};
+
+// "View in Mod Matrix" from the readout's menu: the matrix selects the
+// readout's own area in the editor, not grown (a click on it reaches it).
+TEST_F(ValueReadoutTest, ViewInModMatrixSelectsTheReadoutsAreaInTheEditor)
+{
+    const int index = parameterShapes().modulatable;
+    readout->attachToParameter(index);
+    modulation().setModMatrixAvailable(true);
+    DoubleScaleFrame frame(*instance.processor);
+    frame.setSize(600, 400);
+    juce::Component panel;
+    panel.setBounds(100, 50, 300, 200);
+    frame.addAndMakeVisible(panel);
+    readout->setTopLeftPosition(30, 40);
+    panel.addAndMakeVisible(*readout);
+
+    RecordingBusListener bus(instance.processor.get(), {QXVMessageNames::OPEN_MOD_MATRIX});
+    QXVParameterContextMenu::apply(QXVParameterContextMenu::viewInModMatrixId, index, *readout, *readout);
+    auto& matrix = modulation().getMatrixState();
+    EXPECT_EQ(matrix.getSelectedParameter(), index);
+    const juce::Rectangle<float> expected(130.0f, 90.0f, 160.0f, 40.0f);
+    EXPECT_EQ(matrix.getSelectedArea(), expected);
+    EXPECT_EQ(areaInEditor(*readout), expected);
+    runMessageLoopFor(5);
+    EXPECT_EQ(bus.messages.size(), 1u);
+    panel.removeChildComponent(readout.get());
 }
 
 TEST_F(ValueReadoutTest, DestroyedDuringItsTypedValueNotificationWritesNothing)

@@ -18,10 +18,9 @@
 QXVDatabaseAdmin::QXVDatabaseAdmin(QXVProcessorInterface* processorInterface,
                                    QXVDatabaseAccess* databaseAccess, const juce::String* integrityText,
                                    const juce::String* path, std::function<void()> reinitializeFunction,
-                                   std::function<QXVDatabaseReplaceResult()> replaceFunction)
+                                   QXVDatabaseRebuildSteps steps)
     : QXVDatabaseService(processorInterface, databaseAccess), integrityCheckText(integrityText),
-      databasePath(path), reinitialize(std::move(reinitializeFunction)),
-      replaceDamagedFile(std::move(replaceFunction))
+      databasePath(path), reinitialize(std::move(reinitializeFunction)), rebuildSteps(std::move(steps))
 {
 }
 
@@ -38,14 +37,35 @@ void QXVDatabaseAdmin::reinitializeDatabase()
     ensureStartupRecords();
 }
 
+QXVDatabaseReplaceResult QXVDatabaseAdmin::beginDatabaseRebuild()
+{
+    if (!rebuildSteps.begin)
+        return {};
+    auto result = rebuildSteps.begin();
+    using Outcome = QXVDatabaseReplaceResult::Outcome;
+    if (result.outcome == Outcome::building || result.outcome == Outcome::builtWithoutBackup)
+        ensureStartupRecords();
+    return result;
+}
+
+QXVDatabaseReplaceResult QXVDatabaseAdmin::finishDatabaseRebuild()
+{
+    if (!rebuildSteps.finish)
+        return {};
+    return rebuildSteps.finish();
+}
+
+void QXVDatabaseAdmin::abandonDatabaseRebuild()
+{
+    if (rebuildSteps.abandon)
+        rebuildSteps.abandon();
+}
+
 QXVDatabaseReplaceResult QXVDatabaseAdmin::replaceDamagedDatabase()
 {
-    if (!replaceDamagedFile)
-        return {};
-    auto result = replaceDamagedFile();
-    using Outcome = QXVDatabaseReplaceResult::Outcome;
-    if (result.outcome == Outcome::rebuilt || result.outcome == Outcome::builtWithoutBackup)
-        ensureStartupRecords();
+    auto result = beginDatabaseRebuild();
+    if (result.outcome == QXVDatabaseReplaceResult::Outcome::building)
+        result = finishDatabaseRebuild();
     return result;
 }
 

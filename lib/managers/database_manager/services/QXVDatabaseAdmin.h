@@ -9,18 +9,29 @@ struct QXVDatabaseReplaceResult
 {
     enum class Outcome
     {
-        // The files were moved to backups and a new database was built.
+        // The damaged file was copied to a backup and the new library written into it.
         rebuilt,
-        // Nothing to move (a database in memory, or no file): built anew.
+        // Nothing to keep (a database in memory, or no file): built anew.
         builtWithoutBackup,
-        // Another instance had replaced the file; the new one passed its check.
+        // Another instance had repaired or replaced the file; it passed its check.
         alreadyRepaired,
-        // A file could not be moved: what had moved is back, the old file reopened.
-        moveFailed
+        // The new library could not be completed or put in place; the old file serves on.
+        failed,
+        // The disk cannot hold the new library; the old file serves on.
+        diskFull,
+        // The first step only: the storage builds the new library under the rebuild name.
+        building
     };
-    Outcome outcome = Outcome::moveFailed;
+    Outcome outcome = Outcome::failed;
     // The backup files, database first.
     juce::StringArray backups;
+};
+
+// The two steps of a repair, given by the manager.
+struct QXVDatabaseRebuildSteps
+{
+    std::function<QXVDatabaseReplaceResult()> begin, finish;
+    std::function<void()> abandon;
 };
 
 // Start-up records, the one-time repairs and the rebuild of the storage.
@@ -29,8 +40,7 @@ class QXVDatabaseAdmin : public QXVDatabaseService
 public:
     QXVDatabaseAdmin(QXVProcessorInterface* processorInterface, QXVDatabaseAccess* access,
                      const juce::String* integrityCheckText, const juce::String* databasePath,
-                     std::function<void()> reinitialize,
-                     std::function<QXVDatabaseReplaceResult()> replaceDamagedFile = {});
+                     std::function<void()> reinitialize, QXVDatabaseRebuildSteps rebuildSteps = {});
 
     // The start-up records, in this order. Each looks up before it writes and
     // writes only what is missing (the default preset step also replaces older
@@ -60,12 +70,25 @@ public:
     // start-up records again (the rebuild job).
     void reinitializeDatabase();
 
-    // The rebuild's replacement of a damaged file, under the database lock:
-    // when another instance already replaced it, reopens and stops there;
-    // else closes the storage, moves the database file with its journals to
-    // "brenvik_corrupt_backup-<UTC yyyymmddThhmmssZ>.db" (and "-wal",
-    // "-shm"; "-2", "-3" ... when taken) in the same folder, and builds,
-    // checks and fills the new database. Backups are never deleted.
+    // The rebuild's replacement of a damaged file in two steps. The first,
+    // under the database lock: when another instance already repaired or
+    // replaced it, reopens and stops there (alreadyRepaired); when the
+    // folder's disk lacks the room, stops (diskFull); else the storage moves
+    // to a new file under the rebuild name ("brenvik.db.rebuild") with the
+    // schema and the start-up records (building). Everything written through
+    // the services until the second step goes there. The second step, when
+    // every write of the build succeeded and the disk has the room: copies
+    // the damaged file whole to "brenvik_corrupt_backup-<UTC
+    // yyyymmddThhmmssZ>.db" ("-2", "-3" ... when taken; its journal beside
+    // it) and writes the new library into the database file in place, under
+    // SQLite's own lock of that file (rebuilt); on any failure the new file
+    // goes and the old one, never changed, is opened again (failed or
+    // diskFull). Backups are never deleted.
+    QXVDatabaseReplaceResult beginDatabaseRebuild();
+    QXVDatabaseReplaceResult finishDatabaseRebuild();
+    // Ends a rebuild between its steps: the new file goes, the old one is opened again.
+    void abandonDatabaseRebuild();
+    // Both steps at once, with nothing between them but the start-up records.
     QXVDatabaseReplaceResult replaceDamagedDatabase();
 
     bool isDatabaseHealthy() const noexcept { return access->isHealthy(); }
@@ -80,5 +103,5 @@ private:
     const juce::String* integrityCheckText = nullptr;
     const juce::String* databasePath = nullptr;
     std::function<void()> reinitialize;
-    std::function<QXVDatabaseReplaceResult()> replaceDamagedFile;
+    QXVDatabaseRebuildSteps rebuildSteps;
 };

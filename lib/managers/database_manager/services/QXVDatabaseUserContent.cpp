@@ -335,7 +335,8 @@ bool QXVDatabaseUserContent::addUserPresetToDatabase(const juce::File& file, QXV
 
 bool QXVDatabaseUserContent::addUserPresetToDatabase(const juce::File& file, const juce::String& uuid,
                                                      QXVDBPreset& record, const juce::String& packUuid,
-                                                     const juce::StringArray& tagNames)
+                                                     const juce::StringArray& tagNames,
+                                                     bool onlyWhileFileHoldsUuid)
 {
     if (file.getFullPathName().isEmpty() || !file.existsAsFile())
         return false;
@@ -356,17 +357,37 @@ bool QXVDatabaseUserContent::addUserPresetToDatabase(const juce::File& file, con
         if (access->refuseUnstorable(tagging))
             return false;
 
+    bool superseded = false;
     const auto written = access->safeOperation(
         [&]
         {
             auto& storage = access->storage();
             QXVDbTransaction transaction(storage, QXVTransactionMode::immediate);
+            // Under the write lock, so that of two saves of one file the record
+            // names the one whose file stands, whichever order they reach here.
+            superseded = onlyWhileFileHoldsUuid && readPresetFileUuid(file) != uuid;
+            if (superseded)
+                return;
+            // One record per file: any other record of this path goes in the same step,
+            // so two processes saving one file leave one record, whichever writes last.
+            std::vector<std::string> others;
+            for (const auto& old : storage.selectAll<QXVDBPreset>("WHERE path = ? AND uuid <> ?"_sql,
+                                                                  {filled.path, filled.uuid}))
+                others.push_back(old.uuid);
+            if (!others.empty())
+            {
+                storage.removeWhere<QXVDBTagging>("WHERE taggable_type = ? AND taggable_uuid IN (?)"_sql,
+                                                  {filled.taggable_type, others});
+                storage.removeWhere<QXVDBPreset>("WHERE uuid IN (?)"_sql, {others});
+            }
             storage.replace(filled);
             storage.replaceRange(taggings);
             transaction.commit();
         });
     if (!written.has_value())
         return false;
+    if (superseded)
+        return true;
     record = std::move(filled);
     postContentAdded(processor, record.uuid, QXVContentKind<QXVDBPreset>::family);
     return true;

@@ -72,14 +72,19 @@ public:
 
     // Writes the record of one preset file (uuid from its "Meta", names from
     // the file name, path, pack) and its taggings to the preset tags whose
-    // names are given (ignoring case, one per name), in one transaction, and
+    // names are given (ignoring case, one per name), in one transaction that
+    // also removes any other record of the same path with its taggings, and
     // posts USER_CONTENT_ADDED. False, the record unchanged, for a missing
     // file or one without a uuid (one WARN), or a failed write.
     bool addUserPresetToDatabase(const juce::File& file, QXVDBPreset& record, const juce::String& packUuid,
                                  const juce::StringArray& tagNames);
-    // The same with the file's uuid already read.
+    // The same with the file's uuid already read. With onlyWhileFileHoldsUuid
+    // the file is read again inside the transaction: when it holds another
+    // uuid by then (a later save of another process replaced it and records
+    // it itself), nothing is written and the answer is true.
     bool addUserPresetToDatabase(const juce::File& file, const juce::String& uuid, QXVDBPreset& record,
-                                 const juce::String& packUuid, const juce::StringArray& tagNames);
+                                 const juce::String& packUuid, const juce::StringArray& tagNames,
+                                 bool onlyWhileFileHoldsUuid = false);
 
     // The taggings of a preset to the preset tags (type LIKE "%Preset%" and not
     // "%PresetPack%") whose names equal one of the given ones ignoring case;

@@ -6,15 +6,17 @@
 
 using namespace tessaly::test;
 
-// A file database is read through a memory map of the file. These tests read
-// the whole table through the map and then change the file under it in every
-// way the system or another instance can: shrunk by another connection,
-// moved aside by a repair, replaced by another file, cut short in place.
+// A file database is read by plain reads, never through a memory map of the
+// file or a shared-memory index (a page of a map that another program cut
+// off ends the process when it is touched). These tests read the whole table
+// and then change the file under the reader in every way the system or
+// another instance can: shrunk by another connection, cut short in place,
+// repaired by another instance.
 namespace
 {
 constexpr int rowCount = 3000;
 
-class MappedReads : public ::testing::Test
+class PlainReads : public ::testing::Test
 {
 protected:
     juce::File databaseFile() const { return folders.productFolder().getChildFile("brenvik.db"); }
@@ -61,41 +63,38 @@ protected:
 };
 } // namespace
 
-TEST_F(MappedReads, AFileIsMappedAndADatabaseInMemoryIsNot)
+TEST_F(PlainReads, NeitherAFileNorADatabaseInMemoryIsMapped)
 {
     makeParentFolder(databaseFile());
     auto onFile = open(processor);
-    EXPECT_EQ(onFile->getAccess().storage().getMmapSize(), QXVDatabaseManager::mappedFileBytes);
-    EXPECT_EQ(onFile->getAccess().storage().getJournalMode(), QXVJournalMode::Wal);
+    // A map asked for is refused by the file layer.
+    onFile->getAccess().storage().setMmapSize(int64_t{256} * 1024 * 1024);
+    EXPECT_EQ(onFile->getAccess().storage().getMmapSize(), 0);
+    EXPECT_EQ(onFile->getAccess().storage().getJournalMode(), QXVJournalMode::Delete);
 
     DatabaseTestProcessor other;
     QXVDatabaseManager inMemory(&other, ":memory:");
     EXPECT_EQ(inMemory.getAccess().storage().getMmapSize(), 0);
 }
 
-// How the file changes under the first instance's map while it is idle.
+// How the file changes under the first instance while it is idle.
 enum class Change
 {
     shrunkByAnotherConnection,
     cutShortInPlace,
-    movedAsideByARepair
+    repairedByAnotherInstance
 };
 
-TEST_F(MappedReads, AFileChangedUnderItsMapIsReadAsItNowIsWithoutEndingTheProcess)
+TEST_F(PlainReads, AFileChangedUnderItsReaderIsReadAsItNowIsWithoutEndingTheProcess)
 {
     for (const auto change :
-         {Change::shrunkByAnotherConnection, Change::cutShortInPlace, Change::movedAsideByARepair})
+         {Change::shrunkByAnotherConnection, Change::cutShortInPlace, Change::repairedByAnotherInstance})
     {
         SCOPED_TRACE(static_cast<int>(change));
         databaseFile().getParentDirectory().deleteRecursively();
         makeParentFolder(databaseFile());
         auto manager = open(processor);
         write(*manager, presets("p", rowCount));
-        {
-            // Every page in the file itself, none left in the write-ahead log.
-            auto raw = openRaw(databaseFile());
-            raw->exec("PRAGMA wal_checkpoint(TRUNCATE)");
-        }
         const auto fullSize = databaseFile().getSize();
         ASSERT_GT(fullSize, juce::int64{rowCount} * 800);
         ASSERT_EQ(readAll(*manager).value_or(std::map<std::string, size_t>()).size(),
@@ -109,14 +108,13 @@ TEST_F(MappedReads, AFileChangedUnderItsMapIsReadAsItNowIsWithoutEndingTheProces
             auto raw = openRaw(databaseFile());
             raw->exec("DELETE FROM preset WHERE rowid > 300");
             raw->exec("VACUUM");
-            raw->exec("PRAGMA wal_checkpoint(TRUNCATE)");
             ASSERT_LT(databaseFile().getSize(), fullSize / 4);
             break;
         }
         case Change::cutShortInPlace:
             ASSERT_EQ(::truncate(databaseFile().getFullPathName().toRawUTF8(), fullSize / 2), 0);
             break;
-        case Change::movedAsideByARepair:
+        case Change::repairedByAnotherInstance:
         {
             auto other = open(otherProcessor);
             other->getAdmin()->replaceDamagedDatabase();
@@ -143,7 +141,7 @@ TEST_F(MappedReads, AFileChangedUnderItsMapIsReadAsItNowIsWithoutEndingTheProces
             // Half the pages are gone: the read fails (or finds fewer rows), it does not crash.
             EXPECT_TRUE(!after.has_value() || after->size() < static_cast<size_t>(rowCount));
             break;
-        case Change::movedAsideByARepair:
+        case Change::repairedByAnotherInstance:
             ASSERT_TRUE(after.has_value());
             EXPECT_EQ(after->count("p0"), 0u) << "the rows of the new file";
             break;
