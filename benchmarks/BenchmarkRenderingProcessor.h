@@ -46,8 +46,15 @@ public:
                                                 blockSize);
                 juce::MidiBuffer midi;
                 auto next = Clock::now();
+                int sounding = 0;
                 while (running)
                 {
+                    // Notes 48, 49, ... held or let go to the count asked for.
+                    for (const int wanted = heldNotes.load(); sounding != wanted;)
+                        if (sounding < wanted)
+                            midi.addEvent(juce::MidiMessage::noteOn(1, 48 + sounding++, 0.8f), 0);
+                        else
+                            midi.addEvent(juce::MidiMessage::noteOff(1, 48 + --sounding), 0);
                     buffer.clear();
                     processor.processBlock(buffer, midi);
                     midi.clear();
@@ -79,6 +86,9 @@ public:
 
     long getRenderThreadId() const { return renderThreadId.load(); }
 
+    // Holds that many notes from the next block on (0 lets them go).
+    void holdNotes(int count) { heldNotes = juce::jlimit(0, 64, count); }
+
     void post(const char* name, const juce::var& value = {}, const juce::var& value2 = {})
     {
         processor.getMessageManager()->postMessage(name, value, value2, {}, {});
@@ -91,6 +101,7 @@ private:
     std::thread thread;
     std::atomic<bool> running{false};
     std::atomic<long> renderThreadId{0};
+    std::atomic<int> heldNotes{0};
     clockid_t renderClock{};
 };
 } // namespace tessaly::bench

@@ -188,4 +188,89 @@ void BM_ReverbAloneOnSilence(benchmark::State& state)
     state.counters["goal_ms_per_s_at_most"] = 1.0;
 }
 BENCHMARK(BM_ReverbAloneOnSilence)->Iterations(1)->Unit(benchmark::kSecond);
+// The big patch's chorus and reverb while they ring: an eight-note chord
+// held for one second and released, then one second for the voices' own
+// release; what the render thread costs over the next `seconds` (capped at
+// four, inside the tail) is the two effects' work, as no voice sounds. Its
+// measure is one voice of the default patch in the same run.
+void BM_BigPatchEffectsRinging(benchmark::State& state)
+{
+    const auto blob = tessaly::test::bigPatchStateBlob();
+    if (blob.getSize() == 0)
+    {
+        state.SkipWithError("no big-patch state");
+        return;
+    }
+    const double ring = juce::jmin(seconds, 4.0);
+    const int ringBlocks = static_cast<int>(ring * rate / block);
+    double ringing = 0.0, voice = 0.0, level = 0.0;
+    // TESSALY_RING_ROUNDS rings the chord that many times and skips the
+    // default patch (a profiler's run: nearly all its time is the ringing).
+    const char* rounds = std::getenv("TESSALY_RING_ROUNDS");
+    for (auto _ : state)
+    {
+        InProcess rich(blob);
+        for (int round = rounds != nullptr ? std::atoi(rounds) : 1; round > 1; --round)
+        {
+            for (int n = 0; n < 8; ++n)
+                rich.midi.addEvent(juce::MidiMessage::noteOn(1, 48 + n, 0.8f), 0);
+            rich.render();
+            for (int n = 0; n < 8; ++n)
+                rich.midi.addEvent(juce::MidiMessage::noteOff(1, 48 + n), 0);
+            for (int b = 0; b < ringBlocks; ++b)
+                rich.render();
+        }
+        for (int n = 0; n < 8; ++n)
+            rich.midi.addEvent(juce::MidiMessage::noteOn(1, 48 + n, 0.8f), 0);
+        for (int b = 0; b < static_cast<int>(rate / block); ++b)
+            rich.render();
+        for (int n = 0; n < 8; ++n)
+            rich.midi.addEvent(juce::MidiMessage::noteOff(1, 48 + n), 0);
+        for (int b = 0; b < static_cast<int>(rate / block); ++b)
+            rich.render();
+        double richSeconds = 0.0, peak = 0.0;
+        for (int b = 0; b < ringBlocks; ++b)
+        {
+            const double t0 = threadCpuSeconds();
+            rich.render();
+            richSeconds += threadCpuSeconds() - t0;
+            peak = juce::jmax(peak, static_cast<double>(rich.buffer.getMagnitude(0, block)));
+        }
+        ringing = 1000.0 * richSeconds / ring;
+        level = peak;
+        if (rounds != nullptr)
+            continue;
+
+        InProcess plain({});
+        auto run = [&plain](int blocks)
+        {
+            double spent = 0.0;
+            for (int b = 0; b < blocks; ++b)
+            {
+                const double t0 = threadCpuSeconds();
+                plain.render();
+                spent += threadCpuSeconds() - t0;
+            }
+            return spent;
+        };
+        // One voice of the default patch: the cost of each held note past
+        // the first ((eight notes - one note) / 7), so that what starts with
+        // the first note (the engine leaving its rest) is not counted as a voice.
+        run(static_cast<int>(rate / block));
+        plain.midi.addEvent(juce::MidiMessage::noteOn(1, 60, 0.8f), 0);
+        run(20);
+        const double one = run(ringBlocks);
+        for (int n = 1; n < 8; ++n)
+            plain.midi.addEvent(juce::MidiMessage::noteOn(1, 60 + n, 0.8f), 0);
+        run(20);
+        const double eight = run(ringBlocks);
+        voice = 1000.0 * (eight - one) / 7.0 / ring;
+    }
+    state.counters["effects_ringing_ms_per_s"] = ringing;
+    state.counters["default_voice_ms_per_s"] = voice;
+    state.counters["ringing_to_default_voice"] = voice > 0.0 ? ringing / voice : 0.0;
+    state.counters["ringing_peak_level"] = level;
+    state.counters["goal_ratio_at_most"] = 8.0;
+}
+BENCHMARK(BM_BigPatchEffectsRinging)->Iterations(1)->Unit(benchmark::kSecond);
 } // namespace

@@ -14,6 +14,7 @@
 #include "TessalyAudioProcessorEditor.h"
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVSettingsKeys.h"
+#include "core/QXVJuceCompat.h"
 #include "managers/jobs/QXVActionableIssueManager.h"
 #include "managers/modulation/QXVModulationManager.h"
 #include "managers/modulation/QXVParameter.h"
@@ -31,6 +32,7 @@
 
 #include <pthread.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -387,6 +389,130 @@ BENCHMARK(BM_EditorIdle)
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 
+// The X server's CPU seconds so far (its own process, found by the display
+// this process draws on), or -1 where it cannot be read.
+double xServerCpuSeconds()
+{
+    const juce::String display = juce::SystemStats::getEnvironmentVariable("DISPLAY", {});
+    const auto number =
+        display.fromFirstOccurrenceOf(":", false, false).upToFirstOccurrenceOf(".", false, false);
+    if (number.isEmpty())
+        return -1.0;
+    for (const auto& entry : juce::File("/proc").findChildFiles(juce::File::findDirectories, false))
+    {
+        if (!entry.getFileName().containsOnly("0123456789"))
+            continue;
+        // The files of /proc tell no size: read them to their end (loadFileAsData
+        // compares what it read with the size and gives up on every one).
+        juce::MemoryBlock bytes;
+        juce::FileInputStream cmdline(entry.getChildFile("cmdline"));
+        if (!cmdline.openedOk() || cmdline.readIntoMemoryBlock(bytes) == 0)
+            continue;
+        for (size_t i = 0; i < bytes.getSize(); ++i)
+            if (bytes[i] == 0)
+                bytes[i] = ' ';
+        const auto command = bytes.toString();
+        if (!(command.startsWith("Xvfb") || command.contains("/Xvfb") || command.startsWith("Xorg")) ||
+            !command.contains(":" + number + " "))
+            continue;
+        const auto fields = juce::StringArray::fromTokens(
+            entry.getChildFile("stat").loadFileAsString().fromLastOccurrenceOf(")", false, false), true);
+        if (fields.size() < 13)
+            return -1.0;
+        // utime and stime, the 14th and 15th fields of stat (11th and 12th after the name).
+        const double ticks = static_cast<double>(::sysconf(_SC_CLK_TCK));
+        return (fields[11].getDoubleValue() + fields[12].getDoubleValue()) / ticks;
+    }
+    return -1.0;
+}
+
+// The open idle editor on each page (0 Engine, 1 Effects, 2 Explore, 3 Play)
+// as the host shows it, nothing played, against the same rendering processor
+// with its editor closed: the process's CPU less the render thread's and the
+// X server's, per second of wall time, each measured for eight seconds.
+void BM_EditorIdlePage(benchmark::State& state)
+{
+    if (!tessaly::bench::hasDisplay(state))
+        return;
+    const int page = static_cast<int>(state.range(0));
+    RenderingProcessor rig;
+    double closed = 0.0, open = 0.0, closedX = 0.0, openX = 0.0, message = 0.0;
+    int frameCallbacks = 0, timersRunning = 0, windowFrameMs = 0;
+    bool serverFound = true;
+    const auto measure = [&rig, &serverFound](double& lessRender, double& server, double* messageThread)
+    {
+        const double x0 = xServerCpuSeconds();
+        const auto start = Clock::now();
+        const auto cost = measureIdle(rig, 8);
+        const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+        const double x1 = xServerCpuSeconds();
+        lessRender = cost.lessRender;
+        server = x0 >= 0.0 && x1 >= 0.0 ? (x1 - x0) / wall : 0.0;
+        serverFound = serverFound && x0 >= 0.0 && x1 >= 0.0;
+        if (messageThread != nullptr)
+            *messageThread = cost.messageThread;
+    };
+    for (auto _ : state)
+    {
+        tessaly::test::runMessageLoopFor(1000);
+        measure(closed, closedX, nullptr);
+        OpenEditor editor(rig, page);
+        auto& window = *editor.editor;
+        window.addToDesktop(0);
+        window.setVisible(true);
+        tessaly::test::runMessageLoopFor(1500); // the first paints
+        measure(open, openX, &message);
+        frameCallbacks = QXVFrameCallbacks::getNumAttached();
+        timersRunning = QXVTimer::getNumRunning();
+        if (auto* peer = window.getPeer())
+            windowFrameMs = qxv::compat::windowFrameIntervalMs(*peer);
+        window.removeFromDesktop();
+    }
+    state.counters["open_above_closed_ms_per_s"] = (open + openX - closed - closedX) * 1e3;
+    state.counters["process_above_closed_ms_per_s"] = (open - closed) * 1e3;
+    state.counters["x_server_above_closed_ms_per_s"] = (openX - closedX) * 1e3;
+    state.counters["message_thread_open_ms_per_s"] = message * 1e3;
+    // 0 when the X server's process was not found (its share is then left out).
+    state.counters["x_server_found"] = serverFound ? 1.0 : 0.0;
+    // What of the editor runs while it is idle: frame callbacks attached, timers running.
+    state.counters["frame_callbacks"] = frameCallbacks;
+    state.counters["editor_timers_running"] = timersRunning;
+    // The interval of the window's own frame timer while shown.
+    state.counters["window_frame_interval_ms"] = windowFrameMs;
+    state.counters["goal_ms_per_s_at_most"] = 15.0;
+    const char* labels[] = {"Engine", "Effects", "Explore", "Play"};
+    state.SetLabel(labels[juce::jlimit(0, 3, page)]);
+}
+BENCHMARK(BM_EditorIdlePage)->DenseRange(0, 3)->ArgName("page")->Iterations(1)->Unit(benchmark::kSecond);
+
+// The render thread's CPU per second with the editor on screen on a page,
+// and with it closed before and after (their mean), after `settleMs` of the
+// message loop first.
+struct RenderWithEditor
+{
+    double closed = 0.0, shown = 0.0;
+};
+
+RenderWithEditor measureRenderWithEditor(RenderingProcessor& rig, int page, int settleMs)
+{
+    constexpr int seconds = 5;
+    tessaly::test::runMessageLoopFor(settleMs);
+    const double closedBefore = measureIdle(rig, seconds).render;
+    RenderWithEditor result;
+    {
+        OpenEditor open(rig, page);
+        auto& window = *open.editor;
+        window.addToDesktop(0);
+        window.setVisible(true);
+        tessaly::test::runMessageLoopFor(1000); // the first paints
+        result.shown = measureIdle(rig, seconds).render;
+        window.removeFromDesktop();
+    }
+    tessaly::test::runMessageLoopFor(500);
+    result.closed = 0.5 * (closedBefore + measureIdle(rig, seconds).render);
+    return result;
+}
+
 // The render thread with the editor on screen on the Engine page (its
 // wavetable displays and previews showing), no notes, against the same
 // processor with no editor, before and after, in one run: ms of the render
@@ -396,25 +522,10 @@ void BM_EditorEngineRenderThread(benchmark::State& state)
     if (!tessaly::bench::hasDisplay(state))
         return;
     RenderingProcessor rig;
-    constexpr int seconds = 5;
-    double closedBefore = 0.0, engine = 0.0, closedAfter = 0.0;
+    RenderWithEditor measured;
     for (auto _ : state)
-    {
-        tessaly::test::runMessageLoopFor(500);
-        closedBefore = measureIdle(rig, seconds).render;
-        {
-            OpenEditor open(rig, 0);
-            auto& window = *open.editor;
-            window.addToDesktop(0);
-            window.setVisible(true);
-            tessaly::test::runMessageLoopFor(1000); // the first paints
-            engine = measureIdle(rig, seconds).render;
-            window.removeFromDesktop();
-        }
-        tessaly::test::runMessageLoopFor(500);
-        closedAfter = measureIdle(rig, seconds).render;
-    }
-    const double closed = 0.5 * (closedBefore + closedAfter);
+        measured = measureRenderWithEditor(rig, 0, 500);
+    const double closed = measured.closed, engine = measured.shown;
     state.counters["closed_render_ms_per_s"] = closed * 1e3;
     state.counters["engine_page_render_ms_per_s"] = engine * 1e3;
     state.counters["above_closed_ms_per_s"] = (engine - closed) * 1e3;
@@ -423,6 +534,35 @@ void BM_EditorEngineRenderThread(benchmark::State& state)
     state.SetLabel("render thread, Engine page showing, no notes");
 }
 BENCHMARK(BM_EditorEngineRenderThread)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The render thread with the editor on screen on each page (0 Engine,
+// 1 Effects, 2 Explore, 3 Play), with no note or eight held notes, against the
+// same processor with the same notes and no editor, before and after.
+void BM_EditorPageRenderThread(benchmark::State& state)
+{
+    if (!tessaly::bench::hasDisplay(state))
+        return;
+    const int page = static_cast<int>(state.range(0));
+    const int notes = static_cast<int>(state.range(1));
+    RenderingProcessor rig;
+    rig.holdNotes(notes);
+    RenderWithEditor measured;
+    for (auto _ : state)
+        measured = measureRenderWithEditor(rig, page, 1000);
+    rig.holdNotes(0);
+    state.counters["closed_render_ms_per_s"] = measured.closed * 1e3;
+    state.counters["page_render_ms_per_s"] = measured.shown * 1e3;
+    state.counters["above_closed_ms_per_s"] = (measured.shown - measured.closed) * 1e3;
+    state.counters["goal_above_closed_ms_per_s"] = 2.0;
+    const char* labels[] = {"Engine", "Effects", "Explore", "Play"};
+    state.SetLabel((juce::String(labels[juce::jlimit(0, 3, page)]) + ", " + juce::String(notes) + " notes")
+                       .toStdString());
+}
+BENCHMARK(BM_EditorPageRenderThread)
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 8}})
+    ->ArgNames({"page", "notes"})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 // Opening the editor (construction to its first page shown and a first full
 // paint) and closing it (the host's notice and the deletion), ms each.

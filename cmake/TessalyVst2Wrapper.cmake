@@ -7,6 +7,10 @@
 #   ending zero past the short-label field, which ends the structure, into
 #   whatever the host keeps behind it (on its stack, for the framework's own
 #   hosting). Each name now ends inside its field.
+# - The wrapper's host-change notice (an async updater) went with its members,
+#   after the destructor had let go of the message thread's lock: on Linux the
+#   plug-in's own message thread could deliver the notice into the wrapper
+#   being destroyed. It is cancelled while the lock is held.
 
 if(NOT COMMAND tessaly_mend)
     message(FATAL_ERROR "Include TessalyVst3Wrapper before TessalyVst2Wrapper (it defines tessaly_mend)")
@@ -33,6 +37,27 @@ set(_pin_names_bounded
             label.copyToUTF8 (properties.label, sizeof (properties.label));
             label.copyToUTF8 (properties.shortLabel, sizeof (properties.shortLabel));")
 tessaly_mend(_vst2 "${_pin_names_unbounded}" "${_pin_names_bounded}" "The VST2 wrapper's pin names changed")
+
+set(_updater_uncancelled "        explicit HostChangeUpdater (JuceVSTWrapper& o)  : owner (o) {}
+        ~HostChangeUpdater() override  { cancelPendingUpdate(); }")
+set(_updater_cancellable "        explicit HostChangeUpdater (JuceVSTWrapper& o)  : owner (o) {}
+        ~HostChangeUpdater() override  { cancelPendingUpdate(); }
+
+        // Under the message thread's lock, so that no notice is being delivered meanwhile.
+        void cancel()  { cancelPendingUpdate(); }")
+tessaly_mend(_vst2 "${_updater_uncancelled}" "${_updater_cancellable}" "The VST2 wrapper's host-change updater changed")
+set(_destructor_unlocked "            MessageManagerLock mmLock;
+           #endif
+
+            stopTimer();
+            deleteEditor (false);")
+set(_destructor_cancelling "            MessageManagerLock mmLock;
+           #endif
+
+            hostChangeUpdater.cancel();
+            stopTimer();
+            deleteEditor (false);")
+tessaly_mend(_vst2 "${_destructor_unlocked}" "${_destructor_cancelling}" "The VST2 wrapper's destructor changed")
 
 # The copy lives elsewhere: its relative includes become module includes.
 string(REGEX REPLACE "#include \"\\.\\./utility/([A-Za-z_]+\\.h)\"" "#include <juce_audio_plugin_client/utility/\\1>"

@@ -157,6 +157,88 @@ tessaly_mend(_wrapper "${_midi_mappings}" "${_index_and_midi_mappings}" "The VST
 set(_common_include "#include <juce_audio_processors/format_types/juce_VST3Common.h>")
 tessaly_mend(_wrapper "${_common_include}" "#include \"juce_VST3Common_checked.h\"" "The VST3 wrapper no longer includes juce_VST3Common.h")
 
+# On Linux the plug-in's message thread is the host's own thread only once the
+# host has given its run loop (with an editor's frame); until then the
+# framework runs a message thread of its own, and a parameter change made there
+# must not call the edit controller, which the host calls on its thread: it
+# goes to the host as a change of the processor's, as one from any other thread.
+set(_thread_state "    void assertHostMessageThread()
+    {
+        const std::lock_guard<std::mutex> lock { m };")
+set(_thread_state_asked "    bool isAttached()
+    {
+        const std::lock_guard<std::mutex> lock { m };
+        return state == HostMessageThreadAttached::yes;
+    }
+
+    void assertHostMessageThread()
+    {
+        const std::lock_guard<std::mutex> lock { m };")
+tessaly_mend(_wrapper "${_thread_state}" "${_thread_state_asked}" "The VST3 wrapper's host thread state changed")
+set(_assert_host_thread "    static void assertHostMessageThread()
+    {
+        hostMessageThreadState.assertHostMessageThread();
+    }")
+set(_assert_and_ask_host_thread "    static void assertHostMessageThread()
+    {
+        hostMessageThreadState.assertHostMessageThread();
+    }
+
+    static bool isHostMessageThreadAttached()
+    {
+        return hostMessageThreadState.isAttached();
+    }")
+tessaly_mend(_wrapper "${_assert_host_thread}" "${_assert_and_ask_host_thread}" "The VST3 wrapper's host thread check changed")
+set(_direct_edits "    void beginGesture (Vst::ParamID vstParamId)
+    {
+        if (! inSetState && MessageManager::getInstance()->isThisTheMessageThread())
+            beginEdit (vstParamId);
+    }
+
+    void endGesture (Vst::ParamID vstParamId)
+    {
+        if (! inSetState && MessageManager::getInstance()->isThisTheMessageThread())
+            endEdit (vstParamId);
+    }
+
+    void paramChanged (Steinberg::int32 parameterIndex, Vst::ParamID vstParamId, double newValue)
+    {
+        if (inParameterChangedCallback || inSetState)
+            return;
+
+        if (MessageManager::getInstance()->isThisTheMessageThread())")
+set(_host_thread_edits "    // The message thread, and on Linux the host's (its run loop given).
+    static bool isOnHostMessageThread()
+    {
+        if (! MessageManager::getInstance()->isThisTheMessageThread())
+            return false;
+       #if JUCE_LINUX || JUCE_BSD
+        return EventHandler::isHostMessageThreadAttached();
+       #else
+        return true;
+       #endif
+    }
+
+    void beginGesture (Vst::ParamID vstParamId)
+    {
+        if (! inSetState && isOnHostMessageThread())
+            beginEdit (vstParamId);
+    }
+
+    void endGesture (Vst::ParamID vstParamId)
+    {
+        if (! inSetState && isOnHostMessageThread())
+            endEdit (vstParamId);
+    }
+
+    void paramChanged (Steinberg::int32 parameterIndex, Vst::ParamID vstParamId, double newValue)
+    {
+        if (inParameterChangedCallback || inSetState)
+            return;
+
+        if (isOnHostMessageThread())")
+tessaly_mend(_wrapper "${_direct_edits}" "${_host_thread_edits}" "The VST3 wrapper's parameter notices changed")
+
 # The copy lives elsewhere: its relative includes become module includes.
 string(REGEX REPLACE "#include \"\\.\\./utility/([A-Za-z_]+\\.h)\"" "#include <juce_audio_plugin_client/utility/\\1>"
        _wrapper "${_wrapper}")

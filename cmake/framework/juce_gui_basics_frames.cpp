@@ -13,6 +13,7 @@
 #include <juce_gui_basics/juce_gui_basics.cpp>
 
 #include "../../lib/core/QXVPrivateMember.h"
+#include "../../lib/core/QXVWindowFrameClock.h"
 
 #if JUCE_LINUX || JUCE_BSD
 namespace
@@ -51,6 +52,37 @@ bool setWindowFrameRate(juce::ComponentPeer& peer, int hz)
 #else
     juce::ignoreUnused(peer, hz);
     return false;
+#endif
+}
+
+bool setWindowFrameIntervalMs(juce::ComponentPeer& peer, int intervalMs)
+{
+#if JUCE_LINUX || JUCE_BSD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+    auto* window = dynamic_cast<juce::LinuxComponentPeer*>(&peer);
+    if (window == nullptr)
+        return false;
+    (window->*privateMember(FrameTimerTag{})).startTimer(juce::jmax(1, intervalMs));
+    return true;
+#else
+    juce::ignoreUnused(peer, intervalMs);
+    return false;
+#endif
+}
+
+int displayFrameIntervalMs(juce::ComponentPeer& peer)
+{
+#if JUCE_LINUX || JUCE_BSD
+    if (dynamic_cast<juce::LinuxComponentPeer*>(&peer) == nullptr)
+        return -1;
+    // As LinuxComponentPeer::updateVBlankTimer chooses it.
+    int hz = 0;
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect(peer.getBounds()))
+        hz = juce::roundToInt(display->verticalFrequencyHz.value_or(0.0));
+    return 1000 / (hz > 0 ? hz : 100);
+#else
+    juce::ignoreUnused(peer);
+    return -1;
 #endif
 }
 

@@ -132,7 +132,9 @@ QXVNodeKindConstants build()
             return QXVStateKeyTable{
                 // One of the filter's 59 types.
                 withLegalRange(intStateKey("FilterMode", 18), 0, 58),
-                realStateKey("FollowAttack", 0.005),
+                // Written as the float 0.005 widened (0.004999999888241291), as every
+                // float setting's tree default is.
+                realStateKey("FollowAttack", static_cast<double>(0.005f)),
                 realStateKey("FollowRelease", 0.25),
                 boolStateKey("LowBandBypass", true),
                 boolStateKey("MonoLowBandActive", false),

@@ -256,14 +256,21 @@ WavetableImportTexts::WavetableImportTexts()
           bullet() + " Import Wavetable: Import a single wavetable file.\n\n" + bullet() +
           " Import Pack: Import a whole pack of wavetables at once.\n\nYou can also drop files or folders "
           "onto the oscillator's import area to import them."),
-      sliceInstrument("Slice Instrument\n\nChoose this slicing to detect the pitch and preserve the waveform "
-                      "with little distortion. It suits organic sounds."),
-      sliceSynth("Slice Synth\n\nChoose this slicing to detect the pitch and normalize every frame. It suits "
-                 "synthesized sounds."),
+      sliceInstrument(
+          "Slice Instrument\n\nAuto-detects source material's pitch and slices it into a wavetable.\n\n"
+          "This option is most effective for organic sounds. It aims to keep the recorded waveform "
+          "with very little distortion."),
+      sliceSynth("Slice Synth\n\nAuto-detects source material's pitch and slices it into a wavetable.\n\n"
+                 "This option is most effective for synthesized sounds. It normalizes each frame to ensure a "
+                 "consistent volume level in the waveform."),
       importExistingWavetable(
-          "Import Existing Wavetable\n\nChoose this option to import a wavetable file without processing."),
-      sliceWithPitch("Slice With Pitch\n\nChoose this option to slice as Slice Instrument does, using a "
-                     "pitch that you type in for the source."),
+          "Import Existing Wavetable\n\nImport an existing wavetable file without applying "
+          "any processing. Recommended for wavetables made with other synthesizers or taken "
+          "from packs by other makers."),
+      sliceWithPitch(
+          "Slice With Pitch\n\nThis uses the Instrument import algorithm but provides a text editor "
+          "where you can enter the pitch of the source material. \n\nIf you know the original pitch "
+          "of the sound, this is often the best option."),
       enterMidiNote("Enter MIDI Note\n\nEnter the note played in the audio file (note + octave). \nSuch as: "
                     "A4, Gb2 or F#-1.")
 {
@@ -339,10 +346,12 @@ ScaleAndVoiceTexts::ScaleAndVoiceTexts()
       globalPitch("Global Pitch\n\nAdjust the pitch of all sound\nsources simultaneously."),
       glide(
           "Glide\n\nSet the amount of time it takes for overlapping\nnotes to glide from the previous note."),
-      voices("Voices\n\nSet the maximum number of voices that Tessaly plays at the same time. Past this "
-             "number, the oldest voices are deactivated.\n\nWith one voice, Tessaly plays monophonically."),
-      legatoMode("Legato Mode\n\nWhen active, modulation re-triggers only when no notes overlap, so a run of "
-                 "overlapping notes triggers modulation once, at its start.")
+      voices("Voices\n\nSet the maximum number of voices that can be played at the same time.\n\nIf the "
+             "maximum number of voices is exceeded, the oldest voices will be deactivated. Tessaly will "
+             "operate in monophonic mode when the voice count is set to one."),
+      legatoMode("Legato Mode\n\nWhen active, modulation will only re-trigger if there are no overlapping "
+                 "notes.\n\nThis allows you to play multiple notes with modulation being triggered only at "
+                 "the beginning of that sequence.")
 {
 }
 
@@ -507,8 +516,9 @@ ModulationControlsTexts::ModulationControlsTexts()
           "can set how strongly an LFO modulates this parameter.\n\nHold Shift while dragging to set the "
           "underlying modulation as if no depth modulation were assigned. Right-click for bipolar options."),
       viewModulationConnections("View Modulation Connections"),
-      modulatorType("Modulator Type\n\nChoose the modulator type of this slot. Changing the type keeps every "
-                    "modulation assignment."),
+      modulatorType(
+          "Modulator Type\n\nChoose from a variety of modulator types for this slot.\n\nChanging the "
+          "type will preserve all existing modulation assignments."),
       dragAndDropModulation(
           "Drag and drop modulation\n\nTo assign modulation, simply drag the modulator's circular icon and "
           "drop it onto the desired knob or slider.\n\n" +

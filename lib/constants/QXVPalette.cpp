@@ -5,19 +5,18 @@
 
 namespace
 {
-// The families as ARGB values, lightest first: a colour's companion is the
-// entry before it. Kept as plain numbers so the lookup needs no static object.
+// The families, lightest first: a colour's companion is the entry before it.
 constexpr std::array<std::uint32_t, 37> familyColours{
-    0xfff2f2f5u, 0xffe4e4ebu, 0xffc9c9d2u, 0xffa6aec0u, 0xff6f788au, 0xff4e5765u,
-    0xff434c5au, 0xff353d47u, 0xff282c33u, 0xff1c1f24u, 0xff131619u, // grey 1 .. 11
-    0xffa68bfau, 0xff8d7affu, 0xff6d29d9u, 0xff541daau,              // violet 1 .. 4
-    0xfffbcb15u, 0xffa78500u,                                        // yellow 1, 2
-    0xffffa42eu, 0xffe9680au, 0xffb67520u, 0xff885818u,              // orange 1 .. 4
-    0xff57a7e1u, 0xff3676d4u, 0xff665ceau, 0xff3a4d97u,              // blue 1 .. 4
-    0xff72e0e7u, 0xff0dcbe0u, 0xff00939eu, 0xff01666eu,              // cyan 1 .. 4
-    0xffe69effu, 0xffbf85d5u, 0xff9d55b6u, 0xff6b3b7bu,              // pink 1 .. 4
-    0xffff4647u, 0xffb63232u,                                        // red 1, 2
-    0xff22d47eu, 0xff359566u};                                       // green 1, 2
+    QXVPalette::grey1.argb,   QXVPalette::grey2.argb,   QXVPalette::grey3.argb,   QXVPalette::grey4.argb,
+    QXVPalette::grey5.argb,   QXVPalette::grey6.argb,   QXVPalette::grey7.argb,   QXVPalette::grey8.argb,
+    QXVPalette::grey9.argb,   QXVPalette::grey10.argb,  QXVPalette::grey11.argb,  QXVPalette::violet1.argb,
+    QXVPalette::violet2.argb, QXVPalette::violet3.argb, QXVPalette::violet4.argb, QXVPalette::yellow1.argb,
+    QXVPalette::yellow2.argb, QXVPalette::orange1.argb, QXVPalette::orange2.argb, QXVPalette::orange3.argb,
+    QXVPalette::orange4.argb, QXVPalette::blue1.argb,   QXVPalette::blue2.argb,   QXVPalette::blue3.argb,
+    QXVPalette::blue4.argb,   QXVPalette::cyan1.argb,   QXVPalette::cyan2.argb,   QXVPalette::cyan3.argb,
+    QXVPalette::cyan4.argb,   QXVPalette::pink1.argb,   QXVPalette::pink2.argb,   QXVPalette::pink3.argb,
+    QXVPalette::pink4.argb,   QXVPalette::red1.argb,    QXVPalette::red2.argb,    QXVPalette::green1.argb,
+    QXVPalette::green2.argb};
 // Where each family begins in the list above.
 constexpr std::array<std::size_t, 9> familyStarts{0, 11, 15, 17, 21, 25, 29, 33, 35};
 

@@ -11,8 +11,25 @@
 
 namespace qxv
 {
+namespace
+{
+thread_local bool workerThread = false;
+thread_local int boundedLocksHeld = 0;
+} // namespace
+
+void markWorkerThread() noexcept
+{
+    workerThread = true;
+}
+
 bool isMessageThreadOrLocked() noexcept
 {
+    // A worker thread is never the message thread and holds its lock only
+    // through a bounded lock, so it need not read the framework's record of
+    // the message thread, which the framework rewrites without a lock a
+    // reader shares when a message thread starts.
+    if (workerThread && boundedLocksHeld == 0)
+        return false;
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
     return mm != nullptr && mm->currentThreadHasLockedMessageManager();
 }
@@ -179,9 +196,10 @@ QXVBoundedMessageLock::QXVBoundedMessageLock(int timeoutMs)
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
     if (mm == nullptr)
         return;
-    if (mm->currentThreadHasLockedMessageManager())
+    if (isMessageThreadOrLocked())
     {
         held = true;
+        ++boundedLocksHeld;
         return;
     }
 
@@ -199,10 +217,14 @@ QXVBoundedMessageLock::QXVBoundedMessageLock(int timeoutMs)
         watcher.withdraw(ticket);
     }
     entered = held = gained;
+    if (held)
+        ++boundedLocksHeld;
 }
 
 QXVBoundedMessageLock::~QXVBoundedMessageLock()
 {
+    if (held)
+        --boundedLocksHeld;
     if (entered)
         lock.exit();
 }

@@ -10,6 +10,10 @@ namespace qxv
 // manager.
 bool isMessageThreadOrLocked() noexcept;
 
+// Marks the calling thread as one of the plug-in's worker threads (a pool's),
+// which takes the message manager's lock only through QXVBoundedMessageLock.
+void markWorkerThread() noexcept;
+
 // The message manager's lock, taken with a bounded wait. A host may call from a
 // thread whose lock would never come (its message thread waiting on that very
 // thread); after `timeoutMs` the wait ends without the lock and the caller

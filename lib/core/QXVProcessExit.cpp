@@ -80,10 +80,25 @@ void handler()
 }
 } // namespace
 
+#if defined(__GLIBC__)
+// atexit from a shared library registers with the library's handle (glibc's
+// own atexit does the same), so that the handler runs when the library is
+// unloaded and is never called after. Said here outright: a runtime that
+// takes atexit over (ThreadSanitizer's) would otherwise keep the handler
+// for the process's exit, after the library's code is gone.
+extern "C" void* __dso_handle;
+extern "C" int __cxa_atexit(void (*function)(void*), void* argument, void* dso) noexcept;
+
+void armHandler()
+{
+    __cxa_atexit([](void*) { handler(); }, nullptr, &__dso_handle);
+}
+#else
 void armHandler()
 {
     std::atexit(handler);
 }
+#endif
 
 bool isExiting() noexcept
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/QXVLog.h"
+#include "core/QXVMessageThread.h"
 
 #include <juce_events/juce_events.h>
 
@@ -59,7 +60,7 @@ public:
     {
         juce::WeakReference<QXVSafeListenerList> weak(this);
         auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-        if (mm != nullptr && mm->currentThreadHasLockedMessageManager())
+        if (mm != nullptr && qxv::isMessageThreadOrLocked())
         {
             callBody(weak, excluded, callback);
             return;

@@ -1,6 +1,7 @@
 #include "QXVAudioProcessorGraph.h"
 
 #include "core/QXVLog.h"
+#include "core/QXVMessageThread.h"
 #include "core/QXVRealtime.h"
 #include "graph/QXVGraphRenderSequence.h"
 #include "graph/QXVGraphRenderSequenceBuilder.h"
@@ -19,7 +20,7 @@ namespace
 bool isOnMessageThread() noexcept
 {
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    return mm != nullptr && mm->currentThreadHasLockedMessageManager();
+    return mm != nullptr && qxv::isMessageThreadOrLocked();
 }
 
 // The realtime audio path never prepares, releases or rebuilds.

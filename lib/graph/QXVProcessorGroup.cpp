@@ -2,6 +2,7 @@
 
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVSettingsKeys.h"
+#include "core/QXVMessageThread.h"
 #include "graph/QXVProcessorNodeBase.h"
 #include "managers/analytics/QXVAnalyticsManager.h"
 #include "managers/presets/QXVPresetManager.h"
@@ -25,8 +26,7 @@ bool isGroupId(int id)
 // the thread that constructs the processor, before the host first prepares it.
 bool mayEditGroups(QXVAudioGraphManagerInterface* graph)
 {
-    return juce::MessageManager::existsAndIsLockedByCurrentThread() || graph == nullptr ||
-           !graph->hasBeenPrepared();
+    return qxv::isMessageThreadOrLocked() || graph == nullptr || !graph->hasBeenPrepared();
 }
 
 } // namespace

@@ -141,5 +141,5 @@ private:
     int followerSteps = 0;
     float preparedRate = 48000.0f;
     QXVPublishedSnapshot<ViewState> viewSnapshot;
-    QXVAnalyzerPair analyserPair{20.0f, 22000.0f};
+    QXVAnalyzerPair analyserPair{6.0f, 22000.0f}; // the response view's axis
 };

@@ -217,12 +217,12 @@ void QXVEffectNode::setVisualisers(QXVAnalyzerPair* pair, QXVFrequencyAnalyzer* 
     outputScope = scope;
 }
 
-void QXVEffectNode::setUpOutputAnalyser(QXVFrequencyAnalyzer& analyser)
+void QXVEffectNode::setUpOutputAnalyser(QXVFrequencyAnalyzer& analyser, float lowHz, float highHz,
+                                        float lowDb, float highDb)
 {
-    const QXVAnalyzerPair axes{20.0f, 22000.0f};
-    analyser.minDb = axes.minDb;
-    analyser.maxDb = axes.maxDb;
-    analyser.setRange(axes.minFrequency, axes.maxFrequency);
+    analyser.minDb = lowDb;
+    analyser.maxDb = highDb;
+    analyser.setRange(lowHz, highHz);
 }
 
 void QXVEffectNode::feedInputVisualisers(const float* left, const float* right, int numSamples) noexcept

@@ -159,7 +159,9 @@ protected:
     void setVisualisers(QXVAnalyzerPair* pair, QXVFrequencyAnalyzer* outputAnalyser,
                         QXVOscilloscope* scope) noexcept;
     // A single output analyser on the pairs' axes: 20 Hz to 22 kHz, -96 to +6 dB.
-    static void setUpOutputAnalyser(QXVFrequencyAnalyzer& analyser);
+    // The frequency and level axes of the view that draws the analyser.
+    static void setUpOutputAnalyser(QXVFrequencyAnalyzer& analyser, float lowHz, float highHz, float lowDb,
+                                    float highDb);
 
     const QXVEffectFrameOptions options;
     QXVEffectIOStage io;

@@ -62,7 +62,8 @@ QXVEffectFrameOptions shifterFrame()
 QXVGraddoShifterNode::QXVGraddoShifterNode(int module, QXVProcessorInterface* processor)
     : QXVEffectNode(module, nodeTypeNumber, processor, shifterFrame())
 {
-    setUpOutputAnalyser(analyser);
+    // The band-pass display's axis, 19 Hz to 22.05 kHz.
+    setUpOutputAnalyser(analyser, 19.0f, 22050.0f, -72.0f, 6.0f);
     analyser.setSpectralSlope(1.5f, 0.0f);
     setVisualisers(nullptr, &analyser, nullptr);
     jassert(cachedState.size() == numStateRows);

@@ -41,7 +41,8 @@ void setRange(QXVGain& gain, float low, float high, float floor) noexcept
 QXVMultiJorvinDistortionNode::QXVMultiJorvinDistortionNode(int module, QXVProcessorInterface* processor)
     : QXVEffectNode(module, nodeTypeNumber, processor, distortionFrame())
 {
-    setUpOutputAnalyser(analyser);
+    // The band widget's axis, 20 Hz to 20 kHz; the analyser's own level range.
+    setUpOutputAnalyser(analyser, 20.0f, 20000.0f, -80.0f, 12.0f);
     setVisualisers(nullptr, &analyser, &oscilloscope);
     jassert(cachedState.size() == QXVDistortionKeys::numStateRows);
     setRange(drive, -36.0f, 12.0f, -24.0f);

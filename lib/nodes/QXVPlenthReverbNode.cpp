@@ -91,8 +91,7 @@ void QXVPlenthReverbNode::processEffect(float* left, float* right, int n, bool i
     }
     const auto p = makeParameters();
     reverb.setParameters(p, n);
-    for (int i = 0; i < n; ++i)
-        reverb.processSample(left[i], right[i]);
+    reverb.processBlock(left, right, n);
     publishViewState(p, n);
 
     ducker.setTimes(cachedState.getFloat(QXVReverbKeys::DuckAmount),

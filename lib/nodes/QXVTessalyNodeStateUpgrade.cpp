@@ -63,7 +63,7 @@ void QXVTessalyNode::upgradeState(bool fromHostState)
                   "GranularSoloActive", "SmartOscSoloActive", "SamplerSoloActive"})
                 set(name, false);
 
-        // The glide switch became a mode: "Always" (1) unless it was switched off.
+        // The glide switch became a mode: 1 ("Release") unless it was switched off (0, "Legato").
         if (absent("GlideMode"))
             set("GlideMode",
                 olderThan("2.0.1") && (absent("AlwaysGlide") || storedBool("AlwaysGlide")) ? 1 : 0);

@@ -126,5 +126,5 @@ private:
     double hostRate = 48000.0;
     DisplayRecord shown;
     QXVPublishedSnapshot<DisplayRecord> displaySnapshot;
-    QXVAnalyzerPair analyserPair{20.0f, 22000.0f};
+    QXVAnalyzerPair analyserPair{10.0f, 22000.0f}; // the EQ editor's axis
 };

@@ -376,7 +376,9 @@ float QXVTextToValue_Pan::operator()(const juce::String& text) const
 {
     if (text.startsWithIgnoreCase("C"))
         return 0.0f;
-    const float number = readNumber(text);
+    // The side letter may come before or after the number ("L 50", "50 L").
+    const bool named = text.containsIgnoreCase("R") || text.containsIgnoreCase("L");
+    const float number = readNumber(named ? text.removeCharacters("LlRr").trimStart() : text);
     const bool unit = hasUnitInterval();
     const auto fromRight = [this](float n)
     { return clamp(start() + (end() - start()) * (n + 100.0f) / 200.0f); };

@@ -1,6 +1,7 @@
 #include "EffectHelpTextIndex.h"
 #include "HelpTextForm.h"
 #include "HelpTextIndex.h"
+#include "PaletteTable.h"
 
 #include "TessalyAudioProcessor.h"
 #include "constants/QXVEditorGrids.h"
@@ -21,36 +22,36 @@ using namespace tessaly::test;
 
 TEST(EditorPalette, FortyNamedColoursInOrder)
 {
+    ASSERT_EQ(std::size(paletteRows), 40u);
+    for (const auto& entry : paletteRows)
+    {
+        EXPECT_EQ(entry.colour.argb, entry.argb) << entry.name;
+        EXPECT_EQ(juce::Colour(entry.colour).getARGB(), entry.argb) << entry.name << " drawn";
+    }
+}
+
+// The entries are numbers known at compile time, and a colour at another alpha
+// keeps its red, green and blue bytes.
+static_assert(QXVPalette::violet2.argb == 0xFF8D7AFFu);
+static_assert(QXVPalette::violet2.atAlpha(0x40) == 0x408D7AFFu);
+static_assert(QXVPalette::grey10.atAlpha(0x00) == 0x001C1F24u);
+static_assert(QXVPalette::black.atAlpha(0x52) == 0x52000000u);
+static_assert(QXVPalette::transparent.atAlpha(0xFF) == QXVPalette::black.argb);
+
+TEST(EditorPalette, AnEntryDrawsAsTheColourOfItsNumber)
+{
     const struct
     {
-        const char* name;
-        const juce::Colour& colour;
-        juce::uint32 argb;
-    } palette[] = {
-        {"grey1", QXVPalette::grey1, 0xFFF2F2F5},     {"grey2", QXVPalette::grey2, 0xFFE4E4EB},
-        {"grey3", QXVPalette::grey3, 0xFFC9C9D2},     {"grey4", QXVPalette::grey4, 0xFFA6AEC0},
-        {"grey5", QXVPalette::grey5, 0xFF6F788A},     {"grey6", QXVPalette::grey6, 0xFF4E5765},
-        {"grey7", QXVPalette::grey7, 0xFF434C5A},     {"grey8", QXVPalette::grey8, 0xFF353D47},
-        {"grey9", QXVPalette::grey9, 0xFF282C33},     {"grey10", QXVPalette::grey10, 0xFF1C1F24},
-        {"grey11", QXVPalette::grey11, 0xFF131619},   {"violet1", QXVPalette::violet1, 0xFFA68BFA},
-        {"violet2", QXVPalette::violet2, 0xFF8D7AFF}, {"violet3", QXVPalette::violet3, 0xFF6D29D9},
-        {"violet4", QXVPalette::violet4, 0xFF541DAA}, {"yellow1", QXVPalette::yellow1, 0xFFFBCB15},
-        {"yellow2", QXVPalette::yellow2, 0xFFA78500}, {"orange1", QXVPalette::orange1, 0xFFFFA42E},
-        {"orange2", QXVPalette::orange2, 0xFFE9680A}, {"orange3", QXVPalette::orange3, 0xFFB67520},
-        {"orange4", QXVPalette::orange4, 0xFF885818}, {"blue1", QXVPalette::blue1, 0xFF57A7E1},
-        {"blue2", QXVPalette::blue2, 0xFF3676D4},     {"blue3", QXVPalette::blue3, 0xFF665CEA},
-        {"blue4", QXVPalette::blue4, 0xFF3A4D97},     {"cyan1", QXVPalette::cyan1, 0xFF72E0E7},
-        {"cyan2", QXVPalette::cyan2, 0xFF0DCBE0},     {"cyan3", QXVPalette::cyan3, 0xFF00939E},
-        {"cyan4", QXVPalette::cyan4, 0xFF01666E},     {"pink1", QXVPalette::pink1, 0xFFE69EFF},
-        {"pink2", QXVPalette::pink2, 0xFFBF85D5},     {"pink3", QXVPalette::pink3, 0xFF9D55B6},
-        {"pink4", QXVPalette::pink4, 0xFF6B3B7B},     {"red1", QXVPalette::red1, 0xFFFF4647},
-        {"red2", QXVPalette::red2, 0xFFB63232},       {"green1", QXVPalette::green1, 0xFF22D47E},
-        {"green2", QXVPalette::green2, 0xFF359566},   {"black", QXVPalette::black, 0xFF000000},
-        {"white", QXVPalette::white, 0xFFFFFFFF},     {"transparent", QXVPalette::transparent, 0x00000000},
+        juce::Colour drawn, expected;
+    } cases[] = {
+        {QXVPalette::grey5.withAlpha(0.5f), juce::Colour(0xFF6F788Au).withAlpha(0.5f)},
+        {QXVPalette::violet2.withAlpha(static_cast<juce::uint8>(0x40)), juce::Colour(0x408D7AFFu)},
+        {QXVPalette::grey7.brighter(0.4f), juce::Colour(0xFF434C5Au).brighter(0.4f)},
+        {QXVPalette::red1.brighter(), juce::Colour(0xFFFF4647u).brighter()},
     };
-    ASSERT_EQ(std::size(palette), 40u);
-    for (const auto& entry : palette)
-        EXPECT_EQ(entry.colour.getARGB(), entry.argb) << entry.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(c.drawn.getARGB(), c.expected.getARGB()) << c.expected.toDisplayString(true);
+    EXPECT_EQ(QXVPalette::grey5.getBrightness(), juce::Colour(0xFF6F788Au).getBrightness());
 }
 
 TEST(EditorPalette, CompanionIsTheNextLighterColourOfTheFamilyWithTheAlphaKept)

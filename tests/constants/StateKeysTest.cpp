@@ -155,7 +155,7 @@ TEST(StateKeys, EffectAndMacroInitialValues)
 
     const auto filter = initialTree("filter");
     EXPECT_EQ(read(filter, "filter", "FilterMode"), juce::var(18));
-    EXPECT_EQ(static_cast<double>(read(filter, "filter", "FollowAttack")), 0.005);
+    EXPECT_EQ(static_cast<double>(read(filter, "filter", "FollowAttack")), 0.004999999888241291);
 
     const auto chorus = initialTree("chorus");
     juce::StringArray trueFlags;

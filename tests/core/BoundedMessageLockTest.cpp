@@ -131,3 +131,39 @@ TEST_F(BoundedMessageLock, AWaitAfterALongQuietSpellIsStillBounded)
     EXPECT_TRUE(next.locked);
 }
 } // namespace
+
+// A worker thread answers "not the message thread" without asking the
+// framework, but acts for the message thread while it holds a bounded lock
+// (nested ones included), and no longer once it has let go.
+TEST_F(BoundedMessageLock, AWorkerThreadActsForTheMessageThreadOnlyWhileItHoldsTheLock)
+{
+    std::atomic<bool> done{false};
+    bool before = true, whileHeld = false, nested = false, afterNested = false, after = true, locked = false;
+    std::thread worker(
+        [&]
+        {
+            qxv::markWorkerThread();
+            before = qxv::isMessageThreadOrLocked();
+            {
+                const qxv::QXVBoundedMessageLock lock(5000);
+                locked = lock.isLocked();
+                whileHeld = qxv::isMessageThreadOrLocked();
+                {
+                    const qxv::QXVBoundedMessageLock inner(0);
+                    nested = inner.isLocked() && qxv::isMessageThreadOrLocked();
+                }
+                afterNested = qxv::isMessageThreadOrLocked();
+            }
+            after = qxv::isMessageThreadOrLocked();
+            done = true;
+        });
+    ASSERT_TRUE(tessaly::test::dispatchUntil([&] { return done.load(); }, 8000));
+    worker.join();
+    EXPECT_FALSE(before);
+    ASSERT_TRUE(locked);
+    EXPECT_TRUE(whileHeld);
+    EXPECT_TRUE(nested);
+    EXPECT_TRUE(afterNested);
+    EXPECT_FALSE(after);
+    EXPECT_TRUE(qxv::isMessageThreadOrLocked()) << "the test's own thread is the message thread";
+}

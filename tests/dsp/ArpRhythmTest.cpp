@@ -37,6 +37,13 @@ TEST(ArpRhythm, ClassicSwingsStepsAndGates)
     EXPECT_EQ(steps(rhythm), (std::vector<int>{6000, 6000}));
     EXPECT_EQ(gates(rhythm), (std::vector<int>{5999, 5999}));
 
+    // Longer note lengths overlap the next step, swung as the steps are.
+    rhythm.build(0.125f, rate, 1.5f, 0, 0.3f, 1.0f, 0);
+    EXPECT_EQ(steps(rhythm), (std::vector<int>{6600, 5400}));
+    EXPECT_EQ(gates(rhythm), (std::vector<int>{9900, 8100}));
+    rhythm.build(0.125f, rate, 2.0f, 0, 0.0f, 1.0f, 0);
+    EXPECT_EQ(gates(rhythm), (std::vector<int>{12000, 12000}));
+
     // Swing is used limited to -1..1; a NaN swing reads as none.
     rhythm.build(0.125f, rate, 0.5f, -7, 5.0f, 1.0f, 0);
     EXPECT_EQ(steps(rhythm), (std::vector<int>{8000, 4000}));

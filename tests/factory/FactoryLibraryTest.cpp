@@ -367,12 +367,13 @@ TEST_P(FactoryPreset, PlaysAChordAndEveryMacroChangesTheSound)
         {
             parameter->setValue(static_cast<float>(end));
             // The chord played again for each take (a one-shot sample has ended by then), and a
-            // take of a second: long enough for the grains' randomness to average out.
+            // take of two seconds: long enough for the grains' randomness (seeded anew by every
+            // instance) to average out.
             library.host->run(static_cast<juce::int64>(0.05 * rate), {},
                               chord(library.host->getPosition(), {60, 64, 67}, false));
             library.host->run(static_cast<juce::int64>(0.3 * rate), {},
                               chord(library.host->getPosition(), {60, 64, 67}, true));
-            const auto take = library.host->run(static_cast<juce::int64>(1.0 * rate));
+            const auto take = library.host->run(static_cast<juce::int64>(2.0 * rate));
             ASSERT_TRUE(allFinite(take)) << entry.name << " macro " << macro;
             loudest = std::max(loudest, peakOf(take));
             const auto signal = mono(take);

@@ -113,6 +113,12 @@ TEST_F(BrowserImages, PackAndAuthorDetailsAskForTheirRootFieldWithTheIdAndTheTok
               "\nquery($id: ID!) {\n    harlunePresetPackAuthor(id: $id) {\n        id\n        name\n"
               "        primaryImageUrl\n        primaryImageEtag\n    }\n}");
     EXPECT_EQ(QXVContentDetailQueries::presetPackAuthorQuery().length(), 138);
+    // A sample pack's detail asks for the credited flag and the site address.
+    const auto& samplePack = QXVContentDetailQueries::samplePackQuery();
+    EXPECT_EQ(samplePack.length(), 509);
+    EXPECT_TRUE(samplePack.contains("\n        credited\n        favorited\n"));
+    EXPECT_TRUE(
+        samplePack.contains("\n        recentlyUpdated\n        websiteUrl\n        defaultContent\n"));
 
     fake.setFallback(FakeAnswer::json({{"data", nullptr}}));
     forEachMember(

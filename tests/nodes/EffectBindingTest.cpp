@@ -242,7 +242,11 @@ TEST(EffectBinding, EachClassBindsItsTableInOrderWithItsDefaultsAndVariants)
                 EXPECT_NE(set.floatValue(static_cast<int>(i)), nullptr);
                 break;
             }
-            EXPECT_EQ(static_cast<double>(stored), s.value);
+            // A float setting's tree default is its single-precision value
+            // widened (0.005 is written as 0.004999999888241291).
+            const double written =
+                s.kind == Kind::Float ? static_cast<double>(static_cast<float>(s.value)) : s.value;
+            EXPECT_EQ(static_cast<double>(stored), written);
             EXPECT_EQ(cachedNumber(node, s.key),
                       s.kind == Kind::Float ? static_cast<float>(s.value) : s.value);
         }
@@ -251,7 +255,7 @@ TEST(EffectBinding, EachClassBindsItsTableInOrderWithItsDefaultsAndVariants)
     auto& delay = e.node(delayModule);
     EXPECT_EQ(delay.getCachedState().getInt(QXVDelayKeys::EffectsRouting), 2);
     auto& filter = e.node(filterModule);
-    EXPECT_EQ(static_cast<double>(filter.nodeState.getProperty("FollowAttack")), 0.005);
+    EXPECT_EQ(static_cast<double>(filter.nodeState.getProperty("FollowAttack")), 0.004999999888241291);
     EXPECT_EQ(filter.getCachedState().getFloat(QXVFilterKeys::FollowAttack), 0.005f);
 }
 

@@ -2,8 +2,9 @@
 // frame: nothing while nobody looks, the input before the effect and the
 // output after the output stage (measured through a known EQ boost), the
 // shifter's tilt and display gain, the distortion's trace after its output
-// gain, no allocation on the audio thread, and the EQ re-prepared at changing
-// rates while a viewer draws and blocks run.
+// gain, the axes each spectrum is laid out on, no allocation on the audio
+// thread, and the EQ re-prepared at changing rates while a viewer draws and
+// blocks run.
 
 #include "TessalyAudioProcessor.h"
 #include "constants/QXVEffectKeys.h"
@@ -23,6 +24,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
 
 using namespace tessaly::test;
 
@@ -75,15 +79,16 @@ Stereo renderFed(QXVEngineNode& node, const std::vector<QXVFrequencyAnalyzer*>& 
 }
 
 // The level in dB of the outline's point holding bin `bin` on the test area
-// (-96 to +6 dB over 200 px).
+// (the analyser's level range over 200 px).
 double levelAtBin(const QXVFrequencyAnalyzer& analyser, int bin)
 {
+    const double low = analyser.minDb.load(), high = analyser.maxDb.load();
     const auto points = analyser.getPoints();
     for (size_t m = 0; m < points.y.size(); ++m)
         if (points.firstBin[m] <= bin && bin < points.firstBin[m] + points.binCount[m])
         {
             EXPECT_EQ(points.binCount[m], 1) << "bin " << bin << " shares its point";
-            return -96.0 + (200.0 - points.y[m]) * 102.0 / 200.0;
+            return low + (200.0 - points.y[m]) * (high - low) / 200.0;
         }
     ADD_FAILURE() << "no point holds bin " << bin;
     return 0.0;
@@ -174,6 +179,54 @@ TEST(EffectVisualisers, EachOwnerFeedsOnlyWhileAViewerShowsItsAnalysers)
 // analyser reads the tone as it arrives (0 dBFS: -6.02 dB through the Hann
 // window) and the output analyser reads it changed by the gain measured on
 // the rendered audio.
+// Each spectrum is laid out on the axes of the view that draws it: the
+// filter's response from 6 Hz, the EQ's editor from 10 Hz, the distortion's
+// band widget up to 20 kHz, the shifter's band-pass display from 19 Hz to
+// 22.05 kHz; a frequency lands at the x that axis gives it, and the levels
+// span the node's range.
+namespace
+{
+template <typename Node>
+void checkAxes(int module, std::function<std::vector<QXVFrequencyAnalyzer*>(Node&)> analysersOf, float lowHz,
+               float highHz, float lowDb, float highDb, const char* name)
+{
+    SCOPED_TRACE(name);
+    EffectEngine<Node> e(module);
+    auto& node = e.prepared(0, rate, 512);
+    for (auto* a : analysersOf(node))
+    {
+        Viewer viewer({a});
+        EXPECT_EQ(a->minDb.load(), lowDb);
+        EXPECT_EQ(a->maxDb.load(), highDb);
+        const double binHz = rate / a->getFftSize();
+        EXPECT_EQ(a->getNumAnalysedBins(),
+                  std::min(a->getFftSize() / 2, static_cast<int>(std::ceil(highHz / binHz))));
+        const auto points = a->getPoints();
+        ASSERT_GT(points.x.size(), 100u);
+        for (size_t m = 0; m < points.x.size(); ++m)
+        {
+            const auto f = static_cast<float>(points.firstBin[m] * binHz);
+            const float expected =
+                QXVFrequencyAnalyzer::frequencyToX(f, lowHz, highHz, static_cast<float>(testArea.getWidth()));
+            ASSERT_NEAR(points.x[m], expected, 1.0e-3f) << "bin " << points.firstBin[m];
+        }
+    }
+}
+} // namespace
+
+TEST(EffectVisualisers, EachSpectrumIsLaidOutOnTheAxesOfItsView)
+{
+    const auto single = [](auto& node) { return std::vector<QXVFrequencyAnalyzer*>{&node.getAnalyser()}; };
+    checkAxes<QXVDorrelFilterNode>(58, pairOf<QXVDorrelFilterNode>, 6.0f, 22000.0f, -96.0f, 6.0f, "filter");
+    checkAxes<QXVVelkorEQNode>(59, pairOf<QXVVelkorEQNode>, 10.0f, 22000.0f, -96.0f, 6.0f, "EQ");
+    checkAxes<QXVQuillaneCompressorNode>(63, pairOf<QXVQuillaneCompressorNode>, 20.0f, 22000.0f, -96.0f, 6.0f,
+                                         "compressor");
+    checkAxes<QXVPardunePhaserNode>(61, pairOf<QXVPardunePhaserNode>, 20.0f, 20000.0f, -96.0f, 6.0f,
+                                    "phaser");
+    checkAxes<QXVMultiJorvinDistortionNode>(60, single, 20.0f, 20000.0f, -80.0f, 12.0f, "distortion");
+    checkAxes<QXVGraddoShifterNode>(64, single, 19.0f, 22050.0f, -72.0f, 6.0f, "shifter");
+}
+
 TEST(EffectVisualisers, TheEQsPairReadsTheToneBeforeAndAfterTheEffect)
 {
     EffectEngine<QXVVelkorEQNode> e(59);

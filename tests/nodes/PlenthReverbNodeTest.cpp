@@ -259,6 +259,71 @@ TEST(PlenthReverb, AClearLeavesNoTrace)
     }
 }
 
+// Once the input has stayed at zero and the part before the plate below
+// 2^-24 for longer than that part can hold a sound, it rests and the plate rings alone:
+// the output is the one of a reverb whose front never rests, through a first
+// tail, a second burst after the rest and its tail, at a host's block length
+// and an odd one, with the modulation on (so the positions must have moved on
+// as processing would have moved them).
+TEST(PlenthReverb, ThePartBeforeThePlateRestsInSilenceAndTheTailStaysTheSame)
+{
+    juce::ScopedNoDenormals noDenormals; // as in the processor's block
+    for (const int block : {512, 37})
+    {
+        SCOPED_TRACE(block);
+        QXVPlenthReverb resting, always;
+        always.frontRestEnabled = false;
+        QXVPlenthReverb::Parameters p;
+        p.modDepth = 0.6f;
+        p.predelayFeedback = 0.3f;
+        for (auto* reverb : {&resting, &always})
+            reverb->prepare(48000.0f, static_cast<float>(block));
+        const auto burst = randomNoise(9600, 7);
+        const size_t total = 48000 * 14;
+        const size_t secondBurst = 48000 * 7;
+        std::vector<float> a(static_cast<size_t>(block) * 2), b(a.size());
+        double peak = 0.0, difference = 0.0, tailEnergy = 0.0;
+        size_t restedAt = 0;
+        bool restedBeforeSecond = false;
+        for (size_t start = 0; start < total; start += static_cast<size_t>(block))
+        {
+            const int n = static_cast<int>(std::min(static_cast<size_t>(block), total - start));
+            for (int i = 0; i < n; ++i)
+            {
+                const size_t t = start + static_cast<size_t>(i);
+                const size_t k = t < secondBurst ? t : t - secondBurst;
+                const float x = k < burst.size() ? 0.5f * burst[k] : 0.0f;
+                a[static_cast<size_t>(i)] = b[static_cast<size_t>(i)] = x;
+                a[static_cast<size_t>(block + i)] = b[static_cast<size_t>(block + i)] = -x;
+            }
+            if (start + static_cast<size_t>(n) > secondBurst && start <= secondBurst)
+                restedBeforeSecond = resting.isFrontResting();
+            resting.setParameters(p, n);
+            always.setParameters(p, n);
+            resting.processBlock(a.data(), a.data() + block, n);
+            always.processBlock(b.data(), b.data() + block, n);
+            for (int i = 0; i < n; ++i)
+                for (const int c : {0, block})
+                {
+                    const auto x = static_cast<double>(b[static_cast<size_t>(c + i)]);
+                    peak = std::max(peak, std::abs(x));
+                    difference = std::max(difference, std::abs(x - a[static_cast<size_t>(c + i)]));
+                    if (start > 48000 * 5 && start < secondBurst)
+                        tailEnergy += x * x;
+                }
+            if (resting.isFrontResting() && restedAt == 0)
+                restedAt = start;
+            ASSERT_FALSE(always.isFrontResting());
+        }
+        EXPECT_GT(restedAt, burst.size());
+        EXPECT_LT(restedAt, 48000u * 5) << "the front rests within a few seconds of silence";
+        EXPECT_TRUE(restedBeforeSecond);
+        EXPECT_GT(tailEnergy, 0.0) << "the plate still rings while the front rests";
+        EXPECT_GT(peak, 0.01);
+        EXPECT_LE(difference, 1.0e-5 * peak) << "what is dropped at the rest lies 100 dB below";
+    }
+}
+
 TEST(PlenthReverbNode, AStopAndAReactivationAllocateNothing)
 {
     ReverbEngine e;

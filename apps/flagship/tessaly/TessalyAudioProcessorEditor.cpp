@@ -27,8 +27,8 @@ void TessalyAudioProcessorEditor::resized()
     QXVEditorBase::resized();
     if (mainView == nullptr || getBaseWidth() <= 0)
         return;
-    // The transform follows the window (the stored scale is limited to 2): a
-    // host may give any size, so the whole view is fitted and centred on the
+    // The transform follows the window: a host may give any size, even one
+    // off the aspect ratio, so the whole view is fitted and centred on the
     // background.
     mainView->setTransform(getFittedTransform());
     mainView->setBounds(0, 0, designWidth, designHeight);

@@ -99,8 +99,9 @@ void QXVArpRhythm::build(float stepSeconds, double sampleRate, float noteLength,
     if (pattern == 0)
     {
         const std::int32_t L = stepSamples(std::round(static_cast<float>(sampleRate) * stepSeconds));
+        // A note length above 1 overlaps the next step; exactly 1 leaves one sample between notes.
         std::int32_t g = gateSamples(std::trunc(noteLength * static_cast<float>(L)));
-        if (g >= L)
+        if (g == L)
             g = L - 1;
         const float s = swing / 3.0f;
         const auto d = static_cast<std::int32_t>(std::trunc(static_cast<float>(L) * s));
@@ -111,7 +112,7 @@ void QXVArpRhythm::build(float stepSeconds, double sampleRate, float noteLength,
         for (size_t i = 0; i < 2; ++i)
         {
             stepLengths[i] = lengths[i];
-            gateLengths[i] = std::clamp(gates[i], 0, lengths[i]);
+            gateLengths[i] = std::clamp(gates[i], 0, longestStep);
             if (gateLengths[i] == lengths[i])
                 --gateLengths[i];
         }

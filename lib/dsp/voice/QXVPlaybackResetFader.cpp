@@ -1,6 +1,7 @@
 #include "QXVPlaybackResetFader.h"
 
 #include "constants/QXVDspUnitConstants.h"
+#include "core/QXVMessageThread.h"
 #include "managers/session/QXVGlobalInfo.h"
 #include "services/QXVProcessorInterface.h"
 
@@ -14,7 +15,7 @@ QXVGlobalInfo* settingsOf(QXVProcessorInterface* processorInterface)
 bool onMessageThread() noexcept
 {
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    return mm != nullptr && mm->currentThreadHasLockedMessageManager();
+    return mm != nullptr && qxv::isMessageThreadOrLocked();
 }
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVSettingsKeys.h"
 #include "constants/QXVVersion.h"
+#include "core/QXVMessageThread.h"
 #include "core/QXVRealtime.h"
 #include "managers/analytics/QXVEventRequest.h"
 #include "managers/presets/QXVPresetManager.h"
@@ -32,7 +33,7 @@ QXVAnalyticsManager::InterfaceEventObserver& interfaceEventObserver()
 bool isOnMessageThread()
 {
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    return mm != nullptr && mm->currentThreadHasLockedMessageManager();
+    return mm != nullptr && qxv::isMessageThreadOrLocked();
 }
 } // namespace
 

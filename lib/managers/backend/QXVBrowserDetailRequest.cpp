@@ -185,9 +185,9 @@ juce::String joinQuery(juce::StringArray lines)
     return lines.joinIntoString("\n");
 }
 
-// A pack's detail: its fields, tags and author. Preset packs carry their
-// site address, sample and wavetable packs the credited flag.
-juce::String packQuery(const char* root, const char* authorRoot, bool preset)
+// A pack's detail: its fields, tags and author. Preset and sample packs carry
+// their site address, sample and wavetable packs the credited flag.
+juce::String packQuery(const char* root, const char* authorRoot, bool preset, bool website)
 {
     juce::StringArray lines{juce::String("    ") + root + "(id: $id) {"};
     const juce::String field("        ");
@@ -197,7 +197,7 @@ juce::String packQuery(const char* root, const char* authorRoot, bool preset)
         lines.add(field + "credited");
     for (const char* name : {"favorited", "contentCount", "recentlyPublished", "recentlyUpdated"})
         lines.add(field + name);
-    if (preset)
+    if (website)
         lines.add(field + "websiteUrl");
     lines.add(field + "defaultContent");
     lines.add(field + "tags {");
@@ -222,19 +222,19 @@ juce::String authorQuery(const char* root)
 
 const juce::String& presetPackQuery()
 {
-    static const juce::String text(packQuery("harlunePresetPack", "harlunePresetPackAuthor", true));
+    static const juce::String text(packQuery("harlunePresetPack", "harlunePresetPackAuthor", true, true));
     return text;
 }
 
 const juce::String& samplePackQuery()
 {
-    static const juce::String text(packQuery("samplePack", "samplePackAuthor", false));
+    static const juce::String text(packQuery("samplePack", "samplePackAuthor", false, true));
     return text;
 }
 
 const juce::String& wavetablePackQuery()
 {
-    static const juce::String text(packQuery("wavetablePack", "wavetablePackAuthor", false));
+    static const juce::String text(packQuery("wavetablePack", "wavetablePackAuthor", false, false));
     return text;
 }
 

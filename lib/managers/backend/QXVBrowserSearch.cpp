@@ -1,6 +1,7 @@
 #include "QXVBrowserSearch.h"
 
 #include "constants/QXVSettingsKeys.h"
+#include "core/QXVMessageThread.h"
 #include "managers/analytics/QXVAnalyticsManager.h"
 #include "managers/analytics/QXVSessionFunnel.h"
 #include "managers/backend/QXVBackendContentManager.h"
@@ -100,7 +101,7 @@ std::optional<double> numberFrom(const juce::var& value)
 bool onMessageThread()
 {
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    return mm == nullptr || mm->currentThreadHasLockedMessageManager();
+    return mm == nullptr || qxv::isMessageThreadOrLocked();
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "QXVRebuildDatabaseJob.h"
 
 #include "constants/QXVContentFileNames.h"
+#include "core/QXVMessageThread.h"
 #include "managers/backend/QXVBackendContentManager.h"
 #include "managers/backend/QXVBrowserDetailRequest.h"
 #include "managers/content/QXVFactoryLibrary.h"
@@ -79,7 +80,7 @@ bool runOnMessageThread(std::function<void()> work, const std::function<bool()>&
     auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
     if (messageManager == nullptr)
         return false;
-    if (messageManager->currentThreadHasLockedMessageManager())
+    if (qxv::isMessageThreadOrLocked())
     {
         work();
         return true;

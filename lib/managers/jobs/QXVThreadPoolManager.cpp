@@ -1,6 +1,7 @@
 #include "QXVThreadPoolManager.h"
 
 #include "core/QXVCrashHandler.h"
+#include "core/QXVMessageThread.h"
 #include "core/QXVProcessExit.h"
 #include "managers/session/QXVMessageManager.h"
 #include "services/QXVProcessorInterface.h"
@@ -59,6 +60,7 @@ public:
     {
         if (prepareCrashReports)
             crashHandlerPrepareThread();
+        qxv::markWorkerThread();
         if (auto* thread = juce::Thread::getCurrentThread())
         {
             const std::lock_guard<std::mutex> guard(threads->lock);
@@ -289,7 +291,7 @@ void QXVThreadPoolManager::addJob(std::shared_ptr<QXVThreadPoolJobBase> job, con
 
     // The timer belongs to the message thread; from elsewhere start it there.
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    if (mm != nullptr && mm->currentThreadHasLockedMessageManager())
+    if (mm != nullptr && qxv::isMessageThreadOrLocked())
     {
         startTimer(100);
     }

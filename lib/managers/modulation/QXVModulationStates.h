@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/QXVMessageThread.h"
 #include "core/QXVSafeListenerList.h"
 #include "services/QXVProcessorAccess.h"
 
@@ -27,7 +28,7 @@ bool isModulatorConnectedTo(QXVProcessorInterface* processorInterface, int p, in
 template <typename Owner> bool postToMessageThread(Owner* owner, std::function<void(Owner&)> change)
 {
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    if (mm == nullptr || mm->currentThreadHasLockedMessageManager())
+    if (mm == nullptr || qxv::isMessageThreadOrLocked())
         return false;
     juce::MessageManager::callAsync(
         [weak = juce::WeakReference<Owner>(owner), change = std::move(change)]

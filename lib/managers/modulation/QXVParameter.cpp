@@ -1,6 +1,7 @@
 #include "QXVParameter.h"
 
 #include "core/QXVJuceCompat.h"
+#include "core/QXVMessageThread.h"
 #include "core/QXVServiceTicker.h"
 #include "parameters/QXVNoteNames.h"
 #include "parameters/QXVParameterLayout.h"
@@ -51,7 +52,7 @@ float limit01(float value) noexcept
 bool isMessageThread() noexcept
 {
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    return mm != nullptr && mm->currentThreadHasLockedMessageManager();
+    return mm != nullptr && qxv::isMessageThreadOrLocked();
 }
 
 QXVParameterDefinition withAtLeastOneMapping(QXVParameterDefinition definition)

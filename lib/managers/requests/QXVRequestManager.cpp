@@ -1,6 +1,7 @@
 #include "QXVRequestManager.h"
 
 #include "constants/QXVMessageNames.h"
+#include "core/QXVMessageThread.h"
 #include "core/QXVNetAddress.h"
 #include "core/QXVStringHash.h"
 #include "managers/backend/QXVBackendContentManager.h"
@@ -150,7 +151,7 @@ void QXVRequestManager::_startTimer()
 {
     // The timer belongs to the message thread; from elsewhere it is started there.
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    if (mm != nullptr && mm->currentThreadHasLockedMessageManager())
+    if (mm != nullptr && qxv::isMessageThreadOrLocked())
     {
         startTimer(100);
         return;

@@ -3,6 +3,7 @@
 #include "constants/QXVSettingsKeys.h"
 #include "core/QXVDiskSpace.h"
 #include "core/QXVLog.h"
+#include "core/QXVMessageThread.h"
 #include "core/QXVSupportFolders.h"
 #include "services/QXVProcessorInterface.h"
 
@@ -124,7 +125,7 @@ public:
     static bool onMessageThread()
     {
         auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-        return mm == nullptr || mm->currentThreadHasLockedMessageManager();
+        return mm == nullptr || qxv::isMessageThreadOrLocked();
     }
 
     void load()

@@ -1,5 +1,6 @@
 #include "QXVMessageManager.h"
 
+#include "core/QXVMessageThread.h"
 #include "services/QXVProcessorInterface.h"
 
 QXVMessageManager::QXVMessageManager(QXVProcessorInterface* processorInterface)
@@ -60,7 +61,7 @@ void QXVMessageManager::postMessageIgnoringListener(QXVMessageListener* ignored,
                        std::move(value4)};
 
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    if (mm != nullptr && mm->currentThreadHasLockedMessageManager())
+    if (mm != nullptr && qxv::isMessageThreadOrLocked())
     {
         deliver(message, ignored);
         return;

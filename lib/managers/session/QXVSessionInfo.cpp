@@ -3,6 +3,7 @@
 #include "constants/QXVDspUnitConstants.h"
 #include "constants/QXVSettingsKeys.h"
 #include "core/QXVLog.h"
+#include "core/QXVMessageThread.h"
 #include "managers/modulation/QXVParameter.h"
 #include "managers/modulation/QXVParameterManager.h"
 #include "services/QXVProcessorInterface.h"
@@ -24,7 +25,7 @@ void warn(const QXVSessionInfo& session, const juce::String& text)
 bool onMessageThread()
 {
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    return mm == nullptr || mm->currentThreadHasLockedMessageManager();
+    return mm == nullptr || qxv::isMessageThreadOrLocked();
 }
 
 juce::Identifier parameterLockKey(const juce::String& parameterID)

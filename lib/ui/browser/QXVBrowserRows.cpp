@@ -433,11 +433,9 @@ template <typename T> void QXVPackRowBase<T>::openPack()
         query.openedFromPackList = true;
         query.favoritesOnly = false;
         if (auto* packSearch = searchOf<Pack>(getProcessorInterface()))
-        {
-            const auto packQuery = packSearch->getQuery();
-            query.userOnly = packQuery.userOnly;
-            query.downloadedOnly = packQuery.downloadedOnly;
-        }
+            query.userOnly = packSearch->getQuery().userOnly;
+        // The pack opens whole: a local search sets the flag again by itself.
+        query.downloadedOnly = false;
         query.isCloudSearch = pack.factory;
     }
     else
@@ -1425,7 +1423,7 @@ template <typename T> void QXVPrimaryRecordRow<T>::resized()
     const int side = juce::jmax(0, cardHeight - 12);
     packImage->setBounds(columns[0].withSizeKeepingCentre(juce::jmin(side, columns[0].getWidth()), side));
     player->setBounds(columns[1]);
-    favorite->setBounds(columns[4].withSizeKeepingCentre(juce::jmin(24, columns[4].getWidth()), 24));
+    favorite->setBounds(columns[4]);
     download->setBounds(columns[5]);
     const auto load = columns[6];
     const int bandHeight = juce::jmax(0, cardHeight - 2);

@@ -70,7 +70,6 @@ void QXVBrowserTab::setTabIndex(int index)
 {
     tabIndex = index;
     meter = std::make_unique<QXVInstrumentTabMeter>(processorInterface);
-    meter->useBrowserTabForm();
     addAndMakeVisible(*meter);
     auto* graph = processorInterface != nullptr ? processorInterface->getAudioGraphManager() : nullptr;
     auto* previewNode = graph != nullptr ? graph->getNode(previewModule) : nullptr;

@@ -66,7 +66,6 @@ QXVTessalyPresetPopup::QXVTessalyPresetPopup(QXVProcessorInterface* processorInt
     packShadowRenderer.setMargin(0, 0);
     maxTagMenuItems = tagMenuLimit;
 
-    selectorButton->setTooltip("Preset Selector\n\nClick to open or close the preset browser.");
     if (auto* style = selectorButton->style.get())
         style->font = QXVFonts::inter14();
     selectorButton->onClick = [this]
@@ -105,8 +104,6 @@ QXVTessalyPresetPopup::QXVTessalyPresetPopup(QXVProcessorInterface* processorInt
     if (auto* style = previousButton->style.get())
         setIconData(style->icon, QXVBinaryData::Tessaly_TopBar_Preset_Arrow_Left_svg,
                     QXVBinaryData::Tessaly_TopBar_Preset_Arrow_Left_svgSize);
-    previousButton->setTooltip("Previous preset");
-    nextButton->setTooltip("Next preset");
     setHeaderColours(false);
 
     // The dark field behind the list is the popup's own.
@@ -127,7 +124,6 @@ QXVTessalyPresetPopup::QXVTessalyPresetPopup(QXVProcessorInterface* processorInt
         setIconData(style->icon, QXVBinaryData::preset_popup_randomize_svg,
                     QXVBinaryData::preset_popup_randomize_svgSize);
     }
-    randomButton->setTooltip("Random preset\n\nLoads a random preset of the pack and tags chosen.");
 
     listModel.groupingTagType = instrumentCategoryKey;
     listModel.rowButtonBounds = {10, 0, 300, rowHeight};

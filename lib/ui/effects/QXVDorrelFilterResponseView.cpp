@@ -14,9 +14,9 @@ namespace
 {
 constexpr float frequencySpan =
     QXVDorrelFilterResponseView::maximumFrequency - QXVDorrelFilterResponseView::minimumFrequency;
-const juce::Colour& curveColour = QXVPalette::violet2;
-const juce::Colour& lineColour = QXVPalette::grey1;
-const juce::Colour& spectrumColour = QXVPalette::grey5;
+constexpr QXVPaletteColour curveColour = QXVPalette::violet2;
+constexpr QXVPaletteColour lineColour = QXVPalette::grey1;
+constexpr QXVPaletteColour spectrumColour = QXVPalette::grey5;
 
 bool prepared(const QXVDorrelFilterNode* node) noexcept
 {

@@ -61,18 +61,20 @@ QXVDorrelFilterView::QXVDorrelFilterView(QXVProcessorInterface* p, QXVEffectPane
     addControl(cutoffFollowKnob, makeKnob(QXVKnobLook::LightSteelMini), texts.cutoffFollow);
     addControl(morphFollowKnob, makeKnob(QXVKnobLook::LightSteelMini), texts.morphFollow);
 
+    // Skewed: the short times, where the ear tells them apart, get most of a drag.
     const auto makeTimeReadout = [this](std::unique_ptr<QXVValueReadoutSlider>& slot,
                                         const juce::String& title, double minimum, double maximum,
-                                        float reset, const juce::String& tooltip)
+                                        double skew, float reset, const juce::String& tooltip)
     {
-        auto& readout = addControl(slot, makeReadout<QXVTextToValue_Time>(minimum, maximum, 0.0), tooltip);
+        auto& readout =
+            addControl(slot, makeReadout<QXVTextToValue_Time>(minimum, maximum, 0.0, skew), tooltip);
         readout.getLookAndFeelOfSlider().caption = title;
         readout.getLookAndFeelOfSlider().captionColour = QXVPalette::grey4;
         readout.resetValue = reset;
         readout.resetEnabled = true;
     };
-    makeTimeReadout(followAttackReadout, "Attack", 0.0001, 0.5, 0.005f, follower.attackTime);
-    makeTimeReadout(followReleaseReadout, "Release", 0.001, 1.0, 0.25f, follower.releaseTime);
+    makeTimeReadout(followAttackReadout, "Attack", 0.0001, 0.5, 0.5, 0.005f, follower.attackTime);
+    makeTimeReadout(followReleaseReadout, "Release", 0.001, 1.0, 0.25, 0.25f, follower.releaseTime);
 
     addControl(cutoffTuneToggle, makeTextToggle("Tune"), texts.cutoffTune);
     addControl(response, std::make_unique<QXVDorrelFilterResponseView>(p), {});

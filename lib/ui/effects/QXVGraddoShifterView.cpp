@@ -23,7 +23,7 @@
 
 namespace
 {
-const juce::Colour& labelColour = QXVPalette::grey4;
+constexpr QXVPaletteColour labelColour = QXVPalette::grey4;
 
 void setToggleColours(QXVButton& button)
 {

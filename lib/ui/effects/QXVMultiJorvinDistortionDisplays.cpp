@@ -94,6 +94,12 @@ juce::String formatGain(float g)
     g = finiteOr(g, 0.0f);
     return (g > -24.0f ? juce::String(g, 1) : "-" + juce::String::charToString(0x221e)) + " dB";
 }
+
+const juce::Font& textFont()
+{
+    static const juce::Font font = QXVFonts::inter14().withExtraKerningFactor(0.02f);
+    return font;
+}
 } // namespace QXVDistortionBandAxes
 
 namespace BandAxes = QXVDistortionBandAxes;
@@ -375,7 +381,7 @@ void QXVMultiJorvinDistortion_MBWidget::paintOverChildren(juce::Graphics& g)
     g.setColour(QXVPalette::grey1);
     g.fillPath(path);
     g.setColour(QXVPalette::grey9);
-    g.setFont(QXVFonts::inter14());
+    g.setFont(QXVDistortionBandAxes::textFont());
     g.drawText(readoutText, tab, juce::Justification::centred, true);
     g.restoreState();
 }

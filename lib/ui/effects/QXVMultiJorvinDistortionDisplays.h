@@ -26,6 +26,8 @@ float yToGain(int centreY, int height) noexcept;
 juce::String formatCrossoverFrequency(float frequency);
 // "0.0 dB", "-∞ dB" at -24 or below.
 juce::String formatGain(float gain);
+// The distortion's texts (family names, the band readout): the interface face at 14, kerning 0.02.
+const juce::Font& textFont();
 } // namespace QXVDistortionBandAxes
 
 // An invisible strip of the band editor (a crossover or a band gain); the

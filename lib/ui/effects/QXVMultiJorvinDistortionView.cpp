@@ -210,9 +210,14 @@ void QXVMultiJorvinDistortionView::updateBypassState()
     repaint();
 }
 
+const juce::Font& QXVMultiJorvinDistortionView::familyNameFont()
+{
+    return QXVDistortionBandAxes::textFont();
+}
+
 void QXVMultiJorvinDistortionView::paintOverChildren(juce::Graphics& g)
 {
-    g.setFont(QXVFonts::inter14());
+    g.setFont(familyNameFont());
     g.setColour(QXVPalette::grey1);
     if (positiveTypeName.isNotEmpty())
         g.drawText(positiveTypeName, juce::Rectangle<int>(42, 112, 118, 31), juce::Justification::centred,

@@ -36,6 +36,8 @@ public:
 
     // The family names above the type dropdowns follow the chosen types; repaints when they changed.
     void refreshTypes();
+    // The font of those names: the interface face at 14 with extra kerning 0.02.
+    static const juce::Font& familyNameFont();
     // Shows page 0 (single cycle) or 1 (multiband): the tabs' toggle states,
     // the display, and the choice remembered in the global settings under
     // "MB_VIEW_ACTIVE_" and the module number (once the view has a module).

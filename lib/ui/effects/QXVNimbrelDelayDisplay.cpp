@@ -14,9 +14,9 @@
 
 namespace
 {
-const juce::Colour& gridColour = QXVPalette::grey8;
-const juce::Colour& textColour = QXVPalette::grey5;
-const juce::Colour& dryColour = QXVPalette::grey1;
+constexpr QXVPaletteColour gridColour = QXVPalette::grey8;
+constexpr QXVPaletteColour textColour = QXVPalette::grey5;
+constexpr QXVPaletteColour dryColour = QXVPalette::grey1;
 constexpr int maxRepeats = 512;
 
 struct DashShape

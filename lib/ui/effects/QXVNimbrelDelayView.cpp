@@ -28,7 +28,7 @@
 
 namespace
 {
-const juce::Colour& captionColour = QXVPalette::grey4;
+constexpr QXVPaletteColour captionColour = QXVPalette::grey4;
 
 void setKnobName(QXVKnobContainer& knob, const juce::String& name)
 {
@@ -78,7 +78,12 @@ QXVNimbrelDelayView::QXVNimbrelDelayView(QXVProcessorInterface* p, QXVEffectPane
     const auto& ducker = QXVEffectHelpTexts::ducker();
     const auto refresh = [this] { updateBypassState(); };
 
+    // Made in the panel's order (it is also the order of keyboard focus).
     addControl(delayTimeKnob, makeKnob(QXVKnobLook::MacroSmall), texts.delayTime);
+    addControl(feedbackKnob, makeKnob(QXVKnobLook::DarkSteelMini), texts.delayFeedbackAmount);
+    addControl(spreadKnob, makeKnob(QXVKnobLook::DarkSteelMini), texts.delayTimeSpread);
+    addControl(spreadSyncButton, makeTextToggle("Sync"), texts.delaySpreadSync);
+    addControl(analogButton, makeTextToggle("Analog"), texts.analogMode);
 
     auto& range = addControl(timeRangeDropdown, std::make_unique<QXVDropdown>(p), texts.delayTimeRange);
     range.setStyle(QXVDropdownLook::DarkPrimary);
@@ -91,12 +96,6 @@ QXVNimbrelDelayView::QXVNimbrelDelayView(QXVProcessorInterface* p, QXVEffectPane
     for (int id = 2; id <= 5; ++id)
         range.getDropdownBase().addItem(juce::StringArray{"Sync", "Normal", "Triplet", "Dotted"}[id - 2], id);
 
-    addControl(feedbackKnob, makeKnob(QXVKnobLook::DarkSteelMini), texts.delayFeedbackAmount);
-    addControl(spreadKnob, makeKnob(QXVKnobLook::DarkSteelMini), texts.delayTimeSpread);
-    addControl(crossfeedKnob, makeKnob(QXVKnobLook::DarkSteelMini), texts.delayCrossfeedAmount);
-    addControl(spreadSyncButton, makeTextToggle("Sync"), texts.delaySpreadSync);
-    addControl(analogButton, makeTextToggle("Analog"), texts.analogMode);
-
     auto& taps = addControl(tapCountDropdown, makeFlatTextDropdown(false), texts.tapCount);
     taps.getStyle().font = QXVFonts::inter40();
     taps.getStyle().textJustification = juce::Justification::centred;
@@ -104,9 +103,9 @@ QXVNimbrelDelayView::QXVNimbrelDelayView(QXVProcessorInterface* p, QXVEffectPane
     for (int count = 1; count <= 8; ++count)
         taps.getDropdownBase().addItem(juce::String(count), count);
 
-    addControl(tapRampKnob, makeKnob(QXVKnobLook::DarkSteelMini), texts.tapRamp);
-    addControl(tapSpacingKnob, makeKnob(QXVKnobLook::Gear), texts.tapSpacing);
     addControl(tapScatterKnob, makeKnob(QXVKnobLook::DarkSteelMini), texts.tapScatter);
+    addControl(tapSpacingKnob, makeKnob(QXVKnobLook::Gear), texts.tapSpacing);
+    addControl(tapRampKnob, makeKnob(QXVKnobLook::DarkSteelMini), texts.tapRamp);
     addControl(snapButton, makeTextToggle("Snap"), texts.tapSpacingSnap);
 
     auto& stereo = addControl(stereoModeButton, createTextOneButton(p), texts.stereoMode);
@@ -116,6 +115,7 @@ QXVNimbrelDelayView::QXVNimbrelDelayView(QXVProcessorInterface* p, QXVEffectPane
 
     addControl(highpassKnob, makeKnob(QXVKnobLook::DarkSteelMini), texts.highpassCutoff);
     addControl(lowpassKnob, makeKnob(QXVKnobLook::DarkSteelMini), texts.lowpassCutoff);
+    addControl(crossfeedKnob, makeKnob(QXVKnobLook::DarkSteelMini), texts.delayCrossfeedAmount);
 
     auto& clear = addControl(clearButton, makeButton(QXVButtonLook::FlatSVG), texts.clearDelay);
     setButtonIcon(clear, QXVBinaryData::mute_icon_svg, static_cast<size_t>(QXVBinaryData::mute_icon_svgSize));
@@ -126,6 +126,19 @@ QXVNimbrelDelayView::QXVNimbrelDelayView(QXVProcessorInterface* p, QXVEffectPane
     }
 
     addControl(effectBypassButton, makeIconButton(), texts.effectBypass).onClick = refresh;
+    addControl(effectDepthKnob, makeKnob(QXVKnobLook::LightSteelMini), texts.effectDepth);
+    addControl(effectRateKnob, makeKnob(QXVKnobLook::LightSteelMini), texts.effectRate);
+    addControl(rateSyncButton, makeTextToggle("Sync"), texts.rateSync);
+
+    const auto makePercent = [this](std::unique_ptr<QXVValueReadoutSlider>& slot, const juce::String& caption,
+                                    float reset, const juce::String& tooltip)
+    {
+        auto& readout = addControl(slot, makeReadout<QXVTextToValue_Percent>(0.0, 1.0, 0.0), tooltip);
+        setReadoutCaption(readout, caption);
+        readout.resetValue = reset;
+        readout.resetEnabled = true;
+    };
+    makePercent(widthReadout, "Width", 1.0f, texts.effectWidth);
 
     auto& type = addControl(effectTypeDropdown, std::make_unique<QXVDropdown>(p), texts.effectType);
     type.setStyle(QXVDropdownLook::FlatTextCentered);
@@ -147,19 +160,6 @@ QXVNimbrelDelayView::QXVNimbrelDelayView(QXVProcessorInterface* p, QXVEffectPane
     routing.getDropdownBase().addItem("Output", 3);
     routing.getDropdownBase().onChange = refresh;
 
-    addControl(effectDepthKnob, makeKnob(QXVKnobLook::LightSteelMini), texts.effectDepth);
-    addControl(effectRateKnob, makeKnob(QXVKnobLook::LightSteelMini), texts.effectRate);
-    addControl(rateSyncButton, makeTextToggle("Sync"), texts.rateSync);
-
-    const auto makePercent = [this](std::unique_ptr<QXVValueReadoutSlider>& slot, const juce::String& caption,
-                                    float reset, const juce::String& tooltip)
-    {
-        auto& readout = addControl(slot, makeReadout<QXVTextToValue_Percent>(0.0, 1.0, 0.0), tooltip);
-        setReadoutCaption(readout, caption);
-        readout.resetValue = reset;
-        readout.resetEnabled = true;
-    };
-    makePercent(widthReadout, "Width", 1.0f, texts.effectWidth);
     makePercent(duckAmountReadout, "Depth", 0.0f, ducker.duckerAmount);
     makePercent(duckTimeReadout, "Time", 0.5f, ducker.duckerTime);
 

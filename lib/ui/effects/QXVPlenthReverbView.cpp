@@ -19,7 +19,7 @@
 
 namespace
 {
-const juce::Colour& labelColour = QXVPalette::grey4;
+constexpr QXVPaletteColour labelColour = QXVPalette::grey4;
 
 void setCaption(QXVValueReadoutSlider& readout, const juce::String& caption)
 {

@@ -22,12 +22,12 @@ using Handle = QXVQuillaneCompressorWidgetBandHandle;
 
 namespace
 {
-const juce::Colour& gridColour = QXVPalette::grey9;
-const juce::Colour& labelColour = QXVPalette::grey5;
-const juce::Colour& spectrumColour = QXVPalette::blue1;
-const juce::Colour& baseLine = QXVPalette::violet1;
-const juce::Colour& bypassedLine = QXVPalette::grey5;
-const juce::Colour& accent = QXVPalette::violet2;
+constexpr QXVPaletteColour gridColour = QXVPalette::grey9;
+constexpr QXVPaletteColour labelColour = QXVPalette::grey5;
+constexpr QXVPaletteColour spectrumColour = QXVPalette::blue1;
+constexpr QXVPaletteColour baseLine = QXVPalette::violet1;
+constexpr QXVPaletteColour bypassedLine = QXVPalette::grey5;
+constexpr QXVPaletteColour accent = QXVPalette::violet2;
 // The accent at a quarter alpha.
 juce::Colour glow()
 {

@@ -1,6 +1,7 @@
 #include "ui/effects/QXVQuillaneCompressorView.h"
 
 #include "constants/QXVEffectHelpTexts.h"
+#include "constants/QXVFonts.h"
 #include "constants/QXVMessageNames.h"
 #include "parameters/QXVTextToValue.h"
 #include "ui/effects/QXVQuillaneCompressorDisplay.h"
@@ -32,6 +33,8 @@ QXVQuillaneCompressorView::QXVQuillaneCompressorView(QXVProcessorInterface* p, Q
     const auto refresh = [this] { updateBypassState(); };
 
     auto& bands = addControl(bandCountDropdown, makeFlatTextDropdown(false), texts.compressorBands);
+    bands.getStyle().font = QXVFonts::inter40();
+    bands.getStyle().textJustification = juce::Justification::centred;
     bands.getStyle().popupItemHeight = QXVDropdownStyleBase::tallPopupItemHeight;
     bands._updateLookAndFeel();
     for (int n = 1; n <= 6; ++n)

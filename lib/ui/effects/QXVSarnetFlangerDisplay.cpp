@@ -9,8 +9,8 @@
 
 namespace
 {
-const juce::Colour* const gradientStarts[] = {&QXVPalette::violet2, &QXVPalette::blue2, &QXVPalette::pink3};
-const juce::Colour* const gradientEnds[] = {&QXVPalette::blue1, &QXVPalette::cyan2, &QXVPalette::violet1};
+constexpr QXVPaletteColour gradientStarts[] = {QXVPalette::violet2, QXVPalette::blue2, QXVPalette::pink3};
+constexpr QXVPaletteColour gradientEnds[] = {QXVPalette::blue1, QXVPalette::cyan2, QXVPalette::violet1};
 
 bool isBlackPitchClass(int q) noexcept
 {
@@ -25,12 +25,12 @@ int pitchClassOf(int note) noexcept
 
 juce::Colour QXVSarnetFlangerStyleColours::gradientStart(int style) noexcept
 {
-    return *gradientStarts[clampStyle(style)];
+    return gradientStarts[clampStyle(style)];
 }
 
 juce::Colour QXVSarnetFlangerStyleColours::gradientEnd(int style) noexcept
 {
-    return *gradientEnds[clampStyle(style)];
+    return gradientEnds[clampStyle(style)];
 }
 
 juce::Colour QXVSarnetFlangerStyleColours::highlight(int style) noexcept

@@ -2,11 +2,11 @@
 
 #include "constants/QXVEffectHelpTexts.h"
 #include "constants/QXVFonts.h"
-#include "constants/QXVHelpTexts.h"
 #include "managers/modulation/QXVParameter.h"
 #include "nodes/QXVTarvoChorusNode.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
+#include "ui/effects/QXVCoreEffectLfoPanel.h"
 #include "ui/effects/QXVTarvoChorusDisplays.h"
 #include "ui/modulation/QXVEffectMorphingLFODisplay.h"
 #include "ui/toolkit/QXVButton.h"
@@ -23,11 +23,12 @@ QXVTarvoChorusView::QXVTarvoChorusView(QXVProcessorInterface* p, QXVEffectPanelT
                          QXVBinaryData::Tarvo_Chorus_Backplate_pngSize, 0x0101)
 {
     const auto& texts = QXVEffectHelpTexts::chorus();
-    const auto& lfo = QXVHelpTexts::lfo();
+    // The modulation controls carry the texts of the effect LFO block.
+    const auto& lfo = QXVCoreEffectLfoPanel::helpTexts();
     const auto refresh = [this] { updateBypassState(); };
 
-    addControl(rateSyncToggle, makeTextToggle("Sync"), QXVEffectHelpTexts::delay().rateSync);
-    addControl(lfoRateKnob, makeKnob(QXVKnobLook::DarkSteelMini), lfo.lfoRate);
+    addControl(rateSyncToggle, makeTextToggle("Sync"), lfo.rateSync);
+    addControl(lfoRateKnob, makeKnob(QXVKnobLook::DarkSteelMini), lfo.rate);
     addControl(depthKnob, makeKnob(QXVKnobLook::MacroSmall), makeModulationDepthHelpText("the effect"));
     addControl(timeKnob, makeKnob(QXVKnobLook::MacroSmall), texts.time);
     addControl(widthKnob, makeKnob(QXVKnobLook::Gear), texts.width);
@@ -55,10 +56,9 @@ QXVTarvoChorusView::QXVTarvoChorusView(QXVProcessorInterface* p, QXVEffectPanelT
 
     addControl(highpassKnob, makeKnob(QXVKnobLook::LightSteelMini), texts.highpass);
     addControl(lowpassKnob, makeKnob(QXVKnobLook::LightSteelMini), texts.lowpass);
-    addControl(modulationBypassButton, makeIconButton(), QXVEffectHelpTexts::lfoBlock().modulationBypass)
-        .onClick = refresh;
+    addControl(modulationBypassButton, makeIconButton(), lfo.bypass).onClick = refresh;
     modulationBypassButton->setClickingTogglesState(true);
-    addControl(lfoRandomizeKnob, makeKnob(QXVKnobLook::DarkSteelMini), lfo.lfoRandomize);
+    addControl(lfoRandomizeKnob, makeKnob(QXVKnobLook::DarkSteelMini), lfo.randomize);
     addControl(chorusFilterButton, makeIconButton(), texts.chorusFilter).onClick = refresh;
     chorusFilterButton->setClickingTogglesState(true);
     modeButton->setClickingTogglesState(true);

@@ -22,8 +22,8 @@ using namespace QXVVelkorEQAxes;
 
 namespace
 {
-const juce::Colour& captionColour = QXVPalette::grey4;
-const juce::Colour& separatorColour = QXVPalette::grey5;
+constexpr QXVPaletteColour captionColour = QXVPalette::grey4;
+constexpr QXVPaletteColour separatorColour = QXVPalette::grey5;
 
 // The frequency readout's travel matches the editor's x axis.
 juce::NormalisableRange<double> frequencyRange()

@@ -36,13 +36,13 @@ const std::vector<float>& gainLinesOf(int scale)
     return lines[std::clamp(scale, 0, 2)];
 }
 
-const juce::Colour& gridColour = QXVPalette::grey9;
-const juce::Colour& labelColour = QXVPalette::grey5;
-const juce::Colour& analyserColour = QXVPalette::blue1;
-const juce::Colour& firstChannelColour = QXVPalette::yellow1;
-const juce::Colour& secondChannelColour = QXVPalette::grey1;
-const juce::Colour& soloColour = QXVPalette::violet2;
-const juce::Colour& selectedDiscColour = QXVPalette::grey1;
+constexpr QXVPaletteColour gridColour = QXVPalette::grey9;
+constexpr QXVPaletteColour labelColour = QXVPalette::grey5;
+constexpr QXVPaletteColour analyserColour = QXVPalette::blue1;
+constexpr QXVPaletteColour firstChannelColour = QXVPalette::yellow1;
+constexpr QXVPaletteColour secondChannelColour = QXVPalette::grey1;
+constexpr QXVPaletteColour soloColour = QXVPalette::violet2;
+constexpr QXVPaletteColour selectedDiscColour = QXVPalette::grey1;
 
 float toDb(double magnitude) noexcept
 {

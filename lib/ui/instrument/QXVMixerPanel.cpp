@@ -289,7 +289,7 @@ QXVMixerPanel::QXVMixerPanel(QXVProcessorInterface* processorInterface) : QXVCom
     outputLabel->useFixedMode = true;
     outputLabel->fixedMode = QXVLabelMode::Value;
     outputLabel->updateText(QXVLabelMode::Value);
-    outputLabel->setColour(juce::Label::textColourId, QXVPalette::grey2);
+    outputLabel->textColour = QXVPalette::grey2; // the colour the label draws its text in
     addAndMakeVisible(*outputLabel);
     setSize(286, 406);
 }

@@ -1,11 +1,13 @@
 #include "ui/modulation/QXVClickableWavetableContainer.h"
 
+#include "constants/QXVFonts.h"
 #include "constants/QXVHelpTexts.h"
 #include "constants/QXVPalette.h"
 #include "managers/modulation/QXVParameter.h"
 #include "managers/modulation/QXVParameterManager.h"
 #include "managers/session/QXVGlobalInfo.h"
 #include "nodes/QXVSynthClickableEnvelopeNode.h"
+#include "parameters/QXVTextToValue.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/modulation/QXVCurveEditorIcons.h"
@@ -94,13 +96,16 @@ QXVClickableWavetableContainer_Synth::QXVClickableWavetableContainer_Synth(QXVPr
 
     slopeReadout = std::make_unique<QXVValueReadoutSlider>(pi);
     slopeReadout->getSlider().setRange(0.0, 1.0);
-    slopeReadout->setTextConverters(
-        [](float v, bool) { return juce::String(juce::roundToInt(v * 100.0f)) + "%"; },
-        [](const juce::String& text)
-        { return juce::jlimit(0.0f, 1.0f, text.retainCharacters("0123456789.").getFloatValue() / 100.0f); });
+    {
+        const QXVTextToValue_Percent percent(juce::NormalisableRange<double>(0.0, 1.0));
+        slopeReadout->setTextConverters([percent](float v, bool unit) { return percent(v, unit); },
+                                        [percent](const juce::String& text) { return percent(text); });
+    }
     slopeReadout->getSlider().setValue(0.0, juce::dontSendNotification);
-    slopeReadout->getLabel().setText("Slope", juce::dontSendNotification);
-    slopeReadout->getLabel().setColour(juce::Label::textColourId, QXVPalette::grey4);
+    // The caption drawn beside the value (the inner label is only the typing field).
+    slopeReadout->setFont(QXVFonts::inter10());
+    slopeReadout->getLookAndFeelOfSlider().caption = "Slope";
+    slopeReadout->getLookAndFeelOfSlider().captionColour = QXVPalette::grey4;
     slopeReadout->setEnabled(false);
     slopeReadout->getSlider().setTooltip(curveTexts.shapeToolSlope);
     slopeReadout->getSlider().onValueChange = [this]

@@ -1,5 +1,6 @@
 #include "ui/modulation/QXVModulationDragSource.h"
 
+#include "constants/QXVHelpTexts.h"
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVPalette.h"
 #include "managers/modulation/QXVModulationManager.h"
@@ -23,13 +24,9 @@ void fillIfDrawable(juce::Graphics& g, const juce::Path& path)
 }
 } // namespace
 
-const char* QXVModulationDragSource::tooltipText()
+const juce::String& QXVModulationDragSource::tooltipText()
 {
-    return "Drag and drop modulation\n\nTo assign modulation, simply drag the modulator's circular icon and "
-           "drop it "
-           "onto the desired knob or slider.\n\n\xe2\x98\x80 Hold down the Shift and Alt keys while dragging "
-           "to "
-           "create a bipolar modulation assignment.";
+    return QXVHelpTexts::modulationControls().dragAndDropModulation;
 }
 
 QXVModulationDragSource::QXVModulationDragSource(QXVProcessorInterface* processorInterface)
@@ -38,7 +35,7 @@ QXVModulationDragSource::QXVModulationDragSource(QXVProcessorInterface* processo
     setSize(handleSize, handleSize);
     setRepaintsOnMouseActivity(false);
     getShadow().setDrawingEnabled(true, false);
-    setTooltip(juce::String::fromUTF8(tooltipText()));
+    setTooltip(tooltipText());
     listenForMessage(QXVMessageNames::GLOBAL_DRAG_FINISHED);
     outline.setUsingNonZeroWinding(true);
 }

@@ -60,7 +60,7 @@ public:
     void handleMessage(const QXVMessage* message) override;
     void modulationHighlightChanged() override;
 
-    static const char* tooltipText();
+    static const juce::String& tooltipText();
 
 protected:
     // Sets dragging, repaints and starts the drag of the description.

@@ -1,6 +1,7 @@
 #include "ui/modulation/QXVSingleModDisplay.h"
 
 #include "constants/QXVFonts.h"
+#include "constants/QXVHelpTexts.h"
 #include "constants/QXVMessageNames.h"
 #include "graph/QXVProcessorGroup.h"
 #include "graph/QXVProcessorNodeBase.h"
@@ -96,9 +97,7 @@ QXVSingleModDisplay::QXVSingleModDisplay(QXVProcessorInterface* processorInterfa
     typeDropdown->setStyle(QXVDropdownLook::FlatTextWithLabel);
     typeDropdown->getStyle().textJustification = juce::Justification::centredLeft;
     typeDropdown->getDropdownBase().onChange = [this] { dropdownChanged(); };
-    typeDropdown->getDropdownBase().setTooltip("Modulator Type\n\nChoose from a variety of modulator types "
-                                               "for this slot.\n\nChanging the type will preserve "
-                                               "all existing modulation assignments.");
+    typeDropdown->getDropdownBase().setTooltip(QXVHelpTexts::modulationControls().modulatorType);
     addAndMakeVisible(*typeDropdown);
 
     response = std::make_unique<QXVModResponse>(processorInterface, this);

@@ -292,9 +292,10 @@ void QXVSynthEnvelopeFollowerContainer::syncClicked()
 {
     if (node == nullptr)
         return;
-    const bool on = syncButton->getToggleState();
-    node->nodeState.setProperty(attackMappingId, on, nullptr);
-    node->nodeState.setProperty(releaseMappingId, on, nullptr);
+    // The mapping properties hold a range index: written as the int 0 or 1.
+    const int range = syncButton->getToggleState() ? 1 : 0;
+    node->nodeState.setProperty(attackMappingId, range, nullptr);
+    node->nodeState.setProperty(releaseMappingId, range, nullptr);
 }
 
 void QXVSynthEnvelopeFollowerContainer::handleMessage(const QXVMessage* message)

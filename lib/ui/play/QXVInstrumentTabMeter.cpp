@@ -7,6 +7,11 @@ QXVInstrumentTabMeter::QXVInstrumentTabMeter(QXVProcessorInterface* processorInt
     : QXVComponent(processorInterface), state(this)
 {
     setInterceptsMouseClicks(false, false);
+    // -60 to +12 dB, clipping at +12 dB.
+    state.minDb = -60.0f;
+    state.maxDb = 12.0f;
+    state.clipThreshold = std::pow(10.0f, 12.0f / 20.0f);
+    state.reset();
 }
 
 QXVInstrumentTabMeter::~QXVInstrumentTabMeter()
@@ -48,19 +53,9 @@ void QXVInstrumentTabMeter::step(bool showing)
     }
 }
 
-void QXVInstrumentTabMeter::useBrowserTabForm()
+void QXVInstrumentTabMeter::paint(juce::Graphics& g)
 {
-    browserTabForm = true;
-    backgroundColour = QXVPalette::grey7;
-    state.minDb = -60.0f;
-    state.maxDb = 12.0f;
-    state.clipThreshold = std::pow(10.0f, 12.0f / 20.0f);
-    state.reset();
-    repaint();
-}
-
-void QXVInstrumentTabMeter::paintBrowserTabForm(juce::Graphics& g)
-{
+    ++paintCount;
     const float h = static_cast<float>(getHeight());
     const float span = state.maxDb - state.minDb;
     for (size_t i = 0; i < 2; ++i)
@@ -78,37 +73,5 @@ void QXVInstrumentTabMeter::paintBrowserTabForm(juce::Graphics& g)
             g.setColour(barColour);
             g.fillRect(x, top, 4.0f, h - top);
         }
-    }
-}
-
-void QXVInstrumentTabMeter::paint(juce::Graphics& g)
-{
-    ++paintCount;
-    if (browserTabForm)
-    {
-        paintBrowserTabForm(g);
-        return;
-    }
-    const auto area = getLocalBounds().toFloat();
-    if (area.isEmpty())
-        return;
-    g.setColour(backgroundColour);
-    g.fillRoundedRectangle(area, juce::jmin(2.0f, area.getWidth() / 4.0f));
-
-    // Two bars with a one-pixel gap between them and around them.
-    const float barWidth = juce::jmax(0.0f, (area.getWidth() - 3.0f) / 2.0f);
-    const float inner = juce::jmax(0.0f, area.getHeight() - 2.0f);
-    const float span = state.maxDb - state.minDb;
-    if (!(span > 0.0f))
-        return;
-    g.setColour(barColour);
-    for (size_t i = 0; i < 2; ++i)
-    {
-        const float a = juce::jlimit(0.0f, 1.0f, (state.levelDb[i] - state.minDb) / span);
-        const float h = a * inner;
-        if (h <= 0.0f)
-            continue;
-        const float x = 1.0f + static_cast<float>(i) * (barWidth + 1.0f);
-        g.fillRect(x, 1.0f + inner - h, barWidth, h);
     }
 }

@@ -1,13 +1,15 @@
 #pragma once
 
+#include "constants/QXVPalette.h"
 #include "constants/QXVViewColours.h"
 #include "ui/toolkit/QXVComponent.h"
 #include "ui/toolkit/QXVLevelMeterState.h"
 
-// A small two-bar level meter (left and right) over a rounded background:
-// on each frame it reads the levels of the node channels given to
-// setMeterSources and repaints only when they moved; while it is not shown
-// its frames are suspended. It takes no clicks.
+// A small two-bar level meter (left and right) from -60 to +12 dB: two
+// 4-pixel bars at x 0 and 6, each over its own rounded track. On each frame
+// it reads the levels of the node channels given to setMeterSources and
+// repaints only when they moved; while it is not shown its frames are
+// suspended. It takes no clicks.
 // Message thread only.
 class QXVInstrumentTabMeter : public QXVComponent
 {
@@ -28,21 +30,15 @@ public:
     const QXVLevelMeterState& getState() const noexcept { return state; }
     QXVLevelMeterState& getLevels() noexcept { return state; }
 
-    // The browser tab's form: -60 to +12 dB, clipping at +12 dB, and two
-    // 4-pixel bars at x 0 and 6, each over its own rounded background.
-    void useBrowserTabForm();
-    bool isBrowserTabForm() const noexcept { return browserTabForm; }
     int getPaintCount() const noexcept { return paintCount; }
 
-    juce::Colour backgroundColour{QXVPalette::playPage::tabMeterBackground};
+    // The owner may set the track colour before a paint.
+    juce::Colour backgroundColour{QXVPalette::grey7};
     juce::Colour barColour{QXVPalette::playPage::tabMeterBar};
 
 private:
-    void paintBrowserTabForm(juce::Graphics& g);
-
     QXVLevelMeterState state;
     int paintCount = 0;
-    bool browserTabForm = false;
     // Frames run only while the meter shows.
     QXVMeterShowingWatch showing{*this, [this] { step(false); }};
 };

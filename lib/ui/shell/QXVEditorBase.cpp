@@ -3,6 +3,7 @@
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVSettingsKeys.h"
 #include "core/QXVJuceCompat.h"
+#include "core/QXVWindowFrameClock.h"
 #include "managers/jobs/QXVActionableIssueManager.h"
 #include "managers/requests/QXVSiteLinks.h"
 #include "managers/session/QXVGlobalInfo.h"
@@ -244,8 +245,31 @@ void QXVEditorBase::checkWindowViewable()
     setWindowViewable(viewable.value_or(true));
     // The framework sets a window's frame rate again when the window moves or
     // the displays change, hidden or not.
-    if (!windowViewable && !closing)
-        slowWindowFrames(true);
+    if (!closing)
+        slowWindowFrames(!windowViewable);
+}
+
+int QXVEditorBase::shownFrameIntervalMs(int displayIntervalMs, double userFrameIntervalMs)
+{
+    if (displayIntervalMs <= 0)
+        return displayIntervalMs;
+    // The display's ticks from one frame of the given interval to the next.
+    const auto ticksPerFrame = [displayIntervalMs](double frameIntervalMs)
+    {
+        int ticks = 1;
+        while (ticks < 1000 &&
+               !QXVComponent::isFrameDue(ticks * displayIntervalMs / 1000.0, 0.0, frameIntervalMs))
+            ++ticks;
+        return ticks;
+    };
+    const int fastest = ticksPerFrame(1000.0 / QXVSettingRules::frameRates.back());
+    const int user = ticksPerFrame(userFrameIntervalMs);
+    // The most ticks a tick can stand for: it divides the user's frame, so that
+    // every frame falls on a tick as before.
+    for (int ticks = fastest; ticks > 1; --ticks)
+        if (user % ticks == 0 && ticks * displayIntervalMs <= maxShownFrameIntervalMs)
+            return ticks * displayIntervalMs;
+    return displayIntervalMs;
 }
 
 void QXVEditorBase::slowWindowFrames(bool slow)
@@ -255,8 +279,26 @@ void QXVEditorBase::slowWindowFrames(bool slow)
         return;
     if (!slow)
     {
-        if (std::exchange(windowFramesSlowed, false))
-            qxv::compat::setWindowFrameRate(*peer, 0);
+        if (closing)
+        {
+            if (std::exchange(windowFramesSet, false))
+                qxv::compat::setWindowFrameRate(*peer, 0);
+            return;
+        }
+        const int display = qxv::compat::displayFrameIntervalMs(*peer);
+        const double user = processorInterface != nullptr && processorInterface->getGlobalInfo() != nullptr
+                                ? processorInterface->getGlobalInfo()->getFrameIntervalMs()
+                                : 1000.0 / QXVSettingRules::frameRates.back();
+        const int shown = shownFrameIntervalMs(display, user);
+        if (shown <= 0 || qxv::compat::windowFrameIntervalMs(*peer) == shown)
+            return;
+        if (shown == display)
+        {
+            if (std::exchange(windowFramesSet, false))
+                qxv::compat::setWindowFrameRate(*peer, 0);
+        }
+        else if (qxv::compat::setWindowFrameIntervalMs(*peer, shown))
+            windowFramesSet = true;
         return;
     }
     // Not before the window first shows: it paints its first frame at the tick after it maps.
@@ -264,7 +306,7 @@ void QXVEditorBase::slowWindowFrames(bool slow)
         return;
     if (qxv::compat::windowFrameIntervalMs(*peer) != 1000 / hiddenFrameRateHz &&
         qxv::compat::setWindowFrameRate(*peer, hiddenFrameRateHz))
-        windowFramesSlowed = true;
+        windowFramesSet = true;
 }
 
 void QXVEditorBase::setWindowViewable(bool viewable)

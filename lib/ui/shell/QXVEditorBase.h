@@ -120,6 +120,15 @@ public:
     // shown again paints at its next tick, and the hidden window's clock costs
     // a tenth of the display's.
     static constexpr int hiddenFrameRateHz = 10;
+    // The window's frame interval while shown, for a display that ticks every
+    // displayIntervalMs and the user's frame interval: the views draw at most at
+    // the top frame rate, so the display's ticks between their frames (Xvfb's
+    // 100 Hz serves 50 frames a second) are left out, as long as every frame
+    // still falls on a tick when it did before and the window still paints
+    // within maxShownFrameIntervalMs of a repaint. The display's own interval
+    // where none can be left out.
+    static int shownFrameIntervalMs(int displayIntervalMs, double userFrameIntervalMs);
+    static constexpr int maxShownFrameIntervalMs = 22;
     // Replaces the window system's answer (tests); empty restores it.
     using ViewableProbe = std::function<std::optional<bool>(const QXVEditorBase& editor)>;
     static ViewableProbe setViewableProbeForTesting(ViewableProbe probe);
@@ -145,7 +154,8 @@ protected:
 
 private:
     // Slows the frame timer of the window the editor sits in to
-    // hiddenFrameRateHz, or gives it back its display rate.
+    // hiddenFrameRateHz, or gives it its shown interval (its display rate once
+    // the editor is closing).
     void slowWindowFrames(bool slow);
     class LookAndFeelShare;
 
@@ -162,7 +172,7 @@ private:
     // Whether a check found the window viewable (not merely without an answer):
     // the frame rate is slowed and hiding is told only after that.
     bool windowShownOnce = false;
-    bool windowFramesSlowed = false;
+    bool windowFramesSet = false; // the window's frame timer is not at the framework's rate
     // The views whose frame callbacks the hidden window suspended.
     std::vector<juce::Component::SafePointer<juce::Component>> suspendedWhileHidden;
     void postDragNotice(const char* name);

@@ -4,6 +4,7 @@
 #include "ui/toolkit/QXVEmbeddedImages.h"
 
 #include "constants/QXVFonts.h"
+#include "constants/QXVHelpTexts.h"
 #include "constants/QXVMessageNames.h"
 #include "core/QXVFileChoosers.h"
 #include "core/QXVLog.h"
@@ -40,24 +41,6 @@ constexpr juce::uint32 noteTextColour = QXVPalette::createWavetablePanel::noteTe
 constexpr juce::uint32 noteHighlightColour = QXVPalette::createWavetablePanel::noteHighlight;
 constexpr const char* processTitle = "Unable To Process File";
 constexpr const char* typeMessage = "Please check your file type.";
-
-const char* const sliceInstrumentHelp =
-    "Slice Instrument\n\nAuto-detects source material's pitch and slices it into a wavetable.\n\n"
-    "This option is most effective for organic sounds. It aims to keep the recorded waveform with very "
-    "little distortion.";
-const char* const sliceSynthHelp =
-    "Slice Synth\n\nAuto-detects source material's pitch and slices it into a wavetable.\n\n"
-    "This option is most effective for synthesized sounds. It normalizes each frame to ensure a consistent "
-    "volume level in the waveform.";
-const char* const importExistingHelp =
-    "Import Existing Wavetable\n\nImport an existing wavetable file without applying any processing. "
-    "Recommended for wavetables made with other synthesizers or taken from packs by other makers.";
-const char* const sliceWithPitchHelp =
-    "Slice With Pitch\n\nThis uses the Instrument import algorithm but provides a text editor where you can "
-    "enter the pitch of the source material. \n\nIf you know the original pitch of the sound, this is often "
-    "the best option.";
-const char* const noteEntryHelp =
-    "Enter MIDI Note\n\nEnter the note played in the audio file (note + octave). \nSuch as: A4, Gb2 or F#-1.";
 
 // The note field draws no background and no frame: the backplate shows through.
 struct NoteEntryEditorLF : juce::LookAndFeel_V4
@@ -452,8 +435,8 @@ QXVCreateWavetablePanel::QXVCreateWavetablePanel(QXVProcessorInterface* processo
     slicingJob = std::make_shared<SlicingJob>(processorInterface);
     suggestedPitchJob = std::make_shared<SuggestedPitchJob>(processorInterface);
 
-    const auto makeCell =
-        [this](std::unique_ptr<QXVWaveSlicerOptionCell>& cell, const char* label, int mode, const char* help)
+    const auto makeCell = [this](std::unique_ptr<QXVWaveSlicerOptionCell>& cell, const char* label, int mode,
+                                 const juce::String& help)
     {
         cell = std::make_unique<QXVWaveSlicerOptionCell>(label, mode);
         cell->setTooltip(help);
@@ -465,10 +448,12 @@ QXVCreateWavetablePanel::QXVCreateWavetablePanel(QXVProcessorInterface* processo
         };
         addAndMakeVisible(*cell);
     };
-    makeCell(sliceInstrumentCell, "Slice Instrument", Mode::Instrument, sliceInstrumentHelp);
-    makeCell(sliceSynthCell, "Slice Synth", Mode::Synth, sliceSynthHelp);
-    makeCell(importExistingCell, "Import Existing Wavetable", Mode::ExistingWavetable, importExistingHelp);
-    makeCell(sliceWithPitchCell, "Slice With Pitch", Mode::WithPitch, sliceWithPitchHelp);
+    const auto& help = QXVHelpTexts::wavetableImport();
+    makeCell(sliceInstrumentCell, "Slice Instrument", Mode::Instrument, help.sliceInstrument);
+    makeCell(sliceSynthCell, "Slice Synth", Mode::Synth, help.sliceSynth);
+    makeCell(importExistingCell, "Import Existing Wavetable", Mode::ExistingWavetable,
+             help.importExistingWavetable);
+    makeCell(sliceWithPitchCell, "Slice With Pitch", Mode::WithPitch, help.sliceWithPitch);
 
     importButton = std::make_unique<QXVButton>(processorInterface);
     importButton->setStyle(QXVButtonLook::TextOne);
@@ -490,7 +475,7 @@ QXVCreateWavetablePanel::QXVCreateWavetablePanel(QXVProcessorInterface* processo
     field.setTextToShowWhenEmpty({}, juce::Colour(noteTextColour));
     field.setLookAndFeel(noteEntryLookAndFeel.get());
     field.setCaretVisible(false);
-    field.setTooltip(noteEntryHelp);
+    field.setTooltip(QXVHelpTexts::wavetableImport().enterMidiNote);
     addAndMakeVisible(*noteEntry);
 
     exitButton = std::make_unique<QXVButton>(processorInterface);

@@ -583,7 +583,7 @@ void QXVOscillatorPanel::paint(juce::Graphics& g)
         g.setFont(QXVFonts::inter10());
         g.setColour(dim(unisonTextColour));
         g.drawText("Unison", juce::Rectangle<int>(getWidth() / 2 - 30, 183, 60, 12),
-                   juce::Justification::centred, false);
+                   juce::Justification::centred, true);
         g.setColour(dim(effectNameColour));
         const auto wave = waveEffectDropdown->getBounds();
         g.drawText(waveEffectName.isEmpty() ? juce::String("Time") : waveEffectName,

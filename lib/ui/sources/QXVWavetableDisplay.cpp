@@ -378,6 +378,12 @@ void QXVWavetableDisplay::_buildSpectrumPath()
     spectrumFill.clearColours();
     spectrumPath.clear();
     spectrumPath.startNewSubPath(-5.0f, bottom);
+    // Each harmonic is a spike of three points (left shoulder, peak, right
+    // shoulder) closed on its own; a spike joins the path, its corners rounded
+    // by the width of the spike after it, when that one begins. The last spike
+    // is not joined.
+    juce::Path spike;
+    bool spikeOpen = false;
     size_t bin = 0;
     for (size_t j = 0; j < binCounts.size(); ++j)
     {
@@ -391,7 +397,21 @@ void QXVWavetableDisplay::_buildSpectrumPath()
         const float shade = juce::jlimit(0.0f, 1.0f, (level + 60.0f) / 63.0f);
         spectrumFill.addColour(w > 0 ? juce::jlimit(0.0, 1.0, static_cast<double>(x) / w) : 0.0,
                                levelColourMap.getColourAtPosition(shade));
-        spectrumPath.lineTo(x, bottom + (level + 60.0f) / 63.0f * (top - bottom));
+        const float y = bottom + (level + 60.0f) / 63.0f * (top - bottom);
+        if (j % 3 == 0)
+        {
+            if (spikeOpen)
+            {
+                spike.closeSubPath();
+                const float width = j + 2 < binX.size() ? binX[j + 2] - binX[j] : 0.0f;
+                spectrumPath.addPath(width >= 1.0f ? spike.createPathWithRoundedCorners(width) : spike);
+            }
+            spike.clear();
+            spike.startNewSubPath(x, y);
+            spikeOpen = true;
+        }
+        else
+            spike.lineTo(x, y);
     }
     spectrumPath.lineTo(static_cast<float>(w) + 5.0f, bottom);
     spectrumPath.closeSubPath();

@@ -315,8 +315,17 @@ bool QXVWavetableDisplayControls::isInterestedInFileDrag(const juce::StringArray
     return !oscillatorOff && createPanel->state == 0 && !createPanel->isSlicingJobQueued();
 }
 
+void QXVWavetableDisplayControls::setOptionCellsClickable(bool clickable)
+{
+    for (auto* cell : createPanel->getOptionCells())
+        if (cell != nullptr)
+            cell->setEnabled(clickable);
+}
+
 void QXVWavetableDisplayControls::fileDragEnter(const juce::StringArray&, int, int)
 {
+    // A drag picks its cell by the drop point, never by a click.
+    setOptionCellsClickable(false);
     if (!createPanel->isVisible())
     {
         panelShownByDrag = true;
@@ -337,6 +346,7 @@ void QXVWavetableDisplayControls::fileDragExit(const juce::StringArray&)
         createPanel->setVisible(false);
         panelShownByDrag = false;
     }
+    setOptionCellsClickable(true);
 }
 
 void QXVWavetableDisplayControls::filesDropped(const juce::StringArray& files, int x, int y)
@@ -344,9 +354,10 @@ void QXVWavetableDisplayControls::filesDropped(const juce::StringArray& files, i
     // Only the first path is used.
     const juce::String first = files.isEmpty() ? juce::String() : files[0];
     const juce::File file = juce::File::isAbsolutePath(first) ? juce::File(first) : juce::File();
-    panelShownByDrag = false;
+    setOptionCellsClickable(false);
     handDropToCreatePanel(file, optionAt(x, y));
     _refreshControls();
+    setOptionCellsClickable(true);
 }
 
 void QXVWavetableDisplayControls::handDropToCreatePanel(const juce::File& file, int option)

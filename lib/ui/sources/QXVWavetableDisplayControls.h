@@ -91,6 +91,8 @@ private:
     class TuningFollower;
     void setDragOverlay(bool& flag, bool on);
     void handDropToCreatePanel(const juce::File& file, int option);
+    // The create-wavetable view's four option cells take clicks or not.
+    void setOptionCellsClickable(bool clickable);
 
     juce::File lastDroppedFile;
     int lastDropOption = -1;

@@ -261,8 +261,9 @@ QXVKnobContainer::QXVKnobContainer(QXVProcessorInterface* processorInterface)
     setWantsKeyboardFocus(false);
     if (auto* group = knob.getLayerGroup())
     {
-        valueLabel->setColour(juce::Label::textColourId, group->getLabelColour());
-        propertyLabel->setColour(juce::Label::textColourId, group->getLabelColour());
+        // The colour the labels draw their text in (the framework's label colour is not used).
+        valueLabel->textColour = group->getLabelColour();
+        propertyLabel->textColour = group->getLabelColour();
     }
     updateFrameCallback();
 }

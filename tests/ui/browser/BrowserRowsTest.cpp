@@ -388,10 +388,12 @@ TEST_F(BrowserRowsTest, PackRowOpensItsPackAndOffersDeletionOfDownloadedPacksOnl
     auto& packSearch = *content().getBrowserSearch<QXVDBSamplePack>();
     auto packQuery = packSearch.getQuery();
     packQuery.userOnly = true;
+    packQuery.downloadedOnly = true; // as a local pack search leaves it
     packSearch.setQuery(packQuery, false);
     auto& samples = *content().getBrowserSearch<QXVDBSample>();
     auto start = samples.getQuery();
     start.favoritesOnly = true;
+    start.downloadedOnly = true;
     start.textSearch = "kick";
     samples.setQuery(start, false);
 
@@ -411,6 +413,7 @@ TEST_F(BrowserRowsTest, PackRowOpensItsPackAndOffersDeletionOfDownloadedPacksOnl
     EXPECT_TRUE(opened.openedFromPackList);
     EXPECT_FALSE(opened.favoritesOnly);
     EXPECT_TRUE(opened.userOnly) << "copied from the pack search";
+    EXPECT_FALSE(opened.downloadedOnly) << "the pack opens whole";
     EXPECT_TRUE(opened.isCloudSearch) << "a factory pack";
     EXPECT_EQ(opened.textSearch, "kick");
     ASSERT_EQ(bus.count(Names::CONTENT_QUERY_CHANGED), 1);
@@ -560,6 +563,7 @@ TEST_F(BrowserRowsTest, RecordRowLaysOutItsColumnsAndLoadButtons)
     row.setRecord(sampleEntry(1), 0, false);
     EXPECT_EQ(row.getCardBounds(), juce::Rectangle<int>(0, 0, 736, 56));
     EXPECT_EQ(row.getPackImageButton().getBounds(), juce::Rectangle<int>(12, 6, 44, 44));
+    EXPECT_EQ(row.getFavorite().getBounds(), juce::Rectangle<int>(527, 0, 40, 56)) << "the whole column";
     EXPECT_EQ(row.getLoadButton1().getBounds(), juce::Rectangle<int>(629, 1, 107, 26));
     EXPECT_EQ(row.getLoadButton2().getBounds(), juce::Rectangle<int>(629, 28, 107, 27));
     EXPECT_EQ(row.getLoadButton1().getButtonText(), "Granular");

@@ -370,13 +370,15 @@ TEST_F(EffectViewConstruction, FilterControlsTypeMenuReadoutsAndResponse)
         types += item != "-" ? 1 : 0;
     EXPECT_EQ(types, 59);
 
-    const std::vector<std::tuple<QXVValueReadoutSlider*, double, double, double, const char*>> readouts{
-        {view->followAttackReadout.get(), 0.0001, 0.5, 0.005, "Attack"},
-        {view->followReleaseReadout.get(), 0.001, 1.0, 0.25, "Release"},
-    };
-    for (const auto& [readout, low, high, reset, title] : readouts)
+    const std::vector<std::tuple<QXVValueReadoutSlider*, double, double, double, double, const char*>>
+        readouts{
+            {view->followAttackReadout.get(), 0.0001, 0.5, 0.5, 0.005, "Attack"},
+            {view->followReleaseReadout.get(), 0.001, 1.0, 0.25, 0.25, "Release"},
+        };
+    for (const auto& [readout, low, high, skew, reset, title] : readouts)
     {
         auto& slider = readout->getSlider();
+        EXPECT_DOUBLE_EQ(slider.getSkewFactor(), skew) << title;
         slider.setValue(low / 10.0, juce::sendNotificationSync);
         EXPECT_DOUBLE_EQ(slider.getValue(), low) << title;
         slider.setValue(high * 3.0, juce::sendNotificationSync);

@@ -7,6 +7,7 @@
 #include "ui/effects/EffectViewTestSupport.h"
 
 #include "constants/QXVEffectKeys.h"
+#include "constants/QXVFonts.h"
 #include "constants/QXVMessageNames.h"
 #include "graph/QXVProcessorGroup.h"
 #include "managers/modulation/QXVParameter.h"
@@ -159,6 +160,11 @@ TEST_F(DistortionView, TypeMenuHasFiveFamiliesAndTheFamilyIsNamedAboveIt)
     EXPECT_EQ(static_cast<int>(state().getProperty("PositiveDistType")), 21);
     EXPECT_EQ(view->positiveTypeName, "Bit Depth");
     EXPECT_GT(familyPixels({42, 112, 118, 31}), 10);
+    EXPECT_FLOAT_EQ(QXVMultiJorvinDistortionView::familyNameFont().getExtraKerningFactor(), 0.02f);
+    EXPECT_FLOAT_EQ(QXVMultiJorvinDistortionView::familyNameFont().getHeight(),
+                    QXVFonts::inter14().getHeight());
+    EXPECT_TRUE(QXVDistortionBandAxes::textFont() == QXVMultiJorvinDistortionView::familyNameFont())
+        << "the band readout's font too";
     box.setSelectedId(1, juce::sendNotificationSync); // "Soft"
     EXPECT_EQ(static_cast<int>(state().getProperty("PositiveDistType")), 0);
     EXPECT_EQ(view->positiveTypeName, "Waveshape");

@@ -151,6 +151,20 @@ TEST_F(NimbrelDelayView, ControlsSitWhereTheTableSaysAndBindByListPosition)
     };
     for (const auto& [c, box] : boxes)
         EXPECT_EQ(c->getBounds(), box) << getControlTooltip(*c);
+    // The controls are made, and so stacked and focused, in the panel's order.
+    const std::vector<juce::Component*> made{
+        view->delayTimeKnob.get(),      view->feedbackKnob.get(),       view->spreadKnob.get(),
+        view->spreadSyncButton.get(),   view->analogButton.get(),       view->timeRangeDropdown.get(),
+        view->tapCountDropdown.get(),   view->tapScatterKnob.get(),     view->tapSpacingKnob.get(),
+        view->tapRampKnob.get(),        view->snapButton.get(),         view->stereoModeButton.get(),
+        view->highpassKnob.get(),       view->lowpassKnob.get(),        view->crossfeedKnob.get(),
+        view->clearButton.get(),        view->effectBypassButton.get(), view->effectDepthKnob.get(),
+        view->effectRateKnob.get(),     view->rateSyncButton.get(),     view->widthReadout.get(),
+        view->effectTypeDropdown.get(), view->routingDropdown.get(),    view->duckAmountReadout.get(),
+        view->duckTimeReadout.get()};
+    for (size_t i = 1; i < made.size(); ++i)
+        EXPECT_LT(view->getIndexOfChildComponent(made[i - 1]), view->getIndexOfChildComponent(made[i]))
+            << getControlTooltip(*made[i]);
     const std::vector<std::pair<QXVKnobContainer*, juce::Point<int>>> knobs{
         {view->delayTimeKnob.get(), {27, 83}},    {view->feedbackKnob.get(), {13, 235}},
         {view->spreadKnob.get(), {96, 235}},      {view->crossfeedKnob.get(), {55, 308}},

@@ -25,6 +25,7 @@
 #include <atomic>
 #include <cmath>
 #include <thread>
+#include <utility>
 
 using namespace tessaly::test::ui;
 using tessaly::test::runMessageLoopFor;
@@ -493,10 +494,15 @@ TEST_F(PlenthReverbView, AnimatingTheDisplaysNeverMakesTheRenderThreadSkipABlock
         {
             juce::AudioBuffer<float> buffer(2, 64);
             juce::MidiBuffer midi;
+            // A held note keeps the reverb fed, so that it never comes to its
+            // rest (which ends its publications) however fast the blocks go.
+            bool first = true;
             while (running.load())
             {
                 buffer.clear();
                 midi.clear();
+                if (std::exchange(first, false))
+                    midi.addEvent(juce::MidiMessage::noteOn(1, 60, 0.8f), 0);
                 instance.processor->processBlock(buffer, midi);
                 blocks.fetch_add(1);
             }

@@ -7,6 +7,7 @@
 #include "ui/effects/EffectViewTestSupport.h"
 
 #include "constants/QXVEffectKeys.h"
+#include "constants/QXVFonts.h"
 #include "constants/QXVMessageNames.h"
 #include "graph/QXVProcessorGroup.h"
 #include "managers/modulation/QXVParameter.h"
@@ -98,6 +99,9 @@ TEST_F(CompressorView, ControlsSitWhereTheLayoutPutsThemAndFollowBandsModeAndByp
     EXPECT_EQ(display().getBounds(), juce::Rectangle<int>(10, 35, 644, 238));
     EXPECT_EQ(widget().getBounds(), juce::Rectangle<int>(0, 0, 644, 238));
     EXPECT_EQ(view->bandCountDropdown->getBounds(), juce::Rectangle<int>(654, 48, 81, 42));
+    // The band count reads large, centred in its box.
+    EXPECT_TRUE(view->bandCountDropdown->getStyle().font == QXVFonts::inter40());
+    EXPECT_EQ(view->bandCountDropdown->getStyle().textJustification, juce::Justification::centred);
     EXPECT_EQ(view->stereoModeButton->getBounds(), juce::Rectangle<int>(653, 154, 82, 22));
     EXPECT_EQ(view->channelLinkReadout->getBounds(), juce::Rectangle<int>(653, 228, 82, 22));
     EXPECT_EQ(view->adaptiveTimeReadout->getBounds(), juce::Rectangle<int>(70, 298, 73, 16));

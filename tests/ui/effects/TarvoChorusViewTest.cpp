@@ -13,6 +13,7 @@
 #include "managers/session/QXVMessageManager.h"
 #include "nodes/QXVTarvoChorusNode.h"
 #include "services/QXVAudioGraphManagerInterface.h"
+#include "ui/effects/QXVCoreEffectLfoPanel.h"
 #include "ui/effects/QXVTarvoChorusDisplays.h"
 #include "ui/effects/QXVTarvoChorusView.h"
 #include "ui/modulation/QXVEffectMorphingLFODisplay.h"
@@ -139,6 +140,19 @@ TEST_F(TarvoChorusView, LayoutVoicesAndOnePictureOfEachKindPerConnection)
                                      static_cast<juce::Component*>(view->filterGraphic.get()),
                                      static_cast<juce::Component*>(view->lfoDisplay.get())})
         EXPECT_GT(view->getIndexOfChildComponent(picture), backplate) << "drawn over the backplate";
+}
+
+TEST_F(TarvoChorusView, TheModulationControlsShowTheTextsOfTheEffectLfoBlock)
+{
+    auto view = makeView();
+    const auto& block = QXVCoreEffectLfoPanel::helpTexts();
+    const std::pair<juce::String, const juce::String*> table[] = {
+        {view->lfoRateKnob->getKnob().getTooltip(), &block.rate},
+        {view->lfoRandomizeKnob->getKnob().getTooltip(), &block.randomize},
+        {view->rateSyncToggle->getTooltip(), &block.rateSync},
+        {view->modulationBypassButton->getTooltip(), &block.bypass}};
+    for (const auto& [shown, expected] : table)
+        EXPECT_EQ(shown, *expected) << expected->upToFirstOccurrenceOf("\n", false, false);
 }
 
 TEST_F(TarvoChorusView, BlockSwitchesDisableTheirControlsUnderACoverAndKeepThemselvesEnabled)

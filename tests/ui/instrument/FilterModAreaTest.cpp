@@ -288,6 +288,23 @@ TEST_F(FilterModAreaTest, MixerSoloIsExclusiveAndAnOffSourceIsVeiled)
         EXPECT_EQ(panel.getRow(k).getLevelKnob().getParameterIndex(), levels[k]) << k;
     EXPECT_EQ(panel.getOutputSlider().getParameterIndex(), 1208);
     EXPECT_EQ(panel.getOutputLabel().getText(), parameter(1208).getCurrentValueAsText());
+    {
+        // The output readout drawn in the light text colour: its brightest pixel on black.
+        auto& label = panel.getOutputLabel();
+        juce::Image image(juce::Image::RGB, label.getWidth(), label.getHeight(), true);
+        {
+            juce::Graphics g(image);
+            label.paint(g);
+        }
+        int brightest = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+            {
+                const auto c = image.getPixelAt(x, y);
+                brightest = juce::jmax(brightest, juce::jmin<int>(c.getRed(), c.getGreen(), c.getBlue()));
+            }
+        EXPECT_GE(brightest, 0xc8) << "the output readout is drawn dim";
+    }
 
     RecordingBusListener bus(pi(), {QXVMessageNames::ENGINE_SOLO_STATE_CHANGED});
     EXPECT_TRUE(panel.getRow(4).getSoloButton().getToggleState());

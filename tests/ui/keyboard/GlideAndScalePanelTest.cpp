@@ -174,6 +174,38 @@ TEST_F(GlideAndScalePanelTest, ThePitchKnobsTipIsTheGlobalPitchTextWithItsLineBr
         << lines.joinIntoString("|");
 }
 
+// Each lower control's tip, as the tooltip window hands it out, is its help
+// text word for word.
+TEST_F(GlideAndScalePanelTest, TheLowerControlsTipsAreTheirHelpTextsWordForWord)
+{
+    panel.setCompactMode(false);
+    const auto previous = QXVTooltipWindow::setForegroundProbeForTesting(
+        [] { return QXVTooltipWindow::Foreground::thisProcess; });
+    QXVTooltipWindow window{nullptr, 750};
+    window.setTipsEnabled(true);
+    const struct
+    {
+        juce::Component* carrier;
+        const char* expected;
+    } cases[] = {
+        {&panel.getGlideSlider().getKnob(),
+         "Glide\n\nSet the amount of time it takes for overlapping\nnotes to glide from the previous note."},
+        {&panel.getVoicesReadout().getLabel(),
+         "Voices\n\nSet the maximum number of voices that can be played at the same time.\n\nIf the maximum "
+         "number of voices is exceeded, the oldest voices will be deactivated. Tessaly will operate in "
+         "monophonic mode when the voice count is set to one."},
+        {&panel.getLegatoButton(),
+         "Legato Mode\n\nWhen active, modulation will only re-trigger if there are no overlapping notes.\n\n"
+         "This allows you to play multiple notes with modulation being triggered only at the beginning of "
+         "that sequence."},
+        {&panel.getScaleControls().getScaleLockButton(),
+         "Scale Lock\n\nWhen active, the scale and root note will remain the same while changing presets."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(window.getTipFor(*c.carrier), juce::String(c.expected));
+    QXVTooltipWindow::setForegroundProbeForTesting(previous);
+}
+
 // The root letter stands alone in both looks: no drop arrow is drawn over it
 // (the flat style would put one between the F and its sharp sign in the
 // compact look), so every lit pixel of the root's box is the text's.

@@ -76,6 +76,15 @@ TEST_F(CurveContainer, FirstUseSelectsTheMouseToolAndStoresModeAndSlope)
     EXPECT_EQ(c->invertButton->getBounds(), juce::Rectangle<int>(927, 121, 40, 14));
     EXPECT_EQ(c->controlArea->getBounds(), juce::Rectangle<int>(222, 0, 95, 142));
     EXPECT_EQ(c->presetBar->getBounds(), juce::Rectangle<int>(5, 3, 211, 20));
+
+    // The slope readout draws its caption beside the value, in percent.
+    auto& look = c->slopeReadout->getLookAndFeelOfSlider();
+    EXPECT_EQ(look.caption, "Slope");
+    EXPECT_EQ(look.captionColour.getARGB(), 0xffa6aec0u);
+    const auto shown = look.makeText(0.5f).getText();
+    EXPECT_TRUE(shown.contains("Slope")) << shown;
+    EXPECT_TRUE(shown.contains("50%")) << shown;
+    EXPECT_NEAR(look.textToValue("30%"), 0.3f, 1e-6f);
 }
 
 TEST_F(CurveContainer, ToolsSetTheirSlopeInvertMirrorsAndSettingsStayPerNode)

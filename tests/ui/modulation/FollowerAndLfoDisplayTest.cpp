@@ -143,6 +143,9 @@ TEST_F(ModulatorDisplaysTest, FollowerMenuSyncAndInvertWriteTheNodeState)
     sync.onClick();
     EXPECT_EQ(static_cast<int>(state(followerModule).getProperty("AttackTessalyMapping")), 1);
     EXPECT_EQ(static_cast<int>(state(followerModule).getProperty("ReleaseTessalyMapping")), 1);
+    // A range index, stored as an int like every other mapping property.
+    EXPECT_TRUE(state(followerModule).getProperty("AttackTessalyMapping").isInt());
+    EXPECT_TRUE(state(followerModule).getProperty("ReleaseTessalyMapping").isInt());
     sync.setToggleState(false, juce::dontSendNotification);
     sync.onClick();
     EXPECT_EQ(static_cast<int>(state(followerModule).getProperty("AttackTessalyMapping")), 0);

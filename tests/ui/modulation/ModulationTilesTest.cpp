@@ -5,6 +5,7 @@
 #include "ui/MenuHook.h"
 #include "ui/UiTestSupport.h"
 
+#include "constants/QXVHelpTexts.h"
 #include "constants/QXVMessageNames.h"
 #include "dsp/voice/QXVFunctionalFadeOut.h"
 #include "graph/QXVProcessorGroup.h"
@@ -178,6 +179,22 @@ TEST_F(ModulationTilesTest, TheHandleCarriesItsSourceAndDrawsItsDiscInTheColourO
     EXPECT_TRUE(arrowAt(9, 6));
     EXPECT_TRUE(arrowAt(9, 12));
     EXPECT_FALSE(arrowAt(6, 9));
+}
+
+TEST_F(ModulationTilesTest, TheHandleAndTheTypeMenuShowTheCataloguesModulationTexts)
+{
+    const auto& texts = QXVHelpTexts::modulationControls();
+    QXVModulationDragSource handle(pi());
+    QXVSingleModDisplay tile(pi(), 1, false, 21);
+    const std::pair<juce::SettableTooltipClient*, const juce::String*> table[] = {
+        {&handle, &texts.dragAndDropModulation},
+        {&tile.getDragSource(), &texts.dragAndDropModulation},
+        {&tile.getDropdown().getDropdownBase(), &texts.modulatorType}};
+    for (const auto& [control, text] : table)
+        EXPECT_EQ(control->getTooltip(), *text) << text->upToFirstOccurrenceOf("\n", false, false);
+    EXPECT_EQ(texts.modulatorType, "Modulator Type\n\nChoose from a variety of modulator types for this "
+                                   "slot.\n\nChanging the type will preserve all existing modulation "
+                                   "assignments.");
 }
 
 TEST_F(ModulationTilesTest, ASecondPressDuringADragStartsNothingUntilTheEditorReportsItsEnd)

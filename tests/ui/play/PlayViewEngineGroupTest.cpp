@@ -257,6 +257,43 @@ TEST_F(PlayViewEngineGroupTest, TheMeterReadsItsSourcesChannelsOfTheSynth)
     EXPECT_EQ(meter.getState().levelDb[0], meter.getState().minDb) << "hidden: back to rest";
 }
 
+// The row's meter spans -60 to +12 dB in two 4-pixel bars at x 0 and 6, each
+// on its own track of the row's dark grey, with the column between them left
+// unpainted; the level's height is measured from the bottom.
+TEST_F(PlayViewEngineGroupTest, TheMeterDrawsTwoFourPixelBarsFromMinusSixtyToTwelveDecibels)
+{
+    QXVTessalyPlayViewEngineGroup row(instance.processor.get(), QXVSoundSourceOscA);
+    row.setSize(192, 40);
+    auto& meter = row.getMeter();
+    ASSERT_EQ(meter.getBounds(), juce::Rectangle<int>(170, 13, 10, 14));
+    EXPECT_FLOAT_EQ(meter.getState().minDb, -60.0f);
+    EXPECT_FLOAT_EQ(meter.getState().maxDb, 12.0f);
+
+    const struct
+    {
+        float db;
+        int firstLitRow; // -1: none
+    } cases[] = {{-24.0f, 7}, {-60.0f, -1}, {12.0f, 0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.db);
+        meter.getLevels().levelDb = {c.db, c.db};
+        const auto image = snapshotOf(meter);
+        for (const int x : {1, 2, 7, 8}) // inside the rounded tracks
+        {
+            int first = -1;
+            for (int y = 0; y < 14 && first < 0; ++y)
+                if (coloursMatch(pixelAt(image, x, y), 0xff8d7aff, 40))
+                    first = y;
+            EXPECT_EQ(first, c.firstLitRow) << "column " << x;
+        }
+        for (int y = 0; y < 14; ++y)
+            EXPECT_EQ(image.getPixelAt(5, y).getAlpha(), 0) << "the gap, row " << y;
+        if (c.firstLitRow != 0)
+            EXPECT_TRUE(coloursMatch(pixelAt(image, 1, 5), 0xff353d47, 8)) << "the track";
+    }
+}
+
 // End to end on a prepared processor holding a note with only Osc A sounding:
 // the row's power switch silences the output and brings the tone back, and
 // its meter reads the synth's Osc A levels.

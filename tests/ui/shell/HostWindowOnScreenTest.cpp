@@ -1,7 +1,10 @@
 #include "ui/UiTestSupport.h"
 
 #include "core/QXVJuceCompat.h"
+#include "core/QXVWindowFrameClock.h"
+#include "ui/shell/QXVEditorBase.h"
 #include "ui/shell/QXVHostWindow.h"
+#include "ui/toolkit/QXVComponent.h"
 #include "ui/toolkit/QXVTextEditor.h"
 
 #include <algorithm>
@@ -197,6 +200,49 @@ TEST_F(HostKeysOnScreen, TheKeyReachesTheWindowTheEditorSitsIn)
     editor->removeFromDesktop();
 }
 
+// The shown window's frame interval: the display's ticks that fall between
+// the views' frames are left out, while every frame keeps its tick.
+TEST(ShownWindowFrames, TheTimerTicksOnlyOnTheDisplayTicksTheFramesUse)
+{
+    constexpr double at60 = 1000.0 / 60.0, at30 = 1000.0 / 30.0, at15 = 1000.0 / 15.0;
+    struct Case
+    {
+        int displayMs;
+        double userMs;
+        int shownMs;
+    };
+    const Case cases[] = {
+        {10, at60, 20},                // 100 Hz (Xvfb): frames fall on every second tick
+        {10, at30, 20},                // and every fourth at 30 a second
+        {10, at15, 10},                // every seventh at 15: no tick can be left out
+        {16, at60, 16},                // 60 Hz: every tick is a frame
+        {16, at30, 16}, {8, at60, 16}, // 120 Hz
+        {6, at60, 18},                 // 144 Hz: every third tick
+        {6, at30, 18},                 // every sixth
+        {13, at60, 13},                // 75 Hz: two ticks would paint later than the bound
+        {0, at60, 0},                  // a stopped timer, or none reached
+        {-1, at60, -1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.displayMs) + " ms ticks, " + juce::String(c.userMs) + " ms frames");
+        const int shown = QXVEditorBase::shownFrameIntervalMs(c.displayMs, c.userMs);
+        EXPECT_EQ(shown, c.shownMs);
+        if (c.displayMs <= 0)
+            continue;
+        EXPECT_LE(shown, std::max(c.displayMs, QXVEditorBase::maxShownFrameIntervalMs));
+        // The frames fall on the same times: the first tick due after each frame.
+        const auto firstDue = [&](int tickMs)
+        {
+            int t = tickMs;
+            while (!QXVComponent::isFrameDue(t / 1000.0, 0.0, c.userMs))
+                t += tickMs;
+            return t;
+        };
+        EXPECT_EQ(firstDue(shown), firstDue(c.displayMs));
+    }
+}
+
 // A host that hides its window (unmaps it) without deleting the editor: the
 // editor's frame callbacks stop and the processor counts it as closed; shown
 // again, the same callbacks run again.
@@ -230,9 +276,24 @@ TEST_F(HostKeysOnScreen, AHiddenHostWindowStopsTheFrameCallbacksUntilItShowsAgai
     EXPECT_TRUE(processor->editorOpen.load());
 
     auto& window = *editor->getPeer();
+    // Shown, the window ticks only when a frame of the views can fall due; the
+    // viewability check (four times a second) sets it.
+    const int shownInterval =
+        QXVEditorBase::shownFrameIntervalMs(qxv::compat::displayFrameIntervalMs(window),
+                                            instance->processor->getGlobalInfo()->getFrameIntervalMs());
+    if (qxv::compat::displayFrameIntervalMs(window) == 10)
+    {
+        EXPECT_EQ(shownInterval, 20) << "Xvfb's 100 Hz serves 50 frames a second";
+    }
+    const auto isShownInterval = [&] { return qxv::compat::windowFrameIntervalMs(window) == shownInterval; };
+    EXPECT_TRUE(dispatchUntil(isShownInterval, 5000));
     const auto displayInterval = qxv::compat::windowFrameIntervalMs(window);
     EXPECT_GT(displayInterval, 0);
     EXPECT_LT(displayInterval, 1000 / QXVEditorBase::hiddenFrameRateHz);
+    // The framework gives it the display's rate again when the window moves; a later check sets it again.
+    editor->setTopLeftPosition(editor->getX() + 1, editor->getY());
+    dispatchUntil([&] { return !isShownInterval(); }, 1000);
+    EXPECT_TRUE(dispatchUntil(isShownInterval, 5000)) << "after a move of the shown window";
 
     host.setMapped(false);
     runMessageLoopFor(QXVEditorBase::viewableCheckIntervalMs * 3);

@@ -206,6 +206,27 @@ TEST_F(PresetPopup, TheClosedStripNamesTheLoadedPreset)
     EXPECT_EQ(p.listModel.selectedUuid, fallback.uuid);
 }
 
+// The header's and the shuffle button's tips are the content picker's own,
+// built from the kind word "preset".
+TEST_F(PresetPopup, TheHeaderAndShuffleTipsAreTheContentPickersOwn)
+{
+    auto& p = make();
+    const struct
+    {
+        QXVButton* button;
+        const char* tip;
+    } cases[] = {
+        {p.selectorButton.get(), "Preset Selector\n\nClick to open or close the preset popup browser."},
+        {p.previousButton.get(), "Previous preset"},
+        {p.nextButton.get(), "Next preset"},
+        {p.randomButton.get(),
+         "Random preset\n\nRandomly select a preset from the results of the pack and tag "
+         "filters selected at present."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.button->getTooltip(), juce::String(c.tip));
+}
+
 TEST_F(PresetPopup, TheSelectorTogglesThePopupAndThePageSwapsTheHeaderColours)
 {
     auto& p = make();

@@ -6,6 +6,7 @@
 
 #include "ui/UiTestSupport.h"
 
+#include "constants/QXVHelpTexts.h"
 #include "constants/QXVMessageNames.h"
 #include "dsp/wavetables/QXVWaveSlicer.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
@@ -337,6 +338,24 @@ TEST_F(CreateWavetablePanelTest, ChildrenSitWhereTheLayoutSaysAndEachStateShowsI
     EXPECT_FALSE(panel->isVisible());
     EXPECT_EQ(panel->state, 0);
     EXPECT_FALSE(panel->isAnimating());
+}
+
+TEST_F(CreateWavetablePanelTest, TheCellsAndTheNoteFieldShowTheCataloguesImportTexts)
+{
+    const auto& texts = QXVHelpTexts::wavetableImport();
+    const std::pair<juce::SettableTooltipClient*, const juce::String*> table[] = {
+        {panel->sliceInstrumentCell.get(), &texts.sliceInstrument},
+        {panel->sliceSynthCell.get(), &texts.sliceSynth},
+        {panel->importExistingCell.get(), &texts.importExistingWavetable},
+        {panel->sliceWithPitchCell.get(), &texts.sliceWithPitch},
+        {&panel->noteEntry->editor, &texts.enterMidiNote}};
+    for (const auto& [control, text] : table)
+        EXPECT_EQ(control->getTooltip(), *text) << text->upToFirstOccurrenceOf("\n", false, false);
+    // The wording the panel shows.
+    EXPECT_EQ(texts.sliceInstrument.fromFirstOccurrenceOf("\n\n", false, false)
+                  .upToFirstOccurrenceOf("\n\n", false, false),
+              "Auto-detects source material's pitch and slices it into a wavetable.");
+    EXPECT_TRUE(texts.sliceWithPitch.contains("the pitch of the source material. \n\nIf you know"));
 }
 
 TEST_F(CreateWavetablePanelTest, SliceSynthWritesOneUserWavetableThatTheOscillatorPlays)

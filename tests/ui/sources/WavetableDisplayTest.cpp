@@ -280,7 +280,19 @@ TEST_F(WavetableDisplayTest, TheSpectrumSitsOnALogarithmicHarmonicAxisWithClampe
     const auto bounds = display().getSpectrumPath().getBounds();
     EXPECT_NEAR(bounds.getBottom(), h + 5.0f + 6.0f / 63.0f * (h + 5.0f), 0.01f)
         << "-66 dB a little below -60";
-    EXPECT_NEAR(bounds.getY(), h + 5.0f - 54.0f / 63.0f * (h + 5.0f), 0.5f) << "-6 dB";
+    // Each harmonic is a spike closed on its own with rounded corners, all but
+    // the last joined to the path: its tip lies below the sharp -6 dB point.
+    int subpaths = 0;
+    for (juce::Path::Iterator it(display().getSpectrumPath()); it.next();)
+        subpaths += it.elementType == juce::Path::Iterator::startNewSubPath ? 1 : 0;
+    EXPECT_EQ(subpaths, static_cast<int>(counts.size() / 3))
+        << "the start point and every spike but the last";
+    float tip = std::numeric_limits<float>::max();
+    for (juce::PathFlatteningIterator it(display().getSpectrumPath()); it.next();)
+        tip = std::min({tip, it.y1, it.y2});
+    const float sharp = h + 5.0f - 54.0f / 63.0f * (h + 5.0f);
+    EXPECT_GT(tip, sharp + 1.0f) << "the -6 dB spike's tip is rounded";
+    EXPECT_LT(tip, sharp + 20.0f) << "and still reaches near -6 dB";
 }
 
 TEST_F(WavetableDisplayTest, TheFrameStackDrawsAtMostFiftyFramesAndHighlightsThePlayedOne)
@@ -630,7 +642,12 @@ TEST_F(WavetableDisplayTest, ADropPicksTheOptionOfItsCellAndIsRefusedWhileTheOsc
         c.fileDragEnter(files, drop.x, drop.y);
         EXPECT_TRUE(c.getCreateWavetablePanel().isVisible());
         EXPECT_TRUE(c.panelShownByDrag);
+        for (auto* cell : c.getCreateWavetablePanel().getOptionCells())
+            EXPECT_FALSE(cell->isEnabled()) << "no cell takes a click during a drag";
         c.filesDropped(files, drop.x, drop.y);
+        for (auto* cell : c.getCreateWavetablePanel().getOptionCells())
+            EXPECT_TRUE(cell->isEnabled()) << "clickable again after the drop";
+        EXPECT_TRUE(c.panelShownByDrag) << "a drop keeps the mark of the drag that showed the view";
         EXPECT_EQ(c.getLastDropOption(), drop.option);
         EXPECT_EQ(c.getLastDroppedFile(), a) << "only the first file";
         EXPECT_EQ(c.getCreateWavetablePanel().isVisible(), drop.open);
@@ -647,6 +664,8 @@ TEST_F(WavetableDisplayTest, ADropPicksTheOptionOfItsCellAndIsRefusedWhileTheOsc
     c.fileDragExit(files);
     EXPECT_FALSE(c.getCreateWavetablePanel().isVisible());
     EXPECT_FALSE(c.panelShownByDrag);
+    for (auto* cell : c.getCreateWavetablePanel().getOptionCells())
+        EXPECT_TRUE(cell->isEnabled()) << "clickable again after the drag left";
 
     synthState().setProperty("Wavetable1Active", false, nullptr);
     runMessageLoopFor(5);

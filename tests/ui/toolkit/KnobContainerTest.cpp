@@ -168,6 +168,58 @@ TEST_F(KnobContainerTest, KeepSizeAndTheTransparentHalo)
         << "the halo round the modulation slider";
 }
 
+namespace
+{
+// The brightest pixel of a picture, by its darkest channel.
+juce::Colour brightestOf(const juce::Image& image)
+{
+    juce::Colour best;
+    int bestLevel = -1;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const auto c = image.getPixelAt(x, y);
+            const int level = juce::jmin(c.getRed(), c.getGreen(), c.getBlue());
+            if (c.getAlpha() == 0xff && level > bestLevel)
+            {
+                bestLevel = level;
+                best = c;
+            }
+        }
+    return best;
+}
+} // namespace
+
+TEST_F(KnobContainerTest, TheCaptionsAreDrawnInTheLooksLabelColour)
+{
+    container->attachToParameter(index);
+    const QXVKnobLook::Look looks[] = {QXVKnobLook::Gear, QXVKnobLook::MacroSmall, QXVKnobLook::DarkSteelMini,
+                                       QXVKnobLook::HorizontalLarge, QXVKnobLook::HorizontalDryWet};
+    for (const auto look : looks)
+    {
+        container->setStyle(look);
+        const auto expected = container->getKnob().getLayerGroup()->getLabelColour();
+        ASSERT_EQ(expected.getARGB(), 0xffe4e4ebu);
+        for (QXVLabel* label : {static_cast<QXVLabel*>(&container->getValueLabel()),
+                                static_cast<QXVLabel*>(&container->getPropertyLabel())})
+        {
+            EXPECT_EQ(label->textColour.getARGB(), expected.getARGB()) << "look " << look;
+            // Measured: the caption's text on a black ground reaches the light colour.
+            label->setText("Cutoff", juce::dontSendNotification);
+            juce::Image image(juce::Image::RGB, juce::jmax(1, label->getWidth()),
+                              juce::jmax(1, label->getHeight()), true);
+            {
+                juce::Graphics g(image);
+                label->paint(g);
+            }
+            const auto bright = brightestOf(image);
+            EXPECT_GE(juce::jmin(bright.getRed(), bright.getGreen(), bright.getBlue()), 0xc8)
+                << "look " << look << ": the caption is drawn dim, brightest pixel "
+                << bright.toDisplayString(true);
+        }
+    }
+}
+
 TEST_F(KnobContainerTest, TheModulationControlsFollowTheRoutings)
 {
     container->attachToParameter(index);

@@ -58,6 +58,13 @@ void QXVSimpleChorus::setParameters(float depth, float rateHz, float newSpread, 
         parameters[0].setTargetValue(feedback);
     else
         parameters[0].setValueAndTarget(feedback);
+    if (rotatedSum && !rotated)
+    {
+        // The second voice sat out the rotated sum: it starts again from silence.
+        voices[1].line.clear();
+        voices[1].lastLeft = 0.0f;
+        voices[1].lastRight = 0.0f;
+    }
     rotatedSum = rotated;
 
     for (size_t k = 0; k < oscillators.size(); ++k)
@@ -102,8 +109,12 @@ float QXVSimpleChorus::readVoice(const Voice& voice, int channel, float seconds)
         position = 0.0f;
     const int whole = static_cast<int>(position);
     const float t = position - static_cast<float>(whole);
-    const float a = voice.line.sample(channel, whole % length);
-    const float b = voice.line.sample(channel, (whole + 1) % length);
+    // The position lies within two lengths of the ring but for a delay out
+    // of range: a subtraction wraps it, the remainder only that case.
+    const auto wrap = [length](int index) noexcept
+    { return index < length ? index : (index < 2 * length ? index - length : index % length); };
+    const float a = voice.line.sample(channel, wrap(whole));
+    const float b = voice.line.sample(channel, wrap(whole + 1));
     return a + (b - a) * t;
 }
 
@@ -114,6 +125,14 @@ void QXVSimpleChorus::processSample(float& left, float& right) noexcept
     for (size_t i = 0; i < voices.size(); ++i)
     {
         auto& voice = voices[i];
+        if (rotatedSum && i == 1)
+        {
+            // The rotated sum leaves the second voice out: its line only keeps time.
+            voice.leftTime.getNextValue();
+            voice.rightTime.getNextValue();
+            voice.line.advance();
+            continue;
+        }
         voice.line.writeFrame(left + fb * voice.lastLeft, right + fb * voice.lastRight);
         const float tL = voice.leftTime.getNextValue();
         const float tR = voice.rightTime.getNextValue();

@@ -105,6 +105,10 @@ void QXVFixedDiffuser<S, L, V>::Stage::process(std::array<float, 8>& a, float de
     const auto written = writtenSinceClear;
 
     std::array<float, 8> d{};
+    // Every line full since its clear: each slot holds what was written there,
+    // and the reads need no written-since-clear test.
+    const bool full = written >= maximumSize;
+    const float* base = storage.get();
     for (size_t j = 0; j < 8; ++j)
     {
         const float p = static_cast<float>(writeIndex[j]) - std::max(1.0f, delays[j]);
@@ -113,8 +117,12 @@ void QXVFixedDiffuser<S, L, V>::Stage::process(std::array<float, 8>& a, float de
         if (static_cast<float>(i) > p)
             --i;
         const float f = p - static_cast<float>(i);
-        d[j] = (1.0f - f) * read(static_cast<int>(j), i, written) +
-               f * read(static_cast<int>(j), i + 1, written);
+        const auto m = masks[j];
+        const float a0 = full ? base[starts[j] + (static_cast<std::uint32_t>(i) & m)]
+                              : read(static_cast<int>(j), i, written);
+        const float a1 = full ? base[starts[j] + (static_cast<std::uint32_t>(i + 1) & m)]
+                              : read(static_cast<int>(j), i + 1, written);
+        d[j] = (1.0f - f) * a0 + f * a1;
     }
     std::array<float, 8> v{d[1], -d[3], d[2], -d[0], d[6], -d[5], d[4], -d[7]};
     hadamard8(v);

@@ -136,6 +136,13 @@ void QXVPlenthReverb::clearSignal() noexcept
 {
     // reset() without rewinding the modulation and the lines' write positions,
     // from which the modulated reads are reckoned.
+    clearFront();
+    if (plate != nullptr)
+        plateReverbClear(plate);
+}
+
+void QXVPlenthReverb::clearFront() noexcept
+{
     highShelf.reset();
     for (auto& voice : chorus.voices)
     {
@@ -145,8 +152,6 @@ void QXVPlenthReverb::clearSignal() noexcept
     }
     for (auto& stage : diffuser.stages)
         stage.clearKeepingPositions();
-    if (plate != nullptr)
-        plateReverbClear(plate);
     predelay.line.clear();
     predelay.lastLeft = 0.0f;
     predelay.lastRight = 0.0f;
@@ -159,12 +164,20 @@ void QXVPlenthReverb::advanceSilent(const Parameters& p, int n) noexcept
     if (n <= 0)
         return;
     setParameters(p, n);
+    advanceFront(n, true);
+    decayNow = parameters[0].getCurrentValue();
+    dampingNow = parameters[1].getCurrentValue();
+}
+
+void QXVPlenthReverb::advanceFront(int n, bool ownRamps) noexcept
+{
     std::array<QXVSmoothedParameter*, maxSmoothed> smoothed{};
     size_t count = 0;
     for (auto& parameter : predelay.parameters)
         smoothed[count++] = &parameter;
-    for (auto& parameter : parameters)
-        smoothed[count++] = &parameter;
+    if (ownRamps)
+        for (auto& parameter : parameters)
+            smoothed[count++] = &parameter;
     smoothed[count++] = &chorus.parameters[0];
     for (auto& voice : chorus.voices)
     {
@@ -203,13 +216,13 @@ void QXVPlenthReverb::advanceSilent(const Parameters& p, int n) noexcept
     for (auto& stage : diffuser.stages)
         stage.advanceBy(static_cast<std::uint32_t>(n));
     predelay.line.advanceBy(n);
-    decayNow = parameters[0].getCurrentValue();
-    dampingNow = parameters[1].getCurrentValue();
 }
 
 void QXVPlenthReverb::reset() noexcept
 {
     clearSignal();
+    frontQuietSamples = 0;
+    frontResting = false;
     // The lines rewound and the diffuser's modulation back at its start as well.
     chorus.reset();
     diffuser.reset();
@@ -244,8 +257,96 @@ void QXVPlenthReverb::setParameters(const Parameters& p, int blockLength) noexce
                            blockLength);
 }
 
+double QXVPlenthReverb::frontMemorySamples() const noexcept
+{
+    // The predelay's pass (its feedback loop as long), the chorus's longest
+    // line and 50 ms for the filters to settle; then the diffuser's stages in
+    // series, each at most its position times the size (a tenth more for the
+    // ramps' swing past their targets) and two samples of interpolation.
+    const double rate = static_cast<double>(sampleRate);
+    const double size =
+        std::max(0.0, static_cast<double>(std::max(diffuser.parameters[0].getTargetValue(),
+                                                   diffuser.parameters[0].getCurrentValue())));
+    double stages = 0.0;
+    for (const auto& position : diffuser.positions)
+        stages += 1.1 * size * static_cast<double>(std::max({0.0f, position.value, position.target})) + 2.0;
+    return (static_cast<double>(std::max(0.0f, settings.predelaySeconds)) + 0.075 + 0.05) * rate + stages;
+}
+
+void QXVPlenthReverb::processBlock(float* left, float* right, int n) noexcept
+{
+    if (n <= 0)
+        return;
+    if (frontResting)
+    {
+        bool silent = true;
+        for (int i = 0; i < n && silent; ++i)
+            silent = left[i] == 0.0f && right[i] == 0.0f;
+        if (silent)
+        {
+            advanceFront(n, false);
+            for (int i = 0; i < n; ++i)
+                processLateSample(left[i], right[i]);
+            return;
+        }
+        // Sound again: the cleared front starts from where time has moved it.
+        frontResting = false;
+        frontQuietSamples = 0;
+    }
+    for (int i = 0; i < n; ++i)
+        processSample(left[i], right[i]);
+    if (frontRestEnabled && static_cast<double>(frontQuietSamples) > frontMemorySamples())
+    {
+        clearFront();
+        frontResting = true;
+    }
+}
+
+void QXVPlenthReverb::processLateSample(float& left, float& right) noexcept
+{
+    // processSample with the part before the plate giving exact zeros: the
+    // same ramps stepped, the plate fed 0.
+    parameters[chorusBlend].getNextValue();
+    parameters[sendValue].getNextValue();
+    float lateL = 0.0f, lateR = 0.0f;
+    processPlate(0.0f, lateL, lateR);
+    blendOutput(0.0f, 0.0f, lateL, lateR, left, right);
+}
+
+void QXVPlenthReverb::processPlate(float input, float& lateL, float& lateR) noexcept
+{
+    decayNow = parameters[decayValue].getNextValue();
+    dampingNow = parameters[dampingValue].getNextValue();
+    lateL = 0.0f;
+    lateR = 0.0f;
+    if (plate != nullptr)
+    {
+        plateReverbSetDecay(plate, static_cast<double>(decayNow));
+        plateReverbSetParameter(plate, 1.0 - static_cast<double>(dampingNow));
+        plateReverbProcess(plate, static_cast<double>(input));
+        lateL = static_cast<float>(plateReverbLeftOutput(plate));
+        lateR = static_cast<float>(plateReverbRightOutput(plate));
+    }
+}
+
+void QXVPlenthReverb::blendOutput(float eL, float eR, float lateL, float lateR, float& left,
+                                  float& right) noexcept
+{
+    const float b = parameters[balanceValue].getNextValue();
+    const float oL = quadraticBlend(eL, lateL, b);
+    const float oR = quadraticBlend(eR, lateR, b);
+
+    const float w = parameters[widthValue].getNextValue();
+    const float mid = (oL + oR) * 0.5f;
+    const float side = (oL - oR) * 0.5f;
+    const float trim = 1.25f * outputTrim;
+    left = (mid + w * side) * trim;
+    right = (mid - w * side) * trim;
+}
+
 void QXVPlenthReverb::processSample(float& left, float& right) noexcept
 {
+    const bool silentInput = left == 0.0f && right == 0.0f;
     const float f = predelay.parameters[2].getNextValue();
     float l = left + f * predelay.lastLeft;
     float r = right + f * predelay.lastRight;
@@ -272,32 +373,23 @@ void QXVPlenthReverb::processSample(float& left, float& right) noexcept
 
     const float s = parameters[sendValue].getNextValue();
     const float plateInput = (quadraticBlend(uL, eL, s) + quadraticBlend(uR, eR, s)) * 0.5f;
+    // Below 2^-24 (under the least step of 24-bit audio at full scale) the
+    // part before the plate counts as quiet: what it still holds then is
+    // dropped when it rests.
+    constexpr float floor = 1.0f / 16777216.0f;
+    if (silentInput && std::abs(uL) < floor && std::abs(uR) < floor && std::abs(eL) < floor &&
+        std::abs(eR) < floor)
+        ++frontQuietSamples;
+    else
+        frontQuietSamples = 0;
 
-    decayNow = parameters[decayValue].getNextValue();
-    dampingNow = parameters[dampingValue].getNextValue();
     float lateL = 0.0f, lateR = 0.0f;
-    if (plate != nullptr)
-    {
-        plateReverbSetDecay(plate, static_cast<double>(decayNow));
-        plateReverbSetParameter(plate, 1.0 - static_cast<double>(dampingNow));
-        plateReverbProcess(plate, static_cast<double>(plateInput));
-        lateL = static_cast<float>(plateReverbLeftOutput(plate));
-        lateR = static_cast<float>(plateReverbRightOutput(plate));
-    }
+    processPlate(plateInput, lateL, lateR);
 
     if (silenceEarlyOutputForTesting)
     {
         eL = 0.0f;
         eR = 0.0f;
     }
-    const float b = parameters[balanceValue].getNextValue();
-    const float oL = quadraticBlend(eL, lateL, b);
-    const float oR = quadraticBlend(eR, lateR, b);
-
-    const float w = parameters[widthValue].getNextValue();
-    const float mid = (oL + oR) * 0.5f;
-    const float side = (oL - oR) * 0.5f;
-    const float trim = 1.25f * outputTrim;
-    left = (mid + w * side) * trim;
-    right = (mid - w * side) * trim;
+    blendOutput(eL, eR, lateL, lateR, left, right);
 }

@@ -9,6 +9,8 @@
 #include "dsp/filters/QXVMultiFilter.h"
 #include "dsp/kit/voice/QXVPlateReverb.h"
 
+#include <cstdint>
+
 // The reverb effect's signal processing, sample by sample: a band-limited
 // predelay with feedback, a chorus, early reflections from the shaped
 // diffusion network through a high shelf, and a plate tank fed from a blend
@@ -58,6 +60,15 @@ public:
     void advanceSilent(const Parameters& newParameters, int n) noexcept;
     void setParameters(const Parameters& newParameters, int blockLength) noexcept;
     void processSample(float& left, float& right) noexcept;
+    // A block of n samples in place, after setParameters for it. Once the
+    // input has been exact zeros and everything before the plate (predelay,
+    // chorus, diffuser) below 2^-24 for longer than that part can hold a
+    // sound, that part rests: it is cleared and only moves on in time while
+    // the input stays silent, and the plate alone rings (a fraction of the cost).
+    void processBlock(float* left, float* right, int n) noexcept;
+    bool isFrontResting() const noexcept { return frontResting; }
+    // How long the part before the plate can hold a sound, in samples.
+    double frontMemorySamples() const noexcept;
 
     bool hasPlate() const noexcept { return plate != nullptr; }
     const PlateReverb* getPlate() const noexcept { return plate; }
@@ -79,7 +90,22 @@ public:
     float outputTrim = 0.25f;
     // Test hook: the early reflections leave the output blend as 0.
     bool silenceEarlyOutputForTesting = false;
+    // Test hook: the part before the plate never rests.
+    bool frontRestEnabled = true;
 
 private:
+    // The part before the plate: its signal cleared, its positions kept.
+    void clearFront() noexcept;
+    // That part moved on by n silent samples (ramps, lines, oscillators);
+    // the reverb's own six ramps too when ownRamps.
+    void advanceFront(int n, bool ownRamps) noexcept;
+    // One sample of the plate alone, the part before it silent.
+    void processLateSample(float& left, float& right) noexcept;
+    // The decay and damping ramps stepped and the plate fed one sample.
+    void processPlate(float input, float& lateL, float& lateR) noexcept;
+    void blendOutput(float eL, float eR, float lateL, float lateR, float& left, float& right) noexcept;
+
     PlateReverb* plate = nullptr;
+    std::int64_t frontQuietSamples = 0;
+    bool frontResting = false;
 };
