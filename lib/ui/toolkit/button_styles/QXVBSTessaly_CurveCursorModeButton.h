@@ -2,7 +2,7 @@
 
 #include "ui/toolkit/button_styles/QXVButtonStyleBase.h"
 
-// Style 25: the curve editor's small rounded icon button with the
+// CurveCursorModeButton: the curve editor's small rounded icon button with the
 // ElevationBlack2 drop shadow.
 class QXVBSTessaly_CurveCursorModeButton : public QXVButtonStyleBase
 {

@@ -2,7 +2,7 @@
 
 #include "ui/toolkit/button_styles/QXVButtonStyleBase.h"
 
-// Style 0, every new button's: a raised pill (inset 0.5) with the
+// NeumorphicText, every new button's: a raised pill (inset 0.5) with the
 // SteelRaisedLarge drop shadow and its text; violet while pressed or on.
 class QXVBS_NeumorphicText : public QXVButtonStyleBase
 {

@@ -2,7 +2,7 @@
 
 #include "ui/toolkit/button_styles/QXVButtonStyleBase.h"
 
-// Style 19: a pack card with the ElevationBlack2 drop shadow, the pack's icon
+// PackBrowserRow: a pack card with the ElevationBlack2 drop shadow, the pack's icon
 // and its title in title case ('MP - ' keeps its capitals).
 class QXVBS_PackBrowserRow : public QXVButtonStyleBase
 {
