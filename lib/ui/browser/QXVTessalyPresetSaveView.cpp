@@ -154,7 +154,7 @@ QXVTessalyPresetSaveView::QXVTessalyPresetSaveView(QXVProcessorInterface* proces
     addAndMakeVisible(selectedTagsViewport);
 
     packDropdown = std::make_unique<QXVDropdown>(processorInterface);
-    packDropdown->setStyle(QXVDropdown::FlatText);
+    packDropdown->setStyle(QXVDropdownLook::FlatText);
     packDropdown->getStyle().textJustification = juce::Justification::centredLeft;
     packDropdown->getStyle().drawDropArrow = false;
     packDropdown->_updateLookAndFeel();

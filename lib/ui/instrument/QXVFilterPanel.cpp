@@ -435,7 +435,7 @@ QXVFilterPanel::QXVFilterPanel(QXVProcessorInterface* processorInterface) : QXVC
     morphKnob = makeKnob(QXVKnobLook::LightSteelMini);
 
     typeDropdown = std::make_unique<QXVDropdown>(processorInterface);
-    typeDropdown->setStyle(QXVDropdown::FlatTextCentered);
+    typeDropdown->setStyle(QXVDropdownLook::FlatTextCentered);
     QXVDorrelFilter::createModelMenu(typeDropdown->getDropdownBase());
     typeDropdown->getDropdownBase().onChange = [this] { onTypeChosen(); };
     addAndMakeVisible(*typeDropdown);
