@@ -15,7 +15,6 @@ template <typename Base> struct PitchProbe final : Base
     void setRampLength(int) noexcept override {}
     void prepare(float, float) override {}
     void onNoteStart(const QXVVoiceNoteOnState&) noexcept override {}
-    void setParameters(const void*, bool) noexcept override {}
     void setPitch(float pitch, int midiNote) noexcept override
     {
         lastPitch = pitch;
@@ -24,7 +23,6 @@ template <typename Base> struct PitchProbe final : Base
     }
     void copyStateFrom(QXVVoiceModuleBase<typename Base::SmoothingKind>*) noexcept override {}
     void captureSettingsFrom(QXVVoiceModuleBase<typename Base::SmoothingKind>*) noexcept override {}
-    const void* getCapturedSettings() const noexcept override { return nullptr; }
 
     // A note start at `played` without a glide.
     void play(float played)

@@ -11,6 +11,9 @@
 
 #include <cmath>
 #include <memory>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 
 namespace
 {
@@ -41,7 +44,45 @@ struct Modules
         gain.prepare(rate, 512.0f);
     }
 };
+
+// Whether Module::setParameters accepts a Record.
+template <typename Module, typename Record, typename = void> struct Takes : std::false_type
+{
+};
+template <typename Module, typename Record>
+struct Takes<
+    Module, Record,
+    std::void_t<decltype(std::declval<Module&>().setParameters(std::declval<const Record&>(), true))>>
+    : std::true_type
+{
+};
+
+// Every record a module of a voice could be handed, the sampler's plain part among them.
+using AllRecords = std::tuple<QXVWavetableModuleSettings, QXVGranularModuleSettings,
+                              QXVSmartSubModuleSettings, QXVSamplerModuleSettings, QXVSamplerPlainSettings,
+                              QXVDorrelFilterSettings, QXVGainModuleSettings>;
+
+// Module takes its own record and no other; its captured record is of the same type.
+template <typename Module, typename Own, typename Records> struct TakesOnly;
+template <typename Module, typename Own, typename... Records>
+struct TakesOnly<Module, Own, std::tuple<Records...>>
+{
+    static constexpr bool value =
+        std::is_same_v<typename Module::Settings, Own> &&
+        std::is_same_v<decltype(std::declval<const Module&>().getCapturedSettings()), const Own&> &&
+        ((Takes<Module, Records>::value == std::is_same_v<Records, Own>)&&...);
+};
 } // namespace
+
+TEST(VoiceModules, EachModuleTakesItsOwnRecordTypeAndNoOther)
+{
+    static_assert(TakesOnly<QXVWavetableVoiceModule, QXVWavetableModuleSettings, AllRecords>::value);
+    static_assert(TakesOnly<QXVGranularVoiceModule, QXVGranularModuleSettings, AllRecords>::value);
+    static_assert(TakesOnly<QXVSmartSubVoiceModule, QXVSmartSubModuleSettings, AllRecords>::value);
+    static_assert(TakesOnly<QXVSamplerVoiceModule, QXVSamplerModuleSettings, AllRecords>::value);
+    static_assert(TakesOnly<QXVDorrelFilterVoiceModule, QXVDorrelFilterSettings, AllRecords>::value);
+    static_assert(TakesOnly<QXVGainVoiceModule, QXVGainModuleSettings, AllRecords>::value);
+}
 
 TEST(VoiceModules, EveryStageRampsOverTheBlockRampLengthOfTheRate)
 {
@@ -180,7 +221,7 @@ TEST(VoiceModules, TheSmartSubFoldsItsPitchIntoTheSubRange)
     QXVSmartSubModuleSettings settings;
     settings.subRangeActive = true;
     settings.subRangeWrapNote = 36; // [36, 48)
-    module->setParameters(&settings, true);
+    module->setParameters(settings, true);
 
     module->pitchStart = module->pitchTarget = 440.0f; // note 69
     module->startNote(noteStartWithGlide(0.0f), 44100.0f);
@@ -203,7 +244,7 @@ TEST(VoiceModules, TheSmartSubFoldsItsPitchIntoTheSubRange)
         EXPECT_EQ(QXVSmartSubVoiceModule::foldNoteIntoRange(c.note, 36, 48), c.folded) << c.note;
 
     settings.subRangeActive = false;
-    module->setParameters(&settings, true);
+    module->setParameters(settings, true);
     module->pitchStart = module->pitchTarget = 440.0f;
     module->startNote(noteStartWithGlide(0.0f), 44100.0f);
     EXPECT_FLOAT_EQ(module->pitchStart, 440.0f) << "without the range nothing folds";
@@ -235,16 +276,16 @@ TEST(VoiceModules, KeyTrackingTurnsTheCutoffOffsetIntoHertzFromTheKeyNote)
     settings.keyTrack = true;
     settings.note = 60.0f;
     settings.cutoff = 12.0f;
-    module->setParameters(&settings, true);
+    module->setParameters(settings, true);
     EXPECT_NEAR(module->filter.settings.cutoff, 440.0 * std::pow(2.0, 3.0 / 12.0), 1e-3); // 523.2511
 
     module->setPitch(72.0f, 72); // the glided note moves the tracking
-    module->setParameters(&settings, false);
+    module->setParameters(settings, false);
     EXPECT_NEAR(module->filter.settings.cutoff, 440.0 * std::pow(2.0, 15.0 / 12.0), 1e-2);
 
     settings.keyTrack = false;
     settings.cutoff = 1000.0f;
-    module->setParameters(&settings, true);
+    module->setParameters(settings, true);
     EXPECT_EQ(module->filter.settings.cutoff, 1000.0f) << "without tracking the Hz value stands";
 }
 
@@ -259,7 +300,7 @@ TEST(VoiceModules, ALegatoCaptureOfAKeyTrackedCutoffKeepsItsHertz)
     settings.keyTrack = true;
     settings.note = 64.0f;
     settings.cutoff = 7.0f;
-    from->setParameters(&settings, true);
+    from->setParameters(settings, true);
     const float hz = from->filter.parameters[0].getCurrentValue();
     ASSERT_NEAR(hz, 440.0 * std::pow(2.0, 2.0 / 12.0), 1e-2);
 
@@ -267,7 +308,7 @@ TEST(VoiceModules, ALegatoCaptureOfAKeyTrackedCutoffKeepsItsHertz)
     to->useCapturedSettings = true;
     to->active = true;
     settings.note = 50.0f; // the new note's own record would move the cutoff
-    to->updateParameters(&settings, true);
+    to->updateParameters(settings, true);
     EXPECT_NEAR(to->filter.settings.cutoff, hz, hz * 1e-4);
     EXPECT_FALSE(to->useCapturedSettings);
 }
@@ -353,15 +394,15 @@ TEST(VoiceModules, CapturedSettingsApplyOnceAtTheNextUpdateWhileTheModuleSounds)
     fresh.gain = -3.0f;
     to.useCapturedSettings = true;
     to.active = true;
-    to.updateParameters(&fresh, true);
+    to.updateParameters(fresh, true);
     EXPECT_EQ(to.outputGain.parameters[0].getTargetValue(), -9.0f);
     EXPECT_FALSE(to.useCapturedSettings);
-    to.updateParameters(&fresh, true);
+    to.updateParameters(fresh, true);
     EXPECT_EQ(to.outputGain.parameters[0].getTargetValue(), -3.0f) << "once only";
 
     to.useCapturedSettings = true;
     to.active = false;
-    to.updateParameters(&fresh, true);
+    to.updateParameters(fresh, true);
     EXPECT_EQ(to.outputGain.parameters[0].getTargetValue(), -3.0f)
         << "a silent module takes the fresh record";
     EXPECT_FALSE(to.useCapturedSettings);
@@ -437,7 +478,7 @@ TEST(VoiceModules, AWavetableModulePassesItsRecordToTheOscillatorWithinTheUnison
         settings.unisonCount = c.count;
         settings.level = -6.0f;
         settings.pan = 0.5f;
-        module->setParameters(&settings, true);
+        module->setParameters(settings, true);
         EXPECT_EQ(module->oscillator.unison.count, c.voices) << c.count;
         EXPECT_EQ(module->level.parameters[0].getCurrentValue(), -6.0f);
         EXPECT_EQ(module->pan.parameters[0].getCurrentValue(), 0.5f);

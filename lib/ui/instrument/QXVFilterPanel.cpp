@@ -244,7 +244,7 @@ void QXVFilterPanelResponse::step(bool showing)
         if (!sameSettings(present, appliedSettings) || !(present.dryWet == appliedSettings.dryWet))
         {
             appliedSettings = present;
-            module.setParameters(&present, true);
+            module.setParameters(present, true);
             advance(module);
         }
         mix = module.dryWet.parameters[0].getCurrentValue();
