@@ -35,6 +35,14 @@ enum EffectPosition
     numEffectPositions
 };
 
+// The node type number at each effect position, at each position of a
+// modulation slot (envelope, morphing LFO, drawn curve, envelope follower) and
+// of the six MIDI modulators in module order (key track, strike, glide, slide,
+// pressure, lift).
+inline constexpr int effectNodeTypes[numEffectPositions] = {4, 8, 12, 11, 6, 7, 3, 10, 9, 5};
+inline constexpr int modulationSlotNodeTypes[4] = {15, 17, 13, 14};
+inline constexpr int midiModulatorNodeTypes[6] = {18, 19, 21, 20, 22, 23};
+
 // Module number of an effect node: position in the slot, slot 0 (A) to 8 (I).
 constexpr int effectModuleNumber(int position, int slot)
 {
