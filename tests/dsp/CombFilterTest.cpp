@@ -3,7 +3,7 @@
 // configuration in the multi-model filter's comb modes.
 
 #include "dsp/FilterModelMeasure.h"
-#include "dsp/effects/space/QXVCombFilter.h"
+#include "dsp/filters/QXVCombFilter.h"
 
 #include <gtest/gtest.h>
 

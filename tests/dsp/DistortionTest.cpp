@@ -4,8 +4,8 @@
 
 #include "dsp/DistortionReference.h"
 #include "dsp/FilterReference.h"
+#include "dsp/blocks/QXVShapingFunctions.h"
 #include "dsp/effects/tone/QXVMultiJorvinDistortion.h"
-#include "dsp/effects/tone/QXVShapingFunctions.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // textbook formulas.
 
 #include "dsp/base/QXVGain.h"
-#include "dsp/effects/common/QXVDryWet.h"
+#include "dsp/blocks/QXVDryWet.h"
 #include "dsp/effects/tone/QXVBipolarSummer.h"
 #include "support/AllocationCounter.h"
 

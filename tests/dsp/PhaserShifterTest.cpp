@@ -3,9 +3,9 @@
 // the audio-thread rules of its reset; the phaser's preparation.
 
 #include "dsp/FilterReference.h"
+#include "dsp/blocks/QXVShapingFunctions.h"
 #include "dsp/effects/motion/QXVGraddoShifter.h"
 #include "dsp/effects/motion/QXVPardunePhaser.h"
-#include "dsp/effects/tone/QXVShapingFunctions.h"
 #include "dsp/kit/vectors/QXVVectorOps.h"
 #include "support/AllocationCounter.h"
 #include "support/AudioMeasure.h"

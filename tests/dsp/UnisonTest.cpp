@@ -2,7 +2,7 @@
 // compensation, balance gains across the width, phase and time offsets, what a
 // repeated layout recomputes, counts outside 0..16, and the spread painting.
 
-#include "dsp/oscillators/QXVUnison.h"
+#include "dsp/blocks/QXVUnison.h"
 
 #include <gtest/gtest.h>
 

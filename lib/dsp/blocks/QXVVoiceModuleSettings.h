@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/samples/QXVSampleBase.h"
+#include "QXVSampleBase.h"
 
 #include <cstdint>
 #include <memory>
