@@ -16,7 +16,7 @@
 #include "BenchmarkTiming.h"
 #include "managers/CloudTestSupport.h"
 #include "managers/backend/QXVBrowserSearchRequest.h"
-#include "managers/jobs/QXVLocalSearchJob.h"
+#include "managers/backend/QXVLocalSearchJob.h"
 #include "support/AnalyticsTestRig.h"
 
 #include <benchmark/benchmark.h>

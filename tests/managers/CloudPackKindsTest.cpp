@@ -4,7 +4,7 @@
 
 #include "managers/CloudPackTestSupport.h"
 #include "managers/database_manager/services/QXVDatabaseFavorites.h"
-#include "managers/jobs/QXVIssues.h"
+#include "managers/notices/QXVIssues.h"
 
 #include <gtest/gtest.h>
 

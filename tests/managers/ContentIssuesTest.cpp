@@ -1,6 +1,6 @@
 #include "constants/QXVMessageNames.h"
 #include "managers/content/ContentTestSupport.h"
-#include "managers/jobs/QXVIssues.h"
+#include "managers/notices/QXVIssues.h"
 #include "support/BackendTest.h"
 #include "support/RecordedStarts.h"
 

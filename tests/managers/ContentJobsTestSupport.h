@@ -8,9 +8,9 @@
 #include "managers/content/DownloadTestSupport.h"
 #include "managers/database_manager/services/QXVDatabaseFavorites.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
-#include "managers/jobs/QXVBackgroundJobs.h"
-#include "managers/jobs/QXVDownloadAllJob.h"
-#include "managers/jobs/QXVInstallDefaultContentJob.h"
+#include "managers/library/QXVBackgroundJobs.h"
+#include "managers/library/QXVDownloadAllJob.h"
+#include "managers/library/QXVInstallDefaultContentJob.h"
 #include "support/FakeContentPacks.h"
 
 #include <gtest/gtest.h>

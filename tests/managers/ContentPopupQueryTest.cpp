@@ -7,7 +7,7 @@
 #include "constants/QXVDefaultContent.h"
 #include "constants/QXVMessageNames.h"
 #include "managers/LocalSearchTestSupport.h"
-#include "managers/jobs/QXVIssues.h"
+#include "managers/notices/QXVIssues.h"
 #include "managers/session/QXVSessionInfo.h"
 #include "support/TestJobs.h"
 #include "ui/browser/QXVContentPopupQuery.h"

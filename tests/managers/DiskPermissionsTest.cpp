@@ -1,7 +1,7 @@
 #include "core/LogTestSupport.h"
 #include "managers/content/QXVDiskPermissions.h"
-#include "managers/jobs/QXVActionableIssueManager.h"
-#include "managers/jobs/QXVIssues.h"
+#include "managers/notices/QXVActionableIssueManager.h"
+#include "managers/notices/QXVIssues.h"
 #include "support/ScopedAccessProbe.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "managers/backend/QXVBrowserFavoriteRequest.h"
+#include "managers/requests/QXVBrowserFavoriteRequest.h"
 #include "support/BackendTest.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "constants/QXVSettingsKeys.h"
 #include "core/QXVDiskSpace.h"
 #include "core/QXVSupportFolders.h"
-#include "managers/jobs/QXVIssues.h"
+#include "managers/notices/QXVIssues.h"
 #include "managers/session/QXVGlobalInfo.h"
 #include "support/MessageLoop.h"
 #include "support/ScopedTestFolders.h"

@@ -1,4 +1,4 @@
-#include "managers/jobs/QXVIssues.h"
+#include "managers/notices/QXVIssues.h"
 #include "support/SourceTree.h"
 
 #include <QXVBinaryData.h>

@@ -4,7 +4,7 @@
 
 #include "constants/QXVMessageNames.h"
 #include "managers/LocalSearchTestSupport.h"
-#include "managers/jobs/QXVLocalSearchJob.h"
+#include "managers/backend/QXVLocalSearchJob.h"
 
 #include <gtest/gtest.h>
 

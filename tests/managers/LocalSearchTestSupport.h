@@ -9,11 +9,11 @@
 
 #include "core/QXVSupportFolders.h"
 #include "managers/backend/QXVBrowserSearch.h"
+#include "managers/backend/QXVLocalSearchJob.h"
 #include "managers/content/ContentTestSupport.h"
 #include "managers/database_manager/DatabaseTestSupport.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
 #include "managers/database_manager/services/QXVDatabaseSearch.h"
-#include "managers/jobs/QXVLocalSearchJob.h"
 #include "support/MessageLoop.h"
 #include "support/ScopedTestFolders.h"
 

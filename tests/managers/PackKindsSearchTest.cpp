@@ -9,11 +9,11 @@
 #include "managers/CloudPackTestSupport.h"
 #include "managers/LocalSearchTestSupport.h"
 #include "managers/backend/QXVBrowserSearchRequest.h"
+#include "managers/backend/QXVLocalSearchJob.h"
 #include "managers/backend/QXVPackSearchRecords.h"
 #include "managers/content/DownloadTestSupport.h"
 #include "managers/database_manager/services/QXVDatabaseFavorites.h"
 #include "managers/database_manager/services/QXVDatabaseSearch.h"
-#include "managers/jobs/QXVLocalSearchJob.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "managers/backend/QXVBrowserImageDownloadRequest.h"
 #include "managers/content/DownloadTestSupport.h"
-#include "managers/content/QXVContentFiles.h"
+#include "managers/files/QXVContentFiles.h"
 #include "managers/requests/QXVHarlunePresetDownloadRequest.h"
 #include "support/MessageLoop.h"
 #include "support/RecordedStarts.h"

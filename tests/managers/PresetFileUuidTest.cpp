@@ -1,5 +1,5 @@
 #include "core/QXVSafeXml.h"
-#include "managers/presets/QXVPresetFiles.h"
+#include "managers/files/QXVPresetFiles.h"
 #include "support/AllocationCounter.h"
 #include "support/ScopedTestFolders.h"
 

@@ -3,7 +3,7 @@
 #include "constants/QXVMessageNames.h"
 #include "core/QXVSupportFolders.h"
 #include "managers/database_manager/services/QXVDatabaseUserContent.h"
-#include "managers/presets/QXVPresetFiles.h"
+#include "managers/files/QXVPresetFiles.h"
 #include "managers/presets/QXVPresetFolderActions.h"
 #include "support/MessageLoop.h"
 

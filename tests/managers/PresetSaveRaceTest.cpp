@@ -1,7 +1,7 @@
 #include "TessalyAudioProcessor.h"
 #include "core/QXVSupportFolders.h"
+#include "managers/files/QXVPresetFiles.h"
 #include "managers/jobs/QXVThreadPoolManager.h"
-#include "managers/presets/QXVPresetFiles.h"
 #include "support/MessageLoop.h"
 #include "support/ScopedTestFolders.h"
 

@@ -1,7 +1,7 @@
 #include "core/QXVSupportFolders.h"
 #include "managers/database_manager/DatabaseTestSupport.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
-#include "managers/presets/QXVPresetFiles.h"
+#include "managers/files/QXVPresetFiles.h"
 #include "managers/presets/QXVPresetSave.h"
 
 #include <gtest/gtest.h>

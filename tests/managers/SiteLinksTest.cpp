@@ -1,6 +1,6 @@
-#include "managers/jobs/QXVIssues.h"
-#include "managers/requests/QXVSiteLinks.h"
+#include "managers/notices/QXVIssues.h"
 #include "managers/session/QXVGlobalInfo.h"
+#include "managers/session/QXVSiteLinks.h"
 #include "support/RecordedStarts.h"
 #include "support/ScopedTestFolders.h"
 

@@ -7,7 +7,7 @@
 #include "managers/content/QXVEmbeddedContent.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
 #include "managers/database_manager/services/QXVDatabaseUserContent.h"
-#include "managers/presets/QXVPresetFiles.h"
+#include "managers/files/QXVPresetFiles.h"
 #include "support/MessageLoop.h"
 #include "support/ScopedAccessProbe.h"
 

@@ -5,8 +5,8 @@
 // issue buttons are pressed the way the issue popup presses them.
 
 #include "core/QXVSupportFolders.h"
-#include "managers/jobs/QXVUpdateIssues.h"
 #include "managers/requests/QXVUpdateCheck.h"
+#include "managers/requests/QXVUpdateIssues.h"
 #include "support/BackendTest.h"
 
 #include <gtest/gtest.h>

@@ -2,10 +2,10 @@
 
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVSettingsKeys.h"
-#include "managers/database_manager/QXVContentRecords.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
 #include "managers/database_manager/services/QXVDatabaseSearch.h"
+#include "managers/records/QXVContentRecords.h"
 #include "managers/session/QXVMessageManager.h"
 #include "managers/session/QXVSessionInfo.h"
 #include "services/QXVProcessorAccess.h"

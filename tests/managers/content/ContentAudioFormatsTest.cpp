@@ -1,5 +1,5 @@
 #include "managers/content/ContentTestSupport.h"
-#include "managers/content/QXVContentFiles.h"
+#include "managers/files/QXVContentFiles.h"
 
 #include <gtest/gtest.h>
 

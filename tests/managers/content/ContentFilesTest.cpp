@@ -1,6 +1,6 @@
 #include "constants/QXVContentFileNames.h"
 #include "managers/content/ContentTestSupport.h"
-#include "managers/content/QXVContentFiles.h"
+#include "managers/files/QXVContentFiles.h"
 #include "support/ScopedAccessProbe.h"
 
 #include <gtest/gtest.h>

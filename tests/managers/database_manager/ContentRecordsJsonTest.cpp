@@ -1,4 +1,4 @@
-#include "managers/database_manager/QXVContentRecords.h"
+#include "managers/records/QXVContentRecords.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

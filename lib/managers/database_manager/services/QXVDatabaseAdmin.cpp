@@ -7,8 +7,8 @@
 #include "constants/QXVSettingsKeys.h"
 #include "core/QXVFileAccess.h"
 #include "managers/backend/QXVBackendContentManager.h"
-#include "managers/content/QXVCipherStream.h"
-#include "managers/presets/QXVPresetFiles.h"
+#include "managers/files/QXVCipherStream.h"
+#include "managers/files/QXVPresetFiles.h"
 #include "managers/session/QXVGlobalInfo.h"
 #include "services/QXVProcessorInterface.h"
 

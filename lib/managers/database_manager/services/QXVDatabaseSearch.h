@@ -2,7 +2,7 @@
 
 #include "managers/database_manager/QXVDatabaseAccess.h"
 
-#include "managers/database_manager/QXVContentRecords.h"
+#include "managers/records/QXVContentRecords.h"
 
 #include <atomic>
 #include <cstdint>

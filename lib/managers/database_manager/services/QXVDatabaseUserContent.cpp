@@ -4,10 +4,10 @@
 #include "constants/QXVMessageNames.h"
 #include "core/QXVThreadProbe.h"
 #include "managers/content/QXVBundledContentManager.h"
-#include "managers/content/QXVContentFiles.h"
 #include "managers/database_manager/services/QXVDatabaseTags.h"
+#include "managers/files/QXVContentFiles.h"
+#include "managers/files/QXVPresetFiles.h"
 #include "managers/jobs/QXVThreadPoolManager.h"
-#include "managers/presets/QXVPresetFiles.h"
 #include "managers/session/QXVMessageManager.h"
 #include "services/QXVProcessorInterface.h"
 

@@ -11,7 +11,7 @@
 #include "managers/database_manager/services/QXVDatabaseAdmin.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
 #include "managers/database_manager/services/QXVDatabaseUserContent.h"
-#include "managers/jobs/QXVActionableIssueManager.h"
+#include "managers/notices/QXVActionableIssueManager.h"
 #include "managers/presets/QXVPresetFolderActions.h"
 #include "managers/presets/QXVPresetManager.h"
 #include "managers/requests/QXVContentDownloadRequest.h"

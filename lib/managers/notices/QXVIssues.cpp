@@ -3,7 +3,7 @@
 #include "core/QXVDiskSpace.h"
 #include "core/QXVSupportFolders.h"
 #include "managers/backend/QXVBackendContentManager.h"
-#include "managers/requests/QXVSiteLinks.h"
+#include "managers/session/QXVSiteLinks.h"
 #include "services/QXVProcessorInterface.h"
 
 #include <QXVBinaryData.h>

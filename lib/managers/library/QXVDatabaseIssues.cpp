@@ -1,6 +1,6 @@
-#include "QXVDatabaseIssues.h"
+#include "managers/database_manager/QXVDatabaseIssues.h"
 
-#include "managers/database_manager/QXVRebuildDatabaseJob.h"
+#include "QXVRebuildDatabaseJob.h"
 #include "managers/jobs/QXVThreadPoolManager.h"
 #include "services/QXVProcessorInterface.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "managers/database_manager/QXVContentRecords.h"
-#include "managers/jobs/QXVIssues.h"
+#include "QXVIssues.h"
+#include "managers/records/QXVContentRecords.h"
 
 #include <memory>
 #include <type_traits>

@@ -1,4 +1,4 @@
-#include "QXVDatabaseRecords.h"
+#include "managers/database_manager/services/QXVDatabaseRecords.h"
 
 #include "managers/requests/QXVContentDownloadRequest.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "managers/jobs/QXVIssues.h"
+#include "managers/notices/QXVIssues.h"
 #include "managers/requests/QXVRequestBase.h"
 
 // An update reaches the user as a chain of issues: download (or install) the

@@ -1,7 +1,7 @@
 #include "QXVBrenvikAudioFormats.h"
 
+#include "QXVCipherStream.h"
 #include "core/QXVLog.h"
-#include "managers/content/QXVCipherStream.h"
 
 #include <cmath>
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "managers/jobs/QXVIssues.h"
+#include "QXVIssues.h"
 
 #include <deque>
 #include <memory>

@@ -1,9 +1,9 @@
 #include "QXVInstallDefaultContentJob.h"
 
+#include "QXVDownloadAllJob.h"
 #include "constants/QXVMessageNames.h"
-#include "managers/jobs/QXVActionableIssueManager.h"
-#include "managers/jobs/QXVDownloadAllJob.h"
-#include "managers/jobs/QXVIssues.h"
+#include "managers/notices/QXVActionableIssueManager.h"
+#include "managers/notices/QXVIssues.h"
 #include "managers/requests/QXVRequestManager.h"
 #include "services/QXVJsonCheck.h"
 #include "services/QXVProcessorInterface.h"

@@ -2,12 +2,12 @@
 
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVVersion.h"
-#include "managers/jobs/QXVActionableIssueManager.h"
 #include "managers/jobs/QXVThreadPoolManager.h"
+#include "managers/notices/QXVActionableIssueManager.h"
 #include "managers/requests/QXVDownloadRequest.h"
-#include "managers/requests/QXVSiteLinks.h"
 #include "managers/requests/QXVUpdateCheck.h"
 #include "managers/session/QXVMessageManager.h"
+#include "managers/session/QXVSiteLinks.h"
 #include "services/QXVProcessorInterface.h"
 
 #include <algorithm>

@@ -1,11 +1,11 @@
 #include "constants/QXVContentFileNames.h"
 #include "managers/backend/QXVBackendContentManager.h"
-#include "managers/content/QXVContentFiles.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
-#include "managers/jobs/QXVActionableIssueManager.h"
-#include "managers/jobs/QXVIssues.h"
-#include "managers/requests/QXVSiteLinks.h"
+#include "managers/files/QXVContentFiles.h"
+#include "managers/notices/QXVActionableIssueManager.h"
+#include "managers/notices/QXVIssues.h"
+#include "managers/session/QXVSiteLinks.h"
 #include "services/QXVProcessorInterface.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,4 +1,4 @@
-#include "QXVHarlunePresetDownloadRequest.h"
+#include "managers/requests/QXVHarlunePresetDownloadRequest.h"
 
 #include "constants/QXVDefaultContent.h"
 #include "constants/QXVMessageNames.h"
@@ -7,7 +7,7 @@
 #include "managers/backend/QXVBackendContentManager.h"
 #include "managers/content/QXVBundledContentManager.h"
 #include "managers/content/QXVEmbeddedContent.h"
-#include "managers/presets/QXVPresetFiles.h"
+#include "managers/files/QXVPresetFiles.h"
 #include "managers/requests/QXVRequestManager.h"
 #include "managers/session/QXVGlobalInfo.h"
 #include "services/QXVProcessorInterface.h"

@@ -1,11 +1,11 @@
 #include "QXVBackgroundJobs.h"
 
 #include "managers/backend/QXVBackendContentManager.h"
-#include "managers/backend/QXVBrowserFavoriteRequest.h"
 #include "managers/content/QXVFactoryLibrary.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseFavorites.h"
 #include "managers/presets/QXVPresetManager.h"
+#include "managers/requests/QXVBrowserFavoriteRequest.h"
 #include "managers/requests/QXVRequestManager.h"
 #include "services/QXVProcessorInterface.h"
 

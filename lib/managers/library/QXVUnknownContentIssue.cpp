@@ -1,11 +1,11 @@
-#include "QXVContentIssues.h"
+#include "managers/notices/QXVContentIssues.h"
 
 #include "constants/QXVDefaultContent.h"
 #include "core/QXVThreadProbe.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseUserContent.h"
-#include "managers/jobs/QXVActionableIssueManager.h"
 #include "managers/jobs/QXVThreadPoolManager.h"
+#include "managers/notices/QXVActionableIssueManager.h"
 #include "managers/presets/QXVPresetManager.h"
 #include "managers/session/QXVMessageManager.h"
 #include "services/QXVProcessorInterface.h"

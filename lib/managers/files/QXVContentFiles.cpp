@@ -1,10 +1,10 @@
 #include "QXVContentFiles.h"
 
+#include "QXVBrenvikAudioFormats.h"
 #include "constants/QXVContentFileNames.h"
 #include "core/QXVFileAccess.h"
 #include "core/QXVLog.h"
 #include "managers/backend/QXVBackendContentManager.h"
-#include "managers/content/QXVBrenvikAudioFormats.h"
 #include "services/QXVProcessorInterface.h"
 
 #include <cmath>
