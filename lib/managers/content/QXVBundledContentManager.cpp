@@ -524,3 +524,10 @@ bool QXVBundledContentManager::unbundleContentFromPreset(const juce::String& pat
     const auto tree = loadPresetFileTree(path);
     return tree.isValid() && unbundleContent(tree);
 }
+
+void cacheInBundledContent(QXVProcessorInterface* processor, const QXVDBWavetable& record)
+{
+    if (processor->hasBundledContentManager())
+        if (auto* bundled = processor->getBundledContentManager())
+            bundled->cacheContentFile(record); // a failed copy changes nothing here
+}

@@ -1,9 +1,9 @@
 #include "QXVContentLoadFailures.h"
 
 #include "constants/QXVContentFileNames.h"
-#include "managers/backend/QXVBackendContentManager.h"
 #include "managers/notices/QXVActionableIssueManager.h"
 #include "managers/notices/QXVIssues.h"
+#include "managers/records/QXVBackendContentManagerInterface.h"
 #include "managers/session/QXVSiteLinks.h"
 #include "services/QXVProcessorInterface.h"
 

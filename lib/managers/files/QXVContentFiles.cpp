@@ -4,7 +4,7 @@
 #include "constants/QXVContentFileNames.h"
 #include "core/QXVFileAccess.h"
 #include "core/QXVLog.h"
-#include "managers/backend/QXVBackendContentManager.h"
+#include "managers/records/QXVBackendContentManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
 
 #include <cmath>

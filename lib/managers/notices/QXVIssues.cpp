@@ -2,7 +2,7 @@
 
 #include "core/QXVDiskSpace.h"
 #include "core/QXVSupportFolders.h"
-#include "managers/backend/QXVBackendContentManager.h"
+#include "managers/records/QXVBackendContentManagerInterface.h"
 #include "managers/session/QXVSiteLinks.h"
 #include "services/QXVProcessorInterface.h"
 

@@ -1,6 +1,6 @@
 #include "QXVPresetActions.h"
 
-#include "managers/backend/QXVBackendContentManager.h"
+#include "managers/records/QXVBackendContentManagerInterface.h"
 
 #include "constants/QXVContentFileNames.h"
 #include "constants/QXVDefaultContent.h"
@@ -13,7 +13,6 @@
 #include "core/QXVFileAccess.h"
 #include "core/QXVSupportFolders.h"
 #include "managers/analytics/QXVAnalyticsManager.h"
-#include "managers/backend/QXVBackendContentManager.h"
 #include "managers/content/QXVBundledContentManager.h"
 #include "managers/files/QXVPresetFiles.h"
 #include "managers/modulation/QXVParameter.h"

@@ -280,3 +280,21 @@ template <> struct QXVDBContentEntry<QXVDBPreset>
     int32_t packDownloadedCount = -1;
     int listIndex = -1; // place in the list that shows it; -1 in none
 };
+
+// The content record type whose downloaded flags a kind's pack counts sum.
+template <typename P> struct QXVPackContent
+{
+    using type = P;
+};
+template <> struct QXVPackContent<QXVDBSamplePack>
+{
+    using type = QXVDBSample;
+};
+template <> struct QXVPackContent<QXVDBWavetablePack>
+{
+    using type = QXVDBWavetable;
+};
+template <> struct QXVPackContent<QXVDBPresetPack>
+{
+    using type = QXVDBPreset;
+};
