@@ -2,8 +2,8 @@
 // all-passes computed in double: the bands sum to the cascade of the
 // crossovers' all-passes for every band count, in time and in frequency.
 
-#include "dsp/FilterReference.h"
 #include "dsp/effects/tone/QXVMultiBandBank.h"
+#include "dsp/filters/FilterReference.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>

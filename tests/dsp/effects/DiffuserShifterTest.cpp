@@ -3,9 +3,9 @@
 // amplitude modulator, measured against the Hilbert pair, textbook
 // Butterworth magnitudes and sine spectra.
 
-#include "dsp/FilterReference.h"
 #include "dsp/effects/motion/QXVFrequencyShifter.h"
 #include "dsp/effects/space/QXVFixedDiffuser.h"
+#include "dsp/filters/FilterReference.h"
 #include "support/AudioMeasure.h"
 
 #include <gtest/gtest.h>

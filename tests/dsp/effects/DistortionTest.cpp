@@ -2,10 +2,10 @@
 // again in double, the stateful noise and sample families' edge cases, and
 // the two-stage, two-pass chain.
 
-#include "dsp/DistortionReference.h"
-#include "dsp/FilterReference.h"
+#include "DistortionReference.h"
 #include "dsp/blocks/QXVShapingFunctions.h"
 #include "dsp/effects/tone/QXVMultiJorvinDistortion.h"
+#include "dsp/filters/FilterReference.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // release 0), their smoothing, the multiband compressor, and the ducker's
 // mappings and gains against closed forms.
 
-#include "dsp/FilterReference.h"
 #include "dsp/effects/tone/QXVDynamics.h"
+#include "dsp/filters/FilterReference.h"
 #include "support/AllocationCounter.h"
 #include "support/AudioMeasure.h"
 

@@ -2,10 +2,10 @@
 // and against the Parts' formulas in double; the written-since-clear rule
 // against a line zeroed by memset.
 
-#include "dsp/FilterReference.h"
 #include "dsp/effects/common/QXVModulationBlocks.h"
 #include "dsp/effects/motion/QXVSimpleChorus.h"
 #include "dsp/effects/space/QXVSimpleDelay.h"
+#include "dsp/filters/FilterReference.h"
 #include "dsp/oscillators/QXVOptimizedSineOsc.h"
 #include "support/AllocationCounter.h"
 

@@ -1,8 +1,8 @@
 // The oversampler's choice of factor, its buffers, and a sine through up- and
 // down-sampling measured against the delayed input.
 
-#include "dsp/FilterReference.h"
 #include "dsp/effects/common/QXVOversampler.h"
+#include "dsp/filters/FilterReference.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>

@@ -2,10 +2,10 @@
 // modulation's side bands), host-position sync, the feedback saturation and
 // the audio-thread rules of its reset; the phaser's preparation.
 
-#include "dsp/FilterReference.h"
 #include "dsp/blocks/QXVShapingFunctions.h"
 #include "dsp/effects/motion/QXVGraddoShifter.h"
 #include "dsp/effects/motion/QXVPardunePhaser.h"
+#include "dsp/filters/FilterReference.h"
 #include "dsp/kit/vectors/QXVVectorOps.h"
 #include "support/AllocationCounter.h"
 #include "support/AudioMeasure.h"

@@ -3,8 +3,8 @@
 // a sine through it; the shared line's tap; ramps; re-phasing; clears that
 // return what a memset line would; and no allocation once prepared.
 
-#include "dsp/FilterReference.h"
 #include "dsp/effects/motion/QXVTarvoChorus.h"
+#include "dsp/filters/FilterReference.h"
 #include "support/AllocationCounter.h"
 #include "support/AudioMeasure.h"
 #include "support/RandomValues.h"

@@ -1,9 +1,9 @@
 // The morphing EQ: band positions along drawn curves, the frequency and gain
 // laws, band combination, solo and the validation of outside curves.
 
-#include "dsp/FilterReference.h"
-#include "dsp/VelkorEQCurves.h"
+#include "VelkorEQCurves.h"
 #include "dsp/effects/tone/QXVVelkorEQ.h"
+#include "dsp/filters/FilterReference.h"
 #include "support/AllocationCounter.h"
 
 #include <juce_dsp/juce_dsp.h>

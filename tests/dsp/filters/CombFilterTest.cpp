@@ -2,7 +2,7 @@
 // feedback and feed-forward comb, its limits and level, and the comb bank's
 // configuration in the multi-model filter's comb modes.
 
-#include "dsp/FilterModelMeasure.h"
+#include "FilterModelMeasure.h"
 #include "dsp/filters/QXVCombFilter.h"
 
 #include <gtest/gtest.h>

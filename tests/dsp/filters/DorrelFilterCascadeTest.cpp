@@ -1,7 +1,7 @@
 // The biquad cascades of the multi-model filter (modes 0 to 16) measured with
 // sines against Butterworth closed forms and cookbook responses in double.
 
-#include "dsp/FilterModelMeasure.h"
+#include "FilterModelMeasure.h"
 
 #include <gtest/gtest.h>
 

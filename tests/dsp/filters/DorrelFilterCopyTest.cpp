@@ -2,7 +2,7 @@
 // mode flag, the members' rate, the comb lines, and a voice hand-over that
 // continues the source's output.
 
-#include "dsp/FilterModelMeasure.h"
+#include "FilterModelMeasure.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // a loud burst leaves no subnormal number in any state under the processor's
 // flush-to-zero mode.
 
-#include "dsp/FilterModelMeasure.h"
+#include "FilterModelMeasure.h"
 #include "support/AllocationCounter.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>

@@ -2,7 +2,7 @@
 // morph, mode changes and resets, the phaser measured against its all-pass
 // chain in double, the block path, and outside input.
 
-#include "dsp/FilterModelMeasure.h"
+#include "FilterModelMeasure.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 // impulse responses folded onto a fixed length and transformed (the exact
 // frequency response at the bins), and closed-form references in double.
 
-#include "dsp/FilterReference.h"
+#include "FilterReference.h"
 #include "dsp/filters/QXVDorrelFilter.h"
 #include "support/AudioMeasure.h"
 

@@ -2,7 +2,7 @@
 // combinations against cookbook sections in double, the published snapshot
 // the views read, and for all 59 modes the curve against the measured sound.
 
-#include "dsp/FilterModelMeasure.h"
+#include "FilterModelMeasure.h"
 #include "dsp/filters/QXVLogSpacedCurve.h"
 #include "support/AllocationCounter.h"
 

@@ -2,7 +2,7 @@
 // double as the modes define them: the morphing responses at their corners,
 // the barber chains, the vowels, and the state rules of a mode change.
 
-#include "dsp/FilterModelMeasure.h"
+#include "FilterModelMeasure.h"
 #include "dsp/filters/QXVMorphFilter.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // its responses measured with sines, the cascade's crossover and the
 // published response that views read.
 
-#include "dsp/FilterReference.h"
+#include "FilterReference.h"
 #include "dsp/filters/QXVMultiFilter.h"
 #include "support/AllocationCounter.h"
 

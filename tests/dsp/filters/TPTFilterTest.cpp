@@ -1,7 +1,7 @@
 // The state-variable filters against the analog prototype through the
 // bilinear transform, the phaser loop and the sixth-order low-pass chain.
 
-#include "dsp/FilterReference.h"
+#include "FilterReference.h"
 #include "dsp/filters/QXVTPTFilter.h"
 #include "support/AllocationCounter.h"
 

@@ -5,8 +5,8 @@
 // copy and capture, modulation lanes, and a rebuild on every sample for ten
 // seconds without allocating or planning transforms.
 
-#include "dsp/WavetableReference.h"
 #include "dsp/oscillators/QXVWavetableOscillator.h"
+#include "dsp/wavetables/WavetableReference.h"
 #include "support/AllocationCounter.h"
 #include "support/SpectrumMeasure.h"
 

@@ -4,7 +4,7 @@
 // duration, pitch and level of a stretched tone, the cutoff, silence, the
 // stereo mid, reproducibility, the audio thread's allocations and outside input.
 
-#include "dsp/PhaseVocoderDriver.h"
+#include "PhaseVocoderDriver.h"
 #include "dsp/spectral/QXVFormantEnvelope.h"
 #include "dsp/spectral/QXVTimeStretcher.h"
 #include "support/AllocationCounter.h"

@@ -3,7 +3,7 @@
 // the frame, a rebuild through the costliest pair on every sample allocates
 // nothing, and a rebuilt table that is not finite never reaches the output.
 
-#include "dsp/WavetableReference.h"
+#include "WavetableReference.h"
 #include "dsp/wavetables/QXVWavetable.h"
 #include "support/AllocationCounter.h"
 #include "support/FakeProcessorInterface.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/WavetableReference.h"
+#include "WavetableReference.h"
 #include "dsp/wavetables/QXVSpectralWarp.h"
 
 #include <algorithm>

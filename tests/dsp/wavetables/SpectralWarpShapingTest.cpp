@@ -3,7 +3,7 @@
 // input: the formant and harmonic modes bin by bin (of the half-swapped
 // frame they work on), the contrast and clip modes sample by sample.
 
-#include "dsp/SpectralWarpReference.h"
+#include "SpectralWarpReference.h"
 #include "dsp/wavetables/QXVSpectralWarp.h"
 #include "support/RandomValues.h"
 

@@ -4,7 +4,7 @@
 // input times the mode's per-bin factor, computed in double here from the
 // modes' formulas.
 
-#include "dsp/SpectralWarpReference.h"
+#include "SpectralWarpReference.h"
 #include "dsp/wavetables/QXVSpectralWarp.h"
 #include "support/AllocationCounter.h"
 #include "support/RandomValues.h"

@@ -2,7 +2,7 @@
 // handling, and each mode checked against its formulas evaluated in double
 // here (linear reads of the input frame at the positions the mode defines).
 
-#include "dsp/WavetableReference.h"
+#include "WavetableReference.h"
 #include "dsp/wavetables/QXVTimeWarp.h"
 
 #include <gtest/gtest.h>

@@ -5,8 +5,8 @@
 // create-wavetable jobs run it; fixtures are written with the framework's
 // writers into each test's own support folder.
 
+#include "WaveSlicerReference.h"
 #include "core/LogTestSupport.h"
-#include "dsp/WaveSlicerReference.h"
 #include "dsp/wavetables/QXVRawWavetableFrames.h"
 #include "dsp/wavetables/QXVWaveSlicer.h"
 #include "managers/files/QXVBrenvikAudioFormats.h"

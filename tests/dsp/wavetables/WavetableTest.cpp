@@ -3,7 +3,7 @@
 // and amplitude modulation, the unison outputs, and rendering with a rebuild
 // on every sample without allocating.
 
-#include "dsp/WavetableReference.h"
+#include "WavetableReference.h"
 #include "dsp/wavetables/QXVWavetable.h"
 #include "support/AllocationCounter.h"
 

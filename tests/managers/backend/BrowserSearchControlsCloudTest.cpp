@@ -4,9 +4,9 @@
 // answer never blocks the message thread, and a bar destroyed before its
 // answer arrives is left alone by it.
 
+#include "CloudTestSupport.h"
 #include "constants/QXVGraphStateKeys.h"
 #include "constants/QXVMessageNames.h"
-#include "managers/CloudTestSupport.h"
 #include "managers/backend/QXVBackendContentManager.h"
 #include "support/MessageLoop.h"
 #include "support/ScopedTestFolders.h"

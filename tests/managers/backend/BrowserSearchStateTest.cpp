@@ -4,10 +4,10 @@
 // counts, the removal of records from the results and the threads that
 // change queries.
 
+#include "CloudTestSupport.h"
 #include "TessalyAudioProcessor.h"
 #include "constants/QXVGraphStateKeys.h"
 #include "constants/QXVMessageNames.h"
-#include "managers/CloudTestSupport.h"
 #include "managers/backend/QXVBackendContentManager.h"
 #include "managers/database_manager/QXVDatabaseStorage.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"

@@ -6,10 +6,10 @@
 // changed query), two kinds failing at once and the locks while a page is
 // written.
 
+#include "CloudPackTestSupport.h"
+#include "CloudTestSupport.h"
 #include "constants/QXVGraphStateKeys.h"
 #include "constants/QXVMessageNames.h"
-#include "managers/CloudPackTestSupport.h"
-#include "managers/CloudTestSupport.h"
 #include "managers/backend/QXVBrowserSearchRequest.h"
 #include "managers/content/DownloadTestSupport.h"
 #include "managers/database_manager/services/QXVDatabaseFavorites.h"

@@ -2,7 +2,7 @@
 // pictures an answer asks for (addresses, closed ports, stale entity tags),
 // the analytics report, malformed items, and every failed or unusable answer.
 
-#include "managers/CloudPackTestSupport.h"
+#include "CloudPackTestSupport.h"
 #include "managers/database_manager/services/QXVDatabaseFavorites.h"
 #include "managers/notices/QXVIssues.h"
 

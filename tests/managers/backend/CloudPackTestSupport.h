@@ -5,9 +5,9 @@
 // objects and answers built from the detail fixture, and a fixture that runs
 // a search to its end and reads what it left behind.
 
+#include "CloudTestSupport.h"
 #include "constants/QXVGraphStateKeys.h"
 #include "constants/QXVMessageNames.h"
-#include "managers/CloudTestSupport.h"
 #include "managers/backend/QXVBrowserImageDownloadRequest.h"
 #include "managers/backend/QXVPackSearchRecords.h"
 #include "managers/backend/QXVSearchDocuments.h"

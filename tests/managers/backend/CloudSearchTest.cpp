@@ -3,9 +3,9 @@
 // answers, failures, stale answers, analytics) and the pack records that a
 // search answer writes.
 
+#include "CloudTestSupport.h"
 #include "constants/QXVGraphStateKeys.h"
 #include "constants/QXVMessageNames.h"
-#include "managers/CloudTestSupport.h"
 #include "managers/analytics/QXVAnalyticsManager.h"
 #include "managers/backend/QXVBrowserSearchRequest.h"
 #include "managers/backend/QXVPackSearchRecords.h"

@@ -4,9 +4,9 @@
 // default-content check and its issue, and the job itself: off the message
 // thread, superseded by a newer refresh, silent once its owner is gone.
 
+#include "LocalSearchTestSupport.h"
 #include "constants/QXVDefaultContent.h"
 #include "constants/QXVMessageNames.h"
-#include "managers/LocalSearchTestSupport.h"
 #include "managers/notices/QXVIssues.h"
 #include "managers/session/QXVSessionInfo.h"
 #include "support/TestJobs.h"

@@ -3,8 +3,8 @@
 // orders, the drill-down chips, the job that publishes the results (a newer
 // query always wins) and the pickers' off-thread entry.
 
+#include "LocalSearchTestSupport.h"
 #include "constants/QXVMessageNames.h"
-#include "managers/LocalSearchTestSupport.h"
 #include "managers/backend/QXVLocalSearchJob.h"
 
 #include <gtest/gtest.h>

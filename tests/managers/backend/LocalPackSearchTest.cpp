@@ -2,8 +2,8 @@
 // matched literally, filters, selected tags, kinds kept apart), the drill-down
 // chips, the shuffle and the job that publishes a search's results.
 
+#include "LocalSearchTestSupport.h"
 #include "constants/QXVMessageNames.h"
-#include "managers/LocalSearchTestSupport.h"
 #include "managers/backend/QXVLocalSearchJob.h"
 
 #include <gtest/gtest.h>

@@ -4,10 +4,10 @@
 // cloud answers of both kinds (pack records, favourites, paging, failures,
 // bounds, stale answers and the locks while an answer is written).
 
+#include "CloudPackTestSupport.h"
+#include "LocalSearchTestSupport.h"
 #include "constants/QXVGraphStateKeys.h"
 #include "constants/QXVMessageNames.h"
-#include "managers/CloudPackTestSupport.h"
-#include "managers/LocalSearchTestSupport.h"
 #include "managers/backend/QXVBrowserSearchRequest.h"
 #include "managers/backend/QXVLocalSearchJob.h"
 #include "managers/backend/QXVPackSearchRecords.h"

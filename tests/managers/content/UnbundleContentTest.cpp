@@ -1,4 +1,4 @@
-#include "database_manager/UserContentTestSupport.h"
+#include "managers/database_manager/UserContentTestSupport.h"
 
 #include "constants/QXVDefaultContent.h"
 #include "constants/QXVMessageNames.h"

@@ -2,7 +2,7 @@
 // the new database re-indexed from the disk and the back-end, and other
 // instances on the same file following the new one.
 
-#include "UserContentTestSupport.h"
+#include "managers/database_manager/UserContentTestSupport.h"
 
 #include "constants/QXVMessageNames.h"
 #include "core/QXVSupportFolders.h"

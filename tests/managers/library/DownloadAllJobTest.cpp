@@ -1,5 +1,5 @@
-#include "managers/BatchQueryTexts.h"
-#include "managers/ContentJobsTestSupport.h"
+#include "ContentJobsTestSupport.h"
+#include "managers/backend/BatchQueryTexts.h"
 
 using namespace tessaly::test;
 

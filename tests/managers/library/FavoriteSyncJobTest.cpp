@@ -1,4 +1,4 @@
-#include "managers/ContentJobsTestSupport.h"
+#include "ContentJobsTestSupport.h"
 
 using namespace tessaly::test;
 
