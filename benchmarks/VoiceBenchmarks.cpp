@@ -7,7 +7,7 @@
 
 #include "BenchmarkTiming.h"
 #include "TessalyAudioProcessor.h"
-#include "dsp/oscillators/QXVUnison.h"
+#include "dsp/blocks/QXVUnison.h"
 #include "dsp/voice/QXVVoiceModules.h"
 #include "dsp/voice/QXVWavetableVoiceModule.h"
 #include "graph/QXVAudioGraphManager.h"

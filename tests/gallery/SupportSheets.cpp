@@ -1,8 +1,8 @@
 #include "SupportSheets.h"
 
 #include "GallerySheets.h"
-#include "managers/jobs/QXVActionableIssueManager.h"
-#include "managers/jobs/QXVIssues.h"
+#include "managers/notices/QXVActionableIssueManager.h"
+#include "managers/notices/QXVIssues.h"
 #include "managers/support/QXVSupportPackage.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/instrument/QXVActionableIssueView.h"

@@ -2,14 +2,14 @@
 
 #include "dsp/base/QXVGain.h"
 #include "dsp/base/QXVPan.h"
-#include "dsp/effects/common/QXVDryWet.h"
+#include "dsp/blocks/QXVDryWet.h"
+#include "dsp/blocks/QXVVoiceModuleSettings.h"
 #include "dsp/filters/QXVDorrelFilter.h"
 #include "dsp/modulators/QXVNoteLevelModulationInfo.h"
 #include "dsp/oscillators/QXVGranularOscillator.h"
 #include "dsp/oscillators/QXVSmartSubOsc.h"
 #include "dsp/samples/QXVSampleOscillator.h"
 #include "dsp/voice/QXVVoiceModuleBase.h"
-#include "dsp/voice/QXVVoiceModuleSettings.h"
 
 // The granular source of a voice. Pitch: a note number.
 class QXVGranularVoiceModule final : public QXVNoteVoiceModuleOf<QXVGranularModuleSettings>

@@ -2,8 +2,8 @@
 
 #include "constants/QXVSettingsKeys.h"
 #include "core/QXVTextCase.h"
-#include "managers/jobs/QXVActionableIssueManager.h"
-#include "managers/jobs/QXVIssues.h"
+#include "managers/notices/QXVActionableIssueManager.h"
+#include "managers/notices/QXVIssues.h"
 #include "managers/session/QXVGlobalInfo.h"
 #include "managers/session/QXVMessageManager.h"
 #include "services/QXVAudioGraphManagerInterface.h"
