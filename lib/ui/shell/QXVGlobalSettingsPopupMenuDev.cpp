@@ -8,12 +8,12 @@
 #include "core/QXVFileChoosers.h"
 #include "core/QXVLog.h"
 #include "core/QXVSupportFolders.h"
-#include "managers/notices/QXVIssues.h"
 #include "managers/files/QXVPresetFiles.h"
+#include "managers/notices/QXVIssues.h"
 #include "managers/presets/QXVPresetManager.h"
 #include "managers/presets/QXVSubPresetActions.h"
-#include "managers/session/QXVSiteLinks.h"
 #include "managers/session/QXVGlobalInfo.h"
+#include "managers/session/QXVSiteLinks.h"
 #include "services/QXVProcessorInterface.h"
 
 #include <mutex>

@@ -2,11 +2,11 @@
 
 #include "constants/QXVMessageNames.h"
 #include "managers/database_manager/QXVDatabaseIssues.h"
+#include "managers/files/QXVPresetFiles.h"
 #include "managers/notices/QXVActionableIssueManager.h"
 #include "managers/notices/QXVContentIssues.h"
 #include "managers/notices/QXVIssues.h"
 #include "managers/requests/QXVUpdateIssues.h"
-#include "managers/files/QXVPresetFiles.h"
 #include "managers/support/QXVSupportPackage.h"
 #include "ui/instrument/QXVActionableIssueView.h"
 #include "ui/instrument/QXVCreateUserPackView.h"
