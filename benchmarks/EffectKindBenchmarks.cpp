@@ -6,6 +6,7 @@
 // patch in the same run ((8 notes - 1 note) / 7), as for the reverb and chorus
 // of the big patch.
 
+#include "BenchmarkTiming.h"
 #include "TessalyAudioProcessor.h"
 #include "graph/QXVAudioGraphManager.h"
 #include "graph/QXVProcessorGroup.h"
@@ -14,8 +15,6 @@
 #include "support/ScopedTestFolders.h"
 
 #include <benchmark/benchmark.h>
-
-#include <time.h>
 
 #include <cstdlib>
 #include <memory>
@@ -27,20 +26,9 @@ constexpr int block = 512;
 // The slot's first effect module; position p of the slot is module 55 + p.
 constexpr int firstSlotModule = 55;
 
-// TESSALY_BENCH_SECONDS shortens the sounding stretch (a profiler's run).
-const double seconds = []
-{
-    const char* text = std::getenv("TESSALY_BENCH_SECONDS");
-    const double value = text != nullptr ? std::atof(text) : 10.0;
-    return value > 0.0 ? value : 10.0;
-}();
-
-double threadCpuSeconds()
-{
-    timespec t{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + 1.0e-9 * static_cast<double>(t.tv_nsec);
-}
+// TESSALY_BENCH_SECONDS shortens the measured stretch (a profiler's run).
+const double seconds = tessaly::bench::benchSeconds();
+using tessaly::bench::threadCpuSeconds;
 
 struct InProcess
 {
