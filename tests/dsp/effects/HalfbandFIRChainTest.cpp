@@ -86,8 +86,10 @@ struct Case
 const std::vector<Case>& cases()
 {
     static const std::vector<Case> table{
-        {1, true, 2, {512}},        {1, true, 2, {1, 7, 100, 3, 256}}, {1, false, 1, {64, 5}},
-        {2, true, 2, {128, 1, 33}}, {3, true, 4, {64, 2, 17}},         {1, true, 4, {480}},
+        {1, true, 2, {512}},       {1, true, 2, {1, 7, 100, 3, 256}},
+        {1, false, 1, {64, 5}},    {2, true, 2, {128, 1, 33}},
+        {3, true, 4, {64, 2, 17}}, {1, true, 4, {480}},
+        {3, false, 2, {64, 9}},    {5, true, 1, {16, 3}},
     };
     return table;
 }
