@@ -388,3 +388,91 @@ TEST(FixedDiffuser, LongBlocksKeepThePositionRampsBounded)
         EXPECT_EQ(overshot, block == 700) << block;
     }
 }
+
+// A stage against the delay lines and the mix written out: each lane's
+// history kept whole, read at the delay's position with the single-precision
+// position arithmetic and linear interpolation, the reads shuffled and
+// flipped and mixed by (-1)^popcount(i & k) / sqrt 8 in double. Short rings
+// that wrap many times, rings far longer than the caches with reads far back,
+// and delays gliding through the one-sample floor.
+TEST(FixedDiffuser, AStageFollowsTheLinesAndTheMixWrittenOut)
+{
+    struct Case
+    {
+        const char* name;
+        float fromScale, toScale; // the delay scale glides linearly over the run
+        int samples;
+    };
+    const Case cases[] = {
+        {"short rings, steady", 19.0f, 19.0f, 3000},
+        {"short rings, gliding through the floor", 0.5f, 40.0f, 4000},
+        {"long rings, far back, gliding", 90000.0f, 60000.0f, 200000},
+        {"long rings, gliding up", 20000.0f, 110000.0f, 160000},
+    };
+    constexpr int source[8] = {1, 3, 2, 0, 6, 5, 4, 7};
+    constexpr double sign[8] = {1, -1, 1, -1, 1, -1, 1, -1};
+    for (const auto& c : cases)
+        for (const bool shaped : {false, true})
+        {
+            QXVPlainDiffuser::Stage plainStage;
+            QXVShapedDiffuser::Stage shapedStage;
+            const auto& ratios = plainStage.ratios;
+            std::array<float, 8> lengths{};
+            for (size_t j = 0; j < 8; ++j)
+                lengths[j] = std::max(c.fromScale, c.toScale) * ratios[j] + 2.0f;
+            plainStage.allocateLines(lengths);
+            shapedStage.allocateLines(lengths);
+            const auto& sizes = shaped ? shapedStage.sizes : plainStage.sizes;
+            std::mt19937 random(11);
+            std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+            std::vector<std::array<float, 8>> history;
+            history.reserve(static_cast<size_t>(c.samples));
+            double worst = 0.0, peak = 0.0;
+            for (int n = 0; n < c.samples; ++n)
+            {
+                std::array<float, 8> a{};
+                for (auto& v : a)
+                    v = uniform(random);
+                history.push_back(a);
+                const float scale = c.fromScale + (c.toScale - c.fromScale) * static_cast<float>(n) /
+                                                      static_cast<float>(c.samples);
+                if (shaped)
+                    shapedStage.process(a, scale);
+                else
+                    plainStage.process(a, scale);
+
+                std::array<double, 8> read{};
+                for (size_t j = 0; j < 8; ++j)
+                {
+                    const auto size = static_cast<std::int64_t>(sizes[j]);
+                    const auto w = static_cast<std::int64_t>(n + 1) % size;
+                    const float p = static_cast<float>(w) - std::max(1.0f, scale * ratios[j]);
+                    const auto i = static_cast<std::int64_t>(std::floor(p));
+                    const float f = p - static_cast<float>(i);
+                    const auto at = [&](std::int64_t slot)
+                    {
+                        auto t = static_cast<std::int64_t>(n + 1) - w + slot;
+                        if (t > n)
+                            t -= size; // the slot the next write takes still holds the oldest sample
+                        return t < 0 ? 0.0f : history[static_cast<size_t>(t)][j];
+                    };
+                    read[j] = static_cast<double>((1.0f - f) * at(i) + f * at(i + 1));
+                }
+                for (size_t out = 0; out < 8; ++out)
+                {
+                    double sum = 0.0;
+                    for (size_t k = 0; k < 8; ++k)
+                    {
+                        const double h =
+                            __builtin_popcount(static_cast<unsigned>(out & k)) % 2 == 0 ? 1.0 : -1.0;
+                        sum += h * sign[k] * read[static_cast<size_t>(source[k])];
+                    }
+                    sum /= std::sqrt(8.0);
+                    peak = std::max(peak, std::abs(sum));
+                    worst = std::max(worst, std::abs(static_cast<double>(a[out]) - sum));
+                }
+            }
+            ASSERT_GT(peak, 0.5) << c.name;
+            EXPECT_LT(worst, 1.0e-5 * peak) << c.name << (shaped ? ", shaped" : ", plain");
+        }
+}

@@ -6,21 +6,20 @@
 
 namespace
 {
-// The 8-point Walsh-Hadamard transform in natural order: H(i, k) = (-1)^popcount(i & k).
-// Inlined so that the lanes stay in registers: through memory, the stage's
-// wide reads of what the butterflies wrote one by one stall on every sample.
-[[gnu::always_inline]] inline void hadamard8(std::array<float, 8>& v) noexcept
+// Slots fetched ahead of the reads and writes: four cache lines of floats.
+constexpr std::uint32_t prefetchAhead = 64;
+
+[[gnu::always_inline]] inline void prefetchSlot(const float* slot, bool forWriting) noexcept
 {
-    const auto butterfly = [&v](size_t i, size_t h)
-    {
-        const float a = v[i];
-        const float b = v[i + h];
-        v[i] = a + b;
-        v[i + h] = a - b;
-    };
-    butterfly(0, 1), butterfly(2, 1), butterfly(4, 1), butterfly(6, 1);
-    butterfly(0, 2), butterfly(1, 2), butterfly(4, 2), butterfly(5, 2);
-    butterfly(0, 4), butterfly(1, 4), butterfly(2, 4), butterfly(3, 4);
+#if defined(__GNUC__) || defined(__clang__)
+    if (forWriting)
+        __builtin_prefetch(slot, 1, 3);
+    else
+        __builtin_prefetch(slot, 0, 3);
+#else
+    (void)slot;
+    (void)forWriting;
+#endif
 }
 
 std::uint32_t nextPowerOfTwo(std::uint32_t c) noexcept
@@ -95,12 +94,16 @@ void QXVFixedDiffuser<S, L, V>::Stage::process(std::array<float, 8>& a, float de
 {
     if (storage == nullptr)
         return;
+    float* const base = storage.get();
     for (size_t j = 0; j < 8; ++j)
         delays[j] = delayScale * ratios[j];
     for (size_t j = 0; j < 8; ++j)
     {
-        storage.get()[starts[j] + writeIndex[j]] = a[j];
+        base[starts[j] + writeIndex[j]] = a[j];
         writeIndex[j] = (writeIndex[j] + 1u) & masks[j];
+        // The slots a little ahead of the write head were last touched a whole
+        // line ago: fetched early, the write that reaches them finds them cached.
+        prefetchSlot(base + starts[j] + ((writeIndex[j] + prefetchAhead) & masks[j]), true);
     }
     if (writtenSinceClear < maximumSize)
         ++writtenSinceClear;
@@ -110,7 +113,6 @@ void QXVFixedDiffuser<S, L, V>::Stage::process(std::array<float, 8>& a, float de
     // Every line full since its clear: each slot holds what was written there,
     // and the reads need no written-since-clear test.
     const bool full = written >= maximumSize;
-    const float* base = storage.get();
     for (size_t j = 0; j < 8; ++j)
     {
         const float p = static_cast<float>(writeIndex[j]) - std::max(1.0f, delays[j]);
@@ -120,16 +122,38 @@ void QXVFixedDiffuser<S, L, V>::Stage::process(std::array<float, 8>& a, float de
             --i;
         const float f = p - static_cast<float>(i);
         const auto m = masks[j];
-        const float a0 = full ? base[starts[j] + (static_cast<std::uint32_t>(i) & m)]
-                              : read(static_cast<int>(j), i, written);
-        const float a1 = full ? base[starts[j] + (static_cast<std::uint32_t>(i + 1) & m)]
-                              : read(static_cast<int>(j), i + 1, written);
+        const float* line = base + starts[j];
+        const float a0 =
+            full ? line[static_cast<std::uint32_t>(i) & m] : read(static_cast<int>(j), i, written);
+        const float a1 =
+            full ? line[static_cast<std::uint32_t>(i + 1) & m] : read(static_cast<int>(j), i + 1, written);
+        // The reads move forward about a slot per sample, far back in the line.
+        prefetchSlot(line + (static_cast<std::uint32_t>(i + static_cast<std::int32_t>(prefetchAhead)) & m),
+                     false);
         d[j] = (1.0f - f) * a0 + f * a1;
     }
-    std::array<float, 8> v{d[1], -d[3], d[2], -d[0], d[6], -d[5], d[4], -d[7]};
-    hadamard8(v);
-    for (size_t i = 0; i < 8; ++i)
-        a[i] = gain * v[i];
+    // The lanes shuffled and flipped, then mixed, all in registers: written to
+    // memory one by one, the wide reads of the scaling that follows stall.
+    const float g = gain;
+    float v0 = d[1], v1 = -d[3], v2 = d[2], v3 = -d[0], v4 = d[6], v5 = -d[5], v6 = d[4], v7 = -d[7];
+    const auto butterfly = [](float& x, float& y)
+    {
+        const float s = x + y;
+        const float t = x - y;
+        x = s;
+        y = t;
+    };
+    butterfly(v0, v1), butterfly(v2, v3), butterfly(v4, v5), butterfly(v6, v7);
+    butterfly(v0, v2), butterfly(v1, v3), butterfly(v4, v6), butterfly(v5, v7);
+    butterfly(v0, v4), butterfly(v1, v5), butterfly(v2, v6), butterfly(v3, v7);
+    a[0] = g * v0;
+    a[1] = g * v1;
+    a[2] = g * v2;
+    a[3] = g * v3;
+    a[4] = g * v4;
+    a[5] = g * v5;
+    a[6] = g * v6;
+    a[7] = g * v7;
 }
 
 //==============================================================================
