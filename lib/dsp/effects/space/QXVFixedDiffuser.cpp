@@ -6,6 +6,9 @@
 
 namespace
 {
+constexpr std::size_t cacheLineFloats = 16;
+constexpr std::size_t pageFloats = 1024;
+
 // Slots fetched ahead of the reads and writes: four cache lines of floats.
 constexpr std::uint32_t prefetchAhead = 64;
 
@@ -37,17 +40,24 @@ std::uint32_t nextPowerOfTwo(std::uint32_t c) noexcept
 } // namespace
 
 template <int S, int L, int V>
-void QXVFixedDiffuser<S, L, V>::Stage::allocateLines(const std::array<float, 8>& newLengths)
+void QXVFixedDiffuser<S, L, V>::Stage::allocateLines(const std::array<float, 8>& newLengths, int stagger)
 {
     lengths = newLengths;
     std::size_t sum = 0;
+    const auto group = static_cast<std::size_t>(std::max(0, stagger));
     for (size_t j = 0; j < 8; ++j)
     {
         const float length = std::isfinite(lengths[j]) ? std::clamp(lengths[j], 1.0f, 1.0e9f) : 1.0f;
         sizes[j] = nextPowerOfTwo(static_cast<std::uint32_t>(std::ceil(length)));
         masks[j] = sizes[j] - 1;
-        starts[j] = static_cast<std::uint32_t>(sum);
-        sum += sizes[j];
+        // The lines' write heads move together: lines starting at the same
+        // place in a page would all fall in one cache set. Each starts a cache
+        // line further into its 4 KiB than the one before (and each stage of
+        // a network further on again).
+        const std::size_t offset = ((group * 8 + j) * cacheLineFloats) % pageFloats;
+        const std::size_t start = (sum + pageFloats - 1) / pageFloats * pageFloats + offset;
+        starts[j] = static_cast<std::uint32_t>(start);
+        sum = start + sizes[j];
     }
     maximumSize = *std::max_element(sizes.begin(), sizes.end());
     if (sum != total || storage == nullptr)
@@ -188,7 +198,7 @@ void QXVFixedDiffuser<S, L, V>::prepare(float newSampleRate, float newBlockSize)
         for (size_t j = 0; j < 8; ++j)
             lengths[j] =
                 newSampleRate * maxSizeSeconds * unmodulated[static_cast<size_t>(k)] * f * stage.ratios[j];
-        stage.allocateLines(lengths);
+        stage.allocateLines(lengths, k);
     }
     skew = 1.0f;
     for (int k = 0; k < S; ++k)

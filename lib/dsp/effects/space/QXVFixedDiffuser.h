@@ -46,8 +46,9 @@ public:
         // Samples written to every line since the last clear (at most the largest size).
         std::uint32_t writtenSinceClear = 0;
 
-        // Sizes each line to the power of two at or above its length; zeroed storage.
-        void allocateLines(const std::array<float, 8>& newLengths);
+        // Sizes each line to the power of two at or above its length; zeroed
+        // storage. stagger: the stage's place in its network (where its lines sit in the cache).
+        void allocateLines(const std::array<float, 8>& newLengths, int stagger = 0);
         // Empties the lines in O(1) and rewinds them.
         void clear() noexcept;
         // Empties the lines in O(1); the write positions stay.
