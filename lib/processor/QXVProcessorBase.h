@@ -288,6 +288,8 @@ private:
         juce::MemoryBlock blob;
         std::vector<float> valuesAtCall;
     };
+    // Any thread: the waiting state's blob with the values the host set after its call.
+    juce::MemoryBlock deferredStateWithLaterValues(const DeferredHostState& pending);
     std::mutex hostStateMutex;
     std::unique_ptr<DeferredHostState> deferredHostState;
     juce::uint64 hostStateGeneration = 0;

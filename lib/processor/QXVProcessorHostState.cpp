@@ -51,11 +51,15 @@ void QXVProcessorBase::getStateInformation(juce::MemoryBlock& destData)
     if (qxv::processExit::isExiting())
         return;
     {
-        // A state the host set that still waits for the message thread is the state.
-        const std::lock_guard<std::mutex> guard(hostStateMutex);
+        // A state the host set that still waits for the message thread is the
+        // state, with what the host set after its call (which the message
+        // thread keeps when it applies the state).
+        std::unique_lock<std::mutex> guard(hostStateMutex);
         if (deferredHostState != nullptr)
         {
-            destData = deferredHostState->blob;
+            const DeferredHostState pending = *deferredHostState;
+            guard.unlock();
+            destData = deferredStateWithLaterValues(pending);
             return;
         }
     }
@@ -270,6 +274,43 @@ void QXVProcessorBase::applyDeferredHostState(juce::uint64 generation)
     for (const auto& [index, value] : setSince)
         parameters[index]->setValueNotifyingHost(value);
     notifyHostOfRestoredValues();
+}
+
+juce::MemoryBlock QXVProcessorBase::deferredStateWithLaterValues(const DeferredHostState& pending)
+{
+    const auto& parameters = getParameters();
+    std::vector<const QXVParameter*> setSince;
+    for (int i = 0; i < parameters.size() && i < static_cast<int>(pending.valuesAtCall.size()); ++i)
+        if (parameters[i]->getValue() != pending.valuesAtCall[static_cast<size_t>(i)])
+            if (const auto* own = dynamic_cast<const QXVParameter*>(parameters[i]))
+                setSince.push_back(own);
+    if (setSince.empty())
+        return pending.blob;
+
+    // The blob's own parameter section with those values in it (plain data:
+    // any thread may read and write it).
+    std::string inflated;
+    const auto text = QXVStateBlob::text(pending.blob.getData(), pending.blob.getSize(),
+                                         QXVSafeXml::maxPresetBytes, inflated);
+    auto xml = text.empty() ? nullptr : QXVSafeXml::parse(text, QXVSafeXml::maxPresetBytes);
+    auto* app = xml != nullptr ? xml->getChildByName("App_State") : nullptr;
+    const auto& sectionTag =
+        QXVDefaultContent::presetStateSectionNames()[QXVDefaultContent::PresetSection::parameters];
+    auto* section = app != nullptr ? app->getChildByName(sectionTag) : nullptr;
+    if (section == nullptr)
+        return pending.blob; // not a state with values of its own: kept as the host gave it
+    for (const auto* parameter : setSince)
+    {
+        const auto& id = parameter->getIdKey();
+        auto* child = section->getChildByName(id);
+        if (child == nullptr)
+            child = section->createNewChildElement(id.toString());
+        child->setAttribute("unmapped_value", static_cast<double>(parameter->getValue()));
+        child->setAttribute("mapped_value", static_cast<double>(parameter->getPlainValue()));
+    }
+    juce::MemoryBlock blob;
+    QXVStateBlob::write(*xml, blob);
+    return blob;
 }
 
 void QXVProcessorBase::forgetDeferredHostState()

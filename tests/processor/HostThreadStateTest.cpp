@@ -212,19 +212,29 @@ TEST_F(HostThreadState, AStateTheMessageThreadCannotTakeIsAppliedThereLaterAndKe
     auto* ownAttack = parameterNamed(processor, "Amp Env Attack");
     auto* ownOctave = parameterNamed(processor, "Osc A Octave");
     const float defaultAttack = ownAttack->getValue();
-    juce::MemoryBlock savedMeanwhile;
+    juce::MemoryBlock savedBeforeTheHostsEdit, savedMeanwhile;
     const auto started = juce::Time::getMillisecondCounterHiRes();
     onHostThreadWhileTheMessageThreadWaits(
         [&]
         {
             restore(processor, older);
             restore(processor, newer);
+            savedBeforeTheHostsEdit = stateOf(processor);
             // The host moves Osc A after its call; the state's value must not undo that.
             ownOctave->setValue(2.0f / 8.0f);
             savedMeanwhile = stateOf(processor);
         });
     EXPECT_LT(juce::Time::getMillisecondCounterHiRes() - started, 2000.0) << "two bounded waits, no hang";
-    EXPECT_EQ(savedMeanwhile, newer) << "a save returns the state waiting to be applied";
+    EXPECT_EQ(savedBeforeTheHostsEdit, newer) << "a save returns the state waiting to be applied";
+    {
+        // A project saved meanwhile holds the state and the host's later value,
+        // as the instance will once the state lands.
+        TessalyAudioProcessor reader;
+        restore(reader, savedMeanwhile);
+        EXPECT_NEAR(parameterNamed(reader, "Amp Env Attack")->getValue(), 0.7f, 1.0e-6f);
+        EXPECT_NEAR(parameterNamed(reader, "Osc A Octave")->getValue(), 2.0f / 8.0f, 1.0e-6f)
+            << "the host's value set after its call is saved";
+    }
     EXPECT_FLOAT_EQ(ownAttack->getValue(), defaultAttack) << "not applied yet";
 
     runMessageLoopFor(200);
