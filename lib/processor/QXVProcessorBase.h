@@ -235,6 +235,10 @@ private:
     void deferHostState(const void* data, size_t size);
     void applyDeferredHostState(juce::uint64 generation);
     void forgetDeferredHostState();
+    std::vector<float> parameterValues() const;
+    // After a restore: the values a state kept meanwhile saw at its call are
+    // taken as the restore left them where the restore changed them.
+    void rebaseDeferredHostState(const std::vector<float>& valuesBeforeRestore);
     void notifyHostOfRestoredValues();
     void parkAudioThread();
     void unparkAudioThread();

@@ -204,10 +204,38 @@ void QXVProcessorBase::setStateInformation(const void* data, int sizeInBytes)
         deferHostState(data, static_cast<size_t>(sizeInBytes));
 }
 
+std::vector<float> QXVProcessorBase::parameterValues() const
+{
+    std::vector<float> values;
+    const auto& parameters = getParameters();
+    values.reserve(static_cast<size_t>(parameters.size()));
+    for (const auto* parameter : parameters)
+        values.push_back(parameter->getValue());
+    return values;
+}
+
+void QXVProcessorBase::rebaseDeferredHostState(const std::vector<float>& valuesBeforeRestore)
+{
+    // A state the host set while this restore ran (kept for the message
+    // thread) saw values the restore was still setting: those are the
+    // restore's, not values the host set after its call.
+    const auto& parameters = getParameters();
+    const std::lock_guard<std::mutex> guard(hostStateMutex);
+    if (deferredHostState == nullptr)
+        return;
+    auto& atCall = deferredHostState->valuesAtCall;
+    const auto count =
+        std::min({atCall.size(), valuesBeforeRestore.size(), static_cast<size_t>(parameters.size())});
+    for (size_t i = 0; i < count; ++i)
+        if (const float now = parameters[static_cast<int>(i)]->getValue(); now != valuesBeforeRestore[i])
+            atCall[i] = now;
+}
+
 void QXVProcessorBase::applyHostState(const void* data, size_t size)
 {
     // A state still waiting for the message thread is older than this one.
     forgetDeferredHostState();
+    const auto valuesBefore = parameterValues();
     if (!restoreUnchangedState(data, size))
     {
         rememberedState.valid = false;
@@ -215,6 +243,7 @@ void QXVProcessorBase::applyHostState(const void* data, size_t size)
         if (restoreStateBlob(data, size, false) && !lastRestoreBundledContent)
             rememberState(data, size);
     }
+    rebaseDeferredHostState(valuesBefore);
     // The values were set without a notice per parameter: one notice tells a
     // host that reads lazily that every value may have changed.
     notifyHostOfRestoredValues();
@@ -236,8 +265,7 @@ void QXVProcessorBase::deferHostState(const void* data, size_t size)
           << stateLockTimeoutMs.load() << " ms; it is applied there when it does";
     auto pending = std::make_unique<DeferredHostState>();
     pending->blob = juce::MemoryBlock(data, size);
-    for (auto* parameter : getParameters())
-        pending->valuesAtCall.push_back(parameter->getValue());
+    pending->valuesAtCall = parameterValues();
     juce::uint64 generation = 0;
     {
         const std::lock_guard<std::mutex> guard(hostStateMutex);
@@ -265,6 +293,7 @@ void QXVProcessorBase::applyDeferredHostState(juce::uint64 generation)
     // What the host set after its call is newer than the state and stays;
     // notes that sound now are left alone (no fade, no reset).
     const auto& parameters = getParameters();
+    const auto valuesBefore = parameterValues();
     std::vector<std::pair<int, float>> setSince;
     for (int i = 0; i < parameters.size() && i < static_cast<int>(pending->valuesAtCall.size()); ++i)
         if (const float value = parameters[i]->getValue();
@@ -273,6 +302,7 @@ void QXVProcessorBase::applyDeferredHostState(juce::uint64 generation)
     restoreStateBlob(pending->blob.getData(), pending->blob.getSize(), true);
     for (const auto& [index, value] : setSince)
         parameters[index]->setValueNotifyingHost(value);
+    rebaseDeferredHostState(valuesBefore);
     notifyHostOfRestoredValues();
 }
 

@@ -19,7 +19,9 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <thread>
+#include <utility>
 
 using namespace tessaly::test;
 
@@ -241,6 +243,63 @@ TEST_F(HostThreadState, AStateTheMessageThreadCannotTakeIsAppliedThereLaterAndKe
     EXPECT_NEAR(ownAttack->getValue(), 0.7f, 1.0e-6f) << "the latest state applied";
     EXPECT_NEAR(ownOctave->getValue(), 2.0f / 8.0f, 1.0e-6f) << "the host's later value kept";
     EXPECT_NE(stateOf(processor), newer) << "saves are written from the engine again";
+}
+
+// Two states set quickly from two host threads: the second, kept for the
+// message thread while the first is being applied, lands whole. The values the
+// first restore set after the second call are the first state's, not the
+// host's, and must not stand over the second state.
+TEST_F(HostThreadState, AStateSetWhileAnotherIsBeingAppliedLandsWhole)
+{
+    QXVProcessorBase::setStateLockTimeoutMsForTesting(50);
+    juce::MemoryBlock first, second;
+    std::vector<float> secondValues;
+    {
+        TessalyAudioProcessor source;
+        moveParameters(source, 0.37f);
+        source.getGraph()->getNodeStateTree(52).setProperty("StateUnderWay", 1, nullptr);
+        first = stateOf(source);
+    }
+    {
+        TessalyAudioProcessor source;
+        moveParameters(source, 0.61f);
+        second = stateOf(source);
+        secondValues = valuesOf(source);
+    }
+
+    TessalyAudioProcessor processor;
+    // The second call comes while the first restore is loading the synth's state
+    // (before its parameter values), on another host thread.
+    struct SecondCall final : juce::ValueTree::Listener
+    {
+        std::function<void()> call;
+        bool made = false;
+        void madeOnce()
+        {
+            if (!std::exchange(made, true))
+                std::thread(call).join();
+        }
+        void valueTreePropertyChanged(juce::ValueTree&, const juce::Identifier&) override { madeOnce(); }
+        void valueTreeRedirected(juce::ValueTree&) override { madeOnce(); }
+    } secondCall;
+    secondCall.call = [&] { restore(processor, second); };
+    auto synth = processor.getGraph()->getNodeStateTree(52);
+    synth.addListener(&secondCall);
+    restore(processor, first);
+    synth.removeListener(&secondCall);
+    ASSERT_TRUE(secondCall.made);
+
+    // The second state lands on the message thread (it has no such property).
+    EXPECT_TRUE(dispatchUntil(
+        [&] { return !processor.getGraph()->getNodeStateTree(52).hasProperty("StateUnderWay"); }, 20000));
+    const auto values = valuesOf(processor);
+    int differing = 0;
+    juce::String firstDiffering;
+    for (size_t i = 0; i < values.size(); ++i)
+        if (std::abs(values[i] - secondValues[i]) > 1.0e-6f && differing++ == 0)
+            firstDiffering = processor.getParameters()[static_cast<int>(i)]->getName(100);
+    EXPECT_EQ(differing, 0) << "of " << values.size()
+                            << " parameters differ from the second state (first: " << firstDiffering << ")";
 }
 
 TEST_F(HostThreadState, ADeletedProcessorDropsAStateStillWaiting)
