@@ -233,6 +233,8 @@ private:
     // for the message thread when the lock cannot be had.
     void applyHostState(const void* data, size_t size);
     void deferHostState(const void* data, size_t size);
+    // Any thread: whether restoreStateBlob would take the blob (a line says why not).
+    bool isApplicableState(const void* data, size_t size);
     void applyDeferredHostState(juce::uint64 generation);
     void forgetDeferredHostState();
     std::vector<float> parameterValues() const;

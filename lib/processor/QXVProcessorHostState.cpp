@@ -200,8 +200,33 @@ void QXVProcessorBase::setStateInformation(const void* data, int sizeInBytes)
     const qxv::QXVBoundedMessageLock lock(stateLockTimeoutMs.load());
     if (lock.isLocked() || juce::MessageManager::getInstanceWithoutCreating() == nullptr)
         applyHostState(data, static_cast<size_t>(sizeInBytes));
-    else
+    else if (isApplicableState(data, static_cast<size_t>(sizeInBytes)))
         deferHostState(data, static_cast<size_t>(sizeInBytes));
+}
+
+bool QXVProcessorBase::isApplicableState(const void* data, size_t size)
+{
+    // The checks of restoreStateBlob, made now: a blob it would ignore is not
+    // kept for the message thread, where saves meanwhile would return it as
+    // the state.
+    if (!QXVStateBlob::hasStateMagic(data, size))
+    {
+        log() << QXVLogLevel::WARN
+              << "Ignoring a plug-in state that is not Tessaly's: " << static_cast<juce::int64>(size)
+              << " bytes without a state header";
+        return false;
+    }
+    const auto xml = readStateBlob(data, size);
+    if (xml == nullptr)
+        return false;
+    if (!xml->hasTagName("Tessaly") && xml->getChildByName("App_State") == nullptr)
+    {
+        log() << QXVLogLevel::WARN
+              << "Ignoring a plug-in state that is not Tessaly's: its document element is \""
+              << xml->getTagName() << "\"";
+        return false;
+    }
+    return true;
 }
 
 std::vector<float> QXVProcessorBase::parameterValues() const

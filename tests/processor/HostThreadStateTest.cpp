@@ -302,6 +302,50 @@ TEST_F(HostThreadState, AStateSetWhileAnotherIsBeingAppliedLandsWhole)
                             << " parameters differ from the second state (first: " << firstDiffering << ")";
 }
 
+// A blob the instance cannot take (another plug-in's, or damaged), set while
+// the message thread does not answer, is refused at once: a save meanwhile is
+// the instance's own state, never the blob it will not apply.
+TEST_F(HostThreadState, ABlobThatCannotBeAppliedIsNeverKeptAsTheStateWhileTheMessageThreadWaits)
+{
+    QXVProcessorBase::setStateLockTimeoutMsForTesting(50);
+    TessalyAudioProcessor processor;
+    moveParameters(processor, 0.29f);
+    processor.getGraph()->getNodeStateTree(52).setProperty("OwnStateMarker", "kept", nullptr);
+    const auto own = stateOf(processor);
+    juce::MemoryBlock otherXml;
+    juce::AudioProcessor::copyXmlToBinary(
+        *juce::parseXML("<PARAMETERS><PARAM id=\"gain\" value=\"0.5\"/></PARAMETERS>"), otherXml);
+    juce::MemoryBlock otherBytes(300);
+    juce::Random(11).fillBitsRandomly(otherBytes.getData(), otherBytes.getSize());
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock blob;
+    } cases[] = {
+        {"another plug-in's XML", otherXml},
+        {"another plug-in's bytes", otherBytes},
+        {"the instance's own state cut short", juce::MemoryBlock(own.getData(), own.getSize() / 2)},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        juce::MemoryBlock savedMeanwhile;
+        onHostThreadWhileTheMessageThreadWaits(
+            [&]
+            {
+                restore(processor, c.blob);
+                savedMeanwhile = stateOf(processor);
+            });
+        runMessageLoopFor(20);
+        TessalyAudioProcessor reader;
+        restore(reader, savedMeanwhile);
+        EXPECT_EQ(valuesOf(reader), valuesOf(processor)) << "the save meanwhile is the instance's state";
+        EXPECT_EQ(reader.getGraph()->getNodeStateTree(52)["OwnStateMarker"].toString(), "kept");
+        EXPECT_EQ(processor.getGraph()->getNodeStateTree(52)["OwnStateMarker"].toString(), "kept")
+            << "nothing applied";
+    }
+}
+
 TEST_F(HostThreadState, ADeletedProcessorDropsAStateStillWaiting)
 {
     QXVProcessorBase::setStateLockTimeoutMsForTesting(50);
