@@ -15,6 +15,7 @@
 #include "core/QXVStateBlob.h"
 #include "core/QXVXmlTreeReader.h"
 #include "managers/modulation/QXVParameter.h"
+#include "managers/presets/QXVPresetActions.h"
 #include "managers/presets/QXVPresetManager.h"
 #include "managers/session/QXVSessionInfo.h"
 #include "processor/QXVStateSnapshot.h"
@@ -72,10 +73,52 @@ void QXVProcessorBase::getStateInformation(juce::MemoryBlock& destData)
         log() << QXVLogLevel::WARN
               << "Plug-in state asked for while the message thread does not answer within "
               << stateLockTimeoutMs.load() << " ms; the state snapshot is given";
-        destData = snapshot->read();
+        if (const auto refused = getRefusedNewerState();
+            refused != nullptr && parameterValues() == refused->values)
+            destData = refused->blob;
+        else
+            destData = snapshot->read();
         return;
     }
-    writeStateBlob(destData);
+    if (!giveBackRefusedNewerState(destData))
+        writeStateBlob(destData);
+}
+
+void QXVProcessorBase::keepRefusedNewerState(const void* data, size_t size)
+{
+    auto refused = std::make_shared<RefusedNewerState>();
+    refused->blob = juce::MemoryBlock(data, size);
+    if (auto xml = writeStateXml())
+        if (auto* app = xml->getChildByName("App_State"))
+            refused->appState = std::make_unique<juce::XmlElement>(*app);
+    refused->values = parameterValues();
+    const std::lock_guard<std::mutex> guard(hostStateMutex);
+    refusedNewerState = std::move(refused);
+}
+
+std::shared_ptr<const QXVProcessorBase::RefusedNewerState> QXVProcessorBase::getRefusedNewerState()
+{
+    const std::lock_guard<std::mutex> guard(hostStateMutex);
+    return refusedNewerState;
+}
+
+bool QXVProcessorBase::giveBackRefusedNewerState(juce::MemoryBlock& destData)
+{
+    const auto refused = getRefusedNewerState();
+    if (refused == nullptr)
+        return false;
+    auto xml = writeStateXml();
+    const auto* app = xml != nullptr ? xml->getChildByName("App_State") : nullptr;
+    if (app != nullptr && refused->appState != nullptr && app->isEquivalentTo(refused->appState.get(), false))
+    {
+        destData = refused->blob;
+        return true;
+    }
+    // The engine was changed since: its own state is the project's now.
+    const std::lock_guard<std::mutex> guard(hostStateMutex);
+    if (refusedNewerState == refused)
+        refusedNewerState.reset();
+    return false;
 }
 
 std::unique_ptr<juce::XmlElement> QXVProcessorBase::writeStateXml()
@@ -455,8 +498,19 @@ bool QXVProcessorBase::restoreStateBlob(const void* data, size_t size, bool keep
         name = juce::File(path).getFileNameWithoutExtension();
 
     lastRestoreBundledContent = treeBundlesContent(tree);
+    const bool refusedAsNewer = QXVPresetActions::isRefusedAsNewer(tree);
     getPresetManager()->getPresetActions().applyPresetState(tree, true, path, name, uid, pack,
                                                             keepSoundingNotes);
+    if (refusedAsNewer)
+    {
+        // Nothing of it was applied; what the project holds is kept for its saves.
+        keepRefusedNewerState(data, size);
+        return true;
+    }
+    {
+        const std::lock_guard<std::mutex> guard(hostStateMutex);
+        refusedNewerState.reset();
+    }
     // Until the message thread writes it again, the state restored is the
     // snapshot (a save from a thread that cannot reach it gets no older state).
     if (snapshotStarted)
