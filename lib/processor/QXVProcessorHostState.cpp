@@ -2,8 +2,9 @@
 
 // The host's state calls: the state written from the live trees (or the
 // snapshot when the message thread does not answer), a restore of the very
-// same bytes that only sets the values moved since, and a state set while the
-// message thread cannot be reached, kept until it can.
+// same bytes that only sets the values moved since, a state set while the
+// message thread cannot be reached, kept until it can, and a newer version's
+// state, refused, given back by the saves until the engine is changed.
 
 #include "constants/QXVDefaultContent.h"
 #include "constants/QXVSettingsKeys.h"
