@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <filesystem>
 
+#include <cerrno>
+#include <fcntl.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -203,4 +206,99 @@ bool replaceFileWithBytes(const juce::File& target, const void* data, size_t num
     // failed attempt, which a folder standing at the target makes certain.
     return ::rename(temporary.getFile().getFullPathName().toRawUTF8(),
                     target.getFullPathName().toRawUTF8()) == 0;
+}
+
+QXVFileVersion readFileVersion(const juce::File& file)
+{
+    QXVFileVersion version;
+    if (file.getFullPathName().isEmpty())
+        return version;
+    int fd = -1;
+    do
+        fd = ::open(file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+    {
+        version.state = errno == ENOENT || errno == ENOTDIR ? QXVFileVersion::State::absent
+                                                            : QXVFileVersion::State::failed;
+        return version;
+    }
+    struct stat info
+    {
+    };
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+    {
+        ::close(fd);
+        return version;
+    }
+    version.device = static_cast<std::uint64_t>(info.st_dev);
+    version.inode = static_cast<std::uint64_t>(info.st_ino);
+    juce::MemoryOutputStream bytes(version.bytes, false);
+    char buffer[16384];
+    for (;;)
+    {
+        const auto got = ::read(fd, buffer, sizeof(buffer));
+        if (got == 0)
+            break;
+        if (got < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            ::close(fd);
+            version.bytes.reset();
+            version.state = QXVFileVersion::State::failed;
+            return version;
+        }
+        bytes.write(buffer, static_cast<size_t>(got));
+    }
+    bytes.flush();
+    ::close(fd);
+    version.state = QXVFileVersion::State::read;
+    return version;
+}
+
+namespace
+{
+bool namesVersion(const char* path, const QXVFileVersion& version)
+{
+    struct stat info
+    {
+    };
+    return ::stat(path, &info) == 0 && static_cast<std::uint64_t>(info.st_dev) == version.device &&
+           static_cast<std::uint64_t>(info.st_ino) == version.inode;
+}
+} // namespace
+
+bool isVersionInPlace(const juce::File& file, const QXVFileVersion& version)
+{
+    return version.state == QXVFileVersion::State::read &&
+           namesVersion(file.getFullPathName().toRawUTF8(), version);
+}
+
+bool moveVersionTo(const juce::File& file, const QXVFileVersion& version, const juce::File& destination)
+{
+    if (!isVersionInPlace(file, version))
+        return false;
+    // A name of this process's own beside the file: no other process takes it.
+    const auto aside = file.getSiblingFile(
+        "." + file.getFileName() + ".aside-" + juce::String(static_cast<int>(::getpid())) + "-" +
+        juce::String::toHexString(juce::Random::getSystemRandom().nextInt()));
+    const auto path = file.getFullPathName();
+    if (::rename(path.toRawUTF8(), aside.getFullPathName().toRawUTF8()) != 0)
+        return false;
+    if (namesVersion(aside.getFullPathName().toRawUTF8(), version))
+    {
+        if (::rename(aside.getFullPathName().toRawUTF8(), destination.getFullPathName().toRawUTF8()) == 0)
+            return true;
+    }
+    // Another version was taken (put in place after the check), or it could not
+    // reach the destination: back where it was, unless a newer one stands there now.
+    if (::link(aside.getFullPathName().toRawUTF8(), path.toRawUTF8()) != 0 && errno != EEXIST)
+    {
+        writeLogLineDirect("Could not put " + path + " back; it is kept as " + aside.getFullPathName(),
+                           QXVLogLevel::WARN);
+        return false;
+    }
+    ::unlink(aside.getFullPathName().toRawUTF8());
+    return false;
 }

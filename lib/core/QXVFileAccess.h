@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdint>
+
 // The operating system's access tests. Root passes every access test, so tests
 // replace the probe to see the denied cases; the mode bits themselves are
 // always read from the file system.
@@ -70,3 +72,35 @@ bool isPlainPathComponent(const juce::String& name);
 // it was). No temporary file is left behind. One attempt, without waiting: a
 // folder at the target or a folder without write access fails at once.
 bool replaceFileWithBytes(const juce::File& target, const void* data, size_t numBytes);
+
+// One version of a file: its bytes, read through one descriptor to its end,
+// and what names that version on its volume (device and inode). A file
+// replaced by a rename while it is read still gives the whole of the version
+// opened (the framework's stream takes the length from the path, so a shorter
+// version put in place meanwhile cuts the read short).
+struct QXVFileVersion
+{
+    enum class State
+    {
+        absent, // nothing there, or no plain file
+        read,
+        failed // there, but it could not be opened or read
+    };
+    State state = State::absent;
+    juce::MemoryBlock bytes;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+};
+
+// Reads the version the path names now. Any thread.
+QXVFileVersion readFileVersion(const juce::File& file);
+
+// Whether the path still names that version (nothing renamed over it or moved it away).
+bool isVersionInPlace(const juce::File& file, const QXVFileVersion& version);
+
+// Moves that version of the file to the destination (replacing what is there)
+// and nothing else: a version another process put in place meanwhile stays
+// where it is. The path is renamed aside first, then the one taken is checked;
+// one that is not the version asked for goes back, unless a newer one stands
+// there already (which replaced it anyway). True when the version was moved.
+bool moveVersionTo(const juce::File& file, const QXVFileVersion& version, const juce::File& destination);

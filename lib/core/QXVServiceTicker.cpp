@@ -306,6 +306,23 @@ public:
 
     void tickNow() { tick(); }
 
+    // Swaps the clock (tests). The times kept (the busy spell's end, each duty's
+    // turn, the scheduled tick) move with it, so that what was due in 40 ms is
+    // due in 40 ms of the new clock: a clock left far ahead or behind by another
+    // test would otherwise hold the ticker busy, or resting, for that long.
+    void swapClock(QXVServiceTicker::Clock clock)
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        const double before = nowMs();
+        testClock.store(clock, std::memory_order_release);
+        const double shift = nowMs() - before;
+        busyUntilMs += shift;
+        for (auto* duty : duties)
+            duty->nextDueMs += shift;
+        if (scheduledAtMs > 0.0)
+            scheduledAtMs += shift;
+    }
+
     // The waker thread: a flag raised while resting wants a tick now.
     void serveRestSignal()
     {
@@ -549,7 +566,10 @@ void QXVServiceTicker::tickNowForTesting()
     Ticker::get().tickNow();
 }
 
-void QXVServiceTicker::setClockForTesting(Clock clock) noexcept
+void QXVServiceTicker::setClockForTesting(Clock clock)
 {
-    testClock.store(clock, std::memory_order_release);
+    if (auto* ticker = Ticker::getIfAlive())
+        ticker->swapClock(clock);
+    else
+        testClock.store(clock, std::memory_order_release);
 }

@@ -74,7 +74,8 @@ public:
     static void shutDownForTesting();
     // Runs one tick now, as the timer would (tests).
     static void tickNowForTesting();
-    // The clock the ticker reads, in ms (tests; null: the real one).
+    // The clock the ticker reads, in ms (tests; null: the real one). The
+    // ticker's pending times keep their distance from now across the swap.
     using Clock = double (*)();
-    static void setClockForTesting(Clock clock) noexcept;
+    static void setClockForTesting(Clock clock);
 };

@@ -86,11 +86,14 @@ juce::File getOrCreateFolder(const juce::File& folder, bool create)
 {
     if (create && !folder.exists())
     {
-        const auto result = folder.createDirectory();
+        // Another process making the same folders at the same moment is no
+        // failure (the framework's createDirectory gives up on a parent that
+        // appeared meanwhile, and then makes no folder at all).
+        const bool made = createFolderPath(folder);
         // Logging before the product folder exists would try to create it again.
         if (getProductSupportFolderPath().isDirectory())
-            writeLogLineDirect("Creating: " + folder.getFullPathName() + " result=" +
-                                   (result.wasOk() ? juce::String("ok") : result.getErrorMessage()),
+            writeLogLineDirect("Creating: " + folder.getFullPathName() +
+                                   " result=" + (made ? juce::String("ok") : juce::String("failed")),
                                QXVLogLevel::INFO);
     }
     return folder;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <sys/stat.h>
 #include <thread>
@@ -242,4 +243,87 @@ TEST(OutsideNames, PlainBaseNamesAndAbsolutePaths)
     EXPECT_FALSE(isPlainAbsolutePath("/x" + juce::String::charToString(0xfffd)));
     EXPECT_TRUE(isPlainAbsolutePath("/" + juce::String::repeatedString("a", 4095)));
     EXPECT_FALSE(isPlainAbsolutePath("/" + juce::String::repeatedString("a", 4096)));
+}
+
+// A version of a file judged (read, then found damaged) is moved aside only
+// while the path still names it: a version renamed over it meanwhile, as
+// another process's write is, stays in force, and so does the file when the
+// version is gone.
+TEST(FileVersions, OnlyTheVersionReadIsMovedAside)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(const juce::File&)> meanwhile;
+        bool moved;
+        const char* leftInPlace; // nullptr: no file
+    };
+    const auto replace = [](const juce::File& file, const char* text)
+    { ASSERT_TRUE(replaceFileWithBytes(file, text, std::strlen(text))); };
+    const Case cases[] = {
+        {"nothing happened meanwhile", [](const juce::File&) {}, true, nullptr},
+        {"another version renamed over it", [&](const juce::File& f) { replace(f, "whole and newer"); },
+         false, "whole and newer"},
+        {"moved away and another version written",
+         [&](const juce::File& f)
+         {
+             ASSERT_TRUE(f.moveFileTo(f.getSiblingFile("elsewhere")));
+             replace(f, "written after");
+         },
+         false, "written after"},
+        {"gone", [](const juce::File& f) { ASSERT_TRUE(f.deleteFile()); }, false, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ScopedTestFolders folders;
+        const auto file = folders.root().getChildFile("settings");
+        const auto backup = folders.root().getChildFile("settings.bak");
+        replace(file, "damaged <");
+        const auto version = readFileVersion(file);
+        ASSERT_EQ(version.state, QXVFileVersion::State::read);
+        EXPECT_EQ(version.bytes.toString(), "damaged <");
+        EXPECT_TRUE(isVersionInPlace(file, version));
+
+        c.meanwhile(file);
+        EXPECT_EQ(moveVersionTo(file, version, backup), c.moved);
+        if (c.moved)
+            EXPECT_EQ(backup.loadFileAsString(), "damaged <");
+        else
+            EXPECT_FALSE(backup.exists());
+        if (c.leftInPlace == nullptr)
+            EXPECT_FALSE(file.exists());
+        else
+            EXPECT_EQ(file.loadFileAsString(), c.leftInPlace);
+        // No name used on the way is left behind.
+        EXPECT_TRUE(folders.root().findChildFiles(juce::File::findFiles, false, ".*").isEmpty());
+    }
+}
+
+TEST(FileVersions, AbsentFoldersAndFilesReadAsTheyAre)
+{
+    ScopedTestFolders folders;
+    const auto folder = folders.root().getChildFile("a folder");
+    ASSERT_TRUE(folder.createDirectory());
+    const auto empty = folders.root().getChildFile("empty");
+    ASSERT_TRUE(empty.create());
+    const struct
+    {
+        const char* what;
+        juce::File file;
+        QXVFileVersion::State state;
+    } cases[] = {
+        {"no file", folders.root().getChildFile("none"), QXVFileVersion::State::absent},
+        {"below a missing folder", folders.root().getChildFile("none/below"), QXVFileVersion::State::absent},
+        {"a folder in its place", folder, QXVFileVersion::State::absent},
+        {"an empty file", empty, QXVFileVersion::State::read},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const auto version = readFileVersion(c.file);
+        EXPECT_EQ(version.state, c.state);
+        EXPECT_EQ(version.bytes.getSize(), 0u);
+        EXPECT_EQ(isVersionInPlace(c.file, version), c.state == QXVFileVersion::State::read);
+    }
 }

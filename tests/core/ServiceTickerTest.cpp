@@ -22,6 +22,12 @@ double readFakeClock()
 {
     return fakeNow.load();
 }
+// The same clock standing elsewhere, as another test's clock may.
+std::atomic<double> clockShift{0.0};
+double readShiftedFakeClock()
+{
+    return fakeNow.load() + clockShift.load();
+}
 
 class ServiceTicker : public ::testing::Test
 {
@@ -229,6 +235,40 @@ TEST_F(ServiceTicker, AWakeOffTheAudioThreadIsServedAtOnce)
     fakeNow = fakeNow.load() + 1.0;
     QXVServiceTicker::tickNowForTesting();
     EXPECT_EQ(duty.calls, 1);
+}
+
+// A clock swapped for one standing far ahead or behind (another test's,
+// jumped by minutes) keeps what the ticker had pending: the rest of its busy
+// second and each duty's next turn, counted from now on the new clock.
+TEST_F(ServiceTicker, ASwappedClockKeepsTheBusySpellAndEachTurnWhereTheyWere)
+{
+    for (const double shift : {600000.0, -600000.0})
+    {
+        SCOPED_TRACE(shift);
+        CountingDuty duty(10);
+        settle();
+        ASSERT_EQ(QXVServiceTicker::getCurrentIntervalMs(), QXVServiceTicker::idleIntervalMs);
+        duty.duty.wake();
+        runFor(20.0);
+        ASSERT_EQ(QXVServiceTicker::getCurrentIntervalMs(), 10) << "busy once woken";
+
+        clockShift = shift;
+        QXVServiceTicker::setClockForTesting(readShiftedFakeClock);
+        duty.calls = 0;
+        runFor(500.0);
+        EXPECT_NEAR(duty.calls, 50, 2) << "still on its own cadence";
+        EXPECT_EQ(QXVServiceTicker::getCurrentIntervalMs(), 10);
+
+        runFor(QXVServiceTicker::lingerMs);
+        EXPECT_EQ(QXVServiceTicker::getCurrentIntervalMs(), QXVServiceTicker::idleIntervalMs)
+            << "a second after the wake it rests";
+        duty.calls = 0;
+        runFor(1000.0);
+        EXPECT_NEAR(duty.calls, 1000 / QXVServiceTicker::idleIntervalMs, 1);
+
+        QXVServiceTicker::setClockForTesting(readFakeClock);
+        clockShift = 0.0;
+    }
 }
 
 TEST_F(ServiceTicker, NoDutyNoTimer)

@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 using tessaly::test::ScopedTestFolders;
 
@@ -224,4 +227,32 @@ TEST(SupportFolderPaths, SubfoldersAreMadeLevelByLevelAndOnlyWhenAsked)
     product.getChildFile("Updates").replaceWithText("not a folder");
     EXPECT_EQ(getUpdatesFolder(), product.getChildFile("Updates"));
     EXPECT_TRUE(product.getChildFile("Updates").existsAsFile());
+}
+
+// Processes and threads starting at one moment make the support folder and a
+// subfolder together: each caller finds its folder there when its call
+// returns, whichever of them made the levels above it.
+TEST(SupportFolderPaths, CallersMakingTheFoldersAtOnceEachFindThemMade)
+{
+    ScopedTestFolders folders;
+    constexpr int threads = 8;
+    for (int round = 0; round < 60; ++round)
+    {
+        folders.setProductFolder(folders.root().getChildFile("r" + juce::String(round) + "/a/b/Tessaly"));
+        std::atomic<int> ready{0};
+        std::atomic<int> found{0};
+        std::vector<std::thread> workers;
+        for (int i = 0; i < threads; ++i)
+            workers.emplace_back(
+                [&]
+                {
+                    ++ready;
+                    while (ready.load() < threads)
+                        std::this_thread::yield();
+                    found += getProductSupportSubfolder("Presets", true).isDirectory() ? 1 : 0;
+                });
+        for (auto& worker : workers)
+            worker.join();
+        ASSERT_EQ(found.load(), threads) << "round " << round;
+    }
 }

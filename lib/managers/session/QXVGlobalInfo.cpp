@@ -2,6 +2,7 @@
 
 #include "constants/QXVSettingsKeys.h"
 #include "core/QXVDiskSpace.h"
+#include "core/QXVFileAccess.h"
 #include "core/QXVLog.h"
 #include "core/QXVMessageThread.h"
 #include "core/QXVSupportFolders.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <shared_mutex>
@@ -133,31 +135,21 @@ public:
         const ScopedWrite sl(lock);
         const auto& keys = globalSettingsKeys();
         const auto file = settingsFileInForce();
-        if (file.getFullPathName().isNotEmpty() && file.existsAsFile())
+        if (file.getFullPathName().isNotEmpty())
         {
-            juce::ValueTree loaded;
-            // The parser takes a document cut off after a whole attribute as
-            // whole: a file must also end with its root's close.
-            const auto text = file.loadFileAsString().trimEnd();
-            const auto xml = juce::parseXML(text);
-            const bool closedAsEnd = text.endsWith("</" + keys.GLOBAL_INFO.toString() + ">");
-            const bool whole =
-                xml != nullptr && (closedAsEnd || (xml->getNumChildElements() == 0 && text.endsWith("/>")));
-            if (whole && xml->hasTagName(keys.GLOBAL_INFO.toString()))
-                loaded = juce::ValueTree::fromXml(*xml);
-
-            if (loaded.isValid())
+            const auto found = readSettingsFile(file);
+            if (found.tree.isValid())
             {
                 // Assignment keeps the listeners of the tree object.
-                tree = loaded;
+                tree = found.tree;
                 if (keepValidValues())
                     save();
             }
-            else
+            else if (found.damaged)
             {
                 writeLogLineDirect("Failed to parse global.settings file. path=" + file.getFullPathName(),
                                    QXVLogLevel::ERROR);
-                keepAsBackup(file);
+                keepAsBackup(file, found.version);
                 // Only the first read starts empty; a re-read keeps the settings in force.
                 if (!hasLoaded)
                     tree = juce::ValueTree(keys.GLOBAL_INFO);
@@ -417,10 +409,76 @@ private:
         }
     }
 
-    static void keepAsBackup(const juce::File& file)
+    // The settings read from the file, or why there are none: no file (nothing
+    // logged), or a damaged one (the version judged so, to be kept aside).
+    struct FoundSettings
+    {
+        juce::ValueTree tree;
+        bool damaged = false;
+        QXVFileVersion version;
+    };
+
+    // The tree of a whole document with the settings' root, else an invalid one.
+    static juce::ValueTree parseWhole(const QXVFileVersion& version)
+    {
+        const auto& keys = globalSettingsKeys();
+        // The parser takes a document cut off after a whole attribute as
+        // whole: a file must also end with its root's close.
+        const auto text = version.bytes.toString().trimEnd();
+        const auto xml = juce::parseXML(text);
+        const bool closedAsEnd = text.endsWith("</" + keys.GLOBAL_INFO.toString() + ">");
+        const bool whole =
+            xml != nullptr && (closedAsEnd || (xml->getNumChildElements() == 0 && text.endsWith("/>")));
+        if (whole && xml->hasTagName(keys.GLOBAL_INFO.toString()))
+            return juce::ValueTree::fromXml(*xml);
+        return {};
+    }
+
+    // Other processes replace the file at any moment (each write a whole
+    // document renamed over it). A version is read through one descriptor, so
+    // it is whole as written; one that does not parse counts as damaged only
+    // while it stays in place and a second read a moment later finds it
+    // unchanged: one replaced meanwhile is followed to its successor, and one
+    // written in place by some other program gets the moment to be finished.
+    static FoundSettings readSettingsFile(const juce::File& file)
+    {
+        FoundSettings found;
+        for (int attempt = 0; attempt < maxSettingsReads; ++attempt)
+        {
+            auto version = readFileVersion(file);
+            if (version.state == QXVFileVersion::State::absent)
+                return found; // none there (another process may have put a damaged one aside)
+            if (version.state == QXVFileVersion::State::read)
+            {
+                found.tree = parseWhole(version);
+                if (found.tree.isValid())
+                    return found;
+                if (!isVersionInPlace(file, version))
+                    continue;
+            }
+            if (found.version.state == version.state && found.version.inode == version.inode &&
+                found.version.device == version.device && found.version.bytes == version.bytes)
+            {
+                found.damaged = true;
+                return found;
+            }
+            found.version = std::move(version);
+            std::this_thread::sleep_for(std::chrono::milliseconds(damageCheckPauseMs));
+        }
+        // Replaced over and over, never whole: damaged as last seen.
+        found.damaged = found.version.state != QXVFileVersion::State::absent;
+        return found;
+    }
+
+    static constexpr int maxSettingsReads = 50;
+    static constexpr int damageCheckPauseMs = 20;
+
+    // Moves the damaged version aside, and only that one: a whole file another
+    // process has written meanwhile stays in force.
+    static void keepAsBackup(const juce::File& file, const QXVFileVersion& version)
     {
         const auto backup = file.getSiblingFile(file.getFileName() + ".bak");
-        if (!file.moveFileTo(backup))
+        if (version.state != QXVFileVersion::State::read || !moveVersionTo(file, version, backup))
             writeLogLineDirect("Could not keep the unreadable settings file as " + backup.getFullPathName(),
                                QXVLogLevel::WARN);
         else
