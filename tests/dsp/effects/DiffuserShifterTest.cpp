@@ -394,7 +394,8 @@ TEST(FixedDiffuser, LongBlocksKeepThePositionRampsBounded)
 // position arithmetic and linear interpolation, the reads shuffled and
 // flipped and mixed by (-1)^popcount(i & k) / sqrt 8 in double. Short rings
 // that wrap many times, rings far longer than the caches with reads far back,
-// and delays gliding through the one-sample floor.
+// and delays gliding through the one-sample floor; the lines placed as each
+// stage of a network places them.
 TEST(FixedDiffuser, AStageFollowsTheLinesAndTheMixWrittenOut)
 {
     struct Case
@@ -402,12 +403,14 @@ TEST(FixedDiffuser, AStageFollowsTheLinesAndTheMixWrittenOut)
         const char* name;
         float fromScale, toScale; // the delay scale glides linearly over the run
         int samples;
+        int stagger; // the stage's place in its network (where its lines start)
     };
     const Case cases[] = {
-        {"short rings, steady", 19.0f, 19.0f, 3000},
-        {"short rings, gliding through the floor", 0.5f, 40.0f, 4000},
-        {"long rings, far back, gliding", 90000.0f, 60000.0f, 200000},
-        {"long rings, gliding up", 20000.0f, 110000.0f, 160000},
+        {"short rings, steady", 19.0f, 19.0f, 3000, 0},
+        {"short rings, gliding through the floor", 0.5f, 40.0f, 4000, 2},
+        {"short rings, third stage", 19.0f, 25.0f, 3000, 3},
+        {"long rings, far back, gliding", 90000.0f, 60000.0f, 200000, 1},
+        {"long rings, gliding up", 20000.0f, 110000.0f, 160000, 3},
     };
     constexpr int source[8] = {1, 3, 2, 0, 6, 5, 4, 7};
     constexpr double sign[8] = {1, -1, 1, -1, 1, -1, 1, -1};
@@ -420,8 +423,8 @@ TEST(FixedDiffuser, AStageFollowsTheLinesAndTheMixWrittenOut)
             std::array<float, 8> lengths{};
             for (size_t j = 0; j < 8; ++j)
                 lengths[j] = std::max(c.fromScale, c.toScale) * ratios[j] + 2.0f;
-            plainStage.allocateLines(lengths);
-            shapedStage.allocateLines(lengths);
+            plainStage.allocateLines(lengths, c.stagger);
+            shapedStage.allocateLines(lengths, c.stagger);
             const auto& sizes = shaped ? shapedStage.sizes : plainStage.sizes;
             std::mt19937 random(11);
             std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
