@@ -34,8 +34,12 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -535,9 +539,93 @@ void BM_EditorEngineRenderThread(benchmark::State& state)
 }
 BENCHMARK(BM_EditorEngineRenderThread)->Iterations(1)->Unit(benchmark::kSecond);
 
+// The render thread's CPU per second over `milliseconds` of the running
+// message loop.
+double renderCpuPerSecond(RenderingProcessor& rig, int milliseconds)
+{
+    const double before = rig.renderCpuSeconds();
+    const auto start = Clock::now();
+    tessaly::bench::runEventLoopFor(milliseconds);
+    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    return (rig.renderCpuSeconds() - before) / wall;
+}
+
+// The pairs of stretches a page's render case alternates: 5, or
+// TESSALY_EDITOR_PAIRS (a profiler's or a longer run's).
+int editorPairs()
+{
+    const char* text = std::getenv("TESSALY_EDITOR_PAIRS");
+    const int value = text != nullptr ? std::atoi(text) : 5;
+    return juce::jlimit(1, 100, value > 0 ? value : 5);
+}
+
+// With TESSALY_EDITOR_TRACE set, each stretch's start and end on the
+// monotonic clock (as `perf record -k CLOCK_MONOTONIC` stamps its samples)
+// and the render thread's id go to stderr, to tell a profile's shown
+// stretches from its closed ones.
+void traceStretch(const RenderingProcessor& rig, const char* what, bool start)
+{
+    static const bool tracing = std::getenv("TESSALY_EDITOR_TRACE") != nullptr;
+    if (!tracing)
+        return;
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    std::fprintf(stderr, "stretch %s %s %ld.%09ld render_tid %ld\n", what, start ? "start" : "end",
+                 static_cast<long>(t.tv_sec), static_cast<long>(t.tv_nsec), rig.getRenderThreadId());
+}
+
+// The render thread's CPU per second in alternating stretches: closed, then
+// the editor opened on the page and shown as a host shows it, then closed
+// again, `pairs` times, ending closed. Each shown stretch is set against the
+// mean of the closed stretches either side of it, so that a drift of the
+// machine's load between stretches cancels; the consecutive closed stretches'
+// differences tell what the noise alone does.
+struct RenderAlternation
+{
+    std::vector<double> closed, shown, aboveClosed, closedToClosed; // seconds a second
+};
+
+RenderAlternation alternateRenderWithEditor(RenderingProcessor& rig, int page, int pairs, int stretchMs)
+{
+    RenderAlternation result;
+    tessaly::test::runMessageLoopFor(1000);
+    const auto measureClosed = [&]
+    {
+        traceStretch(rig, "closed", true);
+        result.closed.push_back(renderCpuPerSecond(rig, stretchMs));
+        traceStretch(rig, "closed", false);
+    };
+    measureClosed();
+    for (int pair = 0; pair < pairs; ++pair)
+    {
+        {
+            OpenEditor open(rig, page);
+            auto& window = *open.editor;
+            window.addToDesktop(0);
+            window.setVisible(true);
+            tessaly::test::runMessageLoopFor(800); // the first paints
+            traceStretch(rig, "shown", true);
+            result.shown.push_back(renderCpuPerSecond(rig, stretchMs));
+            traceStretch(rig, "shown", false);
+            window.removeFromDesktop();
+        }
+        tessaly::test::runMessageLoopFor(400);
+        measureClosed();
+        const auto n = result.closed.size();
+        result.aboveClosed.push_back(result.shown.back() -
+                                     0.5 * (result.closed[n - 2] + result.closed[n - 1]));
+        result.closedToClosed.push_back(result.closed[n - 1] - result.closed[n - 2]);
+    }
+    return result;
+}
+
 // The render thread with the editor on screen on each page (0 Engine,
 // 1 Effects, 2 Explore, 3 Play), with no note or eight held notes, against the
-// same processor with the same notes and no editor, before and after.
+// same processor with the same notes and no editor, in alternating stretches
+// of two and a half seconds (five shown, six closed): ms of the render thread's CPU a
+// second, the median of the shown stretches' differences from the closed
+// ones beside them and those differences' range, and the closed stretches'
+// own differences (the noise of the measure in the same run).
 void BM_EditorPageRenderThread(benchmark::State& state)
 {
     if (!tessaly::bench::hasDisplay(state))
@@ -546,13 +634,26 @@ void BM_EditorPageRenderThread(benchmark::State& state)
     const int notes = static_cast<int>(state.range(1));
     RenderingProcessor rig;
     rig.holdNotes(notes);
-    RenderWithEditor measured;
+    RenderAlternation measured;
     for (auto _ : state)
-        measured = measureRenderWithEditor(rig, page, 1000);
+        measured = alternateRenderWithEditor(rig, page, editorPairs(), 2500);
     rig.holdNotes(0);
-    state.counters["closed_render_ms_per_s"] = measured.closed * 1e3;
-    state.counters["page_render_ms_per_s"] = measured.shown * 1e3;
-    state.counters["above_closed_ms_per_s"] = (measured.shown - measured.closed) * 1e3;
+    const auto absolute = [](std::vector<double> values)
+    {
+        for (auto& value : values)
+            value = std::abs(value);
+        return values;
+    };
+    const auto& above = measured.aboveClosed;
+    state.counters["closed_render_ms_per_s"] = median(measured.closed) * 1e3;
+    state.counters["page_render_ms_per_s"] = median(measured.shown) * 1e3;
+    state.counters["above_closed_ms_per_s"] = median(above) * 1e3;
+    state.counters["above_closed_min_ms_per_s"] = *std::min_element(above.begin(), above.end()) * 1e3;
+    state.counters["above_closed_max_ms_per_s"] = *std::max_element(above.begin(), above.end()) * 1e3;
+    // The median size of the change from one closed stretch to the next: what
+    // one difference of the measure is worth here.
+    state.counters["closed_to_closed_ms_per_s"] = median(absolute(measured.closedToClosed)) * 1e3;
+    state.counters["pairs"] = static_cast<double>(above.size());
     state.counters["goal_above_closed_ms_per_s"] = 2.0;
     const char* labels[] = {"Engine", "Effects", "Explore", "Play"};
     state.SetLabel((juce::String(labels[juce::jlimit(0, 3, page)]) + ", " + juce::String(notes) + " notes")
