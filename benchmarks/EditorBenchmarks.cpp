@@ -539,15 +539,27 @@ void BM_EditorEngineRenderThread(benchmark::State& state)
 }
 BENCHMARK(BM_EditorEngineRenderThread)->Iterations(1)->Unit(benchmark::kSecond);
 
-// The render thread's CPU per second over `milliseconds` of the running
-// message loop.
-double renderCpuPerSecond(RenderingProcessor& rig, int milliseconds)
+// The render thread over `milliseconds` of the running message loop: its CPU
+// per second, and the median CPU of its blocks (which a block slowed now and
+// then, by a preemption or an interrupt, moves little) per second of blocks.
+struct RenderStretch
+{
+    double perSecond = 0.0, medianBlockPerSecond = 0.0;
+};
+
+RenderStretch measureRenderStretch(RenderingProcessor& rig, int milliseconds)
 {
     const double before = rig.renderCpuSeconds();
+    const auto firstBlock = rig.getBlocksRendered();
     const auto start = Clock::now();
     tessaly::bench::runEventLoopFor(milliseconds);
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-    return (rig.renderCpuSeconds() - before) / wall;
+    const auto endBlock = rig.getBlocksRendered();
+    std::vector<double> blocks;
+    for (auto b = std::max(firstBlock, endBlock - RenderingProcessor::blockHistory); b < endBlock; ++b)
+        blocks.push_back(rig.blockCpuSeconds(b));
+    constexpr double blocksPerSecond = 48000.0 / RenderingProcessor::blockSize;
+    return {(rig.renderCpuSeconds() - before) / wall, median(blocks) * blocksPerSecond};
 }
 
 // The pairs of stretches a page's render case alternates: 5, or
@@ -582,20 +594,26 @@ void traceStretch(const RenderingProcessor& rig, const char* what, bool start)
 // differences tell what the noise alone does.
 struct RenderAlternation
 {
-    std::vector<double> closed, shown, aboveClosed, closedToClosed; // seconds a second
+    // Seconds a second: each stretch's, the shown ones' above the closed ones
+    // beside them, one closed stretch's change from the one before; the same
+    // of the median blocks.
+    std::vector<double> closed, shown, aboveClosed, closedToClosed;
+    std::vector<double> closedBlocks, shownBlocks, blocksAboveClosed;
 };
 
 RenderAlternation alternateRenderWithEditor(RenderingProcessor& rig, int page, int pairs, int stretchMs)
 {
     RenderAlternation result;
     tessaly::test::runMessageLoopFor(1000);
-    const auto measureClosed = [&]
+    const auto measure = [&](const char* what, std::vector<double>& perSecond, std::vector<double>& blocks)
     {
-        traceStretch(rig, "closed", true);
-        result.closed.push_back(renderCpuPerSecond(rig, stretchMs));
-        traceStretch(rig, "closed", false);
+        traceStretch(rig, what, true);
+        const auto stretch = measureRenderStretch(rig, stretchMs);
+        traceStretch(rig, what, false);
+        perSecond.push_back(stretch.perSecond);
+        blocks.push_back(stretch.medianBlockPerSecond);
     };
-    measureClosed();
+    measure("closed", result.closed, result.closedBlocks);
     for (int pair = 0; pair < pairs; ++pair)
     {
         {
@@ -604,17 +622,16 @@ RenderAlternation alternateRenderWithEditor(RenderingProcessor& rig, int page, i
             window.addToDesktop(0);
             window.setVisible(true);
             tessaly::test::runMessageLoopFor(800); // the first paints
-            traceStretch(rig, "shown", true);
-            result.shown.push_back(renderCpuPerSecond(rig, stretchMs));
-            traceStretch(rig, "shown", false);
+            measure("shown", result.shown, result.shownBlocks);
             window.removeFromDesktop();
         }
         tessaly::test::runMessageLoopFor(400);
-        measureClosed();
+        measure("closed", result.closed, result.closedBlocks);
         const auto n = result.closed.size();
-        result.aboveClosed.push_back(result.shown.back() -
-                                     0.5 * (result.closed[n - 2] + result.closed[n - 1]));
+        result.aboveClosed.push_back(result.shown.back() - 0.5 * (result.closed[n - 2] + result.closed[n - 1]));
         result.closedToClosed.push_back(result.closed[n - 1] - result.closed[n - 2]);
+        result.blocksAboveClosed.push_back(result.shownBlocks.back() -
+                                           0.5 * (result.closedBlocks[n - 2] + result.closedBlocks[n - 1]));
     }
     return result;
 }
@@ -624,8 +641,9 @@ RenderAlternation alternateRenderWithEditor(RenderingProcessor& rig, int page, i
 // same processor with the same notes and no editor, in alternating stretches
 // of two and a half seconds (five shown, six closed): ms of the render thread's CPU a
 // second, the median of the shown stretches' differences from the closed
-// ones beside them and those differences' range, and the closed stretches'
-// own differences (the noise of the measure in the same run).
+// ones beside them and those differences' range, the closed stretches' own
+// differences (the noise of the measure in the same run), and the same
+// difference of the stretches' median blocks.
 void BM_EditorPageRenderThread(benchmark::State& state)
 {
     if (!tessaly::bench::hasDisplay(state))
@@ -653,6 +671,9 @@ void BM_EditorPageRenderThread(benchmark::State& state)
     // The median size of the change from one closed stretch to the next: what
     // one difference of the measure is worth here.
     state.counters["closed_to_closed_ms_per_s"] = median(absolute(measured.closedToClosed)) * 1e3;
+    // The same of each stretch's median block (per second of blocks).
+    state.counters["median_block_above_closed_ms_per_s"] = median(measured.blocksAboveClosed) * 1e3;
+    state.counters["median_block_closed_ms_per_s"] = median(measured.closedBlocks) * 1e3;
     state.counters["pairs"] = static_cast<double>(above.size());
     state.counters["goal_above_closed_ms_per_s"] = 2.0;
     const char* labels[] = {"Engine", "Effects", "Explore", "Play"};
