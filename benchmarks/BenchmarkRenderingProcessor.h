@@ -48,6 +48,7 @@ public:
                 juce::MidiBuffer midi;
                 auto next = Clock::now();
                 int sounding = 0;
+                double lastEnd = threadCpuSeconds();
                 while (running)
                 {
                     // Notes 48, 49, ... held or let go to the count asked for.
@@ -57,12 +58,14 @@ public:
                         else
                             midi.addEvent(juce::MidiMessage::noteOff(1, 48 + --sounding), 0);
                     buffer.clear();
-                    const double before = threadCpuSeconds();
                     processor.processBlock(buffer, midi);
+                    // The thread's CPU since the last block's end (one clock read a block).
+                    const double now = threadCpuSeconds();
                     const auto done = blocksRendered.load(std::memory_order_relaxed);
                     blockCpu[static_cast<size_t>(done % blockHistory)].store(
-                        static_cast<float>(threadCpuSeconds() - before), std::memory_order_relaxed);
+                        static_cast<float>(now - lastEnd), std::memory_order_relaxed);
                     blocksRendered.store(done + 1, std::memory_order_release);
+                    lastEnd = now;
                     midi.clear();
                     next += std::chrono::milliseconds(10);
                     std::this_thread::sleep_until(next);
@@ -93,7 +96,8 @@ public:
     long getRenderThreadId() const { return renderThreadId.load(); }
 
     // Blocks rendered so far, and the CPU seconds of the render thread in
-    // block `index` (one of the last `blockHistory`).
+    // block `index` (one of the last `blockHistory`), from the end of the
+    // block before to its own.
     static constexpr int blockHistory = 1 << 14; // 164 s of blocks
     long long getBlocksRendered() const { return blocksRendered.load(std::memory_order_acquire); }
     double blockCpuSeconds(long long index) const
