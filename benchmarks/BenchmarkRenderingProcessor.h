@@ -2,8 +2,8 @@
 
 // A prepared processor as a host holds it: prepared at 48 kHz, rendering
 // silence on an audio thread of its own at the pace of real time, with that
-// thread's CPU clock and kernel thread id for the benchmarks that keep its
-// cost apart from everything else's.
+// thread's CPU clock, the CPU time of each of its recent blocks and its kernel
+// thread id for the benchmarks that keep its cost apart from everything else's.
 #include "BenchmarkTiming.h"
 #include "TessalyAudioProcessor.h"
 #include "managers/jobs/QXVThreadPoolManager.h"
@@ -16,6 +16,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -47,6 +48,7 @@ public:
                 juce::MidiBuffer midi;
                 auto next = Clock::now();
                 int sounding = 0;
+                double lastEnd = threadCpuSeconds();
                 while (running)
                 {
                     // Notes 48, 49, ... held or let go to the count asked for.
@@ -57,6 +59,13 @@ public:
                             midi.addEvent(juce::MidiMessage::noteOff(1, 48 + --sounding), 0);
                     buffer.clear();
                     processor.processBlock(buffer, midi);
+                    // The thread's CPU since the last block's end (one clock read a block).
+                    const double now = threadCpuSeconds();
+                    const auto done = blocksRendered.load(std::memory_order_relaxed);
+                    blockCpu[static_cast<size_t>(done % blockHistory)].store(
+                        static_cast<float>(now - lastEnd), std::memory_order_relaxed);
+                    blocksRendered.store(done + 1, std::memory_order_release);
+                    lastEnd = now;
                     midi.clear();
                     next += std::chrono::milliseconds(10);
                     std::this_thread::sleep_until(next);
@@ -86,6 +95,16 @@ public:
 
     long getRenderThreadId() const { return renderThreadId.load(); }
 
+    // Blocks rendered so far, and the CPU seconds of the render thread in
+    // block `index` (one of the last `blockHistory`), from the end of the
+    // block before to its own.
+    static constexpr int blockHistory = 1 << 14; // 164 s of blocks
+    long long getBlocksRendered() const { return blocksRendered.load(std::memory_order_acquire); }
+    double blockCpuSeconds(long long index) const
+    {
+        return blockCpu[static_cast<size_t>(index % blockHistory)].load(std::memory_order_relaxed);
+    }
+
     // Holds that many notes from the next block on (0 lets them go).
     void holdNotes(int count) { heldNotes = juce::jlimit(0, 64, count); }
 
@@ -102,6 +121,8 @@ private:
     std::atomic<bool> running{false};
     std::atomic<long> renderThreadId{0};
     std::atomic<int> heldNotes{0};
+    std::atomic<long long> blocksRendered{0};
+    std::array<std::atomic<float>, blockHistory> blockCpu{};
     clockid_t renderClock{};
 };
 } // namespace tessaly::bench

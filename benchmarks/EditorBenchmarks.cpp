@@ -34,8 +34,12 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -535,9 +539,155 @@ void BM_EditorEngineRenderThread(benchmark::State& state)
 }
 BENCHMARK(BM_EditorEngineRenderThread)->Iterations(1)->Unit(benchmark::kSecond);
 
+// The render thread over `milliseconds` of the running message loop: its CPU
+// per second, and the median CPU of its blocks (which a block slowed now and
+// then, by a preemption or an interrupt, moves little) per second of blocks.
+struct RenderStretch
+{
+    double perSecond = 0.0, medianBlockPerSecond = 0.0;
+    // The message thread's and the X server's CPU per second beside it (the
+    // server's 0 where its process was not found).
+    double messageThread = 0.0, xServer = 0.0;
+};
+
+RenderStretch measureRenderStretch(RenderingProcessor& rig, int milliseconds)
+{
+    const double before = rig.renderCpuSeconds();
+    const double ownBefore = ownCpuSeconds();
+    const double xBefore = xServerCpuSeconds();
+    const auto firstBlock = rig.getBlocksRendered();
+    const auto start = Clock::now();
+    tessaly::bench::runEventLoopFor(milliseconds);
+    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    const auto endBlock = rig.getBlocksRendered();
+    const double xAfter = xServerCpuSeconds();
+    std::vector<double> blocks;
+    for (auto b = std::max(firstBlock, endBlock - RenderingProcessor::blockHistory); b < endBlock; ++b)
+        blocks.push_back(rig.blockCpuSeconds(b));
+    constexpr double blocksPerSecond = 48000.0 / RenderingProcessor::blockSize;
+    return {(rig.renderCpuSeconds() - before) / wall, median(blocks) * blocksPerSecond,
+            (ownCpuSeconds() - ownBefore) / wall,
+            xBefore >= 0.0 && xAfter >= 0.0 ? (xAfter - xBefore) / wall : 0.0};
+}
+
+// The pairs of stretches a page's render case alternates: 5, or
+// TESSALY_EDITOR_PAIRS (a profiler's or a longer run's).
+int editorPairs()
+{
+    const char* text = std::getenv("TESSALY_EDITOR_PAIRS");
+    const int value = text != nullptr ? std::atoi(text) : 5;
+    return juce::jlimit(1, 100, value > 0 ? value : 5);
+}
+
+// With TESSALY_EDITOR_TRACE set, each stretch's start and end on the
+// monotonic clock (as `perf record -k CLOCK_MONOTONIC` stamps its samples)
+// and the render thread's id go to stderr, to tell a profile's shown
+// stretches from its closed ones.
+void traceStretch(const RenderingProcessor& rig, const char* what, bool start)
+{
+    static const bool tracing = std::getenv("TESSALY_EDITOR_TRACE") != nullptr;
+    if (!tracing)
+        return;
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    std::fprintf(stderr, "stretch %s %s %ld.%09ld render_tid %ld\n", what, start ? "start" : "end",
+                 static_cast<long>(t.tv_sec), static_cast<long>(t.tv_nsec), rig.getRenderThreadId());
+}
+
+// The render thread's CPU per second in alternating stretches: closed, then
+// with `shownStretch` (which shows what is measured, calls its argument to
+// measure and takes it away), then closed again, `pairs` times, ending
+// closed. Each shown stretch is set against the mean of the closed
+// stretches either side of it, so that a drift of the machine's load between
+// stretches cancels; the consecutive closed stretches' differences tell what
+// the noise alone does.
+struct RenderAlternation
+{
+    // Seconds a second: each stretch's, the shown ones' above the closed ones
+    // beside them, one closed stretch's change from the one before; the same
+    // of the median blocks.
+    std::vector<double> closed, shown, aboveClosed, closedToClosed;
+    std::vector<double> closedBlocks, shownBlocks, blocksAboveClosed;
+    // The message thread's and the X server's CPU a second in the shown stretches.
+    std::vector<double> shownMessageThread, shownXServer;
+};
+
+template <typename ShownStretch>
+RenderAlternation alternateRender(RenderingProcessor& rig, int pairs, int stretchMs,
+                                  ShownStretch shownStretch)
+{
+    RenderAlternation result;
+    tessaly::test::runMessageLoopFor(1000);
+    const auto measure = [&](const char* what, std::vector<double>& perSecond, std::vector<double>& blocks)
+    {
+        traceStretch(rig, what, true);
+        const auto stretch = measureRenderStretch(rig, stretchMs);
+        traceStretch(rig, what, false);
+        perSecond.push_back(stretch.perSecond);
+        blocks.push_back(stretch.medianBlockPerSecond);
+        return stretch;
+    };
+    measure("closed", result.closed, result.closedBlocks);
+    for (int pair = 0; pair < pairs; ++pair)
+    {
+        shownStretch(
+            [&]
+            {
+                const auto shown = measure("shown", result.shown, result.shownBlocks);
+                result.shownMessageThread.push_back(shown.messageThread);
+                result.shownXServer.push_back(shown.xServer);
+            });
+        tessaly::test::runMessageLoopFor(400);
+        measure("closed", result.closed, result.closedBlocks);
+        const auto n = result.closed.size();
+        result.aboveClosed.push_back(result.shown.back() -
+                                     0.5 * (result.closed[n - 2] + result.closed[n - 1]));
+        result.closedToClosed.push_back(result.closed[n - 1] - result.closed[n - 2]);
+        result.blocksAboveClosed.push_back(result.shownBlocks.back() -
+                                           0.5 * (result.closedBlocks[n - 2] + result.closedBlocks[n - 1]));
+    }
+    return result;
+}
+
+// The counters of an alternation, in ms of the render thread's CPU a second.
+void reportAlternation(benchmark::State& state, const RenderAlternation& measured)
+{
+    const auto absolute = [](std::vector<double> values)
+    {
+        for (auto& value : values)
+            value = std::abs(value);
+        return values;
+    };
+    const auto& above = measured.aboveClosed;
+    if (above.empty())
+        return;
+    state.counters["closed_render_ms_per_s"] = median(measured.closed) * 1e3;
+    state.counters["shown_render_ms_per_s"] = median(measured.shown) * 1e3;
+    state.counters["above_closed_ms_per_s"] = median(above) * 1e3;
+    state.counters["above_closed_min_ms_per_s"] = *std::min_element(above.begin(), above.end()) * 1e3;
+    state.counters["above_closed_max_ms_per_s"] = *std::max_element(above.begin(), above.end()) * 1e3;
+    // The median size of the change from one closed stretch to the next: what
+    // one difference of the measure is worth here.
+    state.counters["closed_to_closed_ms_per_s"] = median(absolute(measured.closedToClosed)) * 1e3;
+    // The same of each stretch's median block (per second of blocks).
+    state.counters["median_block_above_closed_ms_per_s"] = median(measured.blocksAboveClosed) * 1e3;
+    state.counters["median_block_closed_ms_per_s"] = median(measured.closedBlocks) * 1e3;
+    // What paints beside the render thread while shown.
+    state.counters["shown_message_thread_ms_per_s"] = median(measured.shownMessageThread) * 1e3;
+    state.counters["shown_x_server_ms_per_s"] = median(measured.shownXServer) * 1e3;
+    state.counters["pairs"] = static_cast<double>(above.size());
+    state.counters["goal_above_closed_ms_per_s"] = 2.0;
+}
+
 // The render thread with the editor on screen on each page (0 Engine,
 // 1 Effects, 2 Explore, 3 Play), with no note or eight held notes, against the
-// same processor with the same notes and no editor, before and after.
+// same processor with the same notes and no editor, in alternating stretches
+// of two and a half seconds (five shown, each with an editor opened for it as
+// a host opens one, six closed): ms of the render thread's CPU a second, the
+// median of the shown stretches' differences from the closed ones beside them
+// and those differences' range, the closed stretches' own differences (the
+// noise of the measure in the same run), and the same difference of the
+// stretches' median blocks.
 void BM_EditorPageRenderThread(benchmark::State& state)
 {
     if (!tessaly::bench::hasDisplay(state))
@@ -546,14 +696,21 @@ void BM_EditorPageRenderThread(benchmark::State& state)
     const int notes = static_cast<int>(state.range(1));
     RenderingProcessor rig;
     rig.holdNotes(notes);
-    RenderWithEditor measured;
+    RenderAlternation measured;
     for (auto _ : state)
-        measured = measureRenderWithEditor(rig, page, 1000);
+        measured = alternateRender(rig, editorPairs(), 2500,
+                                   [&](const auto& measure)
+                                   {
+                                       OpenEditor open(rig, page);
+                                       auto& window = *open.editor;
+                                       window.addToDesktop(0);
+                                       window.setVisible(true);
+                                       tessaly::test::runMessageLoopFor(800); // the first paints
+                                       measure();
+                                       window.removeFromDesktop();
+                                   });
     rig.holdNotes(0);
-    state.counters["closed_render_ms_per_s"] = measured.closed * 1e3;
-    state.counters["page_render_ms_per_s"] = measured.shown * 1e3;
-    state.counters["above_closed_ms_per_s"] = (measured.shown - measured.closed) * 1e3;
-    state.counters["goal_above_closed_ms_per_s"] = 2.0;
+    reportAlternation(state, measured);
     const char* labels[] = {"Engine", "Effects", "Explore", "Play"};
     state.SetLabel((juce::String(labels[juce::jlimit(0, 3, page)]) + ", " + juce::String(notes) + " notes")
                        .toStdString());
@@ -561,6 +718,52 @@ void BM_EditorPageRenderThread(benchmark::State& state)
 BENCHMARK(BM_EditorPageRenderThread)
     ->ArgsProduct({{0, 1, 2, 3}, {0, 8}})
     ->ArgNames({"page", "notes"})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+// The same alternation with eight held notes and no editor at all: in the
+// shown stretches a plain window of the editor's size whose `leaves` opaque
+// leaves (300 x 200 each, four to a row) take a new colour and line on every
+// frame at 60 frames a second, or with 0 leaves nothing on screen at all.
+// What any window painting beside the render thread does to its CPU (the
+// caches and memory it shares with the message thread and the X server),
+// and with nothing shown the measure's own bias and noise.
+void BM_RenderThreadBesidePlainWindow(benchmark::State& state)
+{
+    if (!tessaly::bench::hasDisplay(state))
+        return;
+    const int leaves = static_cast<int>(state.range(0));
+    RenderingProcessor rig;
+    rig.holdNotes(8);
+    RenderAlternation measured;
+    for (auto _ : state)
+        measured = alternateRender(rig, editorPairs(), 2500,
+                                   [&](const auto& measure)
+                                   {
+                                       if (leaves == 0)
+                                       {
+                                           tessaly::test::runMessageLoopFor(800);
+                                           measure();
+                                           return;
+                                       }
+                                       std::vector<juce::Rectangle<int>> areas;
+                                       for (int i = 0; i < leaves; ++i)
+                                           areas.push_back({(i % 4) * 300, (i / 4) * 200, 300, 200});
+                                       AnimatedReferenceWindow window(1200, 800, areas, 60.0);
+                                       window.addToDesktop(0);
+                                       window.setVisible(true);
+                                       tessaly::test::runMessageLoopFor(800);
+                                       measure();
+                                       window.removeFromDesktop();
+                                   });
+    rig.holdNotes(0);
+    reportAlternation(state, measured);
+    state.SetLabel(leaves == 0 ? "8 notes, nothing shown" : "8 notes, a plain window animating");
+}
+BENCHMARK(BM_RenderThreadBesidePlainWindow)
+    ->Arg(0)
+    ->Arg(16)
+    ->ArgName("leaves")
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 
