@@ -53,6 +53,21 @@ double trimmedResidentMb()
     return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
+// The process's threads now (0 when unknown).
+int threadCount()
+{
+    int threads = 0;
+    if (FILE* status = std::fopen("/proc/self/status", "r"))
+    {
+        char line[256];
+        while (std::fgets(line, sizeof(line), status) != nullptr)
+            if (std::sscanf(line, "Threads: %d", &threads) == 1)
+                break;
+        std::fclose(status);
+    }
+    return threads;
+}
+
 // The loudest sample of `blocks` blocks with a chord held from the first.
 float playChord(juce::AudioPluginInstance& plugin, int blocks)
 {
@@ -233,13 +248,17 @@ public:
 
         const int warmUp = juce::jmax(1, options.cycles / 10);
         double warmRss = 0.0;
+        int warmThreads = 0;
         int silent = 0, firstSilent = -1;
         juce::MemoryBlock carried;
         for (int cycle = 0; cycle < options.cycles; ++cycle)
         {
             watchdog.enter("cycles.cycle-" + juce::String(cycle));
             if (cycle == warmUp)
+            {
                 warmRss = trimmedResidentMb();
+                warmThreads = threadCount();
+            }
             auto plugin = create();
             if (plugin == nullptr)
                 return finish(started);
@@ -311,6 +330,10 @@ public:
 
         watchdog.enter("cycles.settle");
         pump(300);
+        // The last instances' threads end in their own time (later on a loaded
+        // machine); their stacks and caches are counted once they have, within 30 s.
+        for (int step = 0; step < 300 && warmThreads > 0 && threadCount() > warmThreads; ++step)
+            pump(100);
         if (options.rssGrowthLimitMb > 0.0)
         {
             const double endRss = trimmedResidentMb();
@@ -319,7 +342,8 @@ public:
                           juce::String(warmRss, 1) + " MB after " + juce::String(warmUp) + " cycles, " +
                               juce::String(endRss, 1) + " MB after " + juce::String(options.cycles) +
                               " (growth " + juce::String(growth, 2) + " MB, limit " +
-                              juce::String(options.rssGrowthLimitMb, 1) + ")");
+                              juce::String(options.rssGrowthLimitMb, 1) + "; threads " +
+                              juce::String(warmThreads) + " then " + juce::String(threadCount()) + ")");
         }
 
         watchdog.enter("cycles.close");
