@@ -71,7 +71,7 @@ QXVProcessorInterface* QXVTessalyMainView::withStartViewDefaults(QXVProcessorInt
 QXVTessalyMainView::QXVTessalyMainView(QXVProcessorInterface* processorInterface)
     : QXVMainViewBase(withStartViewDefaults(processorInterface), QXVBinaryData::Auth_Header_Tessaly_svg,
                       QXVBinaryData::Auth_Header_Tessaly_svgSize, productCredits()),
-      playView(std::make_unique<QXVTessalyPlayView>(processorInterface)), leftBar(processorInterface),
+      playView(std::make_unique<QXVTessalyPlayView>(processorInterface, true)), leftBar(processorInterface),
       modulationToolbar(processorInterface),
       bottomPanel(std::make_unique<QXVBottomPanel>(processorInterface)),
       floatingPresetView(processorInterface), topBar(processorInterface)
