@@ -16,6 +16,7 @@
 #include <cmath>
 #include <functional>
 #include <set>
+#include <vector>
 
 using namespace tessaly::test::ui;
 using tessaly::test::dispatchUntil;
