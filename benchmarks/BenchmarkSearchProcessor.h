@@ -3,8 +3,8 @@
 #include "managers/backend/QXVBackendContentManager.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseSearch.h"
-#include "managers/jobs/QXVActionableIssueManager.h"
 #include "managers/jobs/QXVThreadPoolManager.h"
+#include "managers/notices/QXVActionableIssueManager.h"
 #include "managers/session/QXVGlobalInfo.h"
 #include "support/FakeProcessorInterface.h"
 

@@ -7,15 +7,39 @@
 
 #include <juce_events/juce_events.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
 namespace tessaly::bench
 {
 using Clock = std::chrono::steady_clock;
+
+// The seconds of audio a long render benchmark measures: 10, or
+// TESSALY_BENCH_SECONDS (a profiler's shorter run).
+inline double benchSeconds()
+{
+    static const double seconds = []
+    {
+        const char* text = std::getenv("TESSALY_BENCH_SECONDS");
+        const double value = text != nullptr ? std::atof(text) : 10.0;
+        return value > 0.0 ? value : 10.0;
+    }();
+    return seconds;
+}
+
+// The calling thread's CPU time in seconds.
+inline double threadCpuSeconds()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1.0e-9 * static_cast<double>(t.tv_nsec);
+}
 
 // Nanoseconds per iteration of a loop that ran `iterations` times in `total`.
 inline double nanosecondsPer(Clock::duration total, benchmark::IterationCount iterations)

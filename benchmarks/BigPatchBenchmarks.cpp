@@ -13,6 +13,7 @@
 // reverb added, on silence after its tail.
 
 #include "BenchmarkHostedPlugin.h"
+#include "BenchmarkTiming.h"
 #include "TessalyAudioProcessor.h"
 #include "graph/QXVAudioGraphManager.h"
 #include "graph/QXVProcessorGroup.h"
@@ -21,8 +22,6 @@
 #include "support/ScopedTestFolders.h"
 
 #include <benchmark/benchmark.h>
-
-#include <time.h>
 
 #include <cstdlib>
 #include <functional>
@@ -33,19 +32,8 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int block = 512;
 // TESSALY_BENCH_SECONDS shortens the measured stretch (a profiler's run).
-const double seconds = []
-{
-    const char* text = std::getenv("TESSALY_BENCH_SECONDS");
-    const double value = text != nullptr ? std::atof(text) : 10.0;
-    return value > 0.0 ? value : 10.0;
-}();
-
-double threadCpuSeconds()
-{
-    timespec t{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + 1.0e-9 * static_cast<double>(t.tv_nsec);
-}
+const double seconds = tessaly::bench::benchSeconds();
+using tessaly::bench::threadCpuSeconds;
 
 struct InProcess
 {

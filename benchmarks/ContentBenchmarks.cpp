@@ -2,9 +2,9 @@
 // sample whole. Each benchmark runs a plain reference in the same run and
 // reports the ratio. (Queueing content issues: ServiceBenchmarks.)
 
-#include "managers/content/QXVBrenvikAudioFormats.h"
-#include "managers/content/QXVCipherStream.h"
-#include "managers/content/QXVContentFiles.h"
+#include "managers/files/QXVBrenvikAudioFormats.h"
+#include "managers/files/QXVCipherStream.h"
+#include "managers/files/QXVContentFiles.h"
 #include "support/ScopedTestFolders.h"
 
 #include <benchmark/benchmark.h>

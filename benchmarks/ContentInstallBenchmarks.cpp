@@ -9,7 +9,7 @@
 #include "BenchmarkTiming.h"
 #include "TessalyAudioProcessor.h"
 #include "graph/QXVAudioGraphManager.h"
-#include "managers/content/QXVCipherStream.h"
+#include "managers/files/QXVCipherStream.h"
 #include "managers/presets/QXVPresetManager.h"
 #include "nodes/QXVTessalyNode.h"
 

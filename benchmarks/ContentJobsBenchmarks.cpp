@@ -10,8 +10,8 @@
 
 #include "managers/content/ContentTestSupport.h"
 #include "managers/database_manager/services/QXVDatabaseFavorites.h"
-#include "managers/jobs/QXVBackgroundJobs.h"
-#include "managers/jobs/QXVDownloadAllJob.h"
+#include "managers/library/QXVBackgroundJobs.h"
+#include "managers/library/QXVDownloadAllJob.h"
 #include "managers/requests/QXVDownloadRequest.h"
 #include "support/FakeContentPacks.h"
 #include "support/MessageLoop.h"

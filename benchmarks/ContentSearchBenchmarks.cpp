@@ -9,11 +9,11 @@
 #include "BenchmarkSearchProcessor.h"
 #include "BenchmarkTiming.h"
 #include "managers/backend/QXVBackendContentManager.h"
+#include "managers/backend/QXVLocalSearchJob.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseSearch.h"
-#include "managers/jobs/QXVActionableIssueManager.h"
-#include "managers/jobs/QXVLocalSearchJob.h"
 #include "managers/jobs/QXVThreadPoolManager.h"
+#include "managers/notices/QXVActionableIssueManager.h"
 #include "managers/session/QXVGlobalInfo.h"
 #include "support/FakeProcessorInterface.h"
 

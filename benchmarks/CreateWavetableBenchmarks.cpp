@@ -3,8 +3,8 @@
 #include "BenchmarkTiming.h"
 #include "TessalyAudioProcessor.h"
 #include "dsp/wavetables/QXVWaveSlicer.h"
-#include "managers/jobs/QXVActionableIssueManager.h"
 #include "managers/jobs/QXVThreadPoolManager.h"
+#include "managers/notices/QXVActionableIssueManager.h"
 #include "ui/sources/QXVCreateWavetablePanel.h"
 
 #include <benchmark/benchmark.h>

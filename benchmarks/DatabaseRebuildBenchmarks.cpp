@@ -9,9 +9,9 @@
 
 #include "core/QXVSupportFolders.h"
 #include "managers/content/DownloadTestSupport.h"
-#include "managers/database_manager/QXVRebuildDatabaseJob.h"
 #include "managers/database_manager/RebuildTestSupport.h"
 #include "managers/database_manager/UserContentTestSupport.h"
+#include "managers/library/QXVRebuildDatabaseJob.h"
 #include "managers/presets/QXVPresetManager.h"
 #include "support/MessageLoop.h"
 

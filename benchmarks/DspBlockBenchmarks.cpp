@@ -8,7 +8,7 @@
 // Compare the rows of one run as ratios.
 
 #include "dsp/base/QXVFFT.h"
-#include "dsp/effects/tone/QXVShapingFunctions.h"
+#include "dsp/blocks/QXVShapingFunctions.h"
 #include "dsp/effects/tone/QXVSoftClipLimiter.h"
 #include "dsp/filters/QXVMultiFilter.h"
 #include "dsp/filters/QXVTPTFilter.h"

@@ -5,7 +5,7 @@
 // settings, the magnitude curve, the response record and the state copy.
 // Items are stereo samples (or calls); compare the rows of one run as ratios.
 
-#include "dsp/FilterReference.h"
+#include "dsp/filters/FilterReference.h"
 #include "dsp/filters/QXVDorrelFilter.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>

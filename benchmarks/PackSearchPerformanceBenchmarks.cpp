@@ -14,9 +14,9 @@
 #include "BenchmarkFolders.h"
 #include "BenchmarkSearchProcessor.h"
 #include "BenchmarkTiming.h"
-#include "managers/CloudTestSupport.h"
+#include "managers/backend/CloudTestSupport.h"
 #include "managers/backend/QXVBrowserSearchRequest.h"
-#include "managers/jobs/QXVLocalSearchJob.h"
+#include "managers/backend/QXVLocalSearchJob.h"
 #include "support/AnalyticsTestRig.h"
 
 #include <benchmark/benchmark.h>

@@ -6,7 +6,7 @@
 // core they take), without and with the correction at a fifth up. Compare
 // the rows of one run as ratios.
 
-#include "dsp/PhaseVocoderDriver.h"
+#include "dsp/spectral/PhaseVocoderDriver.h"
 #include "dsp/spectral/QXVTimeStretcher.h"
 
 #include <benchmark/benchmark.h>

@@ -16,7 +16,7 @@
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
 #include "managers/database_manager/services/QXVDatabaseUserContent.h"
-#include "managers/presets/QXVPresetFiles.h"
+#include "managers/files/QXVPresetFiles.h"
 #include "managers/presets/QXVPresetManager.h"
 #include "managers/presets/QXVPresetSave.h"
 #include "managers/session/QXVMessageManager.h"

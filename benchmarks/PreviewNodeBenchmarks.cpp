@@ -9,9 +9,9 @@
 #include "constants/QXVMessageNames.h"
 #include "graph/QXVAudioGraphManager.h"
 #include "managers/backend/QXVBackendContentManager.h"
-#include "managers/content/QXVCipherStream.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
+#include "managers/files/QXVCipherStream.h"
 #include "nodes/QXVAudioPreviewNode.h"
 
 #include <benchmark/benchmark.h>

@@ -4,7 +4,7 @@
 
 #include "core/QXVFileAccess.h"
 #include "core/QXVTextCase.h"
-#include "managers/jobs/QXVActionableIssueManager.h"
+#include "managers/notices/QXVActionableIssueManager.h"
 #include "managers/session/QXVGlobalInfo.h"
 
 #include <benchmark/benchmark.h>

@@ -9,9 +9,9 @@
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/jobs/QXVThreadPoolManager.h"
 #include "managers/session/QXVLogger.h"
+#include "managers/support/QXVSupportPackage.h"
 #include "support/MessageLoop.h"
 #include "support/ScopedTestFolders.h"
-#include "ui/rack/QXVSupportPackage.h"
 
 #include <SQLiteCpp/Database.h>
 #include <benchmark/benchmark.h>

@@ -117,24 +117,24 @@ std::unique_ptr<juce::Component> makeControl(int kind, QXVProcessorInterface* pr
     if (kind < firstSwitch)
     {
         auto d = std::make_unique<QXVDropdown>(processor);
-        d->setStyle(kind);
+        d->setStyle(static_cast<QXVDropdownLook::Look>(kind));
         const char* const names[] = {"Sine", "Triangle", "Saw", "Square", "Noise"};
         for (int i = 0; i < 5; ++i)
             d->getDropdownBase().addItem(names[i], i + 1);
         d->getDropdownBase().setSelectedId(3, juce::dontSendNotification);
-        if (kind == QXVDropdown::FlatTextWithLabel)
+        if (kind == QXVDropdownLook::FlatTextWithLabel)
         {
             d->getStyle().labelText = "Wave";
             d->_updateLookAndFeel();
         }
-        d->setSize(kind == QXVDropdown::DarkMini ? 120 : 200, 24);
+        d->setSize(kind == QXVDropdownLook::DarkMini ? 120 : 200, 24);
         return d;
     }
     if (kind < threeStateCircle)
     {
         const int style = kind - firstSwitch;
         auto s = std::make_unique<QXVTwoOptionRadioButton>(processor);
-        s->setStyle(style);
+        s->setStyle(static_cast<QXVTwoOptionLook::Look>(style));
         s->setOptionTexts("LFO", "ENV");
         s->setToggleState(true, juce::dontSendNotification);
         if (style < 2)

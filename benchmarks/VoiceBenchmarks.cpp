@@ -7,7 +7,7 @@
 
 #include "BenchmarkTiming.h"
 #include "TessalyAudioProcessor.h"
-#include "dsp/oscillators/QXVUnison.h"
+#include "dsp/blocks/QXVUnison.h"
 #include "dsp/voice/QXVVoiceModules.h"
 #include "dsp/voice/QXVWavetableVoiceModule.h"
 #include "graph/QXVAudioGraphManager.h"
@@ -123,11 +123,11 @@ void BM_VoiceModuleSettingsTick(benchmark::State& state)
         f.cutoff = 1000.0f + 100.0f * wobble;
         g.gain = -3.0f + wobble;
         const auto t0 = Clock::now();
-        wavetable->setParameters(&w, false);
+        wavetable->setParameters(w, false);
         const auto t1 = Clock::now();
-        filter->setParameters(&f, false);
+        filter->setParameters(f, false);
         const auto t2 = Clock::now();
-        gain->setParameters(&g, false);
+        gain->setParameters(g, false);
         const auto t3 = Clock::now();
         copies[static_cast<size_t>(tick & 1)] = w; // the reference: copying the record
         benchmark::ClobberMemory();

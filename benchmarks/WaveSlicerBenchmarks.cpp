@@ -14,8 +14,8 @@
 //   of 15 s of noise (manual time).
 
 #include "BenchmarkMemory.h"
-#include "dsp/WaveSlicerReference.h"
 #include "dsp/wavetables/QXVWaveSlicer.h"
+#include "dsp/wavetables/WaveSlicerReference.h"
 #include "support/FakeProcessorInterface.h"
 #include "support/ScopedTestFolders.h"
 

@@ -24,7 +24,7 @@
 // - UN_UpdateGains (1, 4, 16 voices; width still or ramping) against
 //   UN_PlainGains, a loop writing fixed gains.
 
-#include "dsp/oscillators/QXVUnison.h"
+#include "dsp/blocks/QXVUnison.h"
 #include "dsp/oscillators/QXVWavetableOscillator.h"
 #include "dsp/samples/QXVInMemorySample.h"
 #include "dsp/samples/QXVSamplePlayhead.h"

@@ -1,13 +1,28 @@
 # Fails when a file in lib/, apps/ or tools/ includes a file of a higher layer.
 # The layers, lowest first, are the folders of lib/ in the order of TESSALY_LAYERS,
 # then apps/ and tools/. A file may include its own layer and any lower one.
-# Inside lib/ui the area folders are layers too, lowest first in the order of
-# TESSALY_UI_AREAS: the toolkit at the bottom, the shell that composes the
-# editor at the top. A file directly in lib/ui sits above every area.
+# Inside lib/ui, lib/managers and lib/dsp the folders are layers too, lowest first
+# in the order of TESSALY_UI_AREAS, TESSALY_MANAGERS_FOLDERS and TESSALY_DSP_FOLDERS
+# (a deeper folder belongs to its folder there). In lib/ui the toolkit is at the
+# bottom and the shell that composes the editor at the top; in lib/managers the
+# session and the bus, then the records and notices every service reports with,
+# up to the library jobs that tie the database, content, presets and back-end
+# together; in lib/dsp the plain-function kit and the shared blocks, then the
+# kinds that use them. A file directly in one of these three sits above its folders.
 # Tests and benchmarks may include anything and are not read.
 # Usage: cmake -DSOURCE_DIR=<repo> -P LintLayers.cmake
 set(TESSALY_LAYERS core constants parameters services managers dsp graph processor nodes ui apps tools)
 set(TESSALY_UI_AREAS toolkit keyboard modulation play browser sources effects rack instrument shell)
+set(TESSALY_MANAGERS_FOLDERS
+    session records notices jobs files requests analytics modulation database_manager content presets backend library
+    support)
+set(TESSALY_DSP_FOLDERS
+    kit base blocks filters modulators midi mpe spectral wavetables samples oscillators voice effects analysis)
+# The layers whose folders are ordered, and the list that orders each.
+set(TESSALY_ORDERED_LAYERS ui managers dsp)
+set(TESSALY_FOLDERS_ui ${TESSALY_UI_AREAS})
+set(TESSALY_FOLDERS_managers ${TESSALY_MANAGERS_FOLDERS})
+set(TESSALY_FOLDERS_dsp ${TESSALY_DSP_FOLDERS})
 
 if(NOT DEFINED SOURCE_DIR)
     message(FATAL_ERROR "SOURCE_DIR is not set")
@@ -18,8 +33,8 @@ get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
 function(layer_of_path path out)
     file(RELATIVE_PATH relative "${SOURCE_DIR}" "${path}")
     set(layer "")
-    if(relative MATCHES "^lib/ui/([^/]+)/")
-        set(layer "ui/${CMAKE_MATCH_1}")
+    if(relative MATCHES "^lib/(ui|managers|dsp)/([^/]+)/")
+        set(layer "${CMAKE_MATCH_1}/${CMAKE_MATCH_2}")
     elseif(relative MATCHES "^lib/([^/]+)/")
         set(layer "${CMAKE_MATCH_1}")
     elseif(relative MATCHES "^apps/")
@@ -52,26 +67,32 @@ function(resolve_include including included out)
 endfunction()
 
 # The rank of a layer (higher ranks are higher layers), or -1 for an unknown one.
+# A folder of an ordered layer ranks by its place in that layer's list; a file
+# directly in the layer ranks above all of them.
 function(rank_of_layer layer out)
-    set(area "")
-    if(layer MATCHES "^ui/(.+)$")
-        set(area "${CMAKE_MATCH_1}")
-        set(layer ui)
+    set(folder "")
+    if(layer MATCHES "^([^/]+)/(.+)$")
+        set(folder "${CMAKE_MATCH_2}")
+        set(layer "${CMAKE_MATCH_1}")
     endif()
     list(FIND TESSALY_LAYERS "${layer}" rank)
     if(rank EQUAL -1)
         set(${out} -1 PARENT_SCOPE)
         return()
     endif()
-    list(LENGTH TESSALY_UI_AREAS areaRank)
-    if(NOT area STREQUAL "")
-        list(FIND TESSALY_UI_AREAS "${area}" areaRank)
-        if(areaRank EQUAL -1)
-            set(${out} -1 PARENT_SCOPE)
-            return()
+    set(folderRank 0)
+    list(FIND TESSALY_ORDERED_LAYERS "${layer}" ordered)
+    if(NOT ordered EQUAL -1)
+        list(LENGTH TESSALY_FOLDERS_${layer} folderRank)
+        if(NOT folder STREQUAL "")
+            list(FIND TESSALY_FOLDERS_${layer} "${folder}" folderRank)
+            if(folderRank EQUAL -1)
+                set(${out} -1 PARENT_SCOPE)
+                return()
+            endif()
         endif()
     endif()
-    math(EXPR rank "${rank} * 100 + ${areaRank}")
+    math(EXPR rank "${rank} * 100 + ${folderRank}")
     set(${out} ${rank} PARENT_SCOPE)
 endfunction()
 
@@ -123,7 +144,7 @@ endforeach()
 
 if(unknown)
     list(REMOVE_DUPLICATES unknown)
-    message(SEND_ERROR "folders of lib/ without a layer: ${unknown}; add them to TESSALY_LAYERS (lib/ui's areas to TESSALY_UI_AREAS) in cmake/LintLayers.cmake and to the README")
+    message(SEND_ERROR "folders of lib/ without a layer: ${unknown}; add them to TESSALY_LAYERS (the folders of lib/ui, lib/managers and lib/dsp to TESSALY_UI_AREAS, TESSALY_MANAGERS_FOLDERS and TESSALY_DSP_FOLDERS) in cmake/LintLayers.cmake and to docs/architecture.md")
     math(EXPR failures "${failures} + 1")
 endif()
 if(failures GREATER 0)

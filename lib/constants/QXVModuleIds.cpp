@@ -1,5 +1,6 @@
 #include "QXVModuleIds.h"
 
+#include "constants/QXVNodeClassNames.h"
 #include "constants/QXVNodeKindConstants.h"
 #include "constants/QXVParameterNames.h"
 
@@ -9,24 +10,11 @@ namespace
 {
 QXVConstructionCounter builds;
 
-const char* const midiModulatorClasses[] = {
-    "QXVMidiModKeyTrackNode",      "QXVMidiModStrikeVelocityNode",     "QXVMidiModGlidePitchNode",
-    "QXVMidiModSlideModWheelNode", "QXVMidiModPressureAfterTouchNode", "QXVMidiModLiftNoteOffNode",
-};
-
-const char* const modulationSlotClasses[] = {
-    "QXVADSRNode",
-    "QXVSynthMorphingLFONode",
-    "QXVSynthClickableEnvelopeNode",
-    "QXVSynthEnvelopeFollowerNode",
-};
-
-const char* const effectClasses[numEffectPositions] = {
-    "QXVTarvoChorusNode",   "QXVNimbrelDelayNode",          "QXVDorrelFilterNode",
-    "QXVVelkorEQNode",      "QXVMultiJorvinDistortionNode", "QXVPardunePhaserNode",
-    "QXVPlenthReverbNode",  "QXVQuillaneCompressorNode",    "QXVGraddoShifterNode",
-    "QXVSarnetFlangerNode",
-};
+juce::String classNameOf(int nodeType)
+{
+    const auto name = QXVNodeClassNames::byType[nodeType];
+    return juce::String(name.data(), name.size());
+}
 
 juce::String slotLetter(int slot)
 {
@@ -45,10 +33,10 @@ juce::StringArray makeModuleIds()
         ids.add("QXVMacroNode_Macro_" + juce::String(n));
     ids.add("QXVADSRNode_Amp_Adsr");
     for (int n = 1; n <= 9; ++n)
-        for (const char* nodeClass : modulationSlotClasses)
-            ids.add(juce::String(nodeClass) + "_Mod_Slot_" + juce::String(n));
-    for (const char* nodeClass : midiModulatorClasses)
-        ids.add(juce::String(nodeClass) + "_Main");
+        for (const int type : modulationSlotNodeTypes)
+            ids.add(classNameOf(type) + "_Mod_Slot_" + juce::String(n));
+    for (const int type : midiModulatorNodeTypes)
+        ids.add(classNameOf(type) + "_Main");
     ids.add("QXVRootKeyboardStateNode_Main");
     ids.add("QXVMidiManipulatorNode_Main");
     ids.add("QXVTessalyNode_Main");
@@ -58,8 +46,8 @@ juce::StringArray makeModuleIds()
         const auto slotName = "_Slot" + slotLetter(slot);
         ids.add("QXVStereoSendNode" + slotName + "_Input");
         ids.add("QXVStereoSendNode" + slotName);
-        for (const char* nodeClass : effectClasses)
-            ids.add(juce::String(nodeClass) + slotName);
+        for (const int type : effectNodeTypes)
+            ids.add(classNameOf(type) + slotName);
         ids.add("QXVStereoSendNode" + slotName + "_Output");
     }
     ids.add("QXVStereoSendNode_Bank1_Output");

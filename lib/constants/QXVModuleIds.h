@@ -11,6 +11,11 @@ namespace QXVModuleIds
 inline constexpr int numModules = 175;
 inline constexpr int numParameters = 1533;
 inline constexpr int numEffectSlots = 9;
+// Module numbers of the fixed modules that code reaches by number.
+inline constexpr int midiInputModule = 2;
+inline constexpr int midiManipulatorModule = 51;
+inline constexpr int synthModule = 52;
+inline constexpr int midiOutputModule = 175;
 // Module numbers of the effect slots: slot s (A = 0) adds s times this.
 inline constexpr int effectSlotStride = 13;
 
@@ -29,6 +34,14 @@ enum EffectPosition
     flangerPosition,
     numEffectPositions
 };
+
+// The node type number at each effect position, at each position of a
+// modulation slot (envelope, morphing LFO, drawn curve, envelope follower) and
+// of the six MIDI modulators in module order (key track, strike, glide, slide,
+// pressure, lift).
+inline constexpr int effectNodeTypes[numEffectPositions] = {4, 8, 12, 11, 6, 7, 3, 10, 9, 5};
+inline constexpr int modulationSlotNodeTypes[4] = {15, 17, 13, 14};
+inline constexpr int midiModulatorNodeTypes[6] = {18, 19, 21, 20, 22, 23};
 
 // Module number of an effect node: position in the slot, slot 0 (A) to 8 (I).
 constexpr int effectModuleNumber(int position, int slot)

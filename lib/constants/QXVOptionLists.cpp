@@ -1,6 +1,7 @@
 #include "QXVOptionLists.h"
 
 #include "constants/QXVGlyphs.h"
+#include "constants/QXVNodeClassNames.h"
 #include "constants/QXVNodeKindConstants.h"
 
 namespace QXVOptionLists
@@ -15,6 +16,14 @@ juce::StringArray withPrefix(const juce::StringArray& list, int first, int end, 
     for (int i = first; i < end; ++i)
         result.add(prefix + list[i]);
     return result;
+}
+
+juce::StringArray classNamesByType()
+{
+    juce::StringArray names;
+    for (const auto name : QXVNodeClassNames::byType)
+        names.add(juce::String(name.data(), name.size()));
+    return names;
 }
 
 juce::StringArray reversed(const juce::StringArray& list)
@@ -61,33 +70,7 @@ struct Group
     juce::StringArray noteNamesSharp;
     juce::StringArray noteNamesFlat;
     juce::StringArray noteNamesSharpFlat;
-    juce::StringArray nodeClassNames{"QXVTessalyNode",
-                                     "QXVTessalyOutputNode",
-                                     "QXVStereoSendNode",
-                                     "QXVPlenthReverbNode",
-                                     "QXVTarvoChorusNode",
-                                     "QXVSarnetFlangerNode",
-                                     "QXVMultiJorvinDistortionNode",
-                                     "QXVPardunePhaserNode",
-                                     "QXVNimbrelDelayNode",
-                                     "QXVGraddoShifterNode",
-                                     "QXVQuillaneCompressorNode",
-                                     "QXVVelkorEQNode",
-                                     "QXVDorrelFilterNode",
-                                     "QXVSynthClickableEnvelopeNode",
-                                     "QXVSynthEnvelopeFollowerNode",
-                                     "QXVADSRNode",
-                                     "QXVMacroNode",
-                                     "QXVSynthMorphingLFONode",
-                                     "QXVMidiModKeyTrackNode",
-                                     "QXVMidiModStrikeVelocityNode",
-                                     "QXVMidiModSlideModWheelNode",
-                                     "QXVMidiModGlidePitchNode",
-                                     "QXVMidiModPressureAfterTouchNode",
-                                     "QXVMidiModLiftNoteOffNode",
-                                     "QXVRootKeyboardStateNode",
-                                     "QXVMidiManipulatorNode",
-                                     "QXVAudioPreviewNode"};
+    juce::StringArray nodeClassNames = classNamesByType();
 
     juce::StringArray syncRateLabels{"1/128",  "1/64 T",  "1/128 D", "1/64",  "1/32 T", "1/64 D",  "1/32",
                                      "1/16 T", "1/32 D",  "1/16",    "1/8 T", "1/16 D", "1/8",     "1/4 T",

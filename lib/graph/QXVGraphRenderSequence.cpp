@@ -68,9 +68,16 @@ DelayChannelOp::DelayChannelOp(int channelToDelay, int delaySamples)
 void DelayChannelOp::perform(const RenderContext& context)
 {
     auto* data = context.audioBuffers[channel];
-    // The delayed signal may hold what came before, whatever comes in now.
     if (context.silent != nullptr)
+    {
+        // Silence into a line of zeros is silence out, and the line stays all
+        // zeros wherever it stands: the buffer keeps its flag, so that the
+        // nodes it feeds may rest.
+        if (context.silent[channel] != 0 && zeroSamplesWritten >= bufferSize)
+            return;
+        // The delayed signal may hold what came before, whatever comes in now.
         context.silent[channel] = 0;
+    }
     for (int i = 0; i < context.numSamples; ++i)
     {
         delayLine[static_cast<size_t>(writeIndex)] = data[i];
@@ -137,6 +144,9 @@ ProcessOp::ProcessOp(AudioProcessorGraph::Node::Ptr nodeToProcess, std::vector<i
       midiBufferIndex(midiIndex), numOutputs(processor.getTotalNumOutputChannels()),
       producesMidi(processor.producesMidi()), acceptsMidiInput(processor.acceptsMidi()),
       graphEnd(dynamic_cast<AudioProcessorGraph::AudioGraphIOProcessor*>(&processor) != nullptr),
+      audioInputEnd(graphEnd &&
+                    static_cast<AudioProcessorGraph::AudioGraphIOProcessor&>(processor).getKind() ==
+                        AudioProcessorGraph::AudioGraphIOProcessor::audioInput),
       bypassParameter(processor.getBypassParameter())
 {
     audioChannelsToUse.resize(static_cast<size_t>(totalChans), 0);
@@ -283,6 +293,13 @@ void ProcessOp::perform(const RenderContext& context)
         rest = graphEnd ? Rest::still : Rest::awake;
     }
     markOutputs(context, nodeBase != nullptr && nodeBase->wroteSilence());
+    if (audioInputEnd && context.silent != nullptr)
+        for (int i = 0; i < juce::jmin(numOutputs, totalChans); ++i)
+        {
+            const int b = audioChannelsToUse[static_cast<size_t>(i)];
+            if (b != 0 && GraphRenderSequence::isSilentChannel(context.audioBuffers[b], n))
+                context.silent[b] = 1;
+        }
 }
 
 void ProcessOp::restAfterProcessing() noexcept

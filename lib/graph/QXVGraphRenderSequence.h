@@ -155,6 +155,9 @@ private:
     const bool acceptsMidiInput;
     // One of the graph's four ends, which only pass what comes in.
     const bool graphEnd;
+    // The graph's audio input end: each channel of the host's block that is
+    // exactly silent reads as silence, so that the nodes it feeds may rest.
+    const bool audioInputEnd;
     // A processing node's bypass parameter (its nodes fix it at construction).
     juce::AudioProcessorParameter* const bypassParameter;
     juce::AudioPlayHead* lastPlayHead = nullptr;

@@ -5,6 +5,7 @@
 #include "constants/QXVModuleIds.h"
 #include "constants/QXVNodeStateIds.h"
 #include "graph/QXVNodeHandler_Parameters.h"
+#include "graph/QXVNodeKindCatalogue.h"
 #include "managers/modulation/QXVParameter.h"
 #include "managers/session/QXVSessionInfo.h"
 #include "services/QXVProcessorInterface.h"
@@ -14,42 +15,13 @@
 
 namespace
 {
-const QXVProcessorNodeBase::NodeTypeInfo nodeTypes[QXVProcessorNodeBase::numNodeTypes] = {
-    {"QXVTessalyNode", 125, 1},
-    {"QXVTessalyOutputNode", 1, 1},
-    {"QXVStereoSendNode", 0, 29},
-    {"QXVPlenthReverbNode", 17, 9},
-    {"QXVTarvoChorusNode", 11, 9},
-    {"QXVSarnetFlangerNode", 17, 9},
-    {"QXVMultiJorvinDistortionNode", 12, 9},
-    {"QXVPardunePhaserNode", 14, 9},
-    {"QXVNimbrelDelayNode", 14, 9},
-    {"QXVGraddoShifterNode", 19, 9},
-    {"QXVQuillaneCompressorNode", 13, 9},
-    {"QXVVelkorEQNode", 8, 9},
-    {"QXVDorrelFilterNode", 11, 9},
-    {"QXVSynthClickableEnvelopeNode", 2, 9},
-    {"QXVSynthEnvelopeFollowerNode", 3, 9},
-    {"QXVADSRNode", 9, 10},
-    {"QXVMacroNode", 1, 4},
-    {"QXVSynthMorphingLFONode", 4, 9},
-    {"QXVMidiModKeyTrackNode", 0, 1},
-    {"QXVMidiModStrikeVelocityNode", 0, 1},
-    {"QXVMidiModSlideModWheelNode", 0, 1},
-    {"QXVMidiModGlidePitchNode", 0, 1},
-    {"QXVMidiModPressureAfterTouchNode", 0, 1},
-    {"QXVMidiModLiftNoteOffNode", 0, 1},
-    {"QXVRootKeyboardStateNode", 2, 1},
-    {"QXVMidiManipulatorNode", 6, 1},
-    {"QXVAudioPreviewNode", 0, 1},
-};
-
-int rowsForNodeType(int nodeType)
+const QXVGraphNodeKind& kindOf(int nodeType)
 {
-    const auto* info = QXVProcessorNodeBase::findNodeType(nodeType);
-    if (info == nullptr)
-        throw std::invalid_argument("node type outside 0 to 26");
-    return info->parameterRows;
+    const auto* catalogue = QXVNodeKindCatalogue::getInstalled();
+    const auto* kind = catalogue != nullptr ? catalogue->findKind(nodeType) : nullptr;
+    if (kind == nullptr)
+        throw std::invalid_argument("no node kind of this type number");
+    return *kind;
 }
 
 juce::Identifier stateTreeType(int moduleNumber)
@@ -154,19 +126,14 @@ float QXVLevelHistory::getEntry(int index) const noexcept
 }
 
 //==============================================================================
-const QXVProcessorNodeBase::NodeTypeInfo* QXVProcessorNodeBase::findNodeType(int nodeType) noexcept
-{
-    if (nodeType < 0 || nodeType >= numNodeTypes)
-        return nullptr;
-    return &nodeTypes[nodeType];
-}
-
 QXVProcessorNodeBase::QXVProcessorNodeBase(int module, int type, BusesProperties layout,
                                            QXVProcessorInterface* processor)
     : QXVProcessorNodeDeepBase(std::move(layout)), QXVProcessorAccess(processor), moduleNumber(module),
       nodeType(type), nodeState(stateTreeType(module))
 {
-    const int rows = rowsForNodeType(type);
+    const auto& kind = kindOf(type);
+    advancesOnlyWhileFeedingSynth = kind.advancesOnlyWhileFeedingSynth;
+    const int rows = kind.parameterRows;
     inputConnectionRecords.resize(static_cast<size_t>(getTotalNumInputChannels()));
     outputConnectionRecords.resize(static_cast<size_t>(getTotalNumOutputChannels()));
     outputValues.reserve(static_cast<size_t>(getTotalNumOutputChannels()));

@@ -321,18 +321,10 @@ class QXVProcessorNodeBase : public QXVProcessorNodeDeepBase, public QXVProcesso
 public:
     // Processor group of a node that belongs to none.
     static constexpr int noProcessorGroup = 18;
-    static constexpr int numNodeTypes = 27;
 
-    struct NodeTypeInfo
-    {
-        const char* className;
-        int parameterRows;
-        int instances; // modules of this type in the engine
-    };
-    // The row of a node type number, or null outside 0 to 26.
-    static const NodeTypeInfo* findNodeType(int nodeType) noexcept;
-
-    // Throws std::invalid_argument for a node type outside 0 to 26: such a node is not constructed.
+    // The kind comes from the installed node kind catalogue. Throws
+    // std::invalid_argument for a type number it has no record of: such a node
+    // is not constructed.
     QXVProcessorNodeBase(int moduleNumber, int nodeType, BusesProperties layout,
                          QXVProcessorInterface* processorInterface);
     ~QXVProcessorNodeBase() override;
@@ -472,13 +464,12 @@ public:
     // Output channel 0 has a connection to the synth node (module 52); kept
     // by the graph manager, read by the voices.
     std::atomic<bool> modOutFeedsSynth{false};
-    // Whether the voices advance this modulator at their control ticks: the
-    // macros, morphing LFOs and drawn curves (types 16, 17, 13) only while they
-    // feed the synth node; every other modulator always.
+    // Whether the voices advance this modulator at their control ticks: a kind
+    // whose record says so (the macros, morphing LFOs and drawn curves) only
+    // while it feeds the synth node; every other modulator always.
     bool advancesForVoices() const noexcept
     {
-        const bool onlyWhenFeeding = nodeType == 13 || nodeType == 16 || nodeType == 17;
-        return !onlyWhenFeeding || modOutFeedsSynth.load(std::memory_order_relaxed);
+        return !advancesOnlyWhileFeedingSynth || modOutFeedsSynth.load(std::memory_order_relaxed);
     }
     const int moduleNumber;
     const int nodeType;
@@ -543,6 +534,7 @@ private:
     float* const* channelTable = nullptr;
     int channelTableSize = 0;
     bool blockWasSilent = false;
+    bool advancesOnlyWhileFeedingSynth = false;
 
     JUCE_DECLARE_NON_COPYABLE(QXVProcessorNodeBase)
 };

@@ -271,8 +271,18 @@ void QXVDorrelFilterNode::applyStateTree(bool)
 
 int QXVDorrelFilterNode::getTailSamples() const noexcept
 {
-    // Combs and resonant types ring for up to a few seconds.
-    return static_cast<int>(4.0f * preparedRate);
+    // How long the output must stay below the floor before what the filter
+    // holds is inaudible. A biquad cascade or the morph filter shows its state
+    // at its output within a period of its lowest pole (the cutoff stays above
+    // 8.17 Hz; the crossover's filters are quicker): a quarter of a second. A
+    // comb's lines and the phaser's chain may hold a sound longer below the
+    // floor, and with the follower or the modulator on, the next sound meets
+    // their state: four seconds then, as a resonant comb rings.
+    const bool quick =
+        filter != nullptr && QXVDorrelFilter::familyOf(cachedState.getInt(Keys::FilterMode)) <= 1 &&
+        getParameterValueArrayEntry(cutoffFollow) == 0.0f &&
+        getParameterValueArrayEntry(morphFollow) == 0.0f && getParameterValueArrayEntry(ampMod) == 0.0f;
+    return static_cast<int>((quick ? 0.25f : 4.0f) * preparedRate);
 }
 
 //==============================================================================

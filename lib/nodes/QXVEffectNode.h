@@ -2,7 +2,7 @@
 
 #include "dsp/analysis/QXVFrequencyAnalyzer.h"
 #include "dsp/analysis/QXVOscilloscope.h"
-#include "dsp/effects/common/QXVDryWet.h"
+#include "dsp/blocks/QXVDryWet.h"
 #include "dsp/effects/common/QXVEffectIOStage.h"
 #include "dsp/effects/common/QXVLatencyLine.h"
 #include "dsp/voice/QXVPlaybackResetFader.h"

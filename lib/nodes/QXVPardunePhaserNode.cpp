@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <tuple>
 
 namespace Keys = QXVPhaserKeys;
 
@@ -501,6 +502,44 @@ void QXVPardunePhaserNode::writeLevelHistories() noexcept
 
 int QXVPardunePhaserNode::getTailSamples() const noexcept
 {
-    // Low, narrow stages ring for a fraction of a second; the loop itself decays within milliseconds.
-    return static_cast<int>(2.0f * phaser.sampleRate);
+    // How long the output must stay below the floor before what the chain
+    // holds is inaudible: each all-pass stage shows its state at the output
+    // within a period of its cutoff (5 Hz at the lowest), and the loop itself
+    // decays within milliseconds.
+    return static_cast<int>(0.5f * phaser.sampleRate);
+}
+
+void QXVPardunePhaserNode::advanceEffectAtRest(int numSamples) noexcept
+{
+    // As the block would: the settings (the LFOs move), then each glide that
+    // the block's samples run, to the bit.
+    updateSettings(numSamples);
+    phaser.parameters[0].skipAsSteps(numSamples);
+    const int stages = static_cast<int>(phaser.stageCount);
+    for (auto* chain : {&phaser.leftStages, &phaser.rightStages})
+        for (int i = 0; i < stages; ++i)
+        {
+            auto& stage = (*chain)[static_cast<size_t>(i)];
+            for (auto& parameter : stage.parameters)
+                parameter.skipAsSteps(numSamples);
+            stage.coefficientsDirty = true;
+        }
+    // The band filters that a block runs: the left one of a pair, and the right one with the modulation on.
+    const auto skipFilter = [this, numSamples](int index)
+    {
+        auto& filter = phaser.filters[static_cast<size_t>(index)];
+        for (auto& parameter : filter.parameters)
+            parameter.skipAsSteps(numSamples);
+        filter.coefficientsDirty = true;
+    };
+    for (const auto& [position, leftIndex, rightIndex] :
+         {std::tuple{lowPassPosition, lowPassLeft, lowPassRight},
+          std::tuple{highPassPosition, highPassLeft, highPassRight}})
+    {
+        if (position == none)
+            continue;
+        skipFilter(leftIndex);
+        if (!modBypass)
+            skipFilter(rightIndex);
+    }
 }

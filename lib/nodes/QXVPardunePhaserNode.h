@@ -124,6 +124,9 @@ protected:
     void alignToHostPosition(double positionInSamples) noexcept override;
     void writeLevelHistories() noexcept override;
     int getTailSamples() const noexcept override;
+    // At rest the LFOs move on and the stages' and band filters' glides run
+    // as silent blocks would run them; the signal state stays where it rested.
+    void advanceEffectAtRest(int numSamples) noexcept override;
 
 private:
     void updateSettings(int numSamples) noexcept;

@@ -3,7 +3,7 @@
 #include "dsp/samples/QXVInMemorySample.h"
 #include "dsp/wavetables/QXVRawWavetableFrames.h"
 #include "managers/content/QXVSampleRecordSettings.h"
-#include "managers/database_manager/QXVContentRecords.h"
+#include "managers/records/QXVContentRecords.h"
 
 #include <juce_events/juce_events.h>
 

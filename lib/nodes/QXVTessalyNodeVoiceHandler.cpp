@@ -578,11 +578,11 @@ float syncedSpeed(float value, bool synced) noexcept
 // Applies a module's settings by the captured-settings rule: a module that
 // continues another voice's sound takes the captured record once, at the
 // note's first tick (jump) or at the next tick while it sounds.
-template <typename Module, typename Record>
-void applySettings(Module& module, const Record& fresh, bool jump) noexcept
+template <typename Module>
+void applySettings(Module& module, const typename Module::Settings& fresh, bool jump) noexcept
 {
     const bool useCapture = module.useCapturedSettings && (module.active || jump);
-    module.setParameters(useCapture ? module.getCapturedSettings() : &fresh, jump);
+    module.setParameters(useCapture ? module.getCapturedSettings() : fresh, jump);
     module.useCapturedSettings = false;
 }
 } // namespace

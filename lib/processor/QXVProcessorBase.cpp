@@ -1,16 +1,14 @@
 #include "QXVProcessorBase.h"
 
+#include "constants/QXVChannelNameMaps.h"
 #include "constants/QXVDefaultContent.h"
 #include "constants/QXVMessageNames.h"
+#include "constants/QXVModuleIds.h"
 #include "constants/QXVSettingsKeys.h"
 #include "constants/QXVTopBarConstants.h"
-#include "core/QXVFileAccess.h"
 #include "core/QXVJson.h"
 #include "core/QXVMessageThread.h"
-#include "core/QXVOutsideStateChanges.h"
 #include "core/QXVProcessExit.h"
-#include "core/QXVSafeXml.h"
-#include "core/QXVStateBlob.h"
 #include "core/QXVXmlTreeReader.h"
 #include "dsp/samples/QXVInMemorySample.h"
 #include "dsp/voice/QXVFunctionalFadeOut.h"
@@ -19,8 +17,8 @@
 #include "graph/QXVProcessorNodeBase.h"
 #include "managers/analytics/QXVAnalyticsManager.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
-#include "managers/jobs/QXVBackgroundJobs.h"
 #include "managers/jobs/QXVThreadPoolManager.h"
+#include "managers/library/QXVBackgroundJobs.h"
 #include "managers/modulation/QXVParameter.h"
 #include "managers/modulation/QXVParameterManager.h"
 #include "managers/presets/QXVPresetManager.h"
@@ -31,13 +29,9 @@
 #include "processor/QXVOversamplingLatency.h"
 #include "processor/QXVStateSnapshot.h"
 
-#include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <mutex>
 #include <thread>
-#include <utility>
-#include <vector>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -434,27 +428,6 @@ void QXVProcessorBase::startStateSnapshot()
     graph->addGraphListener(snapshotGraphWatch.get());
     checkPresetRecordForSnapshot();
     snapshot->write();
-}
-
-void QXVProcessorBase::checkPresetRecordForSnapshot()
-{
-    // Settings outside the trees (drawn curves, EQ points, chord settings)
-    // reach the trees only when a state is written.
-    if (const auto outside = QXVOutsideStateChanges::count(); outside != snapshotOutsideChanges)
-    {
-        snapshotOutsideChanges = outside;
-        snapshot->markChanged();
-    }
-    auto* presets = getPresetManager();
-    if (presets == nullptr)
-        return;
-    const auto& meta = presets->getPresetMeta();
-    auto record = meta.path + "\n" + meta.name + "\n" + meta.pack + "\n" + meta.uid;
-    if (record != snapshotPresetRecord)
-    {
-        snapshotPresetRecord = std::move(record);
-        snapshot->markChanged();
-    }
 }
 
 bool QXVProcessorBase::runMessageThreadDuties()
@@ -1082,7 +1055,11 @@ void QXVProcessorBase::updateMidiOutputRouting()
     auto* graph = getAudioGraphManager();
     if (graph == nullptr)
         return;
-    constexpr int midi = 4096, input = 2, manipulator = 51, output = 175, synth = 52;
+    constexpr int midi = QXVChannelNames::midiChannelIndex;
+    constexpr int input = QXVModuleIds::midiInputModule;
+    constexpr int manipulator = QXVModuleIds::midiManipulatorModule;
+    constexpr int output = QXVModuleIds::midiOutputModule;
+    constexpr int synth = QXVModuleIds::synthModule;
     auto* synthNode = graph->getNode(synth);
     const bool processed = synthNode != nullptr && synthNode->nodeState.isValid() &&
                            static_cast<bool>(synthNode->nodeState.getProperty("OutputProcessedMidi", false));
@@ -1128,351 +1105,4 @@ void QXVProcessorBase::startBackgroundJobs()
         if (isUpdateCheckedProduct("Tessaly"))
             pools->addJob(std::make_shared<QXVCheckForUpdateJob>(this), {}, {});
     }
-}
-
-//==============================================================================
-void QXVProcessorBase::getStateInformation(juce::MemoryBlock& destData)
-{
-    if (qxv::processExit::isExiting())
-        return;
-    {
-        // A state the host set that still waits for the message thread is the state.
-        const std::lock_guard<std::mutex> guard(hostStateMutex);
-        if (deferredHostState != nullptr)
-        {
-            destData = deferredHostState->blob;
-            return;
-        }
-    }
-    // Hosts may ask on any thread; the trees belong to the message thread, whose lock this thread takes.
-    const qxv::QXVBoundedMessageLock lock(stateLockTimeoutMs.load());
-    if (!lock.isLocked() && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
-    {
-        // The snapshot holds what the message thread last changed; the
-        // parameter values are read live.
-        log() << QXVLogLevel::WARN
-              << "Plug-in state asked for while the message thread does not answer within "
-              << stateLockTimeoutMs.load() << " ms; the state snapshot is given";
-        destData = snapshot->read();
-        return;
-    }
-    writeStateBlob(destData);
-}
-
-std::unique_ptr<juce::XmlElement> QXVProcessorBase::writeStateXml()
-{
-    auto& presets = *getPresetManager();
-    const bool bundle = hasBundledContentManager() && shouldBundleSessionContent();
-    juce::ValueTree state;
-    presets.getPresetActions().createPresetState(state, bundle);
-    auto xml = state.createXml();
-    if (xml == nullptr)
-        return nullptr;
-    if (auto& session = getSessionInfo()->tree; session.isValid())
-        if (auto sessionXml = session.createXml())
-        {
-            // A saved state is a reported session when it is restored: the
-            // flag, which the analytics start clears at a time of its own,
-            // never makes two saves of the same state differ.
-            sessionXml->setAttribute(sessionKeys().IS_NEW_SESSION, 0);
-            // In name order: a restore keeps the live tree's order for the
-            // properties it already has, so the same session written after
-            // other restores would otherwise differ in bytes.
-            std::vector<std::pair<juce::String, juce::String>> attributes;
-            for (int i = 0; i < sessionXml->getNumAttributes(); ++i)
-                attributes.emplace_back(sessionXml->getAttributeName(i), sessionXml->getAttributeValue(i));
-            std::sort(attributes.begin(), attributes.end(),
-                      [](const auto& a, const auto& b) { return a.first.compare(b.first) < 0; });
-            sessionXml->removeAllAttributes();
-            for (const auto& [name, value] : attributes)
-                sessionXml->setAttribute(name, value);
-            xml->addChildElement(sessionXml.release());
-        }
-
-    const auto& meta = presets.getPresetMeta();
-    const auto& attributes = QXVDefaultContent::presetRecordAttributes();
-    auto* record = xml->createNewChildElement(QXVDefaultContent::presetRecordTag());
-    record->setAttribute(attributes.path, meta.path);
-    record->setAttribute(attributes.name, meta.name);
-    record->setAttribute(attributes.pack, meta.pack);
-    record->setAttribute(attributes.uid, meta.uid);
-    return xml;
-}
-
-void QXVProcessorBase::writeStateBlob(juce::MemoryBlock& destData)
-{
-    auto xml = writeStateXml();
-    if (xml == nullptr)
-        return;
-    QXVStateBlob::write(*xml, destData);
-    // What was just written is the newest snapshot.
-    if (snapshotStarted)
-    {
-        const bool bundles = bundlesContent(*xml);
-        snapshot->take(std::move(xml), false);
-        if (bundles)
-            rememberedState.valid = false;
-        else
-            rememberState(destData.getData(), destData.getSize());
-    }
-}
-
-bool QXVProcessorBase::bundlesContent(const juce::XmlElement& state)
-{
-    for (auto* child : state.getChildIterator())
-        if (child->getTagName() == "BinaryContent" && child->getNumChildElements() > 0)
-            return true;
-    return false;
-}
-
-void QXVProcessorBase::rememberState(const void* data, size_t size)
-{
-    checkPresetRecordForSnapshot();
-    auto& remembered = rememberedState;
-    remembered.blob.replaceAll(data, size);
-    const auto& parameters = getParameters();
-    remembered.values.resize(static_cast<size_t>(parameters.size()));
-    remembered.plainValues.resize(static_cast<size_t>(parameters.size()));
-    for (int i = 0; i < parameters.size(); ++i)
-    {
-        remembered.values[static_cast<size_t>(i)] = parameters[i]->getValue();
-        const auto* own = dynamic_cast<const QXVParameter*>(parameters[i]);
-        remembered.plainValues[static_cast<size_t>(i)] = own != nullptr ? own->getPlainValue() : 0.0f;
-    }
-    remembered.treeChanges = snapshot->getChangeCount();
-    remembered.outsideChanges = QXVOutsideStateChanges::count();
-    remembered.valid = true;
-}
-
-bool QXVProcessorBase::restoreUnchangedState(const void* data, size_t size)
-{
-    auto& remembered = rememberedState;
-    if (!snapshotStarted || !remembered.valid || size != remembered.blob.getSize() ||
-        std::memcmp(data, remembered.blob.getData(), size) != 0)
-        return false;
-    checkPresetRecordForSnapshot();
-    const auto& parameters = getParameters();
-    if (remembered.treeChanges != snapshot->getChangeCount() ||
-        remembered.outsideChanges != QXVOutsideStateChanges::count() ||
-        static_cast<size_t>(parameters.size()) != remembered.values.size())
-        return false;
-    for (int i = 0; i < parameters.size(); ++i)
-    {
-        const float value = remembered.values[static_cast<size_t>(i)];
-        if (parameters[i]->getValue() == value)
-            continue;
-        parameters[i]->setValue(value);
-        if (auto* own = dynamic_cast<QXVParameter*>(parameters[i]))
-            own->keepStoredPlainValue(remembered.plainValues[static_cast<size_t>(i)]);
-    }
-    // A parameter's own listeners may have touched the trees: then that is the state to remember.
-    if (remembered.treeChanges != snapshot->getChangeCount())
-        rememberState(data, size);
-    return true;
-}
-
-void QXVProcessorBase::setStateInformation(const void* data, int sizeInBytes)
-{
-    if (data == nullptr || sizeInBytes <= 0 || qxv::processExit::isExiting())
-        return;
-    // Hosts may call on any thread. The state is applied before this returns,
-    // under the message thread's lock, so that the host reads the restored
-    // values at once and what it sets afterwards stands.
-    const qxv::QXVBoundedMessageLock lock(stateLockTimeoutMs.load());
-    if (lock.isLocked() || juce::MessageManager::getInstanceWithoutCreating() == nullptr)
-        applyHostState(data, static_cast<size_t>(sizeInBytes));
-    else
-        deferHostState(data, static_cast<size_t>(sizeInBytes));
-}
-
-void QXVProcessorBase::applyHostState(const void* data, size_t size)
-{
-    // A state still waiting for the message thread is older than this one.
-    forgetDeferredHostState();
-    if (!restoreUnchangedState(data, size))
-    {
-        rememberedState.valid = false;
-        // A state that carries content installs it again at every restore (it may have gone meanwhile).
-        if (restoreStateBlob(data, size, false) && !lastRestoreBundledContent)
-            rememberState(data, size);
-    }
-    // The values were set without a notice per parameter: one notice tells a
-    // host that reads lazily that every value may have changed.
-    notifyHostOfRestoredValues();
-}
-
-void QXVProcessorBase::notifyHostOfRestoredValues()
-{
-    // A program change, not a parameter-info change: the names, units and
-    // steps never change with a state, and the VST3 wrapper would read all
-    // 3,614 parameters' infos again at each restore to find that out (a sixth
-    // of a host's repeated same-state restore). The VST2 wrapper tells the host
-    // to update its display for either.
-    updateHostDisplay(juce::AudioProcessorListener::ChangeDetails().withProgramChanged(true));
-}
-
-void QXVProcessorBase::deferHostState(const void* data, size_t size)
-{
-    log() << QXVLogLevel::WARN << "Plug-in state set while the message thread does not answer within "
-          << stateLockTimeoutMs.load() << " ms; it is applied there when it does";
-    auto pending = std::make_unique<DeferredHostState>();
-    pending->blob = juce::MemoryBlock(data, size);
-    for (auto* parameter : getParameters())
-        pending->valuesAtCall.push_back(parameter->getValue());
-    juce::uint64 generation = 0;
-    {
-        const std::lock_guard<std::mutex> guard(hostStateMutex);
-        deferredHostState = std::move(pending);
-        generation = ++hostStateGeneration;
-    }
-    // Only the latest state applies: an earlier call finds a newer generation and does nothing.
-    juce::MessageManager::callAsync(
-        [weak = juce::WeakReference<QXVProcessorBase>(this), generation]
-        {
-            if (auto* self = weak.get())
-                self->applyDeferredHostState(generation);
-        });
-}
-
-void QXVProcessorBase::applyDeferredHostState(juce::uint64 generation)
-{
-    std::unique_ptr<DeferredHostState> pending;
-    {
-        const std::lock_guard<std::mutex> guard(hostStateMutex);
-        if (generation != hostStateGeneration || deferredHostState == nullptr)
-            return;
-        pending = std::move(deferredHostState);
-    }
-    // What the host set after its call is newer than the state and stays;
-    // notes that sound now are left alone (no fade, no reset).
-    const auto& parameters = getParameters();
-    std::vector<std::pair<int, float>> setSince;
-    for (int i = 0; i < parameters.size() && i < static_cast<int>(pending->valuesAtCall.size()); ++i)
-        if (const float value = parameters[i]->getValue();
-            value != pending->valuesAtCall[static_cast<size_t>(i)])
-            setSince.emplace_back(i, value);
-    restoreStateBlob(pending->blob.getData(), pending->blob.getSize(), true);
-    for (const auto& [index, value] : setSince)
-        parameters[index]->setValueNotifyingHost(value);
-    notifyHostOfRestoredValues();
-}
-
-void QXVProcessorBase::forgetDeferredHostState()
-{
-    const std::lock_guard<std::mutex> guard(hostStateMutex);
-    deferredHostState.reset();
-    ++hostStateGeneration;
-}
-
-namespace
-{
-bool treeBundlesContent(const juce::ValueTree& state)
-{
-    for (const auto& child : state)
-        if (child.hasType("BinaryContent") && child.getNumChildren() > 0)
-            return true;
-    return false;
-}
-} // namespace
-
-bool QXVProcessorBase::restoreStateBlob(const void* data, size_t size, bool keepSoundingNotes)
-{
-    // A host may hand over another plug-in's blob (a project's slots mixed up): one line, nothing applied.
-    if (!QXVStateBlob::hasStateMagic(data, size))
-    {
-        log() << QXVLogLevel::WARN
-              << "Ignoring a plug-in state that is not Tessaly's: " << static_cast<juce::int64>(size)
-              << " bytes without a state header";
-        return false;
-    }
-    // The text straight to a tree (the reader checks what it reads, as the
-    // checked parse would); what that reader leaves alone is parsed the usual way.
-    std::string inflated;
-    const auto text = QXVStateBlob::text(data, size, QXVSafeXml::maxPresetBytes, inflated);
-    juce::ValueTree tree;
-    if (!text.empty())
-    {
-        // Another state of the same graph reads only what differs from the last one read.
-        if (stateReuse == nullptr)
-            stateReuse = std::make_unique<QXVXmlTreeReader::Reuse>("App_State");
-        tree = QXVXmlTreeReader::read(text, stateReuse.get());
-    }
-    if (!tree.isValid())
-    {
-        auto xml = readStateText(text, size);
-        if (xml == nullptr)
-            return false;
-        tree = QXVSafeXml::toValueTree(*xml);
-        if (!tree.isValid())
-            return false;
-    }
-    // Another plug-in written by the same framework stores its own XML in the same plain form.
-    if (!tree.hasType("Tessaly") && !tree.getChildWithName("App_State").isValid())
-    {
-        log() << QXVLogLevel::WARN
-              << "Ignoring a plug-in state that is not Tessaly's: its document element is \""
-              << tree.getType().toString() << "\"";
-        return false;
-    }
-
-    auto& session = *getSessionInfo();
-    if (const auto stored = tree.getChildWithName(sessionInfoKey()); stored.isValid())
-        restoreSession(session, stored.createCopy());
-
-    const auto& attributes = QXVDefaultContent::presetRecordAttributes();
-    const auto record = tree.getChildWithName(QXVDefaultContent::presetRecordTag());
-    const auto read = [&record](const juce::String& attribute, const juce::String& fallback)
-    {
-        return record.isValid() && record.hasProperty(attribute) ? record.getProperty(attribute).toString()
-                                                                 : fallback;
-    };
-    auto path = read(attributes.path, {});
-    auto name = read(attributes.name, "Default");
-    const auto pack = read(attributes.pack, "User");
-    const auto uid = read(attributes.uid, "NA");
-
-    // The path is shown and revealed, never written to: only a plain absolute path is kept.
-    if (path.isNotEmpty() && !isPlainAbsolutePath(path, maxPresetPathLength))
-    {
-        log() << QXVLogLevel::WARN << "Plug-in state: the preset path is not a usable absolute path; dropped";
-        path.clear();
-    }
-    if (path.isNotEmpty())
-        path = juce::File(path).getFullPathName();
-    if (record.isValid() && record.hasProperty(attributes.name) && name.isEmpty() && path.isNotEmpty() &&
-        juce::File(path).exists())
-        name = juce::File(path).getFileNameWithoutExtension();
-
-    lastRestoreBundledContent = treeBundlesContent(tree);
-    getPresetManager()->getPresetActions().applyPresetState(tree, true, path, name, uid, pack,
-                                                            keepSoundingNotes);
-    // Until the message thread writes it again, the state restored is the
-    // snapshot (a save from a thread that cannot reach it gets no older state).
-    if (snapshotStarted)
-    {
-        checkPresetRecordForSnapshot();
-        snapshot->take(std::string(text), true);
-    }
-    return true;
-}
-
-std::unique_ptr<juce::XmlElement> QXVProcessorBase::readStateBlob(const void* data, size_t size)
-{
-    std::string inflated;
-    return readStateText(QXVStateBlob::text(data, size, QXVSafeXml::maxPresetBytes, inflated), size);
-}
-
-std::unique_ptr<juce::XmlElement> QXVProcessorBase::readStateText(std::string_view text, size_t blobSize)
-{
-    if (text.empty())
-    {
-        log() << QXVLogLevel::WARN << "Ignoring a plug-in state that is not readable: no state text in "
-              << static_cast<juce::int64>(blobSize) << " bytes";
-        return nullptr;
-    }
-    juce::String reason;
-    auto xml = QXVSafeXml::parse(text, QXVSafeXml::maxPresetBytes, &reason);
-    if (xml == nullptr)
-        log() << QXVLogLevel::WARN << "Ignoring a plug-in state that is not readable: " << reason;
-    return xml;
 }

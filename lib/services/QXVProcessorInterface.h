@@ -37,36 +37,36 @@ public:
     // it goes. Any thread reads it (the audio thread books sound by it).
     std::atomic<bool> editorOpen{false};
 
-    virtual juce::AudioProcessor* getProcessor() = 0;                            // 1
-    virtual QXVGlobalProperties* getGlobalProperties() = 0;                      // 2
-    virtual QXVActionableIssueManagerInterface* getActionableIssueManager() = 0; // 3
-    virtual QXVAudioGraphManagerInterface* getAudioGraphManager() = 0;           // 4
-    virtual QXVBackendContentManagerInterface* getBackendContentManager() = 0;   // 5
-    virtual QXVBundledContentManager* getBundledContentManager() = 0;            // 6
-    virtual QXVDatabaseManager* getDatabaseManager() = 0;                        // 7
-    virtual QXVGlobalInfo* getGlobalInfo() = 0;                                  // 8
-    virtual QXVMessageManagerInterface* getMessageManager() = 0;                 // 9
-    virtual QXVModulationManager* getModulationManager() = 0;                    // 10
-    virtual QXVParameterManager* getParameterManager() = 0;                      // 11
-    virtual QXVPresetManager* getPresetManager() = 0;                            // 12
-    virtual QXVRequestManager* getRequestManager() = 0;                          // 13
-    virtual QXVAnalyticsManager* getAnalyticsManager() = 0;                      // 14
-    virtual QXVSessionInfo* getSessionInfo() = 0;                                // 15
-    virtual QXVThreadPoolManager* getThreadPoolManager() = 0;                    // 16
-    virtual juce::AudioFormatManager* getAudioFormatManager() = 0;               // 17
-    virtual QXVLogger* getLogger() = 0;                                          // 18
-    virtual QXVLogStream log() = 0;                                              // 19
-    virtual void fadeInOutput() = 0;                                             // 20
-    virtual void fadeOutOutput() = 0;                                            // 21
-    virtual float getCpuLoad() = 0;                                              // 22
-    virtual void setProfilingEnabled(bool enabled) = 0;                          // 23
-    virtual float getHostBpm() = 0;                                              // 24
-    virtual bool hasPositionJumped() = 0;                                        // 25
-    virtual void startBackgroundJobs() = 0;                                      // 26
-    virtual bool hasBundledContentManager() = 0;                                 // 27
-    virtual void setOutputClampEnabled(bool enabled) = 0;                        // 28
-    virtual void setMidiOutputEnabled(bool enabled) = 0;                         // 29
-    virtual bool isOutputMono() = 0;                                             // 30
+    virtual juce::AudioProcessor* getProcessor() = 0;                            // the framework's processor
+    virtual QXVGlobalProperties* getGlobalProperties() = 0;                      // oversampling, block size
+    virtual QXVActionableIssueManagerInterface* getActionableIssueManager() = 0; // notices shown to the user
+    virtual QXVAudioGraphManagerInterface* getAudioGraphManager() = 0;           // modules and state trees
+    virtual QXVBackendContentManagerInterface* getBackendContentManager() = 0;   // online packs and downloads
+    virtual QXVBundledContentManager* getBundledContentManager() = 0;            // user content in states
+    virtual QXVDatabaseManager* getDatabaseManager() = 0;                        // the content database
+    virtual QXVGlobalInfo* getGlobalInfo() = 0;                                  // machine-wide settings
+    virtual QXVMessageManagerInterface* getMessageManager() = 0;                 // the named-message bus
+    virtual QXVModulationManager* getModulationManager() = 0;                    // modulation routings
+    virtual QXVParameterManager* getParameterManager() = 0;                      // the host parameters
+    virtual QXVPresetManager* getPresetManager() = 0;                            // presets and whole states
+    virtual QXVRequestManager* getRequestManager() = 0;                          // network requests
+    virtual QXVAnalyticsManager* getAnalyticsManager() = 0;                      // usage events
+    virtual QXVSessionInfo* getSessionInfo() = 0;                                // the project's session tree
+    virtual QXVThreadPoolManager* getThreadPoolManager() = 0;                    // pools for background jobs
+    virtual juce::AudioFormatManager* getAudioFormatManager() = 0;               // sample file formats
+    virtual QXVLogger* getLogger() = 0;                                          // level, tag, crash reports
+    virtual QXVLogStream log() = 0;                                              // log stream; not for audio
+    virtual void fadeInOutput() = 0;                                             // the output ramps back in
+    virtual void fadeOutOutput() = 0;                                            // fade out, wait for silence
+    virtual float getCpuLoad() = 0;                                              // audio load 0..1 (profiled)
+    virtual void setProfilingEnabled(bool enabled) = 0;                          // measure the audio load
+    virtual float getHostBpm() = 0;                                              // host tempo (120 unknown)
+    virtual bool hasPositionJumped() = 0;                                        // transport jumped in block
+    virtual void startBackgroundJobs() = 0;                                      // indexing, sync, updates
+    virtual bool hasBundledContentManager() = 0;                                 // states embed user content
+    virtual void setOutputClampEnabled(bool enabled) = 0;                        // cap oversampled output
+    virtual void setMidiOutputEnabled(bool enabled) = 0;                         // MIDI output to the host
+    virtual bool isOutputMono() = 0;                                             // one output channel
 
     // The output fade-out that does not wait: it starts the fade (when the
     // output plays and is not silent already) and returns at once; the caller

@@ -107,6 +107,18 @@ TEST(ModuleIds, LooksUpExactIds)
         EXPECT_EQ(moduleIndexForName(id), number) << id;
 }
 
+TEST(ModuleIds, NamedModuleNumbersAreTheirModules)
+{
+    const std::pair<int, const char*> cases[] = {
+        {QXVModuleIds::midiInputModule, "MidiInputNode"},
+        {QXVModuleIds::midiManipulatorModule, "QXVMidiManipulatorNode_Main"},
+        {QXVModuleIds::synthModule, "QXVTessalyNode_Main"},
+        {QXVModuleIds::midiOutputModule, "MidiOutputNode"},
+    };
+    for (const auto& [number, id] : cases)
+        EXPECT_EQ(QXVModuleIds::moduleIdForNumber(number), juce::String(id)) << number;
+}
+
 TEST(ParameterIds, HasTheTableSizeAndDistinctEntries)
 {
     const auto& ids = QXVModuleIds::parameterIds();

@@ -12,6 +12,7 @@
 #include "nodes/QXVAudioPreviewNode.h"
 #include "nodes/QXVMidiManipulatorNode.h"
 #include "nodes/QXVMidiModNodes.h"
+#include "nodes/QXVNodeKinds.h"
 #include "nodes/QXVTessalyNode.h"
 #include "nodes/QXVTessalyOutputNode.h"
 #include "support/MessageLoop.h"
@@ -45,7 +46,7 @@ TEST(EngineModules, EveryModuleHasTheNodeOfThePlanUnderItsNumber)
         const int type = plannedType(module);
         EXPECT_EQ(node->nodeType, type) << module;
         EXPECT_EQ(node->moduleNumber, module);
-        EXPECT_EQ(classNameOf(*node), QXVProcessorNodeBase::findNodeType(type)->className) << module;
+        EXPECT_EQ(classNameOf(*node), QXVNodeKinds::find(type)->className) << module;
         // The node table is addressed by position: entry n - 1 holds module n.
         EXPECT_EQ(e.graph().getNodeForId(static_cast<juce::uint32>(module))->nodeID,
                   static_cast<juce::uint32>(module));
@@ -122,8 +123,7 @@ TEST(EngineModules, ChannelCountsFollowTheLayoutAndSlotCountsTheNodeTypes)
         EXPECT_EQ(node->getTotalNumInputChannels(),
                   plannedAudioInputs(node->nodeType) + 94 * modulatableDefinitions(module))
             << module;
-        EXPECT_EQ(node->parameterHandler->getNumRows(),
-                  QXVProcessorNodeBase::findNodeType(node->nodeType)->parameterRows)
+        EXPECT_EQ(node->parameterHandler->getNumRows(), QXVNodeKinds::find(node->nodeType)->parameterRows)
             << module;
     }
     // The synth takes no audio: its 78 modulatable parameters run from 0 to

@@ -7,6 +7,7 @@
 #include "graph/GraphServices.h"
 #include "managers/modulation/QXVParameter.h"
 #include "managers/modulation/QXVParameterManager.h"
+#include "nodes/QXVNodeKinds.h"
 #include "parameters/QXVParameterLayout.h"
 #include "support/MessageLoop.h"
 #include "support/ScopedTestFolders.h"
@@ -129,8 +130,7 @@ TEST(EngineRegistration, EveryParameterSitsInItsSlotAndNoSlotIsEmpty)
     for (auto* node : e.graph().getAllNodes())
     {
         const auto& parameters = node->parameterHandler->parameters;
-        ASSERT_EQ(static_cast<int>(parameters.size()),
-                  QXVProcessorNodeBase::findNodeType(node->nodeType)->parameterRows);
+        ASSERT_EQ(static_cast<int>(parameters.size()), QXVNodeKinds::find(node->nodeType)->parameterRows);
         for (size_t slot = 0; slot < parameters.size(); ++slot)
             EXPECT_NE(parameters[slot], nullptr) << node->moduleNumber << "/" << slot;
         slots += static_cast<int>(parameters.size());

@@ -57,8 +57,8 @@ DropdownSheet::DropdownSheet(QXVProcessorInterface* p) : processor(p)
         for (int column = 0; column < 2; ++column)
         {
             auto d = std::make_unique<QXVDropdown>(processor);
-            d->setStyle(style);
-            if (style == QXVDropdown::FlatTextWithLabel)
+            d->setStyle(static_cast<QXVDropdownLook::Look>(style));
+            if (style == QXVDropdownLook::FlatTextWithLabel)
             {
                 d->getStyle().labelText = "Wave";
                 d->getStyle().labelColour = juce::Colour(0xff8d7aff);
@@ -75,7 +75,7 @@ DropdownSheet::DropdownSheet(QXVProcessorInterface* p) : processor(p)
                     setNodePropertyLocked(*session, 52, lockedProperty, true);
             }
             d->setBounds(margin + nameWidth + column * 240, margin + headerHeight + style * rowHeight,
-                         style == QXVDropdown::DarkMini ? 120 : 200, 24);
+                         style == QXVDropdownLook::DarkMini ? 120 : 200, 24);
             addAndMakeVisible(*d);
             dropdowns.push_back(std::move(d));
         }
@@ -126,7 +126,7 @@ SwitchSheet::SwitchSheet(QXVProcessorInterface* p) : processor(p)
         for (int on = 0; on < 2; ++on)
         {
             auto s = std::make_unique<QXVTwoOptionRadioButton>(processor);
-            s->setStyle(style);
+            s->setStyle(static_cast<QXVTwoOptionLook::Look>(style));
             s->setOptionTexts(names[style][0], names[style][1]);
             s->setToggleState(on == 1, juce::dontSendNotification);
             const bool stacked = style < 2;

@@ -5,7 +5,7 @@
 #include "managers/backend/QXVBackendContentManager.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/QXVDatabaseStorage.h"
-#include "managers/jobs/QXVActionableIssueManager.h"
+#include "managers/notices/QXVActionableIssueManager.h"
 #include "managers/session/QXVGlobalInfo.h"
 #include "managers/session/QXVMessageManager.h"
 #include "support/MessageLoop.h"

@@ -6,10 +6,10 @@
 
 #include "constants/QXVMessageNames.h"
 #include "core/QXVSupportFolders.h"
-#include "managers/jobs/QXVActionableIssueManager.h"
-#include "managers/jobs/QXVIssues.h"
-#include "managers/jobs/QXVUpdateIssues.h"
 #include "managers/modulation/QXVModulationManager.h"
+#include "managers/notices/QXVActionableIssueManager.h"
+#include "managers/notices/QXVIssues.h"
+#include "managers/requests/QXVUpdateIssues.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
 #include "support/MessageLoop.h"

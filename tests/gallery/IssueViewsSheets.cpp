@@ -2,9 +2,9 @@
 
 #include "GallerySheets.h"
 #include "core/QXVSupportFolders.h"
-#include "managers/jobs/QXVActionableIssueManager.h"
-#include "managers/jobs/QXVIssues.h"
-#include "managers/jobs/QXVUpdateIssues.h"
+#include "managers/notices/QXVActionableIssueManager.h"
+#include "managers/notices/QXVIssues.h"
+#include "managers/requests/QXVUpdateIssues.h"
 #include "services/QXVProcessorInterface.h"
 #include "support/CreditsFixtures.h"
 #include "ui/instrument/QXVAccountView.h"

@@ -60,7 +60,7 @@ private:
     std::vector<std::unique_ptr<QXVRandomizationSlider>> bars;
     std::vector<Cell> cells;
 };
-// The meter sliders (styles 10 and 11) silent, at -12 dB and clipping, each
+// The meter sliders (HorizontalMeterLarge and VerticalMeterLarge) silent, at -12 dB and clipping, each
 // stepped through a second of frames at that level.
 class MeterSheet : public juce::Component
 {

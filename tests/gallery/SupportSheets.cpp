@@ -1,11 +1,11 @@
 #include "SupportSheets.h"
 
 #include "GallerySheets.h"
-#include "managers/jobs/QXVActionableIssueManager.h"
-#include "managers/jobs/QXVIssues.h"
+#include "managers/notices/QXVActionableIssueManager.h"
+#include "managers/notices/QXVIssues.h"
+#include "managers/support/QXVSupportPackage.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/instrument/QXVActionableIssueView.h"
-#include "ui/rack/QXVSupportPackage.h"
 
 namespace tessaly::gallery
 {

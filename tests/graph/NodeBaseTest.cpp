@@ -6,6 +6,7 @@
 #include "graph/GraphTestSupport.h"
 #include "graph/QXVNodeHandler_Parameters.h"
 #include "managers/session/QXVSessionInfo.h"
+#include "nodes/QXVNodeKinds.h"
 #include "support/FakeProcessorInterface.h"
 #include "support/HostSimulator.h"
 #include "support/TestProcessor.h"
@@ -96,28 +97,27 @@ TEST(NodeBaseIdentity, DisplayNamesFollowTheModulePlan)
 TEST(NodeTypes, RowsTimesInstancesCoverEveryParameterAndOtherTypesAreRefused)
 {
     int rows = 0;
-    for (int type = 0; type < QXVProcessorNodeBase::numNodeTypes; ++type)
+    for (int type = 0; type < QXVNodeKinds::numNodeTypes; ++type)
     {
-        const auto* info = QXVProcessorNodeBase::findNodeType(type);
+        const auto* info = QXVNodeKinds::find(type);
         ASSERT_NE(info, nullptr) << type;
         rows += info->parameterRows * info->instances;
     }
     EXPECT_EQ(rows, 1533);
-    EXPECT_EQ(QXVProcessorNodeBase::findNodeType(-1), nullptr);
-    EXPECT_EQ(QXVProcessorNodeBase::findNodeType(27), nullptr);
+    EXPECT_EQ(QXVNodeKinds::find(-1), nullptr);
+    EXPECT_EQ(QXVNodeKinds::find(27), nullptr);
     EXPECT_THROW(TestNode(53, 27, {2, 2, true, true}), std::invalid_argument);
     EXPECT_THROW(TestNode(53, -1, {2, 2, true, true}), std::invalid_argument);
 }
 
 TEST(NodeTypes, TheEnginesModulesUseEachTypeAsOftenAsTheTableSays)
 {
-    std::vector<int> seen(QXVProcessorNodeBase::numNodeTypes, 0);
+    std::vector<int> seen(QXVNodeKinds::numNodeTypes, 0);
     for (int module = 1; module <= 175; ++module)
         if (const int type = engineModuleShape(module).nodeType; type >= 0)
             ++seen[static_cast<size_t>(type)];
-    for (int type = 0; type < QXVProcessorNodeBase::numNodeTypes; ++type)
-        EXPECT_EQ(seen[static_cast<size_t>(type)], QXVProcessorNodeBase::findNodeType(type)->instances)
-            << type;
+    for (int type = 0; type < QXVNodeKinds::numNodeTypes; ++type)
+        EXPECT_EQ(seen[static_cast<size_t>(type)], QXVNodeKinds::find(type)->instances) << type;
 }
 
 //==============================================================================

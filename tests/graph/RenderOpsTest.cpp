@@ -63,6 +63,50 @@ TEST(DelayChannelOp, DelaysBySamplesAcrossBlocks)
     EXPECT_EQ(std::vector<float>(data, data + 3), (std::vector<float>{3, 4, 5}));
 }
 
+// Silence into a line that holds only zeros stays flagged silent, so that
+// the nodes it feeds may rest; whatever the line still holds comes out, and
+// a signal after a silent stretch is delayed as before. Each case: blocks of
+// five samples, each loud (1, 2, ...) or flagged silent; the output of the
+// whole run against the input moved on by three samples.
+TEST(DelayChannelOp, KeepsSilenceFlaggedOnlyOnceTheLineHoldsOnlyZeros)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<bool> loud; // per block
+        std::vector<bool> silentAfter;
+    };
+    const Case cases[] = {
+        {"silence from the start", {false, false}, {true, true}},
+        {"a tail left in the line", {true, false, false}, {false, false, true}},
+        {"a signal after silence", {false, true, false, false, true}, {true, false, false, true, false}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        OpBench bench(5);
+        std::vector<std::uint8_t> flags(2, 0);
+        bench.context.silent = flags.data();
+        DelayChannelOp op(1, 3);
+        std::vector<float> in, out;
+        float next = 1.0f;
+        for (size_t b = 0; b < c.loud.size(); ++b)
+        {
+            auto* data = bench.audio.getWritePointer(1);
+            for (int i = 0; i < 5; ++i)
+                data[i] = c.loud[b] ? next++ : 0.0f;
+            flags[1] = c.loud[b] ? 0 : 1;
+            in.insert(in.end(), data, data + 5);
+            op.perform(bench.context);
+            out.insert(out.end(), data, data + 5);
+            EXPECT_EQ(flags[1] != 0, c.silentAfter[b]) << "block " << b;
+        }
+        std::vector<float> expected(3, 0.0f);
+        expected.insert(expected.end(), in.begin(), in.end() - 3);
+        EXPECT_EQ(out, expected);
+    }
+}
+
 TEST(DelayMidiOp, AnEventComesOutDelaySamplesLaterInALaterBlock)
 {
     OpBench bench(64);

@@ -112,6 +112,41 @@ TEST(RestingNodes, ANodeAfterSilenceIsNotCalledAndItsOutputIsSilent)
     EXPECT_EQ(chain.processed(chain.b), before + 1);
 }
 
+// A node fed by the graph's audio input rests while each channel it reads
+// of the host's block is exactly silent (B, always called, keeps the rest of
+// the sequence awake); any sound on either channel wakes it.
+TEST(RestingNodes, ANodeOnTheHostInputRestsWhileThatInputIsExactlySilent)
+{
+    struct Case
+    {
+        const char* name;
+        float left, right;
+        bool called;
+    };
+    const Case cases[] = {
+        {"sound on both", 0.3f, 0.3f, true},      {"silence on both", 0.0f, 0.0f, false},
+        {"sound on the right", 0.0f, 0.3f, true}, {"a denormal on the left", 1.0e-40f, 0.0f, true},
+        {"negative zeros", -0.0f, -0.0f, false},
+    };
+    Chain chain;
+    chain.a->outputLevel = 0.0f;
+    chain.a->silentForSilentInput = true;
+    chain.b->outputLevel = 0.7f;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        juce::AudioBuffer<float> buffer(2, 256);
+        juce::FloatVectorOperations::fill(buffer.getWritePointer(0), c.left, 256);
+        juce::FloatVectorOperations::fill(buffer.getWritePointer(1), c.right, 256);
+        juce::MidiBuffer events;
+        const int before = chain.processed(chain.a);
+        const int beforeB = chain.processed(chain.b);
+        chain.graph.processBlock(buffer, events);
+        EXPECT_EQ(chain.processed(chain.a), before + (c.called ? 1 : 0));
+        EXPECT_EQ(chain.processed(chain.b), beforeB + 1) << "the sequence itself did not rest";
+    }
+}
+
 TEST(RestingNodes, MidiWakesARestingNodeAndANodeThatDoesNotSaySoIsAlwaysCalled)
 {
     Chain chain;

@@ -6,7 +6,7 @@
 #include "IsolatedFolders.h"
 #include "TessalyAudioProcessor.h"
 #include "managers/jobs/QXVThreadPoolManager.h"
-#include "ui/rack/QXVSupportPackage.h"
+#include "managers/support/QXVSupportPackage.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -45,6 +45,24 @@ const std::vector<std::pair<const char*, const char*>> cleanTree{
     {"lib/ui/effects/QXVPanel.h", "#pragma once\n#include \"ui/modulation/QXVRing.h\"\n"},
     {"lib/ui/shell/QXVFrame.h", "#pragma once\n#include \"ui/toolkit/QXVWidget.h\"\n"},
     {"lib/ui/shell/QXVFrame.cpp", "#include \"QXVFrame.h\"\n#include \"ui/effects/QXVPanel.h\"\n"},
+    // The managers' folders are layers inside managers: the session and the bus at the bottom.
+    {"lib/managers/session/QXVBus.h", "#pragma once\n#include \"constants/QXVKeys.h\"\n"},
+    {"lib/managers/notices/QXVQueue.h", "#pragma once\n#include \"managers/session/QXVBus.h\"\n"},
+    {"lib/managers/database_manager/QXVStore.h",
+     "#pragma once\n#include \"managers/notices/QXVQueue.h\"\n#include \"services/QXVSearch.h\"\n"},
+    {"lib/managers/database_manager/services/QXVSearch.h",
+     "#pragma once\n#include \"managers/session/QXVBus.h\"\n"},
+    {"lib/managers/database_manager/services/QXVSearch.cpp",
+     "#include \"QXVSearch.h\"\n#include \"managers/database_manager/QXVStore.h\"\n"},
+    {"lib/managers/backend/QXVContent.cpp",
+     "#include \"managers/database_manager/QXVStore.h\"\n#include \"managers/notices/QXVQueue.h\"\n"},
+    // And so are the DSP folders: the kit and the shared blocks below the kinds that use them.
+    {"lib/dsp/kit/vectors/QXVSum.h", "#pragma once\n"},
+    {"lib/dsp/blocks/QXVMix.h", "#pragma once\n#include \"dsp/kit/vectors/QXVSum.h\"\n"},
+    {"lib/dsp/filters/QXVComb.h", "#pragma once\n#include \"dsp/blocks/QXVMix.h\"\n"},
+    {"lib/dsp/effects/space/QXVReverb.h",
+     "#pragma once\n#include \"dsp/filters/QXVComb.h\"\n#include \"dsp/effects/QXVSend.h\"\n"},
+    {"lib/dsp/effects/QXVSend.h", "#pragma once\n#include \"dsp/blocks/QXVMix.h\"\n"},
     {"apps/flagship/tessaly/Product.h",
      "#pragma once\n#include \"nodes/QXVNode.h\"\n#include \"ui/shell/QXVFrame.h\"\n"},
     {"apps/flagship/tessaly/Product.cpp", "#include \"Product.h\"\n#include \"platform/Layer.h\"\n"},
@@ -123,6 +141,31 @@ INSTANTIATE_TEST_SUITE_P(
             "AnAreaUsesAHigherArea", "lib/ui/modulation/QXVRing.cpp", "#include \"ui/effects/QXVPanel.h\"\n",
             "lib/ui/modulation/QXVRing.cpp:1: includes \"ui/effects/QXVPanel.h\": layer ui/modulation "
             "may not use the higher layer ui/effects"},
+        PlantedInclude{
+            "TheSessionUsesTheDatabase", "lib/managers/session/QXVBus.cpp",
+            "#include \"QXVBus.h\"\n#include \"managers/database_manager/QXVStore.h\"\n",
+            "lib/managers/session/QXVBus.cpp:2: includes \"managers/database_manager/QXVStore.h\": "
+            "layer managers/session may not use the higher layer managers/database_manager"},
+        PlantedInclude{"ADatabaseServiceUsesTheBackEnd", "lib/managers/database_manager/services/QXVTags.cpp",
+                       "#include \"managers/backend/QXVContent.h\"\n",
+                       "lib/managers/database_manager/services/QXVTags.cpp:1: includes "
+                       "\"managers/backend/QXVContent.h\": layer managers/database_manager may not use the "
+                       "higher layer managers/backend"},
+        PlantedInclude{"AManagersFolderUsesAFileDirectlyInManagers", "lib/managers/notices/QXVQueue.cpp",
+                       "#include \"managers/QXVService.h\"\n",
+                       "layer managers/notices may not use the higher layer managers"},
+        PlantedInclude{"AFilterUsesAnEffect", "lib/dsp/filters/QXVComb.cpp",
+                       "#include \"QXVComb.h\"\n#include \"dsp/effects/space/QXVReverb.h\"\n",
+                       "lib/dsp/filters/QXVComb.cpp:2: includes \"dsp/effects/space/QXVReverb.h\": layer "
+                       "dsp/filters may not use the higher layer dsp/effects"},
+        PlantedInclude{
+            "TheKitUsesABlock", "lib/dsp/kit/vectors/QXVSum.cpp", "#include \"dsp/blocks/QXVMix.h\"\n",
+            "lib/dsp/kit/vectors/QXVSum.cpp:1: includes \"dsp/blocks/QXVMix.h\": layer dsp/kit may "
+            "not use the higher layer dsp/blocks"},
+        PlantedInclude{"ManagersFolderWithoutALayer", "lib/managers/extras/QXVThing.h", "#pragma once\n",
+                       "folders of lib/ without a layer: managers/extras"},
+        PlantedInclude{"DspFolderWithoutALayer", "lib/dsp/extras/QXVThing.h", "#pragma once\n",
+                       "folders of lib/ without a layer: dsp/extras"},
         PlantedInclude{"AnEditorAreaUsesTheProductFolder", "lib/ui/shell/QXVWindow.cpp",
                        "#include \"Product.h\"\n", "layer ui/shell may not use the higher layer apps"},
         PlantedInclude{"EditorFolderWithoutAnArea", "lib/ui/extras/QXVThing.h", "#pragma once\n",

@@ -8,7 +8,7 @@
 
 #include "TessalyAudioProcessor.h"
 #include "constants/QXVEffectKeys.h"
-#include "dsp/VelkorEQCurves.h"
+#include "dsp/effects/VelkorEQCurves.h"
 #include "graph/QXVAudioGraphManager.h"
 #include "graph/QXVProcessorGroup.h"
 #include "nodes/EffectNodeTestRig.h"

@@ -7,7 +7,7 @@
 
 #include "constants/QXVDelayKeys.h"
 #include "core/QXVRealtime.h"
-#include "dsp/FilterReference.h"
+#include "dsp/filters/FilterReference.h"
 #include "nodes/EffectNodeTestRig.h"
 #include "nodes/QXVNimbrelDelayNode.h"
 #include "support/AllocationCounter.h"

@@ -8,7 +8,7 @@
 #include "TessalyAudioProcessor.h"
 #include "constants/QXVEffectKeys.h"
 #include "core/QXVRealtime.h"
-#include "dsp/FilterReference.h"
+#include "dsp/filters/FilterReference.h"
 #include "dsp/modulators/QXVHostPositionSync.h"
 #include "graph/QXVAudioGraphManager.h"
 #include "graph/QXVNodeHandler_Parameters.h"

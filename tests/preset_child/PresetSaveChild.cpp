@@ -12,9 +12,9 @@
 
 #include "TessalyAudioProcessor.h"
 #include "constants/QXVMessageNames.h"
-#include "managers/jobs/QXVActionableIssueManager.h"
-#include "managers/jobs/QXVIssues.h"
 #include "managers/jobs/QXVThreadPoolManager.h"
+#include "managers/notices/QXVActionableIssueManager.h"
+#include "managers/notices/QXVIssues.h"
 #include "managers/presets/QXVPresetManager.h"
 #include "managers/presets/QXVPresetSave.h"
 #include "managers/session/QXVMessageManager.h"

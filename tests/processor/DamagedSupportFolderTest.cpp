@@ -5,7 +5,7 @@
 #include "managers/database_manager/DatabaseTestSupport.h"
 #include "managers/database_manager/UserContentTestSupport.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
-#include "managers/jobs/QXVActionableIssueManager.h"
+#include "managers/notices/QXVActionableIssueManager.h"
 #include "managers/session/QXVGlobalInfo.h"
 #include "support/MessageLoop.h"
 #include "support/ScopedTestFolders.h"

@@ -7,9 +7,9 @@
 
 #include "constants/QXVSettingsKeys.h"
 #include "managers/backend/QXVBackendContentManager.h"
-#include "managers/jobs/QXVActionableIssueManager.h"
-#include "managers/jobs/QXVIssues.h"
 #include "managers/jobs/QXVThreadPoolManager.h"
+#include "managers/notices/QXVActionableIssueManager.h"
+#include "managers/notices/QXVIssues.h"
 #include "managers/requests/QXVRequestManager.h"
 #include "managers/session/QXVGlobalInfo.h"
 #include "managers/session/QXVLogger.h"

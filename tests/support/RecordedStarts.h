@@ -1,6 +1,6 @@
 #pragma once
 
-#include "managers/requests/QXVSiteLinks.h"
+#include "managers/session/QXVSiteLinks.h"
 
 #include <vector>
 

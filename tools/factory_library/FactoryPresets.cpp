@@ -1,6 +1,8 @@
 #include "FactoryPresets.h"
 
 #include "TessalyAudioProcessor.h"
+#include "constants/QXVModuleIds.h"
+#include "constants/QXVNodeClassNames.h"
 #include "graph/QXVAudioGraphManager.h"
 #include "graph/QXVProcessorGroup.h"
 #include "graph/QXVProcessorNodeBase.h"
@@ -17,11 +19,11 @@ namespace tessaly::factory
 {
 namespace
 {
-const char* const effectNodeNames[10] = {"QXVTarvoChorusNode",           "QXVNimbrelDelayNode",
-                                         "QXVDorrelFilterNode",          "QXVVelkorEQNode",
-                                         "QXVMultiJorvinDistortionNode", "QXVPardunePhaserNode",
-                                         "QXVPlenthReverbNode",          "QXVQuillaneCompressorNode",
-                                         "QXVGraddoShifterNode",         "QXVSarnetFlangerNode"};
+// The class name of the effect at a slot position, as module IDs spell it.
+std::string effectNodeName(int position)
+{
+    return std::string(QXVNodeClassNames::byType[QXVModuleIds::effectNodeTypes[position]]);
+}
 constexpr int synthModule = 52;
 
 // Modulation sources by slot (slot 1-9).
@@ -104,7 +106,7 @@ PresetBuilder& PresetBuilder::route(const std::string& id, int source, float amo
 
 std::string PresetBuilder::effectParameter(int slot, int kind, const std::string& localName)
 {
-    return std::string(effectNodeNames[kind]) + "_Slot" + static_cast<char>('A' + slot) + "_" + localName;
+    return effectNodeName(kind) + "_Slot" + static_cast<char>('A' + slot) + "_" + localName;
 }
 
 PresetBuilder& PresetBuilder::effect(int slot, int kind, const std::map<std::string, float>& values)

@@ -1,7 +1,7 @@
 #include "LibraryFiles.h"
 
 #include "core/QXVFileAccess.h"
-#include "managers/content/QXVCipherStream.h"
+#include "managers/files/QXVCipherStream.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_cryptography/juce_cryptography.h>

@@ -5,29 +5,9 @@
 #include "graph/QXVNodeHandler_Parameters.h"
 #include "managers/modulation/QXVParameter.h"
 #include "managers/modulation/QXVParameterManager.h"
-#include "nodes/QXVADSRNode.h"
-#include "nodes/QXVAudioPreviewNode.h"
-#include "nodes/QXVDorrelFilterNode.h"
 #include "nodes/QXVGraddoShifterNode.h"
-#include "nodes/QXVMacroNode.h"
-#include "nodes/QXVMidiManipulatorNode.h"
-#include "nodes/QXVMidiModNodes.h"
-#include "nodes/QXVMultiJorvinDistortionNode.h"
-#include "nodes/QXVNimbrelDelayNode.h"
 #include "nodes/QXVNodeKinds.h"
-#include "nodes/QXVPardunePhaserNode.h"
-#include "nodes/QXVPlenthReverbNode.h"
-#include "nodes/QXVQuillaneCompressorNode.h"
-#include "nodes/QXVRootKeyboardStateNode.h"
-#include "nodes/QXVSarnetFlangerNode.h"
-#include "nodes/QXVStereoSendNode.h"
-#include "nodes/QXVSynthClickableEnvelopeNode.h"
 #include "nodes/QXVSynthEnvelopeFollowerNode.h"
-#include "nodes/QXVSynthMorphingLFONode.h"
-#include "nodes/QXVTarvoChorusNode.h"
-#include "nodes/QXVTessalyNode.h"
-#include "nodes/QXVTessalyOutputNode.h"
-#include "nodes/QXVVelkorEQNode.h"
 #include "services/QXVProcessorInterface.h"
 
 #include <array>
@@ -52,69 +32,12 @@ std::unique_ptr<juce::AudioProcessor> makeModule(int module, QXVProcessorInterfa
         return std::make_unique<IO>(IO::audioOutput);
     case 175:
         return std::make_unique<IO>(IO::midiOutput);
-    case 44:
-        return std::make_unique<QXVMidiModKeyTrackNode>(module, p);
-    case 45:
-        return std::make_unique<QXVMidiModStrikeVelocityNode>(module, p);
-    case 46:
-        return std::make_unique<QXVMidiModGlidePitchNode>(module, p);
-    case 47:
-        return std::make_unique<QXVMidiModSlideModWheelNode>(module, p);
-    case 48:
-        return std::make_unique<QXVMidiModPressureAfterTouchNode>(module, p);
-    case 49:
-        return std::make_unique<QXVMidiModLiftNoteOffNode>(module, p);
-    case 50:
-        return std::make_unique<QXVRootKeyboardStateNode>(module, p);
-    case 51:
-        return std::make_unique<QXVMidiManipulatorNode>(module, p);
-    case 52:
-        return std::make_unique<QXVTessalyNode>(p);
-    case 172:
-        return std::make_unique<QXVTessalyOutputNode>(module, p);
-    case 173:
-        return std::make_unique<QXVAudioPreviewNode>(module, p);
     default:
         break;
     }
-
-    switch (QXVNodeKinds::engineNodeType(module))
-    {
-    case 16:
-        return std::make_unique<QXVMacroNode>(module, p);
-    case 15:
-        return std::make_unique<QXVADSRNode>(module, p);
-    case 17:
-        return std::make_unique<QXVSynthMorphingLFONode>(module, p);
-    case 13:
-        return std::make_unique<QXVSynthClickableEnvelopeNode>(module, p);
-    case 14:
-        return std::make_unique<QXVSynthEnvelopeFollowerNode>(module, p);
-    case 2:
-        return std::make_unique<QXVStereoSendNode>(module, p);
-    case 4:
-        return std::make_unique<QXVTarvoChorusNode>(module, p);
-    case 8:
-        return std::make_unique<QXVNimbrelDelayNode>(module, p);
-    case 12:
-        return std::make_unique<QXVDorrelFilterNode>(module, p);
-    case 11:
-        return std::make_unique<QXVVelkorEQNode>(module, p);
-    case 6:
-        return std::make_unique<QXVMultiJorvinDistortionNode>(module, p);
-    case 7:
-        return std::make_unique<QXVPardunePhaserNode>(module, p);
-    case 3:
-        return std::make_unique<QXVPlenthReverbNode>(module, p);
-    case 10:
-        return std::make_unique<QXVQuillaneCompressorNode>(module, p);
-    case 9:
-        return std::make_unique<QXVGraddoShifterNode>(module, p);
-    case 5:
-        return std::make_unique<QXVSarnetFlangerNode>(module, p);
-    default:
-        return {};
-    }
+    if (const auto* kind = QXVNodeKinds::find(QXVNodeKinds::engineNodeType(module)))
+        return kind->create(module, p);
+    return {};
 }
 
 // A construction step the graph refused: an assertion in debug builds, an

@@ -99,6 +99,32 @@ public:
             ramp.present += ramp.step * static_cast<float>(n);
     }
 
+    // Advances n samples to the bit as n calls of getNextValue would (skip's
+    // power may differ from n products in the last bits, and a glide that a
+    // later target interrupts carries that on): a ramp that ends within the n
+    // samples lands on its target; otherwise the value takes its n steps.
+    void skipAsSteps(int n) noexcept
+    {
+        auto& ramp = selected();
+        if (n <= 0 || ramp.countdown <= 0)
+            return;
+        if (n >= ramp.countdown)
+        {
+            jumpTo(ramp, ramp.target);
+            return;
+        }
+        ramp.countdown -= n;
+        float present = ramp.present;
+        const float step = ramp.step;
+        if (isMultiplicative)
+            for (int i = 0; i < n; ++i)
+                present *= step;
+        else
+            for (int i = 0; i < n; ++i)
+                present += step;
+        ramp.present = present;
+    }
+
     bool isSmoothing() const noexcept { return selected().countdown > 0; }
     float getCurrentValue() const noexcept { return selected().present; }
     float getTargetValue() const noexcept { return selected().target; }

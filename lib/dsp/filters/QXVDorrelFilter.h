@@ -1,8 +1,8 @@
 #pragma once
 
+#include "QXVCombFilter.h"
 #include "core/QXVPublishedSnapshot.h"
 #include "dsp/base/QXVDSPBase.h"
-#include "dsp/effects/space/QXVCombFilter.h"
 #include "dsp/filters/QXVMorphFilter.h"
 #include "dsp/filters/QXVMultiFilter.h"
 #include "dsp/filters/QXVTPTFilter.h"

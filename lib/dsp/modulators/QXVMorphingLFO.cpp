@@ -1,7 +1,7 @@
 #include "QXVMorphingLFO.h"
 
 #include "constants/QXVDspUnitConstants.h"
-#include "dsp/effects/tone/QXVShapingFunctions.h"
+#include "dsp/blocks/QXVShapingFunctions.h"
 
 #include <cmath>
 

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "dsp/base/QXVDSPBase.h"
+#include "dsp/blocks/QXVFMAMBase.h"
+#include "dsp/blocks/QXVVoiceModuleSettings.h"
 #include "dsp/modulators/QXVADSR.h"
 #include "dsp/modulators/QXVVoiceNoteOnState.h"
-#include "dsp/oscillators/QXVFMAMBase.h"
 #include "dsp/oscillators/QXVOptimizedSineOsc.h"
-#include "dsp/voice/QXVVoiceModuleSettings.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

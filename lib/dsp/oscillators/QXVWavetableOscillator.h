@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/base/QXVDSPBase.h"
-#include "dsp/oscillators/QXVUnison.h"
+#include "dsp/blocks/QXVUnison.h"
 #include "dsp/oscillators/QXVWavetableModuleSettings.h"
 #include "dsp/wavetables/QXVWavetable.h"
 

@@ -1,7 +1,7 @@
 #include "QXVInMemorySample.h"
 
 #include "core/QXVLog.h"
-#include "managers/content/QXVContentFiles.h"
+#include "managers/files/QXVContentFiles.h"
 
 #include <dlfcn.h>
 #include <soxr.h>

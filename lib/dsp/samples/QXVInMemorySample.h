@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/samples/QXVSampleBase.h"
+#include "dsp/blocks/QXVSampleBase.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

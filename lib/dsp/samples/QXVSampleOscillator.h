@@ -2,13 +2,13 @@
 
 #include "dsp/base/QXVDSPBase.h"
 #include "dsp/base/QXVGain.h"
+#include "dsp/blocks/QXVFMAMBase.h"
+#include "dsp/blocks/QXVUnison.h"
+#include "dsp/blocks/QXVVoiceModuleSettings.h"
 #include "dsp/filters/QXVIIRFilter.h"
 #include "dsp/filters/QXVMultiFilter.h"
-#include "dsp/oscillators/QXVFMAMBase.h"
-#include "dsp/oscillators/QXVUnison.h"
 #include "dsp/samples/QXVSamplePlayhead.h"
 #include "dsp/spectral/QXVTimeStretcher.h"
-#include "dsp/voice/QXVVoiceModuleSettings.h"
 
 #include <juce_core/juce_core.h>
 

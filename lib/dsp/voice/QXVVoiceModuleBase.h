@@ -188,8 +188,8 @@ inline void setGainFloor(QXVGain& gain, float floorDecibels) noexcept
 }
 
 // The base of the eight modules of a voice: one sound source, filter or gain
-// stage with the pitch glide, the solo gain, the captured settings of a legato
-// hand-over and the operations through which the voice drives it.
+// stage with the pitch glide, the solo gain and the operations through which
+// the voice drives it; QXVVoiceModule below adds the module's settings record.
 // Multiplicative modules take their pitch in Hz, Linear ones as a note number.
 // prepare runs off the audio thread; everything else on it, allocation-free.
 template <typename SmoothingType> class QXVVoiceModuleBase
@@ -204,14 +204,11 @@ public:
     virtual void setRampLength(int numSamples) noexcept = 0;
     virtual void prepare(float sampleRate, float blockSize) = 0;
     virtual void onNoteStart(const QXVVoiceNoteOnState& state) noexcept = 0;
-    // record points at the module's own settings record type.
-    virtual void setParameters(const void* record, bool jump) noexcept = 0;
     virtual void setPitch(float pitch, int midiNote) noexcept = 0;
     // Running state of a module of the same class (nothing for another class).
     virtual void copyStateFrom(QXVVoiceModuleBase* other) noexcept = 0;
     // Fills the captured record with the other module's present sound (same class only).
     virtual void captureSettingsFrom(QXVVoiceModuleBase* other) noexcept = 0;
-    virtual const void* getCapturedSettings() const noexcept = 0;
 
     // Starts the note: active, the module's own note start, then the glide from
     // pitchStart to pitchTarget over the note-start state's glide time.
@@ -289,15 +286,6 @@ public:
         return pitch;
     }
 
-    // The parameter update of one control tick: the captured settings once
-    // after a hand-over while the module sounds, else the fresh record.
-    void updateParameters(const void* freshRecord, bool jump) noexcept
-    {
-        const bool useCapture = useCapturedSettings && active;
-        setParameters(useCapture ? getCapturedSettings() : freshRecord, jump);
-        useCapturedSettings = false;
-    }
-
     // The solo gain of a module of the same kind continuing its sound.
     void takeOverSoloGain(const QXVVoiceModuleBase& other) noexcept
     {
@@ -324,3 +312,30 @@ protected:
 
 using QXVHzVoiceModule = QXVVoiceModuleBase<juce::ValueSmoothingTypes::Multiplicative>;
 using QXVNoteVoiceModule = QXVVoiceModuleBase<juce::ValueSmoothingTypes::Linear>;
+
+// A voice module with its settings record: it takes a fresh Record at each
+// control tick and hands back the Record captured from the module it
+// continues (a member of the module itself).
+template <typename SmoothingType, typename Record>
+class QXVVoiceModule : public QXVVoiceModuleBase<SmoothingType>
+{
+public:
+    using Settings = Record;
+
+    virtual void setParameters(const Record& record, bool jump) noexcept = 0;
+    virtual const Record& getCapturedSettings() const noexcept = 0;
+
+    // The parameter update of one control tick: the captured settings once
+    // after a hand-over while the module sounds, else the fresh record.
+    void updateParameters(const Record& freshRecord, bool jump) noexcept
+    {
+        const bool useCapture = this->useCapturedSettings && this->active;
+        setParameters(useCapture ? getCapturedSettings() : freshRecord, jump);
+        this->useCapturedSettings = false;
+    }
+};
+
+template <typename Record>
+using QXVHzVoiceModuleOf = QXVVoiceModule<juce::ValueSmoothingTypes::Multiplicative, Record>;
+template <typename Record>
+using QXVNoteVoiceModuleOf = QXVVoiceModule<juce::ValueSmoothingTypes::Linear, Record>;

@@ -29,9 +29,8 @@ void QXVGranularVoiceModule::onNoteStart(const QXVVoiceNoteOnState& state) noexc
     oscillator.noteStart(startsAfresh(state));
 }
 
-void QXVGranularVoiceModule::setParameters(const void* record, bool jump) noexcept
+void QXVGranularVoiceModule::setParameters(const QXVGranularModuleSettings& settings, bool jump) noexcept
 {
-    const auto& settings = *static_cast<const QXVGranularModuleSettings*>(record);
     oscillator.setParameters(settings, jump);
     oscillator.granularGain.setGain(settings.granularGain, jump);
     level.setGain(settings.level, jump);
@@ -121,9 +120,8 @@ void QXVSmartSubVoiceModule::onNoteStart(const QXVVoiceNoteOnState& state) noexc
     }
 }
 
-void QXVSmartSubVoiceModule::setParameters(const void* record, bool jump) noexcept
+void QXVSmartSubVoiceModule::setParameters(const QXVSmartSubModuleSettings& settings, bool jump) noexcept
 {
-    const auto& settings = *static_cast<const QXVSmartSubModuleSettings*>(record);
     oscillator.setParameters(settings, jump);
     level.setGain(settings.level, jump);
 }
@@ -176,9 +174,8 @@ void QXVSamplerVoiceModule::onNoteStart(const QXVVoiceNoteOnState& state) noexce
     oscillator.noteOn(fresh, fresh);
 }
 
-void QXVSamplerVoiceModule::setParameters(const void* record, bool jump) noexcept
+void QXVSamplerVoiceModule::setParameters(const QXVSamplerModuleSettings& settings, bool jump) noexcept
 {
-    const auto& settings = *static_cast<const QXVSamplerModuleSettings*>(record);
     oscillator.setParameters(settings, jump);
     oscillator.innerGain.setGain(settings.samplerGain, jump);
     level.setGain(settings.level, jump);
@@ -233,9 +230,8 @@ void QXVDorrelFilterVoiceModule::onNoteStart(const QXVVoiceNoteOnState& state) n
     lastLeft = lastRight = 0.0f;
 }
 
-void QXVDorrelFilterVoiceModule::setParameters(const void* record, bool jump) noexcept
+void QXVDorrelFilterVoiceModule::setParameters(const QXVDorrelFilterSettings& settings, bool jump) noexcept
 {
-    const auto& settings = *static_cast<const QXVDorrelFilterSettings*>(record);
     auto applied = settings;
     if (applied.keyTrack)
     {
@@ -304,9 +300,9 @@ void QXVGainVoiceModule::onNoteStart(const QXVVoiceNoteOnState& state) noexcept
     fade.fadeDone = fade.fadeActive = false;
 }
 
-void QXVGainVoiceModule::setParameters(const void* record, bool jump) noexcept
+void QXVGainVoiceModule::setParameters(const QXVGainModuleSettings& settings, bool jump) noexcept
 {
-    outputGain.setGain(static_cast<const QXVGainModuleSettings*>(record)->gain, jump);
+    outputGain.setGain(settings.gain, jump);
 }
 
 void QXVGainVoiceModule::copyStateFrom(QXVNoteVoiceModule* other) noexcept

@@ -2,27 +2,30 @@
 
 #include "dsp/base/QXVGain.h"
 #include "dsp/base/QXVPan.h"
-#include "dsp/effects/common/QXVDryWet.h"
+#include "dsp/blocks/QXVDryWet.h"
+#include "dsp/blocks/QXVVoiceModuleSettings.h"
 #include "dsp/filters/QXVDorrelFilter.h"
 #include "dsp/modulators/QXVNoteLevelModulationInfo.h"
 #include "dsp/oscillators/QXVGranularOscillator.h"
 #include "dsp/oscillators/QXVSmartSubOsc.h"
 #include "dsp/samples/QXVSampleOscillator.h"
 #include "dsp/voice/QXVVoiceModuleBase.h"
-#include "dsp/voice/QXVVoiceModuleSettings.h"
 
 // The granular source of a voice. Pitch: a note number.
-class QXVGranularVoiceModule final : public QXVNoteVoiceModule
+class QXVGranularVoiceModule final : public QXVNoteVoiceModuleOf<QXVGranularModuleSettings>
 {
 public:
     void setRampLength(int numSamples) noexcept override;
     void prepare(float sampleRate, float blockSize) override;
     void onNoteStart(const QXVVoiceNoteOnState& state) noexcept override;
-    void setParameters(const void* record, bool jump) noexcept override;
+    void setParameters(const QXVGranularModuleSettings& settings, bool jump) noexcept override;
     void setPitch(float pitch, int midiNote) noexcept override;
     void copyStateFrom(QXVNoteVoiceModule* other) noexcept override;
     void captureSettingsFrom(QXVNoteVoiceModule* other) noexcept override;
-    const void* getCapturedSettings() const noexcept override { return &capturedSettings; }
+    const QXVGranularModuleSettings& getCapturedSettings() const noexcept override
+    {
+        return capturedSettings;
+    }
 
     QXVGranularOscillator oscillator;
     QXVGain level;
@@ -30,17 +33,20 @@ public:
 };
 
 // The smart sub source of a voice. Pitch: Hz, folded into the sub range when that is on.
-class QXVSmartSubVoiceModule final : public QXVHzVoiceModule
+class QXVSmartSubVoiceModule final : public QXVHzVoiceModuleOf<QXVSmartSubModuleSettings>
 {
 public:
     void setRampLength(int numSamples) noexcept override;
     void prepare(float sampleRate, float blockSize) override;
     void onNoteStart(const QXVVoiceNoteOnState& state) noexcept override;
-    void setParameters(const void* record, bool jump) noexcept override;
+    void setParameters(const QXVSmartSubModuleSettings& settings, bool jump) noexcept override;
     void setPitch(float pitch, int midiNote) noexcept override;
     void copyStateFrom(QXVHzVoiceModule* other) noexcept override;
     void captureSettingsFrom(QXVHzVoiceModule* other) noexcept override;
-    const void* getCapturedSettings() const noexcept override { return &capturedSettings; }
+    const QXVSmartSubModuleSettings& getCapturedSettings() const noexcept override
+    {
+        return capturedSettings;
+    }
 
     // A frequency (Hz) into [low, high) by octaves.
     static float foldIntoRange(float frequency, int low, int high) noexcept;
@@ -54,17 +60,17 @@ public:
 };
 
 // The sampler source of a voice. Pitch: a note number.
-class QXVSamplerVoiceModule final : public QXVNoteVoiceModule
+class QXVSamplerVoiceModule final : public QXVNoteVoiceModuleOf<QXVSamplerModuleSettings>
 {
 public:
     void setRampLength(int numSamples) noexcept override;
     void prepare(float sampleRate, float blockSize) override;
     void onNoteStart(const QXVVoiceNoteOnState& state) noexcept override;
-    void setParameters(const void* record, bool jump) noexcept override;
+    void setParameters(const QXVSamplerModuleSettings& settings, bool jump) noexcept override;
     void setPitch(float pitch, int midiNote) noexcept override;
     void copyStateFrom(QXVNoteVoiceModule* other) noexcept override;
     void captureSettingsFrom(QXVNoteVoiceModule* other) noexcept override;
-    const void* getCapturedSettings() const noexcept override { return &capturedSettings; }
+    const QXVSamplerModuleSettings& getCapturedSettings() const noexcept override { return capturedSettings; }
 
     QXVSampleOscillator oscillator;
     QXVGain level;
@@ -74,7 +80,7 @@ public:
 
 // One voice filter: the multi-model filter with its dry/wet mix (the dry/wet
 // stage keeps the block's dry copy). Pitch: the note that key tracking follows.
-class QXVDorrelFilterVoiceModule final : public QXVNoteVoiceModule
+class QXVDorrelFilterVoiceModule final : public QXVNoteVoiceModuleOf<QXVDorrelFilterSettings>
 {
 public:
     QXVDorrelFilterVoiceModule() { capturedSettings.cutoff = 650.0f; }
@@ -82,11 +88,11 @@ public:
     void setRampLength(int numSamples) noexcept override;
     void prepare(float sampleRate, float blockSize) override;
     void onNoteStart(const QXVVoiceNoteOnState& state) noexcept override;
-    void setParameters(const void* record, bool jump) noexcept override;
+    void setParameters(const QXVDorrelFilterSettings& settings, bool jump) noexcept override;
     void setPitch(float pitch, int midiNote) noexcept override;
     void copyStateFrom(QXVNoteVoiceModule* other) noexcept override;
     void captureSettingsFrom(QXVNoteVoiceModule* other) noexcept override;
-    const void* getCapturedSettings() const noexcept override { return &capturedSettings; }
+    const QXVDorrelFilterSettings& getCapturedSettings() const noexcept override { return capturedSettings; }
 
     // Hz of a key-tracked cutoff: an offset in semitones from the note.
     static float keyTrackedCutoff(float note, float offset) noexcept;
@@ -101,17 +107,17 @@ public:
 };
 
 // The voice's output gain and its steal fade. Takes no pitch.
-class QXVGainVoiceModule final : public QXVNoteVoiceModule
+class QXVGainVoiceModule final : public QXVNoteVoiceModuleOf<QXVGainModuleSettings>
 {
 public:
     void setRampLength(int numSamples) noexcept override;
     void prepare(float sampleRate, float blockSize) override;
     void onNoteStart(const QXVVoiceNoteOnState& state) noexcept override;
-    void setParameters(const void* record, bool jump) noexcept override;
+    void setParameters(const QXVGainModuleSettings& settings, bool jump) noexcept override;
     void setPitch(float, int) noexcept override {}
     void copyStateFrom(QXVNoteVoiceModule* other) noexcept override;
     void captureSettingsFrom(QXVNoteVoiceModule* other) noexcept override;
-    const void* getCapturedSettings() const noexcept override { return &capturedSettings; }
+    const QXVGainModuleSettings& getCapturedSettings() const noexcept override { return capturedSettings; }
 
     QXVGain outputGain;
     QXVVoiceFadeGroup fade;

@@ -19,9 +19,8 @@ void QXVWavetableVoiceModule::onNoteStart(const QXVVoiceNoteOnState& state) noex
     oscillator.noteStart(state.startsFresh);
 }
 
-void QXVWavetableVoiceModule::setParameters(const void* record, bool jump) noexcept
+void QXVWavetableVoiceModule::setParameters(const QXVWavetableModuleSettings& settings, bool jump) noexcept
 {
-    const auto& settings = *static_cast<const QXVWavetableModuleSettings*>(record);
     oscillator.setTargets(settings, jump);
     level.setGain(settings.level, jump);
     pan.setPan(settings.pan, jump);

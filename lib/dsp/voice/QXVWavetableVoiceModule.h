@@ -8,7 +8,7 @@
 
 // A wavetable source of a voice around its oscillator, with its level and pan
 // stages. Pitch: Hz.
-class QXVWavetableVoiceModule final : public QXVHzVoiceModule
+class QXVWavetableVoiceModule final : public QXVHzVoiceModuleOf<QXVWavetableModuleSettings>
 {
 public:
     // The display voice's oscillators capture their spectra for the editor.
@@ -17,11 +17,14 @@ public:
     void setRampLength(int numSamples) noexcept override;
     void prepare(float sampleRate, float blockSize) override;
     void onNoteStart(const QXVVoiceNoteOnState& state) noexcept override;
-    void setParameters(const void* record, bool jump) noexcept override;
+    void setParameters(const QXVWavetableModuleSettings& settings, bool jump) noexcept override;
     void setPitch(float pitch, int midiNote) noexcept override;
     void copyStateFrom(QXVHzVoiceModule* other) noexcept override;
     void captureSettingsFrom(QXVHzVoiceModule* other) noexcept override;
-    const void* getCapturedSettings() const noexcept override { return &capturedSettings; }
+    const QXVWavetableModuleSettings& getCapturedSettings() const noexcept override
+    {
+        return capturedSettings;
+    }
 
     QXVWavetableOscillator oscillator;
     QXVGain level;

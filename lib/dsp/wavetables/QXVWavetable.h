@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/base/QXVAlignedChannelBuffer.h"
-#include "dsp/oscillators/QXVFMAMBase.h"
+#include "dsp/blocks/QXVFMAMBase.h"
 #include "dsp/wavetables/QXVRawWavetableFrames.h"
 #include "dsp/wavetables/QXVSpectralWarp.h"
 #include "dsp/wavetables/QXVTimeWarp.h"

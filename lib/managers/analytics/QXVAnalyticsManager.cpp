@@ -6,7 +6,6 @@
 #include "core/QXVMessageThread.h"
 #include "core/QXVRealtime.h"
 #include "managers/analytics/QXVEventRequest.h"
-#include "managers/presets/QXVPresetManager.h"
 #include "managers/requests/QXVRequestManager.h"
 #include "managers/session/QXVLogger.h"
 #include "managers/session/QXVMachineInfo.h"
@@ -323,10 +322,10 @@ void QXVAnalyticsManager::handleMessage(const QXVMessage* message)
         return;
     if (!static_cast<bool>(message->value1) || processorInterface == nullptr)
         return;
-    auto* presets = processorInterface->getPresetManager();
+    const auto presetVersion = presetRecordVersion(processorInterface);
     auto* session = processorInterface->getSessionInfo();
     // A preset of an older version starts no new session.
-    if (presets != nullptr && session != nullptr &&
-        isVersionOlder(presets->getPresetMeta().version, versionNumberText, false))
+    if (presetVersion.has_value() && session != nullptr &&
+        isVersionOlder(*presetVersion, versionNumberText, false))
         clearNewSessionFlag(*session);
 }

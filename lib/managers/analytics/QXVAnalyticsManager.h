@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string_view>
 
 class QXVAnalyticsManagerInterface
@@ -142,3 +143,8 @@ private:
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(QXVAnalyticsManager)
 };
+
+// The version the preset manager's record holds (the state's while one is applied, else the
+// build's); none without a preset manager. Defined with the preset manager in
+// managers/presets/, above analytics.
+std::optional<juce::String> presetRecordVersion(QXVProcessorInterface* processorInterface);

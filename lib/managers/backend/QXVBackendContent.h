@@ -1,7 +1,8 @@
 #pragma once
 
 #include "managers/backend/QXVBrowserSearch.h"
-#include "managers/database_manager/QXVContentRecords.h"
+#include "managers/records/QXVBackendContentManagerInterface.h"
+#include "managers/records/QXVContentRecords.h"
 #include "services/QXVProcessorAccess.h"
 
 #include <juce_core/juce_core.h>
@@ -14,47 +15,6 @@
 #include <vector>
 
 class QXVRequestBase;
-
-// One content kind's side of the back-end content (T is QXVDBWavetable,
-// QXVDBSample or QXVDBPreset): bringing an item of the library to where it is wanted.
-template <typename T> class QXVBackendContentInterface
-{
-public:
-    virtual ~QXVBackendContentInterface() = default;
-
-    // Hands a record's file to its target: when the file (of that asset type
-    // for a factory record, at its path for a user record) is on disk, posts
-    // `dispatchMessage` with (uuid, kind number, void, void) and answers
-    // empty. A missing factory file is downloaded: the queued request is
-    // answered, and the message follows once the file has arrived. A missing
-    // user file is looked for where the user may have it, else raises the
-    // missing-content issue carrying `dispatchMessage` and posts
-    // CONTENT_DOWNLOAD_FAILED. A uuid that is not 8-4-4-4-12 hexadecimal
-    // builds no path: one WARN and CONTENT_DOWNLOAD_FAILED.
-    // A uuid without a row is looked for on disk before anything is asked of
-    // the back-end: a factory file under the uuid gets its record from the
-    // installed library's record file and is handed on; when that record
-    // cannot be had yet (the database is not open), the dispatch waits for
-    // the end of the library's indexing and runs again then; a factory file
-    // that the ended indexing left without a record gives one WARN and
-    // CONTENT_DOWNLOAD_FAILED, never a download. Then the user's folders are
-    // searched (as for unknown content); only content found in neither place
-    // is downloaded.
-    // Message thread.
-    virtual std::shared_ptr<QXVRequestBase> dispatchContent(const juce::String& name,
-                                                            const juce::String& uuid, int assetType,
-                                                            const juce::String& dispatchMessage) = 0;
-
-    // The bookkeeping after a record's content file was stored: its pack's
-    // downloaded count and its missing-factory issue. Any thread.
-    virtual void onContentDownloaded(const T& record) { juce::ignoreUnused(record); }
-    // The same for many records: each pack's count is refreshed once.
-    virtual void onContentDownloaded(const std::vector<T>& records)
-    {
-        for (const auto& record : records)
-            onContentDownloaded(record);
-    }
-};
 
 // What every content kind (T is QXVDBSample, QXVDBWavetable or QXVDBPreset)
 // keeps: its content search and pack search (made in that order), with

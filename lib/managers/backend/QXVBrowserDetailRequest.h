@@ -1,6 +1,6 @@
 #pragma once
 
-#include "managers/database_manager/QXVContentRecords.h"
+#include "managers/records/QXVContentRecords.h"
 #include "managers/requests/QXVRequestBase.h"
 
 #include <type_traits>

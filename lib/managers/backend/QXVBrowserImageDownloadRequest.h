@@ -1,7 +1,7 @@
 #pragma once
 
 #include "constants/QXVContentFileNames.h"
-#include "managers/database_manager/QXVContentRecords.h"
+#include "managers/records/QXVContentRecords.h"
 #include "managers/requests/QXVRequestBase.h"
 
 #include <type_traits>

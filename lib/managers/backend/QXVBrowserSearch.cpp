@@ -1,5 +1,6 @@
 #include "QXVBrowserSearch.h"
 
+#include "QXVLocalSearchJob.h"
 #include "constants/QXVSettingsKeys.h"
 #include "core/QXVMessageThread.h"
 #include "managers/analytics/QXVAnalyticsManager.h"
@@ -8,7 +9,6 @@
 #include "managers/backend/QXVBrowserSearchRequest.h"
 #include "managers/backend/QXVSearchDocuments.h"
 #include "managers/database_manager/services/QXVDatabaseTags.h"
-#include "managers/jobs/QXVLocalSearchJob.h"
 #include "managers/jobs/QXVThreadPoolManager.h"
 #include "managers/requests/QXVRequestManager.h"
 #include "managers/session/QXVGlobalInfo.h"

@@ -2,10 +2,10 @@
 
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVSettingsKeys.h"
-#include "managers/database_manager/QXVContentRecords.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
 #include "managers/database_manager/services/QXVDatabaseSearch.h"
+#include "managers/records/QXVContentRecords.h"
 #include "managers/session/QXVMessageManager.h"
 #include "managers/session/QXVSessionInfo.h"
 #include "services/QXVProcessorAccess.h"
@@ -23,57 +23,6 @@
 #include <string>
 #include <type_traits>
 #include <vector>
-
-// What a browser search asks for, and the totals its last answer gave.
-struct QXVBackendSearchQueryData
-{
-    juce::String textSearch;
-    juce::StringArray selectedTags; // categories and drill-down tags
-    juce::String pack;              // uuid of the pack listed; empty: every pack
-    int sort = 2;                   // 0 none (shuffled), 1 alphabetical, 2 most recent
-    int page = 1;
-    bool isPackSearch = false;
-    // The pack was opened from the pack list: dropping it returns there.
-    bool openedFromPackList = false;
-    bool favoritesOnly = false;
-    bool downloadedOnly = false;
-    bool userOnly = false;
-    // Written by every answer: a new search holds 1 and 0.
-    int totalPages = 1;
-    int totalCount = 0;
-    // Asked for; a search start replaces it by its decision.
-    bool isCloudSearch = true;
-    // The user's own shuffle seed (0: none), and the day's shuffle value in
-    // [-1, 1) with the time it was drawn (ms since 1970), copied in by every
-    // accepted query change.
-    float userShuffleSeed = 0.0f;
-    float exploreShuffleValue = 0.0f;
-    juce::int64 exploreLastShuffleRefresh = 0;
-    // Read by the local search; never saved, and the back-end is always sent false.
-    bool creditedOnly = false;
-
-    bool operator==(const QXVBackendSearchQueryData& other) const
-    {
-        return textSearch == other.textSearch && selectedTags == other.selectedTags && pack == other.pack &&
-               sort == other.sort && page == other.page && isPackSearch == other.isPackSearch &&
-               openedFromPackList == other.openedFromPackList && favoritesOnly == other.favoritesOnly &&
-               downloadedOnly == other.downloadedOnly && userOnly == other.userOnly &&
-               totalPages == other.totalPages && totalCount == other.totalCount &&
-               isCloudSearch == other.isCloudSearch && userShuffleSeed == other.userShuffleSeed &&
-               exploreShuffleValue == other.exploreShuffleValue &&
-               exploreLastShuffleRefresh == other.exploreLastShuffleRefresh &&
-               creditedOnly == other.creditedOnly;
-    }
-    bool operator!=(const QXVBackendSearchQueryData& other) const { return !(*this == other); }
-
-    // No text, tags or pack and none of the four filters: what analytics
-    // does not report as a search of its own.
-    bool isDefaultSearch() const
-    {
-        return textSearch.isEmpty() && selectedTags.isEmpty() && pack.isEmpty() && !favoritesOnly &&
-               !downloadedOnly && !userOnly && !creditedOnly;
-    }
-};
 
 // The clock and the random draw of the daily shuffle. The product uses the
 // system clock and a freshly seeded juce::Random; tests replace them (null
@@ -109,24 +58,6 @@ template <typename T> struct QXVSearchKind
     static constexpr bool isPack = std::is_same_v<T, QXVDBPresetPack> || std::is_same_v<T, QXVDBSamplePack> ||
                                    std::is_same_v<T, QXVDBWavetablePack>;
     using Row = std::conditional_t<isPack, QXVDBPackEntry<T>, QXVDBContentEntry<T>>;
-};
-
-// The content record type whose downloaded flags a kind's pack counts sum.
-template <typename P> struct QXVPackContent
-{
-    using type = P;
-};
-template <> struct QXVPackContent<QXVDBSamplePack>
-{
-    using type = QXVDBSample;
-};
-template <> struct QXVPackContent<QXVDBWavetablePack>
-{
-    using type = QXVDBWavetable;
-};
-template <> struct QXVPackContent<QXVDBPresetPack>
-{
-    using type = QXVDBPreset;
 };
 
 // What an answer (a local job's result or a cloud page) brings to its search.

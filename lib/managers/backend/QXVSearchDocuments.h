@@ -1,6 +1,6 @@
 #pragma once
 
-#include "managers/database_manager/QXVContentRecords.h"
+#include "managers/records/QXVContentRecords.h"
 
 #include <juce_core/juce_core.h>
 

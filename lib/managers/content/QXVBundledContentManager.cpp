@@ -7,13 +7,13 @@
 #include "core/QXVFileAccess.h"
 #include "core/QXVLog.h"
 #include "core/QXVSupportFolders.h"
-#include "managers/content/QXVContentFiles.h"
 #include "managers/content/QXVDiskPermissions.h"
 #include "managers/content/QXVEmbeddedContent.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
 #include "managers/database_manager/services/QXVDatabaseUserContent.h"
-#include "managers/presets/QXVPresetFiles.h"
+#include "managers/files/QXVContentFiles.h"
+#include "managers/files/QXVPresetFiles.h"
 #include "managers/requests/QXVContentDownloadRequest.h"
 #include "managers/session/QXVGlobalInfo.h"
 #include "managers/session/QXVMessageManager.h"
@@ -523,4 +523,11 @@ bool QXVBundledContentManager::unbundleContentFromPreset(const juce::String& pat
 {
     const auto tree = loadPresetFileTree(path);
     return tree.isValid() && unbundleContent(tree);
+}
+
+void cacheInBundledContent(QXVProcessorInterface* processor, const QXVDBWavetable& record)
+{
+    if (processor->hasBundledContentManager())
+        if (auto* bundled = processor->getBundledContentManager())
+            bundled->cacheContentFile(record); // a failed copy changes nothing here
 }

@@ -1,10 +1,10 @@
 #include "QXVContentLoadFailures.h"
 
 #include "constants/QXVContentFileNames.h"
-#include "managers/backend/QXVBackendContentManager.h"
-#include "managers/jobs/QXVActionableIssueManager.h"
-#include "managers/jobs/QXVIssues.h"
-#include "managers/requests/QXVSiteLinks.h"
+#include "managers/notices/QXVActionableIssueManager.h"
+#include "managers/notices/QXVIssues.h"
+#include "managers/records/QXVBackendContentManagerInterface.h"
+#include "managers/session/QXVSiteLinks.h"
 #include "services/QXVProcessorInterface.h"
 
 #include <climits>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/QXVIOHelpers.h"
-#include "managers/database_manager/QXVContentRecords.h"
+#include "managers/records/QXVContentRecords.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,8 +1,8 @@
 #include "QXVDiskPermissions.h"
 
 #include "core/QXVLog.h"
-#include "managers/jobs/QXVActionableIssueManager.h"
-#include "managers/jobs/QXVIssues.h"
+#include "managers/notices/QXVActionableIssueManager.h"
+#include "managers/notices/QXVIssues.h"
 #include "services/QXVProcessorInterface.h"
 
 #include <sys/stat.h>

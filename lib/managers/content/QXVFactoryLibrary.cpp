@@ -1,9 +1,9 @@
 #include "QXVFactoryLibrary.h"
 
 #include "constants/QXVContentFileNames.h"
-#include "managers/backend/QXVBackendContentManager.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
+#include "managers/records/QXVBackendContentManagerInterface.h"
 #include "managers/requests/QXVContentDownloadRequest.h"
 #include "services/QXVProcessorInterface.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "managers/jobs/QXVIssues.h"
+#include "managers/notices/QXVIssues.h"
 
 namespace QXVIssues
 {

@@ -9,7 +9,7 @@
 #include "managers/database_manager/services/QXVDatabaseSearch.h"
 #include "managers/database_manager/services/QXVDatabaseTags.h"
 #include "managers/database_manager/services/QXVDatabaseUserContent.h"
-#include "managers/jobs/QXVActionableIssueManager.h"
+#include "managers/notices/QXVActionableIssueManager.h"
 #include "services/QXVProcessorInterface.h"
 
 #include <sqlite3.h>

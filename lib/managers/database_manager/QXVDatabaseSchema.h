@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/QXVUtf8.h"
-#include "managers/database_manager/QXVContentRecords.h"
+#include "managers/records/QXVContentRecords.h"
 
 #include <optional>
 #include <string>

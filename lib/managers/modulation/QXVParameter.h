@@ -17,16 +17,16 @@
 
 // The node-state property names of one modulatable definition's five
 // modulation settings (amount, bypass, bipolar, remap skew, depth range) for
-// the 47 sources: the kind's base followed by the source number. The names are
-// pooled (made juce::Identifiers) when first asked for, not when made: pooling
-// the names of every row is most of what a first instance would otherwise
-// spend at construction, and a host's scan never needs them. One set per
-// distinct five bases is shared by every parameter and row that has them
+// every modulation source: the kind's base followed by the source number. The
+// names are pooled (made juce::Identifiers) when first asked for, not when
+// made: pooling the names of every row is most of what a first instance would
+// otherwise spend at construction, and a host's scan never needs them. One set
+// per distinct five bases is shared by every parameter and row that has them
 // (shared()); any thread but the audio thread may ask.
 class QXVModulationNames
 {
 public:
-    static constexpr int numSources = 47;
+    static constexpr int numSources = QXVModulationSources::count;
     static constexpr int numKinds = 5;
     using Bases = std::array<juce::String, numKinds>;
     using BySource = std::vector<std::array<juce::Identifier, numKinds>>;
@@ -41,8 +41,8 @@ public:
     // The same names by source, each by kind.
     const BySource& bySource() const;
 
-    // The decimal texts "0" to "46" in code-point order, and by source the
-    // position of its text in that order.
+    // The sources' decimal texts ("0", "1", ...) in code-point order, and by
+    // source the position of its text in that order.
     static const juce::StringArray& sortedSourceSuffixes();
     static const std::array<int, numSources>& sourceSuffixPositions();
 

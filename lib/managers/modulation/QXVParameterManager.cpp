@@ -2,6 +2,7 @@
 
 #include "constants/QXVModuleIds.h"
 #include "core/QXVJuceCompat.h"
+#include "managers/modulation/QXVParameter.h"
 #include "managers/session/QXVSessionInfo.h"
 #include "parameters/QXVParameterTable.h"
 #include "services/QXVAudioGraphManagerInterface.h"
@@ -378,4 +379,11 @@ void QXVParameterManager::deliverPendingChanges()
     for (auto* parameter : parameters)
         if (parameter != nullptr)
             parameter->deliverPendingValueChange();
+}
+
+void sendParameterLockStateChanged(QXVProcessorInterface* processor, const juce::String& parameterID)
+{
+    auto* parameters = processor != nullptr ? processor->getParameterManager() : nullptr;
+    if (auto* parameter = parameters != nullptr ? parameters->getParameter(parameterID) : nullptr)
+        parameter->sendLockStateChangedMessage();
 }

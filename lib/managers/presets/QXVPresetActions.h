@@ -1,7 +1,7 @@
 #pragma once
 
-#include "managers/database_manager/QXVContentRecords.h"
 #include "managers/presets/QXVPresetSave.h"
+#include "managers/records/QXVContentRecords.h"
 #include "services/QXVProcessorAccess.h"
 
 #include <juce_data_structures/juce_data_structures.h>

@@ -4,6 +4,7 @@
 #include "core/QXVFileAccess.h"
 #include "core/QXVSafeXml.h"
 #include "core/QXVSupportFolders.h"
+#include "managers/analytics/QXVAnalyticsManager.h"
 #include "managers/content/QXVBundledContentManager.h"
 #include "services/QXVProcessorInterface.h"
 
@@ -85,4 +86,12 @@ void QXVPresetManager::readFavorites()
     }
     if (skipped > 0)
         warn("Favorites file: skipped " + juce::String(skipped) + " entries that are no absolute path");
+}
+
+std::optional<juce::String> presetRecordVersion(QXVProcessorInterface* processorInterface)
+{
+    auto* presets = processorInterface != nullptr ? processorInterface->getPresetManager() : nullptr;
+    if (presets == nullptr)
+        return std::nullopt;
+    return presets->getPresetMeta().version;
 }

@@ -3,8 +3,8 @@
 #include "constants/QXVVersion.h"
 #include "core/QXVRealtime.h"
 #include "managers/requests/QXVRequestManager.h"
-#include "managers/requests/QXVSiteLinks.h"
 #include "managers/session/QXVGlobalInfo.h"
+#include "managers/session/QXVSiteLinks.h"
 #include "services/QXVAccountServiceInterface.h"
 #include "services/QXVProcessorInterface.h"
 

@@ -4,9 +4,9 @@
 #include "core/QXVMessageThread.h"
 #include "core/QXVNetAddress.h"
 #include "core/QXVStringHash.h"
-#include "managers/backend/QXVBackendContentManager.h"
-#include "managers/jobs/QXVActionableIssueManager.h"
-#include "managers/jobs/QXVIssues.h"
+#include "managers/notices/QXVActionableIssueManager.h"
+#include "managers/notices/QXVIssues.h"
+#include "managers/records/QXVBackendContentManagerInterface.h"
 #include "managers/session/QXVMessageManager.h"
 #include "services/QXVProcessorInterface.h"
 

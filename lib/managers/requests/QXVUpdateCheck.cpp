@@ -1,10 +1,10 @@
 #include "QXVUpdateCheck.h"
 
+#include "QXVUpdateIssues.h"
 #include "constants/QXVVersion.h"
 #include "core/QXVSupportFolders.h"
-#include "managers/jobs/QXVActionableIssueManager.h"
-#include "managers/jobs/QXVIssues.h"
-#include "managers/jobs/QXVUpdateIssues.h"
+#include "managers/notices/QXVActionableIssueManager.h"
+#include "managers/notices/QXVIssues.h"
 #include "services/QXVProcessorInterface.h"
 
 #include <atomic>

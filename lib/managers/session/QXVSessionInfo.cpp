@@ -4,8 +4,6 @@
 #include "constants/QXVSettingsKeys.h"
 #include "core/QXVLog.h"
 #include "core/QXVMessageThread.h"
-#include "managers/modulation/QXVParameter.h"
-#include "managers/modulation/QXVParameterManager.h"
 #include "services/QXVProcessorInterface.h"
 
 namespace
@@ -141,10 +139,7 @@ void setParameterLocked(QXVSessionInfo& session, const juce::String& parameterID
         [parameterID, locked](QXVSessionInfo& holder)
         {
             holder.tree.setProperty(parameterLockKey(parameterID), locked, nullptr);
-            auto* processor = holder.getProcessorInterface();
-            auto* parameters = processor != nullptr ? processor->getParameterManager() : nullptr;
-            if (auto* parameter = parameters != nullptr ? parameters->getParameter(parameterID) : nullptr)
-                parameter->sendLockStateChangedMessage();
+            sendParameterLockStateChanged(holder.getProcessorInterface(), parameterID);
         });
 }
 

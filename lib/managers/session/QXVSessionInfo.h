@@ -72,6 +72,9 @@ void clearNewSessionFlag(juce::ValueTree sessionTree);
 void setParameterLocked(QXVSessionInfo& session, const juce::String& parameterID, bool locked);
 // Message thread.
 bool isParameterLocked(const QXVSessionInfo& session, const juce::String& parameterID);
+// Tells the listeners of the parameter with this ID that its lock changed (nothing for an ID that
+// names none). Defined with the parameter manager in managers/modulation/, above the session.
+void sendParameterLockStateChanged(QXVProcessorInterface* processor, const juce::String& parameterID);
 
 // Locks a node's state property (true in the child "LOCKED_PROPS_" + number) or
 // unlocks it (the entry is removed). Any thread, as setParameterLocked.

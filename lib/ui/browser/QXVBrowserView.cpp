@@ -32,7 +32,7 @@ QXVBrowserView::QXVBrowserView(QXVProcessorInterface* processorInterface) : QXVC
     addChildComponent(*presetsView);
 
     sortDropdown = std::make_unique<QXVDropdown>(processorInterface);
-    sortDropdown->setStyle(QXVDropdown::FlatText);
+    sortDropdown->setStyle(QXVDropdownLook::FlatText);
     {
         auto& style = sortDropdown->getStyle();
         style.textJustification = juce::Justification::centredLeft;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "managers/database_manager/QXVContentRecords.h"
+#include "managers/records/QXVContentRecords.h"
 #include "ui/browser/QXVBrowserOnlineIndicator.h"
 #include "ui/browser/QXVBrowserTabBar.h"
 #include "ui/toolkit/QXVComponent.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "managers/backend/QXVBrowserSearch.h"
-#include "managers/database_manager/QXVContentRecords.h"
 #include "managers/database_manager/services/QXVDatabaseSearch.h"
+#include "managers/records/QXVContentRecords.h"
 #include "ui/browser/QXVContentListBoxModel.h"
 #include "ui/browser/QXVContentPopupQuery.h"
 #include "ui/toolkit/QXVButton.h"

@@ -7,10 +7,10 @@
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseFavorites.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
-#include "managers/jobs/QXVActionableIssueManager.h"
-#include "managers/jobs/QXVInstallDefaultContentJob.h"
-#include "managers/jobs/QXVIssues.h"
 #include "managers/jobs/QXVThreadPoolManager.h"
+#include "managers/library/QXVInstallDefaultContentJob.h"
+#include "managers/notices/QXVActionableIssueManager.h"
+#include "managers/notices/QXVIssues.h"
 #include "managers/session/QXVSessionInfo.h"
 #include "services/QXVProcessorInterface.h"
 

@@ -6,8 +6,8 @@
 // labels, pack removal and the default-content check. No component lives
 // here: the picker calls these and applies what comes back.
 
-#include "managers/database_manager/QXVContentRecords.h"
 #include "managers/database_manager/services/QXVDatabaseSearch.h"
+#include "managers/records/QXVContentRecords.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 

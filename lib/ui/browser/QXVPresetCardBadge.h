@@ -1,6 +1,6 @@
 #pragma once
 
-#include "managers/database_manager/QXVContentRecords.h"
+#include "managers/records/QXVContentRecords.h"
 #include "ui/toolkit/QXVComponent.h"
 
 // The small label of a pack that is new ("NEW") or was updated ("UPDATED"):

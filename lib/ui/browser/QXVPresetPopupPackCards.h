@@ -1,7 +1,7 @@
 #pragma once
 
 #include "constants/QXVViewColours.h"
-#include "managers/database_manager/QXVContentRecords.h"
+#include "managers/records/QXVContentRecords.h"
 #include "ui/browser/QXVPresetCardBadge.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVComponent.h"

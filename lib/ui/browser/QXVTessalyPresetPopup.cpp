@@ -28,7 +28,6 @@ constexpr QXVButtonLook::Look tagChoiceStyle = QXVButtonLook::TagChoicePresetPop
 constexpr QXVShadowLook::Look panelShadowStyle = QXVShadowLook::ElevationBlack8;
 constexpr float panelCorner = 8.0f;
 constexpr float plateCorner = 15.0f;
-constexpr int playViewNumber = 3;
 constexpr int exploreView = QXVMainPage::Explore;
 constexpr int presetsTab = 2;
 constexpr int rowHeight = 27;
@@ -518,7 +517,7 @@ void QXVTessalyPresetPopup::handleMessage(const QXVMessage* message)
     }
     else if (name == QXVMessageNames::SHOW_VIEW)
     {
-        setHeaderColours(static_cast<int>(message->value1) == playViewNumber);
+        setHeaderColours(static_cast<int>(message->value1) == QXVMainPage::Play);
     }
     else if (name == QXVMessageNames::PRESET_LOAD_FINISHED || name == QXVMessageNames::PRESET_SAVED)
     {

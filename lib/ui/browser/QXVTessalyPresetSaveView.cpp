@@ -10,7 +10,7 @@
 #include "managers/jobs/QXVThreadPoolManager.h"
 #include "managers/presets/QXVPresetActions.h"
 #include "managers/presets/QXVPresetManager.h"
-#include "managers/requests/QXVSiteLinks.h"
+#include "managers/session/QXVSiteLinks.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVDropdown.h"
@@ -154,7 +154,7 @@ QXVTessalyPresetSaveView::QXVTessalyPresetSaveView(QXVProcessorInterface* proces
     addAndMakeVisible(selectedTagsViewport);
 
     packDropdown = std::make_unique<QXVDropdown>(processorInterface);
-    packDropdown->setStyle(QXVDropdown::FlatText);
+    packDropdown->setStyle(QXVDropdownLook::FlatText);
     packDropdown->getStyle().textJustification = juce::Justification::centredLeft;
     packDropdown->getStyle().drawDropArrow = false;
     packDropdown->_updateLookAndFeel();

@@ -44,7 +44,7 @@ QXVDorrelFilterView::QXVDorrelFilterView(QXVProcessorInterface* p, QXVEffectPane
     const auto refresh = [this] { updateBypassState(); };
 
     auto& type = addControl(typeDropdown, std::make_unique<QXVDropdown>(p), texts.filterType);
-    type.setStyle(QXVDropdown::FlatTextCentered);
+    type.setStyle(QXVDropdownLook::FlatTextCentered);
     QXVDorrelFilter::createModelMenu(type.getDropdownBase());
     type.getDropdownBase().fadeOutputOnChange = true;
     type.getDropdownBase().onChange = [this] { _onFilterTypeChanged(); };

@@ -533,7 +533,7 @@ juce::Rectangle<int> fitInCell(juce::Component& c, juce::Rectangle<int> cell)
     }
     else if (auto* radio = dynamic_cast<QXVTwoOptionRadioButton*>(&c))
     {
-        const bool vertical = radio->styleNumber == QXVTwoOptionRadioButton::Vertical;
+        const bool vertical = radio->styleNumber == QXVTwoOptionLook::Vertical;
         w = vertical ? 72 : 112;
         h = vertical ? 56 : 26;
     }

@@ -265,9 +265,9 @@ protected:
     void listenForPresetLoads();
 
     // Controls as the views make them, unbound: a knob or slider of a layer
-    // style, a button of a style, a text toggle (style 0 with its caption and
-    // shadow style 19), the icon button (style 3) and the flat-text dropdown,
-    // optionally without its drop arrow.
+    // style, a button of a style, a text toggle (NeumorphicText with its
+    // caption and the ElevationBlack2 shadow), the icon button (FlatSVG) and
+    // the flat-text dropdown, optionally without its drop arrow.
     std::unique_ptr<QXVKnobContainer> makeKnob(QXVKnobLook::Look style) const;
     std::unique_ptr<QXVButton> makeButton(QXVButtonLook::Look style) const;
     std::unique_ptr<QXVButton> makeTextToggle(const juce::String& caption) const;

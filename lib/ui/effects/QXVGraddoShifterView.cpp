@@ -174,7 +174,7 @@ QXVGraddoShifterView::QXVGraddoShifterView(QXVProcessorInterface* p, QXVEffectPa
     addControl(fmFilterKnob, makeKnob(QXVKnobLook::LightSteelMini), texts.fmFilter);
 
     auto& source = addControl(fmSourceDropdown, std::make_unique<QXVDropdown>(p), texts.fmSource);
-    source.setStyle(QXVDropdown::FlatTextCentered);
+    source.setStyle(QXVDropdownLook::FlatTextCentered);
     auto& sourceStyle = source.getStyle();
     sourceStyle.arrowColour = QXVPalette::violet2;
     sourceStyle.arrowHoverColour = QXVPalette::violet1;

@@ -91,7 +91,7 @@ QXVMultiJorvinDistortionView::QXVMultiJorvinDistortionView(QXVProcessorInterface
     addControl(twoStageToggle, makeTextToggle("Two-Stage"), texts.twoStage);
 
     auto& blendMode = addControl(blendModeSwitch, std::make_unique<QXVTwoOptionRadioButton>(p), {});
-    blendMode.setStyle(QXVTwoOptionRadioButton::Horizontal);
+    blendMode.setStyle(QXVTwoOptionLook::Horizontal);
     blendMode.setOptionTexts("Hard", "Smooth");
 
     // The tone strip's power: violet while on, grey (its icon a quarter turned) while bypassed.

@@ -86,7 +86,7 @@ QXVNimbrelDelayView::QXVNimbrelDelayView(QXVProcessorInterface* p, QXVEffectPane
     addControl(analogButton, makeTextToggle("Analog"), texts.analogMode);
 
     auto& range = addControl(timeRangeDropdown, std::make_unique<QXVDropdown>(p), texts.delayTimeRange);
-    range.setStyle(QXVDropdown::DarkPrimary);
+    range.setStyle(QXVDropdownLook::DarkPrimary);
     range.getStyle().drawDropArrow = false;
     range.getStyle().textJustification = juce::Justification::centred;
     range.getStyle().shadowStyle = QXVShadowLook::ElevationBlack2;
@@ -141,7 +141,7 @@ QXVNimbrelDelayView::QXVNimbrelDelayView(QXVProcessorInterface* p, QXVEffectPane
     makePercent(widthReadout, "Width", 1.0f, texts.effectWidth);
 
     auto& type = addControl(effectTypeDropdown, std::make_unique<QXVDropdown>(p), texts.effectType);
-    type.setStyle(QXVDropdown::FlatTextCentered);
+    type.setStyle(QXVDropdownLook::FlatTextCentered);
     type.getStyle().font = QXVFonts::inter10();
     type._updateLookAndFeel();
     const auto& names = delayEffectTypeNames();
@@ -149,7 +149,7 @@ QXVNimbrelDelayView::QXVNimbrelDelayView(QXVProcessorInterface* p, QXVEffectPane
         type.getDropdownBase().addItem(names[i], i + 1);
 
     auto& routing = addControl(routingDropdown, std::make_unique<QXVDropdown>(p), texts.effectRouting);
-    routing.setStyle(QXVDropdown::FlatTextWithLabel);
+    routing.setStyle(QXVDropdownLook::FlatTextWithLabel);
     routing.getStyle().font = QXVFonts::inter10();
     routing.getStyle().labelText = "Routing";
     routing.getStyle().labelColour = juce::Colour(captionColour);

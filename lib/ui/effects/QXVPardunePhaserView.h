@@ -18,7 +18,7 @@ class QXVValueReadoutSlider;
 
 // The phaser's notch display: the present left and right magnitude response
 // over the spectra of the effect's input and output, under a pad (handle
-// style 2) whose x is the centre frequency on a 20 Hz .. 20 kHz log axis, y
+// VioletHalo) whose x is the centre frequency on a 20 Hz .. 20 kHz log axis, y
 // the feedback and the third parameter the spread.
 //
 // Once per frame while it shows, the display copies the node's published

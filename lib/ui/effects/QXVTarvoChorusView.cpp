@@ -47,7 +47,7 @@ QXVTarvoChorusView::QXVTarvoChorusView(QXVProcessorInterface* p, QXVEffectPanelT
     mode.onClick = refresh;
 
     auto& filterMode = addControl(filterModeDropdown, std::make_unique<QXVDropdown>(p), texts.filterMode);
-    filterMode.setStyle(QXVDropdown::FlatTextCentered);
+    filterMode.setStyle(QXVDropdownLook::FlatTextCentered);
     filterMode.getStyle().font = QXVFonts::inter10();
     filterMode._updateLookAndFeel();
     filterMode.getDropdownBase().addItem("Filter", 1);

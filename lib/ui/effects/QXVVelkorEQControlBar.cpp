@@ -59,7 +59,7 @@ std::unique_ptr<QXVDropdown> makeLabelledMenu(QXVProcessorInterface* p, const ju
                                               const juce::StringArray& items)
 {
     auto menu = std::make_unique<QXVDropdown>(p);
-    menu->setStyle(QXVDropdown::FlatTextWithLabel);
+    menu->setStyle(QXVDropdownLook::FlatTextWithLabel);
     auto& style = menu->getStyle();
     style.labelText = label;
     style.labelColour = juce::Colour(captionColour);

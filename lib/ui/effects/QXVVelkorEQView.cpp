@@ -87,7 +87,7 @@ QXVVelkorEQView::QXVVelkorEQView(QXVProcessorInterface* p, QXVEffectPanelType)
 
     auto& routing =
         addControl(routingModeSwitch, std::make_unique<QXVTwoOptionRadioButton>(p), texts.routingMode);
-    routing.setStyle(QXVTwoOptionRadioButton::Vertical);
+    routing.setStyle(QXVTwoOptionLook::Vertical);
     routing.setOptionTexts("Series", "Parallel");
 
     const auto makeOptionButton =

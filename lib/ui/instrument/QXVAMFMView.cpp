@@ -84,14 +84,14 @@ QXVAMFMView::SourceRow::SourceRow(QXVProcessorInterface* processorInterface, int
     name = getSoundSourceName(index, true);
 
     sourceDropdown = std::make_unique<QXVDropdown>(processorInterface);
-    sourceDropdown->setStyle(QXVDropdown::DarkMini);
+    sourceDropdown->setStyle(QXVDropdownLook::DarkMini);
     sourceDropdown->getStyle().arrowMargin = 0;
     sourceDropdown->_updateLookAndFeel();
     sourceDropdown->getDropdownBase().useItemIds = true;
     addAndMakeVisible(*sourceDropdown);
 
     typeSwitch = std::make_unique<QXVTwoOptionRadioButton>(processorInterface);
-    typeSwitch->setStyle(QXVTwoOptionRadioButton::HorizontalGreyFill);
+    typeSwitch->setStyle(QXVTwoOptionLook::HorizontalGreyFill);
     typeSwitch->setOptionTexts("FM", "AM");
     typeSwitch->setTooltip(QXVHelpTexts::sourceModulation().modulationType);
     addAndMakeVisible(*typeSwitch);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "managers/jobs/QXVIssues.h"
+#include "managers/notices/QXVIssues.h"
 #include "ui/instrument/QXVChangelogViewport.h"
 #include "ui/instrument/QXVFloatingPanelBase.h"
 #include "ui/toolkit/QXVButton.h"

@@ -244,7 +244,7 @@ void QXVFilterPanelResponse::step(bool showing)
         if (!sameSettings(present, appliedSettings) || !(present.dryWet == appliedSettings.dryWet))
         {
             appliedSettings = present;
-            module.setParameters(&present, true);
+            module.setParameters(present, true);
             advance(module);
         }
         mix = module.dryWet.parameters[0].getCurrentValue();
@@ -435,7 +435,7 @@ QXVFilterPanel::QXVFilterPanel(QXVProcessorInterface* processorInterface) : QXVC
     morphKnob = makeKnob(QXVKnobLook::LightSteelMini);
 
     typeDropdown = std::make_unique<QXVDropdown>(processorInterface);
-    typeDropdown->setStyle(QXVDropdown::FlatTextCentered);
+    typeDropdown->setStyle(QXVDropdownLook::FlatTextCentered);
     QXVDorrelFilter::createModelMenu(typeDropdown->getDropdownBase());
     typeDropdown->getDropdownBase().onChange = [this] { onTypeChosen(); };
     addAndMakeVisible(*typeDropdown);

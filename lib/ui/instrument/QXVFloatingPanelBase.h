@@ -34,7 +34,7 @@ protected:
     // The backdrop over the whole panel, then, for a card of at least 1 x 1,
     // its shadow and the card itself.
     void paintPanel(juce::Graphics& g);
-    // Makes the button the panel's close button (style 3, the 12 x 12 cross;
+    // Makes the button the panel's close button (FlatSVG, the 12 x 12 cross;
     // a press hides the panel) and adds it.
     void addCloseButton(QXVButton& button);
 

@@ -110,7 +110,7 @@ void QXVTessalyFloatingPresetView::popupOpenStateChanged()
 
 void QXVTessalyFloatingPresetView::_updateShadow()
 {
-    // Each panel draws its shadow (style 21) while it is open: the popup
+    // Each panel draws its ElevationBlack8 shadow while it is open: the popup
     // along its panel outline, the save view along its rounded rectangle.
     if (popup->isBrowserOpen() && saveView->isVisible())
         saveView->setVisible(false);

@@ -11,7 +11,7 @@
 // The overlay over the middle of the top bar that carries the preset panels:
 // the preset popup (its 36-pixel strip, or its whole panel while open) and
 // the save-preset view, placed 482 x 482 centred 44 pixels below the top.
-// The two are never open together; the drop shadow (style 21) follows the
+// The two are never open together; the ElevationBlack8 drop shadow follows the
 // open one: the popup's panel outline or the save view's rounded rectangle.
 // The overlay draws nothing and lets clicks through; only its children take
 // them. While a panel is open it hears every mouse press in the process: one

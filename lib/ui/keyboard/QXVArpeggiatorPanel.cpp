@@ -47,7 +47,7 @@ juce::PopupMenu makeSubMenu(Entries entries, int& nextId)
 
 void styleDropdown(QXVDropdown& dropdown)
 {
-    dropdown.setStyle(QXVDropdown::FlatTextCentered);
+    dropdown.setStyle(QXVDropdownLook::FlatTextCentered);
     dropdown.getStyle().font = QXVFonts::inter10();
     dropdown._updateLookAndFeel();
 }

@@ -81,7 +81,7 @@ std::unique_ptr<QXVButton> makeIconButton(QXVProcessorInterface* processor, QXVB
 
 void styleDropdown(QXVDropdown& dropdown, const juce::String& tooltip)
 {
-    dropdown.setStyle(QXVDropdown::FlatTextCentered);
+    dropdown.setStyle(QXVDropdownLook::FlatTextCentered);
     auto& style = dropdown.getStyle();
     style.previousIconSvg = {QXVBinaryData::gs_small_left_arrow_svg,
                              static_cast<size_t>(QXVBinaryData::gs_small_left_arrow_svgSize)};

@@ -7,7 +7,7 @@
 #include "core/QXVMenus.h"
 #include "core/QXVSupportFolders.h"
 #include "core/QXVTextCase.h"
-#include "managers/presets/QXVPresetFiles.h"
+#include "managers/files/QXVPresetFiles.h"
 #include "managers/presets/QXVPresetManager.h"
 #include "nodes/QXVMidiManipulatorNode.h"
 #include "services/QXVAudioGraphManagerInterface.h"

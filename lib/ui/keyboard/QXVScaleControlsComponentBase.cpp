@@ -61,7 +61,7 @@ QXVScaleControlsComponentBase::QXVScaleControlsComponentBase(QXVProcessorInterfa
     scale.setSettings(getScaleMask(0));
 
     rootNoteDropdown = std::make_unique<QXVDropdown>(processorInterface);
-    rootNoteDropdown->setStyle(QXVDropdown::FlatText);
+    rootNoteDropdown->setStyle(QXVDropdownLook::FlatText);
     {
         auto& style = rootNoteDropdown->getStyle();
         style.font = QXVFonts::inter40();

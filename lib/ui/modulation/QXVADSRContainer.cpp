@@ -88,7 +88,7 @@ QXVADSRContainer::QXVADSRContainer(QXVProcessorInterface* p)
     const auto& texts = QXVHelpTexts::envelope();
 
     modeDropdown = std::make_unique<QXVDropdown>(p);
-    modeDropdown->setStyle(QXVDropdown::FlatTextCentered);
+    modeDropdown->setStyle(QXVDropdownLook::FlatTextCentered);
     modeDropdown->getStyle().font = QXVFonts::inter10();
     // Narrow chevrons, so that "Standard" and "One-Shot" fit between them in 64 pixels.
     modeDropdown->getStyle().arrowButtonWidth = 9;

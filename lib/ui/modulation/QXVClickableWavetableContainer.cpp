@@ -89,7 +89,7 @@ QXVClickableWavetableContainer_Synth::QXVClickableWavetableContainer_Synth(QXVPr
     syncButton->setTooltip(curveTexts.rateSync);
     addAndMakeVisible(*syncButton);
     triggerModeDropdown = std::make_unique<QXVDropdown>(pi);
-    triggerModeDropdown->setStyle(QXVDropdown::DarkMini);
+    triggerModeDropdown->setStyle(QXVDropdownLook::DarkMini);
     triggerModeDropdown->getDropdownBase().addItemList({"Free", "Trigger", "One-Shot"}, 1);
     triggerModeDropdown->getDropdownBase().setTooltip(modTexts.triggerMode);
     addAndMakeVisible(*triggerModeDropdown);

@@ -104,7 +104,7 @@ QXVClickableWavetableControlArea_Synth::QXVClickableWavetableControlArea_Synth(
     auto makeDropdown = [&](const juce::String& tooltip)
     {
         auto dropdown = std::make_unique<QXVDropdown>(pi);
-        dropdown->setStyle(QXVDropdown::FlatTextCentered);
+        dropdown->setStyle(QXVDropdownLook::FlatTextCentered);
         dropdown->getDropdownBase().useItemIds = true;
         dropdown->getDropdownBase().contextMenuEnabled = false;
         dropdown->getDropdownBase().setTooltip(tooltip);

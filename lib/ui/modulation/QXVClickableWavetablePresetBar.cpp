@@ -7,7 +7,7 @@
 #include "core/QXVMenus.h"
 #include "core/QXVSupportFolders.h"
 #include "core/QXVTextCase.h"
-#include "managers/presets/QXVPresetFiles.h"
+#include "managers/files/QXVPresetFiles.h"
 #include "nodes/QXVSynthClickableEnvelopeNode.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"

@@ -3,20 +3,11 @@
 #include "constants/QXVNodeStateIds.h"
 #include "graph/QXVProcessorNodeBase.h"
 #include "nodes/QXVADSRNode.h"
-#include "nodes/QXVDorrelFilterNode.h"
-#include "nodes/QXVGraddoShifterNode.h"
+#include "nodes/QXVEffectNode.h"
 #include "nodes/QXVMacroNode.h"
-#include "nodes/QXVMultiJorvinDistortionNode.h"
-#include "nodes/QXVNimbrelDelayNode.h"
-#include "nodes/QXVPardunePhaserNode.h"
-#include "nodes/QXVPlenthReverbNode.h"
-#include "nodes/QXVQuillaneCompressorNode.h"
-#include "nodes/QXVSarnetFlangerNode.h"
 #include "nodes/QXVSynthClickableEnvelopeNode.h"
 #include "nodes/QXVSynthEnvelopeFollowerNode.h"
 #include "nodes/QXVSynthMorphingLFONode.h"
-#include "nodes/QXVTarvoChorusNode.h"
-#include "nodes/QXVVelkorEQNode.h"
 #include "parameters/QXVParameterLayout.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "ui/modulation/QXVModMatrixListBox.h"
@@ -41,18 +32,10 @@ QXVModMatrixDestinationGroup group(const juce::String& title, const juce::String
     return g;
 }
 
+// Every effect kind's node is an effect node.
 bool isEffectNode(QXVProcessorNodeBase* node)
 {
-    return dynamic_cast<QXVNimbrelDelayNode*>(node) != nullptr ||
-           dynamic_cast<QXVTarvoChorusNode*>(node) != nullptr ||
-           dynamic_cast<QXVQuillaneCompressorNode*>(node) != nullptr ||
-           dynamic_cast<QXVPardunePhaserNode*>(node) != nullptr ||
-           dynamic_cast<QXVVelkorEQNode*>(node) != nullptr ||
-           dynamic_cast<QXVDorrelFilterNode*>(node) != nullptr ||
-           dynamic_cast<QXVPlenthReverbNode*>(node) != nullptr ||
-           dynamic_cast<QXVMultiJorvinDistortionNode*>(node) != nullptr ||
-           dynamic_cast<QXVGraddoShifterNode*>(node) != nullptr ||
-           dynamic_cast<QXVSarnetFlangerNode*>(node) != nullptr;
+    return dynamic_cast<QXVEffectNode*>(node) != nullptr;
 }
 } // namespace
 

@@ -21,7 +21,7 @@ public:
     static constexpr int maxRows = 6;
 
     // Background, header, column titles, icon and title; rendered into a
-    // buffered image, with the component shadow of style 21.
+    // buffered image, with the ElevationBlack8 component shadow.
     class Backplate : public QXVComponent
     {
     public:

@@ -7,6 +7,7 @@
 #include "managers/modulation/QXVModulationManager.h"
 #include "managers/modulation/QXVParameter.h"
 #include "managers/modulation/QXVParameterManager.h"
+#include "nodes/QXVNodeKinds.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/modulation/QXVSingleModDisplay.h"
@@ -85,7 +86,7 @@ void QXVModResponse::setModulator(int modulator, int group)
         return;
 
     const int type = node->nodeType;
-    const auto* info = QXVProcessorNodeBase::findNodeType(type);
+    const auto* info = QXVNodeKinds::find(type);
     if (info == nullptr)
     {
         processor->log() << QXVLogLevel::ERROR

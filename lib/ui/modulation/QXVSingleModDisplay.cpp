@@ -94,7 +94,7 @@ QXVSingleModDisplay::QXVSingleModDisplay(QXVProcessorInterface* processorInterfa
         getShadow().setStyle(QXVShadowLook::ElevationBlack2);
 
     typeDropdown = std::make_unique<QXVDropdown>(processorInterface);
-    typeDropdown->setStyle(QXVDropdown::FlatTextWithLabel);
+    typeDropdown->setStyle(QXVDropdownLook::FlatTextWithLabel);
     typeDropdown->getStyle().textJustification = juce::Justification::centredLeft;
     typeDropdown->getDropdownBase().onChange = [this] { dropdownChanged(); };
     typeDropdown->getDropdownBase().setTooltip(QXVHelpTexts::modulationControls().modulatorType);

@@ -155,7 +155,7 @@ QXVSingleMorphLFOView::QXVSingleMorphLFOView(QXVProcessorInterface* p, int modul
     auto* node = lfoNode(p, module);
 
     rateModeMenu = std::make_unique<QXVDropdown>(p);
-    rateModeMenu->setStyle(QXVDropdown::FlatTextWithLabel);
+    rateModeMenu->setStyle(QXVDropdownLook::FlatTextWithLabel);
     {
         auto& style = rateModeMenu->getStyle();
         style.font = QXVFonts::inter10();
@@ -174,7 +174,7 @@ QXVSingleMorphLFOView::QXVSingleMorphLFOView(QXVProcessorInterface* p, int modul
     rateModeMenu->getDropdownBase().setTooltip(texts.rateMode);
 
     triggerMenu = std::make_unique<QXVDropdown>(p);
-    triggerMenu->setStyle(QXVDropdown::DarkMini);
+    triggerMenu->setStyle(QXVDropdownLook::DarkMini);
     {
         auto& menu = *triggerMenu->getDropdownBase().getRootMenu();
         menu.addItem(1, "Free");

@@ -222,7 +222,7 @@ QXVSynthEnvelopeFollowerContainer::QXVSynthEnvelopeFollowerContainer(QXVProcesso
     syncButton->onClick = [this] { syncClicked(); };
 
     sourceMenu = std::make_unique<QXVDropdown>(p);
-    sourceMenu->setStyle(QXVDropdown::FlatTextCentered);
+    sourceMenu->setStyle(QXVDropdownLook::FlatTextCentered);
     sourceMenu->getStyle().font = QXVFonts::inter10();
     sourceMenu->_updateLookAndFeel();
     auto& box = sourceMenu->getDropdownBase();

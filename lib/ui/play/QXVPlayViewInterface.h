@@ -1,7 +1,7 @@
 #pragma once
 
 #include "constants/QXVViewColours.h"
-#include "managers/database_manager/QXVContentRecords.h"
+#include "managers/records/QXVContentRecords.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

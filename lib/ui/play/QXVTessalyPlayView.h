@@ -1,6 +1,6 @@
 #pragma once
 
-#include "managers/database_manager/QXVContentRecords.h"
+#include "managers/records/QXVContentRecords.h"
 #include "ui/play/QXVPlayViewInterface.h"
 #include "ui/play/QXVTessalyPlayViewEngineGroup.h"
 #include "ui/play/QXVTessalyPlayViewMacroGroup.h"

@@ -53,7 +53,7 @@ QXVDraggableEffectChainSlot::QXVDraggableEffectChainSlot(QXVProcessorInterface* 
     getShadow().setStyle(QXVShadowLook::ElevationBlack2);
     getShadow().setDrawingEnabled(true, true);
 
-    // Style 3 with the quarter-turned power ring; on while the slot is bypassed.
+    // FlatSVG with the quarter-turned power ring; on while the slot is bypassed.
     powerButton = createIconButton(processorInterface);
     powerButton->setClickingTogglesState(false);
     powerButton->setTooltip(QXVEffectHelpTexts::effectRack().effectBypass);

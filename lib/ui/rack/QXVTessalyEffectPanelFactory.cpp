@@ -1,5 +1,6 @@
 #include "ui/rack/QXVTessalyEffectPanel.h"
 
+#include "nodes/QXVNodeKinds.h"
 #include "ui/effects/QXVDorrelFilterView.h"
 #include "ui/effects/QXVGraddoShifterView.h"
 #include "ui/effects/QXVMultiJorvinDistortionView.h"
@@ -11,45 +12,60 @@
 #include "ui/effects/QXVTarvoChorusView.h"
 #include "ui/effects/QXVVelkorEQView.h"
 
+#include <cstring>
+
 namespace
 {
 // The MIDI manipulator's module holds the musical scale that the flanger follows.
 constexpr int scaleModule = 51;
+
+using MakeView = std::unique_ptr<QXVEffectPanelBase> (*)(QXVProcessorInterface*);
+
+template <typename View> std::unique_ptr<QXVEffectPanelBase> make(QXVProcessorInterface* p)
+{
+    return std::make_unique<View>(p, QXVEffectPanelType::standard);
+}
+
+std::unique_ptr<QXVEffectPanelBase> makeFlanger(QXVProcessorInterface* p)
+{
+    auto flanger = std::make_unique<QXVSarnetFlangerView>(p, QXVEffectPanelType::standard);
+    flanger->scaleModuleNumber = scaleModule;
+    flanger->scaleRootProperty = "ScaleRoot";
+    flanger->scaleTypeProperty = "ScaleType";
+    return flanger;
+}
+
+// Each effect view by the view key of its kind's record.
+struct ViewMaker
+{
+    const char* viewKey;
+    MakeView make;
+};
+
+constexpr ViewMaker viewMakers[] = {
+    {"PlenthReverb", &make<QXVPlenthReverbView>},
+    {"TarvoChorus", &make<QXVTarvoChorusView>},
+    {"SarnetFlanger", &makeFlanger},
+    {"MultiJorvinDistortion", &make<QXVMultiJorvinDistortionView>},
+    {"PardunePhaser", &make<QXVPardunePhaserView>},
+    {"NimbrelDelay", &make<QXVNimbrelDelayView>},
+    {"GraddoShifter", &make<QXVGraddoShifterView>},
+    {"QuillaneCompressor", &make<QXVQuillaneCompressorView>},
+    {"VelkorEQ", &make<QXVVelkorEQView>},
+    {"DorrelFilter", &make<QXVDorrelFilterView>},
+};
 } // namespace
 
 std::unique_ptr<QXVEffectPanelBase> QXVTessalyEffectPanel::_createEffectPanelForType(QXVProcessorInterface* p,
                                                                                      int nodeType)
 {
-    constexpr auto type = QXVEffectPanelType::standard;
-    switch (nodeType)
-    {
-    case 3:
-        return std::make_unique<QXVPlenthReverbView>(p, type);
-    case 4:
-        return std::make_unique<QXVTarvoChorusView>(p, type);
-    case 5:
-    {
-        auto flanger = std::make_unique<QXVSarnetFlangerView>(p, type);
-        flanger->scaleModuleNumber = scaleModule;
-        flanger->scaleRootProperty = "ScaleRoot";
-        flanger->scaleTypeProperty = "ScaleType";
-        return flanger;
-    }
-    case 6:
-        return std::make_unique<QXVMultiJorvinDistortionView>(p, type);
-    case 7:
-        return std::make_unique<QXVPardunePhaserView>(p, type);
-    case 8:
-        return std::make_unique<QXVNimbrelDelayView>(p, type);
-    case 9:
-        return std::make_unique<QXVGraddoShifterView>(p, type);
-    case 10:
-        return std::make_unique<QXVQuillaneCompressorView>(p, type);
-    case 11:
-        return std::make_unique<QXVVelkorEQView>(p, type);
-    case 12:
-        return std::make_unique<QXVDorrelFilterView>(p, type);
-    default:
-        return nullptr; // the empty node and everything that is no effect
-    }
+    // The empty node and everything that is no effect has no view key.
+    const auto* kind = QXVNodeKinds::find(nodeType);
+    if (kind == nullptr || kind->viewKey == nullptr)
+        return nullptr;
+    for (const auto& maker : viewMakers)
+        if (std::strcmp(maker.viewKey, kind->viewKey) == 0)
+            return maker.make(p);
+    jassertfalse; // a kind whose view is missing here
+    return nullptr;
 }

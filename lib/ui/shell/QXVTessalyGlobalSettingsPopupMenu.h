@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/rack/QXVGlobalSettingsPopupMenu.h"
+#include "ui/shell/QXVGlobalSettingsPopupMenu.h"
 
 // The product's settings menu: the general items and the product's own ones,
 // the guided walkthroughs, the default view, the engine control rate and the

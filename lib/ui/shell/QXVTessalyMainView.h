@@ -41,7 +41,6 @@ public:
     ~QXVTessalyMainView() override;
 
     static constexpr int numViews = 4;
-    static constexpr int playViewNumber = 3;
 
     void paint(juce::Graphics& g) override;
     void resized() override;

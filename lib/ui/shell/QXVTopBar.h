@@ -1,7 +1,7 @@
 #pragma once
 
 #include "constants/QXVViewColours.h"
-#include "ui/rack/QXVGlobalSettingsPopupMenu.h"
+#include "ui/shell/QXVGlobalSettingsPopupMenu.h"
 #include "ui/toolkit/QXVCPUMeter.h"
 #include "ui/toolkit/QXVComponent.h"
 #include "ui/toolkit/QXVKnobContainer.h"

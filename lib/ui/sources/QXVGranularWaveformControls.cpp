@@ -28,7 +28,7 @@ using QXVSampleStrip::useConverters;
 std::unique_ptr<QXVDropdown> makeStripDropdown(QXVProcessorInterface* p, const juce::String& label)
 {
     auto dropdown = std::make_unique<QXVDropdown>(p);
-    dropdown->setStyle(QXVDropdown::FlatTextWithLabel);
+    dropdown->setStyle(QXVDropdownLook::FlatTextWithLabel);
     auto& style = dropdown->getStyle();
     style.labelText = label;
     style.labelColour = juce::Colour(captionColour);
@@ -67,7 +67,7 @@ QXVGranularWaveformControls::QXVGranularWaveformControls(QXVProcessorInterface* 
 
     patternMode = std::make_unique<QXVDropdown>(p);
     patternMode->getDropdownBase().useItemIds = true;
-    patternMode->setStyle(QXVDropdown::FlatText);
+    patternMode->setStyle(QXVDropdownLook::FlatText);
     {
         auto& style = patternMode->getStyle();
         style.textJustification = juce::Justification::centred;

@@ -163,7 +163,7 @@ QXVGranulatorPanel::QXVGranulatorPanel(QXVProcessorInterface* p) : QXVSampleSour
     const auto makeMiniDropdown = [p](std::initializer_list<const char*> items, bool separatorAfterFirst)
     {
         auto dropdown = std::make_unique<QXVDropdown>(p);
-        dropdown->setStyle(QXVDropdown::DarkMini);
+        dropdown->setStyle(QXVDropdownLook::DarkMini);
         dropdown->getStyle().font = QXVFonts::inter10();
         dropdown->_updateLookAndFeel();
         int id = 1;

@@ -168,7 +168,7 @@ QXVOscillatorPanel::QXVOscillatorPanel(QXVProcessorInterface* processorInterface
             _updateEffectNames();
             _updateActiveState();
         };
-        dropdown->setStyle(QXVDropdown::DarkMini);
+        dropdown->setStyle(QXVDropdownLook::DarkMini);
         addAndMakeVisible(*dropdown);
         return dropdown;
     };

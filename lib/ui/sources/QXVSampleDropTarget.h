@@ -1,8 +1,8 @@
 #pragma once
 
 #include "constants/QXVViewColours.h"
-#include "managers/database_manager/QXVContentRecords.h"
-#include "managers/jobs/QXVIssues.h"
+#include "managers/notices/QXVIssues.h"
+#include "managers/records/QXVContentRecords.h"
 #include "services/QXVProcessorAccess.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "constants/QXVViewColours.h"
-#include "managers/database_manager/QXVContentRecords.h"
+#include "managers/records/QXVContentRecords.h"
 #include "ui/browser/QXVContentPopupBase.h"
 #include "ui/toolkit/QXVComponent.h"
 #include "ui/toolkit/QXVSvg.h"

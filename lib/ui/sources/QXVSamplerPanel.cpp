@@ -36,9 +36,9 @@ constexpr juce::uint32 bpmTextColour = QXVPalette::samplerPanel::bpmText;
 
 using QXVSampleStrip::makeReadout;
 
-std::unique_ptr<QXVDropdown> makeDropdown(QXVProcessorInterface* p, int style, const juce::String& label,
-                                          std::initializer_list<const char*> items, bool separatorAfterFirst,
-                                          bool separatorAtEnd)
+std::unique_ptr<QXVDropdown> makeDropdown(QXVProcessorInterface* p, QXVDropdownLook::Look style,
+                                          const juce::String& label, std::initializer_list<const char*> items,
+                                          bool separatorAfterFirst, bool separatorAtEnd)
 {
     auto dropdown = std::make_unique<QXVDropdown>(p);
     dropdown->setStyle(style);
@@ -140,7 +140,7 @@ QXVSamplerPanel::QXVSamplerPanel(QXVProcessorInterface* p) : QXVSampleSourcePane
     }
 
     filterMode =
-        makeDropdown(p, QXVDropdown::DarkMini, {}, {"Off", "HPF", "LPF", "BPF", "Notch"}, true, false);
+        makeDropdown(p, QXVDropdownLook::DarkMini, {}, {"Off", "HPF", "LPF", "BPF", "Notch"}, true, false);
     filterMode->getDropdownBase().onChange = [this] { _refreshControls(); };
     filterMode->getDropdownBase().attachToProperty(synthModule, "SamplerFilterMode");
     addAndMakeVisible(*filterMode);
@@ -158,7 +158,7 @@ QXVSamplerPanel::QXVSamplerPanel(QXVProcessorInterface* p) : QXVSampleSourcePane
     };
     addAndMakeVisible(*voices);
 
-    warpMode = makeDropdown(p, QXVDropdown::FlatTextWithLabel, "Warp", {"Repitch", "Flex"}, false, true);
+    warpMode = makeDropdown(p, QXVDropdownLook::FlatTextWithLabel, "Warp", {"Repitch", "Flex"}, false, true);
     warpMode->getDropdownBase().onChange = [this]
     {
         if (auto* bus =
@@ -184,12 +184,12 @@ QXVSamplerPanel::QXVSamplerPanel(QXVProcessorInterface* p) : QXVSampleSourcePane
     addAndMakeVisible(*bpm);
 
     flexSpeed = makeKnob(QXVKnobLook::LightSteelMini, flexSpeedRow);
-    speedMode = makeDropdown(p, QXVDropdown::DarkMini, {}, {"Free", "Ratio"}, false, false);
+    speedMode = makeDropdown(p, QXVDropdownLook::DarkMini, {}, {"Free", "Ratio"}, false, false);
     speedMode->getDropdownBase().attachToProperty(synthModule, "SamplerFlexSpeedTessalyMapping");
     speedMode->getDropdownBase().onChange = [this] { _refreshControls(); };
     addAndMakeVisible(*speedMode);
-    material =
-        makeDropdown(p, QXVDropdown::FlatTextWithLabel, "Material", {"Clean", "Drum", "Bass"}, false, false);
+    material = makeDropdown(p, QXVDropdownLook::FlatTextWithLabel, "Material", {"Clean", "Drum", "Bass"},
+                            false, false);
     material->getDropdownBase().onChange = [this] { _refreshControls(); };
     material->getDropdownBase().attachToProperty(synthModule, "SamplerFlexProcessingMode");
     addAndMakeVisible(*material);

@@ -43,7 +43,7 @@ std::unique_ptr<QXVDropdown> makeStripDropdown(QXVProcessorInterface* p, const j
                                                std::initializer_list<const char*> items)
 {
     auto dropdown = std::make_unique<QXVDropdown>(p);
-    dropdown->setStyle(QXVDropdown::FlatTextWithLabel);
+    dropdown->setStyle(QXVDropdownLook::FlatTextWithLabel);
     auto& style = dropdown->getStyle();
     style.labelText = label;
     style.labelColour = juce::Colour(captionColour);

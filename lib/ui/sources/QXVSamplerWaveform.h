@@ -1,7 +1,7 @@
 #pragma once
 
 #include "constants/QXVViewColours.h"
-#include "dsp/oscillators/QXVUnison.h"
+#include "dsp/blocks/QXVUnison.h"
 #include "ui/sources/QXVSampleDisplay.h"
 #include "ui/toolkit/QXVComponent.h"
 

@@ -133,7 +133,7 @@ QXVSmartOscDisplayControls::QXVSmartOscDisplayControls(QXVProcessorInterface* pr
     addAndMakeVisible(*subLockRangeReadout);
 
     tuningModeDropdown = std::make_unique<QXVDropdown>(processorInterface);
-    tuningModeDropdown->setStyle(QXVDropdown::FlatTextWithLabel);
+    tuningModeDropdown->setStyle(QXVDropdownLook::FlatTextWithLabel);
     {
         auto& style = tuningModeDropdown->getStyle();
         style.labelText = "Tuning";

@@ -103,7 +103,7 @@ QXVSmartOscPanel::QXVSmartOscPanel(QXVProcessorInterface* processorInterface)
     addAndMakeVisible(*powerButton);
 
     subWaveformDropdown = std::make_unique<QXVDropdown>(processorInterface);
-    subWaveformDropdown->setStyle(QXVDropdown::FlatTextCentered);
+    subWaveformDropdown->setStyle(QXVDropdownLook::FlatTextCentered);
     fillFromList(*subWaveformDropdown, QXVOptionLists::smartOscShapeNames());
     subWaveformDropdown->getDropdownBase().attachToProperty(synthModule, "SmartOscConfigType");
     subWaveformDropdown->onMouseDown = [this](const juce::MouseEvent&) { switchOn(); };
@@ -127,7 +127,7 @@ QXVSmartOscPanel::QXVSmartOscPanel(QXVProcessorInterface* processorInterface)
     detuneModulationKnob = makeKnob(detuneRateRow, QXVKnobLook::DarkSteelMini);
 
     spectraModeDropdown = std::make_unique<QXVDropdown>(processorInterface);
-    spectraModeDropdown->setStyle(QXVDropdown::DarkMini);
+    spectraModeDropdown->setStyle(QXVDropdownLook::DarkMini);
     fillFromList(*spectraModeDropdown, QXVOptionLists::smartOscSpectrumNames());
     spectraModeDropdown->getDropdownBase().attachToProperty(synthModule, "SmartOscSpectrumMode");
     addAndMakeVisible(*spectraModeDropdown);
@@ -137,7 +137,7 @@ QXVSmartOscPanel::QXVSmartOscPanel(QXVProcessorInterface* processorInterface)
     knockDecayKnob = makeKnob(knockDecayRow, QXVKnobLook::LightSteelMini);
 
     driveTypeDropdown = std::make_unique<QXVDropdown>(processorInterface);
-    driveTypeDropdown->setStyle(QXVDropdown::DarkMini);
+    driveTypeDropdown->setStyle(QXVDropdownLook::DarkMini);
     {
         auto& box = driveTypeDropdown->getDropdownBase();
         auto* menu = box.getRootMenu();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "constants/QXVViewColours.h"
-#include "dsp/oscillators/QXVUnison.h"
+#include "dsp/blocks/QXVUnison.h"
 #include "dsp/spectral/QXVSpectralSlope.h"
 #include "ui/toolkit/QXVComponent.h"
 #include "ui/toolkit/QXVFrameSuspensionListener.h"

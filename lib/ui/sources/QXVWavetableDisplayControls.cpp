@@ -107,7 +107,7 @@ QXVWavetableDisplayControls::QXVWavetableDisplayControls(QXVProcessorInterface* 
     fundamentalButton = makeSwitch(processorInterface, "Fund");
 
     tuningModeDropdown = std::make_unique<QXVDropdown>(processorInterface);
-    tuningModeDropdown->setStyle(QXVDropdown::FlatTextWithLabel);
+    tuningModeDropdown->setStyle(QXVDropdownLook::FlatTextWithLabel);
     auto& style = tuningModeDropdown->getStyle();
     style.labelText = "Tuning";
     style.labelColour = juce::Colour(captionColour);

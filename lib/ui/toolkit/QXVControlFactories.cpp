@@ -67,7 +67,8 @@ std::unique_ptr<QXVButton> createTextOneButton(QXVProcessorInterface* processorI
 
 namespace
 {
-std::unique_ptr<QXVDropdown> makeDropdown(QXVProcessorInterface* processorInterface, int style)
+std::unique_ptr<QXVDropdown> makeDropdown(QXVProcessorInterface* processorInterface,
+                                          QXVDropdownLook::Look style)
 {
     auto dropdown = std::make_unique<QXVDropdown>(processorInterface);
     // Replaces (and deletes) the default style and rebuilds the look from the new one.
@@ -78,12 +79,12 @@ std::unique_ptr<QXVDropdown> makeDropdown(QXVProcessorInterface* processorInterf
 
 std::unique_ptr<QXVDropdown> createDarkPrimaryDropdown(QXVProcessorInterface* processorInterface)
 {
-    return makeDropdown(processorInterface, QXVDropdown::DarkPrimary);
+    return makeDropdown(processorInterface, QXVDropdownLook::DarkPrimary);
 }
 
 std::unique_ptr<QXVDropdown> createFlatTextDropdown(QXVProcessorInterface* processorInterface)
 {
-    return makeDropdown(processorInterface, QXVDropdown::FlatText);
+    return makeDropdown(processorInterface, QXVDropdownLook::FlatText);
 }
 
 juce::String makeFilterInputHelpText(int filterNumber)

@@ -16,12 +16,12 @@ class QXVProcessorInterface;
 // at 0.4 and 0.6, fully transparent at the middle.
 juce::ColourGradient makeCentreFadeGradient(juce::Point<float> p1, juce::Point<float> p2);
 
-// The power button: style 3 with the power icon turned a quarter (the bar
+// The power button: FlatSVG with the power icon turned a quarter (the bar
 // across), violet2 / violet1 while off, grey5 / grey4 while on.
 std::unique_ptr<QXVButton> createIconButton(QXVProcessorInterface* processorInterface);
-// Style 12 in inter10 whose text keeps its colour while on.
+// TextOne in inter10 whose text keeps its colour while on.
 std::unique_ptr<QXVButton> createTextOneButton(QXVProcessorInterface* processorInterface);
-// A dropdown of style 0 (text centred-left) and of style 2 (centred, flat).
+// A dropdown in DarkPrimary (text centred-left) and in FlatText (centred, flat).
 std::unique_ptr<QXVDropdown> createDarkPrimaryDropdown(QXVProcessorInterface* processorInterface);
 std::unique_ptr<QXVDropdown> createFlatTextDropdown(QXVProcessorInterface* processorInterface);
 

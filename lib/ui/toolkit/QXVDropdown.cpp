@@ -277,13 +277,14 @@ QXVDropdown::~QXVDropdown()
     dropdownBase.reset();
 }
 
-void QXVDropdown::setStyle(int number)
+void QXVDropdown::setStyle(QXVDropdownLook::Look look)
 {
-    auto made = makeDropdownStyle(number);
+    auto made = makeDropdownStyle(look);
     if (made == nullptr)
         return;
     style = std::move(made);
-    if (number == FlatText || number == FlatTextWithLabel || number == FlatTextCentered)
+    if (look == QXVDropdownLook::FlatText || look == QXVDropdownLook::FlatTextWithLabel ||
+        look == QXVDropdownLook::FlatTextCentered)
         dropdownBase->dimTextOnHover = true;
     _updateLookAndFeel();
 }

@@ -3,6 +3,7 @@
 #include "ui/toolkit/QXVComponent.h"
 #include "ui/toolkit/QXVDropdownStyles.h"
 #include "ui/toolkit/QXVLockStateQuery.h"
+#include "ui/toolkit/QXVLooks.h"
 #include "ui/toolkit/QXVParameterControlBase.h"
 #include "ui/toolkit/QXVValueTreeControlBase.h"
 
@@ -87,22 +88,12 @@ private:
 class QXVDropdown : public QXVComponent
 {
 public:
-    enum Style
-    {
-        DarkPrimary = 0,
-        LightPrimary = 1,
-        FlatText = 2,
-        FlatTextWithLabel = 3,
-        FlatTextCentered = 4,
-        DarkMini = 5
-    };
-
     explicit QXVDropdown(QXVProcessorInterface* processorInterface);
     ~QXVDropdown() override;
 
-    // Builds the numbered style (numbers outside 0 to 5 change nothing) and
-    // rebuilds the look-and-feel from it.
-    void setStyle(int number);
+    // Builds the look's style (a stored number outside the looks changes
+    // nothing) and rebuilds the look-and-feel from it.
+    void setStyle(QXVDropdownLook::Look look);
     // Rebuilds the look-and-feel and the arrow buttons from the style's
     // fields: owners call it after changing them.
     void _updateLookAndFeel();

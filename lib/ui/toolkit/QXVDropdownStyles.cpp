@@ -148,21 +148,21 @@ void QXVDD_DarkMini::paint(juce::Graphics& g, juce::Rectangle<int> b, juce::Path
     paintFilledBody(g, b.getWidth(), b.getHeight(), outline);
 }
 
-std::unique_ptr<QXVDropdownStyleBase> makeDropdownStyle(int number)
+std::unique_ptr<QXVDropdownStyleBase> makeDropdownStyle(QXVDropdownLook::Look look)
 {
-    switch (number)
+    switch (look)
     {
-    case 0:
+    case QXVDropdownLook::DarkPrimary:
         return std::make_unique<QXVDD_DarkPrimary>();
-    case 1:
+    case QXVDropdownLook::LightPrimary:
         return std::make_unique<QXVDD_LightPrimary>();
-    case 2:
+    case QXVDropdownLook::FlatText:
         return std::make_unique<QXVDD_FlatText>();
-    case 3:
+    case QXVDropdownLook::FlatTextWithLabel:
         return std::make_unique<QXVDD_FlatTextWithLabel>();
-    case 4:
+    case QXVDropdownLook::FlatTextCentered:
         return std::make_unique<QXVDD_FlatTextCentered>();
-    case 5:
+    case QXVDropdownLook::DarkMini:
         return std::make_unique<QXVDD_DarkMini>();
     default:
         return nullptr;

@@ -120,8 +120,8 @@ public:
                QXVProcessorInterface*) override;
 };
 
-// Builds the style of a number (0 to 5); null for any other number.
-std::unique_ptr<QXVDropdownStyleBase> makeDropdownStyle(int number);
+// Builds the style of a look; null for a stored number outside the looks.
+std::unique_ptr<QXVDropdownStyleBase> makeDropdownStyle(QXVDropdownLook::Look look);
 
 // The combo box's look-and-feel, built from a style: no drawn box (the style
 // draws it), a QXVLabel text box with the style's font, colour, justification

@@ -32,7 +32,7 @@ public:
         explicit QXVLabelLookAndFeel(QXVProcessorInterface* processorInterface);
         ~QXVLabelLookAndFeel() override;
 
-        // The pill (or a fixed corner) in editorBackgroundColour with the inner shadow of style 16.
+        // The pill (or a fixed corner) in editorBackgroundColour with the InsetBlack inner shadow.
         void fillTextEditorBackground(juce::Graphics& g, int width, int height,
                                       juce::TextEditor& editor) override;
         void drawTextEditorOutline(juce::Graphics& g, int width, int height,

@@ -117,6 +117,33 @@ enum Look : int
 };
 } // namespace QXVShadowLook
 
+// QXVDropdown::setStyle: the drop-down selector's looks
+// (QXVDropdownStyles.cpp).
+namespace QXVDropdownLook
+{
+enum Look : int
+{
+    DarkPrimary = 0,
+    LightPrimary = 1,
+    FlatText = 2,
+    FlatTextWithLabel = 3,
+    FlatTextCentered = 4,
+    DarkMini = 5
+};
+} // namespace QXVDropdownLook
+
+// QXVTwoOptionRadioButton::setStyle: the two-segment switch's looks.
+namespace QXVTwoOptionLook
+{
+enum Look : int
+{
+    Vertical = 0,
+    VerticalText = 1,
+    Horizontal = 2,
+    HorizontalGreyFill = 3
+};
+} // namespace QXVTwoOptionLook
+
 // QXVParameterLabel::updateText and QXVKnobContainer::setLabelMode: what a
 // parameter's label shows.
 namespace QXVLabelMode

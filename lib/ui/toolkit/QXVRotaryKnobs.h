@@ -23,7 +23,7 @@ public:
     juce::Slider::SliderStyle getSliderStyle() const override { return juce::Slider::LinearVertical; }
 };
 
-// The gear knob (style 3): a disc, a sweep-shaded dial, a gear outline that
+// The gear knob (Gear): a disc, a sweep-shaded dial, a gear outline that
 // turns with the value and a short pointer.
 class QXVRotaryGearKnob : public QXVKnobLayerBase
 {
@@ -56,7 +56,7 @@ public:
     float getLabelWidthFactor() const override { return 0.8f; }
 };
 
-// The macro knobs (styles 0 and 1): a face with soft shadows, a well, a cap
+// The macro knobs (MacroSmall and MacroLarge): a face with soft shadows, a well, a cap
 // with a lit rim, a sweep-shaded dial that turns with the value and a pointer.
 class QXVRotaryMacroKnob : public QXVKnobLayerBase
 {
@@ -98,7 +98,7 @@ public:
     explicit QXVRotaryMacroLargeKnob(QXVParameterKnob& owner);
 };
 
-// The steel mini knob face (styles 2, 4, 5): a 30-pixel metal face with a
+// The steel mini knob face (MacroMini, LightSteelMini, DarkSteelMini): a 30-pixel metal face with a
 // brushed cap; the dark and the light face differ only in the cap's colours.
 class QXVRotarySteelMiniKnob : public QXVKnobLayerBase
 {
@@ -172,7 +172,7 @@ public:
     float getLabelWidthFactor() const override { return 0.85f; }
 };
 
-// Styles 4 (light face) and 5 (dark face).
+// LightSteelMini (light face) and DarkSteelMini (dark face).
 class QXVRotarySteelMiniKnobLayerGroup : public QXVRotaryKnobLayerGroup
 {
 public:

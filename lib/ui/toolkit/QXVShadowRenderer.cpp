@@ -51,6 +51,7 @@ struct LayerRow
 
 struct StyleRow
 {
+    QXVShadowLook::Look look;
     LayerRow first, second;
 };
 
@@ -66,40 +67,51 @@ constexpr LayerRow inner(juce::uint32 argb, int x, int y, int blur)
 
 // clang-format off
 constexpr std::array<StyleRow, QXVShadowRenderer::numStyles> styles{{
-    /*  0 */ {drop(QXVPalette::shadow::greyDrop25, 3, 3, 6), drop(QXVPalette::shadow::whiteHighlight, -3, -3, 4)},
-    /*  1 */ {drop(QXVPalette::shadow::greyDrop25, 2, 2, 4), drop(QXVPalette::shadow::whiteHighlight, -2, -2, 4)},
-    /*  2 */ {inner(QXVPalette::shadow::greyInner32, 0, 1, 4), none},
-    /*  3 */ {drop(QXVPalette::shadow::greyDrop16, 0, 1, 2), drop(QXVPalette::shadow::navyEdge8, 0, 0, 1)},
-    /*  4 */ {drop(QXVPalette::shadow::greyDrop16, 0, 2, 4), drop(QXVPalette::shadow::navyEdge4, 0, 0, 1)},
-    /*  5 */ {drop(QXVPalette::shadow::greyDrop16, 0, 4, 8), drop(QXVPalette::shadow::navyEdge4, 0, 0, 2)},
-    /*  6 */ {drop(QXVPalette::shadow::greyDrop16, 0, 8, 16), drop(QXVPalette::shadow::navyEdge4, 0, 2, 4)},
-    /*  7 */ {drop(QXVPalette::shadow::greyDrop16, 0, 16, 24), drop(QXVPalette::shadow::navyEdge4, 0, 2, 8)},
-    /*  8 */ {drop(QXVPalette::shadow::greyDrop16, 0, 20, 32), drop(QXVPalette::shadow::navyEdge4, 0, 2, 8)},
-    /*  9 */ {drop(QXVPalette::shadow::slateHighlight75, -2, -2, 10), drop(QXVPalette::shadow::blackDrop27, 3, 3, 10)},
-    /* 10 */ {drop(QXVPalette::shadow::slateHighlight80, -4, -4, 11), drop(QXVPalette::shadow::blackDrop25, 4, 5, 11)},
-    /* 11 */ {drop(QXVPalette::shadow::blackDrop46, 5, 8, 20), drop(QXVPalette::shadow::whiteGlow4, -8, -6, 24)},
-    /* 12 */ {drop(QXVPalette::shadow::steelHighlight100, -2, -2, 10), drop(QXVPalette::shadow::blackDrop30, 3, 3, 10)},
-    /* 13 */ {drop(QXVPalette::shadow::steelHighlight80, -5, -5, 11), drop(QXVPalette::shadow::blackDrop26, 5, 6, 11)},
-    /* 14 */ {drop(QXVPalette::shadow::steelHighlight100, -8, -6, 24), drop(QXVPalette::shadow::blackDrop48, 5, 8, 20)},
-    /* 15 */ {drop(QXVPalette::shadow::paleSteelHighlight53, -2, -2, 4), drop(QXVPalette::shadow::charcoalDrop35, 2, 2, 4)},
-    /* 16 */ {inner(QXVPalette::shadow::black32, 0, 1, 4), none},
-    /* 17 */ {inner(QXVPalette::shadow::black32, 0, 1, 1), none},
-    /* 18 */ {drop(QXVPalette::shadow::black32, 0, 1, 2), drop(QXVPalette::shadow::navyEdge8, 0, 0, 1)},
-    /* 19 */ {drop(QXVPalette::shadow::black32, 0, 2, 4), drop(QXVPalette::shadow::black4, 0, 0, 1)},
-    /* 20 */ {drop(QXVPalette::shadow::black32, 0, 4, 8), drop(QXVPalette::shadow::black4, 0, 0, 2)},
-    /* 21 */ {drop(QXVPalette::shadow::black32, 0, 8, 16), drop(QXVPalette::shadow::black4, 0, 2, 4)},
-    /* 22 */ {drop(QXVPalette::shadow::black32, 0, 16, 24), drop(QXVPalette::shadow::black4, 0, 2, 8)},
-    /* 23 */ {drop(QXVPalette::shadow::black32, 0, 20, 32), drop(QXVPalette::shadow::black4, 0, 2, 8)},
-    /* 24 */ {drop(QXVPalette::shadow::black16, 0, 2, 4), drop(QXVPalette::shadow::black16, 0, -2, 4)},
-    /* 25 */ {drop(QXVPalette::shadow::black20, 1, 0, 4), none},
-    /* 26 */ {inner(QXVPalette::shadow::black32, 0, -2, 2), inner(QXVPalette::shadow::black32, 0, 2, 2)},
-    /* 27 */ {drop(QXVPalette::shadow::steelHighlight75, -1, -1, 4), drop(QXVPalette::shadow::nearBlackDrop33, 2, 2, 4)},
-    /* 28 */ {drop(QXVPalette::shadow::steelHighlight75, -1, -1, 4), drop(QXVPalette::shadow::nearBlackDrop33, 1, 1, 5)},
-    /* 29 */ {drop(QXVPalette::shadow::steelHighlight40, -2, -2, 3), drop(QXVPalette::shadow::nearBlackDrop36, 3, 3, 4)},
-    /* 30 */ {drop(QXVPalette::shadow::steelHighlight40, -1, -1, 4), drop(QXVPalette::shadow::nearBlackDrop36, 2, 2, 5)},
-    /* 31 */ {drop(QXVPalette::shadow::black63, 0, 1, 2), none},
+    {QXVShadowLook::NeumorphicRaised, drop(QXVPalette::shadow::greyDrop25, 3, 3, 6), drop(QXVPalette::shadow::whiteHighlight, -3, -3, 4)},
+    {QXVShadowLook::NeumorphicRaisedSmall, drop(QXVPalette::shadow::greyDrop25, 2, 2, 4), drop(QXVPalette::shadow::whiteHighlight, -2, -2, 4)},
+    {QXVShadowLook::InsetGrey, inner(QXVPalette::shadow::greyInner32, 0, 1, 4), none},
+    {QXVShadowLook::ElevationGrey1, drop(QXVPalette::shadow::greyDrop16, 0, 1, 2), drop(QXVPalette::shadow::navyEdge8, 0, 0, 1)},
+    {QXVShadowLook::ElevationGrey2, drop(QXVPalette::shadow::greyDrop16, 0, 2, 4), drop(QXVPalette::shadow::navyEdge4, 0, 0, 1)},
+    {QXVShadowLook::ElevationGrey4, drop(QXVPalette::shadow::greyDrop16, 0, 4, 8), drop(QXVPalette::shadow::navyEdge4, 0, 0, 2)},
+    {QXVShadowLook::ElevationGrey8, drop(QXVPalette::shadow::greyDrop16, 0, 8, 16), drop(QXVPalette::shadow::navyEdge4, 0, 2, 4)},
+    {QXVShadowLook::ElevationGrey16, drop(QXVPalette::shadow::greyDrop16, 0, 16, 24), drop(QXVPalette::shadow::navyEdge4, 0, 2, 8)},
+    {QXVShadowLook::ElevationGrey20, drop(QXVPalette::shadow::greyDrop16, 0, 20, 32), drop(QXVPalette::shadow::navyEdge4, 0, 2, 8)},
+    {QXVShadowLook::SteelRaised, drop(QXVPalette::shadow::slateHighlight75, -2, -2, 10), drop(QXVPalette::shadow::blackDrop27, 3, 3, 10)},
+    {QXVShadowLook::SteelRaisedLarge, drop(QXVPalette::shadow::slateHighlight80, -4, -4, 11), drop(QXVPalette::shadow::blackDrop25, 4, 5, 11)},
+    {QXVShadowLook::SteelFloating, drop(QXVPalette::shadow::blackDrop46, 5, 8, 20), drop(QXVPalette::shadow::whiteGlow4, -8, -6, 24)},
+    {QXVShadowLook::SlateRaised, drop(QXVPalette::shadow::steelHighlight100, -2, -2, 10), drop(QXVPalette::shadow::blackDrop30, 3, 3, 10)},
+    {QXVShadowLook::SlateRaisedLarge, drop(QXVPalette::shadow::steelHighlight80, -5, -5, 11), drop(QXVPalette::shadow::blackDrop26, 5, 6, 11)},
+    {QXVShadowLook::SlateFloating, drop(QXVPalette::shadow::steelHighlight100, -8, -6, 24), drop(QXVPalette::shadow::blackDrop48, 5, 8, 20)},
+    {QXVShadowLook::SoftRaised, drop(QXVPalette::shadow::paleSteelHighlight53, -2, -2, 4), drop(QXVPalette::shadow::charcoalDrop35, 2, 2, 4)},
+    {QXVShadowLook::InsetBlack, inner(QXVPalette::shadow::black32, 0, 1, 4), none},
+    {QXVShadowLook::InsetBlackThin, inner(QXVPalette::shadow::black32, 0, 1, 1), none},
+    {QXVShadowLook::ElevationBlack1, drop(QXVPalette::shadow::black32, 0, 1, 2), drop(QXVPalette::shadow::navyEdge8, 0, 0, 1)},
+    {QXVShadowLook::ElevationBlack2, drop(QXVPalette::shadow::black32, 0, 2, 4), drop(QXVPalette::shadow::black4, 0, 0, 1)},
+    {QXVShadowLook::ElevationBlack4, drop(QXVPalette::shadow::black32, 0, 4, 8), drop(QXVPalette::shadow::black4, 0, 0, 2)},
+    {QXVShadowLook::ElevationBlack8, drop(QXVPalette::shadow::black32, 0, 8, 16), drop(QXVPalette::shadow::black4, 0, 2, 4)},
+    {QXVShadowLook::ElevationBlack16, drop(QXVPalette::shadow::black32, 0, 16, 24), drop(QXVPalette::shadow::black4, 0, 2, 8)},
+    {QXVShadowLook::ElevationBlack20, drop(QXVPalette::shadow::black32, 0, 20, 32), drop(QXVPalette::shadow::black4, 0, 2, 8)},
+    {QXVShadowLook::AboveAndBelow, drop(QXVPalette::shadow::black16, 0, 2, 4), drop(QXVPalette::shadow::black16, 0, -2, 4)},
+    {QXVShadowLook::RightSide, drop(QXVPalette::shadow::black20, 1, 0, 4), none},
+    {QXVShadowLook::InsetAboveAndBelow, inner(QXVPalette::shadow::black32, 0, -2, 2), inner(QXVPalette::shadow::black32, 0, 2, 2)},
+    {QXVShadowLook::SlateKnob, drop(QXVPalette::shadow::steelHighlight75, -1, -1, 4), drop(QXVPalette::shadow::nearBlackDrop33, 2, 2, 4)},
+    {QXVShadowLook::SlateKnobSoft, drop(QXVPalette::shadow::steelHighlight75, -1, -1, 4), drop(QXVPalette::shadow::nearBlackDrop33, 1, 1, 5)},
+    {QXVShadowLook::SlateButton, drop(QXVPalette::shadow::steelHighlight40, -2, -2, 3), drop(QXVPalette::shadow::nearBlackDrop36, 3, 3, 4)},
+    {QXVShadowLook::SlateButtonSoft, drop(QXVPalette::shadow::steelHighlight40, -1, -1, 4), drop(QXVPalette::shadow::nearBlackDrop36, 2, 2, 5)},
+    {QXVShadowLook::HairlineBlack, drop(QXVPalette::shadow::black63, 0, 1, 2), none},
 }};
 // clang-format on
+
+// Row n is look n, and every look but NoShadow has a row.
+constexpr bool rowsFollowLooks()
+{
+    for (size_t i = 0; i < styles.size(); ++i)
+        if (static_cast<size_t>(styles[i].look) != i)
+            return false;
+    return true;
+}
+static_assert(rowsFollowLooks(), "the shadow table's rows are in look order");
+static_assert(QXVShadowRenderer::numStyles == QXVShadowLook::NoShadow, "one row per drawn shadow look");
 
 QXVShadowLayer toLayer(const LayerRow& row)
 {

@@ -317,110 +317,154 @@ juce::Font QXVSliderLayerGroup::getLabelFont() const
     return layout.smallFont ? QXVFonts::inter8() : QXVFonts::inter10();
 }
 
-const QXVSliderLayerGroup::Layout& QXVSliderLayerGroup::layoutOfStyle(int style)
+const QXVSliderLayerGroup::Layout& QXVSliderLayerGroup::layoutOf(QXVKnobLook::Look look)
 {
     using S = juce::Slider;
     using J = juce::Justification;
-    static const Layout layouts[] = {
-        {S::LinearHorizontal,
-         {0, 0, 115, 46},
-         {0, 4, 115, 20},
-         {4, 24, 15, 15},
-         {96, 24, 15, 15},
-         true,
-         0.7f,
-         20,
-         false,
-         J::centredBottom,
-         0},
-        {S::LinearVertical,
-         {0, 0, 34, 92},
-         {0, 6, 34, 72},
-         {1, 8, 12, 12},
-         {1, 20, 12, 12},
-         true,
-         0.9f,
-         0,
-         false,
-         J::centredBottom,
-         0},
-        {S::LinearVertical,
-         {0, 0, 40, 64},
-         {0, 0, 40, 44},
-         {1, 1, 12, 12},
-         {1, 13, 12, 12},
-         true,
-         1.0f,
-         0,
-         false,
-         J::centredBottom,
-         0},
-        {S::LinearHorizontal,
-         {0, 0, 189, 48},
-         {0, 4, 189, 26},
-         {6, 31, 15, 15},
-         {24, 31, 15, 15},
-         true,
-         0.5f,
-         31,
-         false,
-         J::centredBottom,
-         0},
-        {S::LinearHorizontal,
-         {0, 0, 180, 30},
-         {19, 0, 156, 30},
-         {1, 1, 15, 15},
-         {1, 16, 15, 15},
-         false,
-         1.0f,
-         224,
-         false,
-         J::centredBottom,
-         0},
-        {S::LinearVertical,
-         {0, 0, 40, 176},
-         {5, 0, 30, 156},
-         {0, 161, 15, 15},
-         {21, 160, 17, 17},
-         false,
-         1.0f,
-         224,
-         false,
-         J::centredBottom,
-         0},
-        {S::LinearHorizontal,
-         {0, 0, 130, 22},
-         {37, 0, 93, 10},
-         {16, 4, 15, 15},
-         {0, 4, 15, 15},
-         true,
-         0.7f,
-         10,
-         true,
-         J::centred,
-         1},
-        {S::LinearHorizontal,
-         {0, 0, 317, 20},
-         {38, 0, 239, 20},
-         {17, 3, 15, 15},
-         {0, 3, 15, 15},
-         true,
-         0.8f,
-         0,
-         false,
-         J::centredLeft,
-         0},
-        {S::LinearHorizontal,
-         {0, 0, 117, 22},
-         {22, 0, 73, 10},
-         {0, 4, 15, 15},
-         {102, 4, 15, 15},
-         true,
-         0.7f,
-         10,
-         true,
-         J::centred,
-         1},
-    };
-    return layouts[juce::jlimit(6, 14, style) - 6];
+    switch (look)
+    {
+    case QXVKnobLook::HorizontalSmall:
+    {
+        static const Layout layout{S::LinearHorizontal,
+                                   {0, 0, 115, 46},
+                                   {0, 4, 115, 20},
+                                   {4, 24, 15, 15},
+                                   {96, 24, 15, 15},
+                                   true,
+                                   0.7f,
+                                   20,
+                                   false,
+                                   J::centredBottom,
+                                   0};
+        return layout;
+    }
+    case QXVKnobLook::VerticalSmall:
+    {
+        static const Layout layout{S::LinearVertical,
+                                   {0, 0, 34, 92},
+                                   {0, 6, 34, 72},
+                                   {1, 8, 12, 12},
+                                   {1, 20, 12, 12},
+                                   true,
+                                   0.9f,
+                                   0,
+                                   false,
+                                   J::centredBottom,
+                                   0};
+        return layout;
+    }
+    case QXVKnobLook::VerticalMini:
+    {
+        static const Layout layout{S::LinearVertical,
+                                   {0, 0, 40, 64},
+                                   {0, 0, 40, 44},
+                                   {1, 1, 12, 12},
+                                   {1, 13, 12, 12},
+                                   true,
+                                   1.0f,
+                                   0,
+                                   false,
+                                   J::centredBottom,
+                                   0};
+        return layout;
+    }
+    case QXVKnobLook::HorizontalLarge:
+    {
+        static const Layout layout{S::LinearHorizontal,
+                                   {0, 0, 189, 48},
+                                   {0, 4, 189, 26},
+                                   {6, 31, 15, 15},
+                                   {24, 31, 15, 15},
+                                   true,
+                                   0.5f,
+                                   31,
+                                   false,
+                                   J::centredBottom,
+                                   0};
+        return layout;
+    }
+    case QXVKnobLook::HorizontalMeterLarge:
+    {
+        static const Layout layout{S::LinearHorizontal,
+                                   {0, 0, 180, 30},
+                                   {19, 0, 156, 30},
+                                   {1, 1, 15, 15},
+                                   {1, 16, 15, 15},
+                                   false,
+                                   1.0f,
+                                   224,
+                                   false,
+                                   J::centredBottom,
+                                   0};
+        return layout;
+    }
+    case QXVKnobLook::VerticalMeterLarge:
+    {
+        static const Layout layout{S::LinearVertical,
+                                   {0, 0, 40, 176},
+                                   {5, 0, 30, 156},
+                                   {0, 161, 15, 15},
+                                   {21, 160, 17, 17},
+                                   false,
+                                   1.0f,
+                                   224,
+                                   false,
+                                   J::centredBottom,
+                                   0};
+        return layout;
+    }
+    case QXVKnobLook::HorizontalTiny:
+    {
+        static const Layout layout{S::LinearHorizontal,
+                                   {0, 0, 130, 22},
+                                   {37, 0, 93, 10},
+                                   {16, 4, 15, 15},
+                                   {0, 4, 15, 15},
+                                   true,
+                                   0.7f,
+                                   10,
+                                   true,
+                                   J::centred,
+                                   1};
+        return layout;
+    }
+    case QXVKnobLook::HorizontalDryWet:
+    {
+        static const Layout layout{S::LinearHorizontal,
+                                   {0, 0, 317, 20},
+                                   {38, 0, 239, 20},
+                                   {17, 3, 15, 15},
+                                   {0, 3, 15, 15},
+                                   true,
+                                   0.8f,
+                                   0,
+                                   false,
+                                   J::centredLeft,
+                                   0};
+        return layout;
+    }
+    case QXVKnobLook::HorizontalGlide:
+    {
+        static const Layout layout{S::LinearHorizontal,
+                                   {0, 0, 117, 22},
+                                   {22, 0, 73, 10},
+                                   {0, 4, 15, 15},
+                                   {102, 4, 15, 15},
+                                   true,
+                                   0.7f,
+                                   10,
+                                   true,
+                                   J::centred,
+                                   1};
+        return layout;
+    }
+    case QXVKnobLook::MacroSmall:
+    case QXVKnobLook::MacroLarge:
+    case QXVKnobLook::MacroMini:
+    case QXVKnobLook::Gear:
+    case QXVKnobLook::LightSteelMini:
+    case QXVKnobLook::DarkSteelMini:
+        break; // the rotary looks have no slider layout
+    }
+    return layoutOf(QXVKnobLook::HorizontalSmall);
 }

@@ -3,12 +3,13 @@
 #include "constants/QXVToolkitColours.h"
 #include "ui/toolkit/QXVKnobLayers.h"
 #include "ui/toolkit/QXVLevelMeterState.h"
+#include "ui/toolkit/QXVLooks.h"
 #include "ui/toolkit/QXVShadowRenderer.h"
 
-// The linear slider looks (styles 6 to 14): a track (the groove, and the
-// meter wells of the meter looks), the modulation lines and a thumb at the
-// value, in a group that answers the container's layout questions. All
-// positions are in the slider's pixels. Message thread.
+// The linear slider looks (QXVKnobLook::HorizontalSmall to HorizontalGlide): a
+// track (the groove, and the meter wells of the meter looks), the modulation
+// lines and a thumb at the value, in a group that answers the container's
+// layout questions. All positions are in the slider's pixels. Message thread.
 
 // A groove: a rounded rectangle in one colour with a numbered shadow, drawn
 // before or after the fill; the shadow is rendered once and kept.
@@ -302,26 +303,26 @@ public:
     juce::Justification getLabelJustification() const override { return layout.justification; }
     int getLabelPlacement() const override { return layout.placement; }
 
-    // The layout of a slider style (6 to 14).
-    static const Layout& layoutOfStyle(int style);
+    // The layout of a slider look (a rotary look gets the small horizontal one).
+    static const Layout& layoutOf(QXVKnobLook::Look look);
 
 private:
     const Layout layout;
 };
 
-#define QXV_SLIDER_GROUP(Name, style)                                                                        \
+#define QXV_SLIDER_GROUP(Name, look)                                                                         \
     class Name : public QXVSliderLayerGroup                                                                  \
     {                                                                                                        \
     public:                                                                                                  \
-        Name() : QXVSliderLayerGroup(layoutOfStyle(style)) {}                                                \
+        Name() : QXVSliderLayerGroup(layoutOf(QXVKnobLook::look)) {}                                         \
     };
-QXV_SLIDER_GROUP(QXVSliderHorizontalSmallLayerGroup, 6)
-QXV_SLIDER_GROUP(QXVSliderVerticalSmallLayerGroup, 7)
-QXV_SLIDER_GROUP(QXVSliderVerticalMiniLayerGroup, 8)
-QXV_SLIDER_GROUP(QXVSliderHorizontalLargeLayerGroup, 9)
-QXV_SLIDER_GROUP(QXVSliderHorizontalMeterLargeLayerGroup, 10)
-QXV_SLIDER_GROUP(QXVSliderVerticalMeterLargeLayerGroup, 11)
-QXV_SLIDER_GROUP(QXVSliderHorizontalTinyLayerGroup, 12)
-QXV_SLIDER_GROUP(QXVSliderHorizontalDryWetLayerGroup, 13)
-QXV_SLIDER_GROUP(QXVSliderHorizontalGlideLayerGroup, 14)
+QXV_SLIDER_GROUP(QXVSliderHorizontalSmallLayerGroup, HorizontalSmall)
+QXV_SLIDER_GROUP(QXVSliderVerticalSmallLayerGroup, VerticalSmall)
+QXV_SLIDER_GROUP(QXVSliderVerticalMiniLayerGroup, VerticalMini)
+QXV_SLIDER_GROUP(QXVSliderHorizontalLargeLayerGroup, HorizontalLarge)
+QXV_SLIDER_GROUP(QXVSliderHorizontalMeterLargeLayerGroup, HorizontalMeterLarge)
+QXV_SLIDER_GROUP(QXVSliderVerticalMeterLargeLayerGroup, VerticalMeterLarge)
+QXV_SLIDER_GROUP(QXVSliderHorizontalTinyLayerGroup, HorizontalTiny)
+QXV_SLIDER_GROUP(QXVSliderHorizontalDryWetLayerGroup, HorizontalDryWet)
+QXV_SLIDER_GROUP(QXVSliderHorizontalGlideLayerGroup, HorizontalGlide)
 #undef QXV_SLIDER_GROUP

@@ -176,27 +176,27 @@ QXVTwoOptionRadioButton::~QXVTwoOptionRadioButton()
     removeListener(this);
 }
 
-void QXVTwoOptionRadioButton::setStyle(int number)
+void QXVTwoOptionRadioButton::setStyle(QXVTwoOptionLook::Look look)
 {
     std::unique_ptr<QXVTwoOptionRadioButtonStyleBase> made;
-    switch (number)
+    switch (look)
     {
-    case Vertical:
+    case QXVTwoOptionLook::Vertical:
         made = std::make_unique<QXVTORB_Vertical>(this);
         break;
-    case VerticalText:
+    case QXVTwoOptionLook::VerticalText:
         made = std::make_unique<QXVTORB_VerticalText>(this);
         break;
-    case Horizontal:
+    case QXVTwoOptionLook::Horizontal:
         made = std::make_unique<QXVTORB_Horizontal>(this);
         break;
-    case HorizontalGreyFill:
+    case QXVTwoOptionLook::HorizontalGreyFill:
         made = std::make_unique<QXVTORB_HorizontalGreyFill>(this);
         break;
     default:
         return;
     }
-    styleNumber = number;
+    styleNumber = look;
     style = std::move(made);
     repaint();
 }

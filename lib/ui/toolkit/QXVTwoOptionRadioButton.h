@@ -1,6 +1,7 @@
 #pragma once
 
 #include "constants/QXVToolkitColours.h"
+#include "ui/toolkit/QXVLooks.h"
 #include "ui/toolkit/QXVParameterControlBase.h"
 #include "ui/toolkit/QXVShadowRenderer.h"
 #include "ui/toolkit/QXVValueTreeControlBase.h"
@@ -88,19 +89,11 @@ class QXVTwoOptionRadioButton : public juce::Button,
                                 public QXVValueTreeControlBase
 {
 public:
-    enum Style
-    {
-        Vertical = 0,
-        VerticalText = 1,
-        Horizontal = 2,
-        HorizontalGreyFill = 3
-    };
-
     explicit QXVTwoOptionRadioButton(QXVProcessorInterface* processorInterface);
     ~QXVTwoOptionRadioButton() override;
 
-    // Numbers outside 0 to 3 change nothing.
-    void setStyle(int number);
+    // A stored number outside the looks changes nothing.
+    void setStyle(QXVTwoOptionLook::Look look);
     void setOptionTexts(const juce::String& first, const juce::String& second);
 
     void buttonClicked(juce::Button*) override;

@@ -3,7 +3,7 @@
 // biquads in double, the bilinear substitution, the Butterworth and Chebyshev
 // magnitudes and the roots of the reverse Bessel polynomials found in the test.
 
-#include "dsp/FilterReference.h"
+#include "dsp/filters/FilterReference.h"
 #include "dsp/kit/filters/QXVFilterDesign.h"
 #include "dsp/kit/filters/QXVFilterResponse.h"
 

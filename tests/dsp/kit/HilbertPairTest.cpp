@@ -1,7 +1,7 @@
 // The Hilbert pair measured with sines (phase difference and gains fitted by
 // least squares in double), its behaviour in silence and its offsets.
 
-#include "dsp/FilterReference.h"
+#include "dsp/filters/FilterReference.h"
 #include "dsp/kit/filters/QXVHilbertPair.h"
 #include "dsp/kit/vectors/QXVVectorOps.h"
 

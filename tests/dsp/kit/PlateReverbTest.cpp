@@ -1,7 +1,7 @@
 // The plate against a plain re-implementation of the tank in double with
 // exact-length histories, its lengths, its impulse answer, and clearing.
 
-#include "dsp/FilterReference.h"
+#include "dsp/filters/FilterReference.h"
 #include "dsp/kit/voice/QXVPlateReverb.h"
 #include "support/AllocationCounter.h"
 

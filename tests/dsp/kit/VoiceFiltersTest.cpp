@@ -4,7 +4,7 @@
 // against a direct model of fade, bridge and fade, the pink noise by its power
 // per octave, and the complex FFT wrappers against their round trip.
 
-#include "dsp/FilterReference.h"
+#include "dsp/filters/FilterReference.h"
 #include "dsp/kit/vectors/QXVVectorOps.h"
 #include "dsp/kit/voice/QXVVoiceFilters.h"
 #include "support/RandomValues.h"

@@ -1,7 +1,7 @@
 #include "constants/QXVMessageNames.h"
 #include "managers/content/ContentTestSupport.h"
-#include "managers/content/QXVContentFiles.h"
 #include "managers/content/QXVContentLoadFailures.h"
+#include "managers/files/QXVContentFiles.h"
 #include "support/RecordedStarts.h"
 
 #include <gtest/gtest.h>

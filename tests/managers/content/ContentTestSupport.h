@@ -8,10 +8,10 @@
 
 #include "managers/backend/QXVBackendContent.h"
 #include "managers/backend/QXVBackendContentManager.h"
-#include "managers/content/QXVBrenvikAudioFormats.h"
-#include "managers/content/QXVCipherStream.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
+#include "managers/files/QXVBrenvikAudioFormats.h"
+#include "managers/files/QXVCipherStream.h"
 #include "managers/requests/QXVRequestBase.h"
 #include "managers/session/QXVSessionInfo.h"
 #include "support/BackendTestRig.h"

@@ -12,7 +12,7 @@
 #include "managers/content/QXVBundledContentManager.h"
 #include "managers/content/QXVEmbeddedContent.h"
 #include "managers/database_manager/services/QXVDatabaseUserContent.h"
-#include "managers/jobs/QXVContentIssues.h"
+#include "managers/notices/QXVContentIssues.h"
 #include "managers/presets/QXVPresetManager.h"
 #include "managers/requests/QXVContentDownloadRequest.h"
 #include "support/BackendTest.h"

@@ -8,10 +8,10 @@
 #include "core/QXVDiskSpace.h"
 #include "core/QXVSupportFolders.h"
 #include "managers/database_manager/QXVDatabaseIssues.h"
-#include "managers/database_manager/QXVRebuildDatabaseJob.h"
 #include "managers/database_manager/RebuildTestSupport.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
-#include "managers/jobs/QXVIssues.h"
+#include "managers/library/QXVRebuildDatabaseJob.h"
+#include "managers/notices/QXVIssues.h"
 #include "support/BackendTest.h"
 #include "support/MessageLoop.h"
 

@@ -1,7 +1,7 @@
 #include "DatabaseTestSupport.h"
 
-#include "managers/database_manager/QXVContentRecords.h"
 #include "managers/database_manager/QXVDatabaseSchema.h"
+#include "managers/records/QXVContentRecords.h"
 
 #include <map>
 

@@ -2,11 +2,11 @@
 
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVSettingsKeys.h"
-#include "managers/backend/QXVBrowserFavoriteRequest.h"
 #include "managers/database_manager/services/QXVDatabaseFavorites.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
 #include "managers/database_manager/services/QXVDatabaseSearch.h"
 #include "managers/database_manager/services/QXVDatabaseTags.h"
+#include "managers/requests/QXVBrowserFavoriteRequest.h"
 #include "managers/session/QXVMessageManager.h"
 #include "support/FakeBackend.h"
 #include "support/MessageLoop.h"

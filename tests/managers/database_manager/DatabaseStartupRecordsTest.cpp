@@ -1,9 +1,9 @@
 #include "UserContentTestSupport.h"
 
 #include "constants/QXVDefaultContent.h"
-#include "managers/content/QXVCipherStream.h"
 #include "managers/database_manager/services/QXVDatabaseAdmin.h"
-#include "managers/presets/QXVPresetFiles.h"
+#include "managers/files/QXVCipherStream.h"
+#include "managers/files/QXVPresetFiles.h"
 #include "support/MessageLoop.h"
 
 #include <QXVBinaryData.h>

@@ -3,8 +3,8 @@
 
 #include "ContentPopupPickers.h"
 
-#include "managers/jobs/QXVActionableIssueManager.h"
-#include "managers/jobs/QXVIssues.h"
+#include "managers/notices/QXVActionableIssueManager.h"
+#include "managers/notices/QXVIssues.h"
 #include "support/UiDriver.h"
 
 using namespace tessaly::test::ui;

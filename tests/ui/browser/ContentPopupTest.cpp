@@ -8,10 +8,10 @@
 
 #include "constants/QXVMessageNames.h"
 #include "managers/database_manager/services/QXVDatabaseFavorites.h"
-#include "managers/jobs/QXVActionableIssueManager.h"
-#include "managers/jobs/QXVIssues.h"
+#include "managers/notices/QXVActionableIssueManager.h"
+#include "managers/notices/QXVIssues.h"
 #include "managers/requests/QXVRequestManager.h"
-#include "managers/requests/QXVSiteLinks.h"
+#include "managers/session/QXVSiteLinks.h"
 
 #include <atomic>
 #include <thread>

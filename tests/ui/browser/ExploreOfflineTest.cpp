@@ -4,8 +4,8 @@
 
 #include "ui/browser/ExploreTestSupport.h"
 
-#include "managers/jobs/QXVActionableIssueManager.h"
-#include "managers/jobs/QXVIssues.h"
+#include "managers/notices/QXVActionableIssueManager.h"
+#include "managers/notices/QXVIssues.h"
 #include "support/BackendAddressSetting.h"
 #include "support/FakeBackend.h"
 

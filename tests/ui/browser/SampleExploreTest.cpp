@@ -8,7 +8,7 @@
 #include "ui/browser/ExploreTestSupport.h"
 
 #include "managers/database_manager/services/QXVDatabaseFavorites.h"
-#include "managers/jobs/QXVDownloadAllJob.h"
+#include "managers/library/QXVDownloadAllJob.h"
 #include "support/HostSimulator.h"
 #include "ui/MenuHook.h"
 #include "ui/browser/QXVBrowserLists.h"

@@ -50,9 +50,9 @@ juce::String describe(juce::Component& c)
     else if (dynamic_cast<QXVValueReadoutSlider*>(&c) != nullptr)
         kind = "readout";
     else if (auto* radio = dynamic_cast<QXVTwoOptionRadioButton*>(&c))
-        kind = juce::String(radio->styleNumber == QXVTwoOptionRadioButton::Horizontal ? "switch horizontal"
-                            : radio->styleNumber == QXVTwoOptionRadioButton::Vertical ? "switch vertical"
-                                                                                      : "switch other") +
+        kind = juce::String(radio->styleNumber == QXVTwoOptionLook::Horizontal ? "switch horizontal"
+                            : radio->styleNumber == QXVTwoOptionLook::Vertical ? "switch vertical"
+                                                                               : "switch other") +
                " " + radio->firstOptionText + "/" + radio->secondOptionText;
     else if (dynamic_cast<QXVCoreEffectLfoPanel*>(&c) != nullptr)
         kind = "lfo";

@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 
 using namespace tessaly::test::ui;
 using tessaly::test::HostSimulator;
@@ -29,23 +28,22 @@ constexpr int window = 240; // 5 ms
 constexpr int reverbType = 3, chorusType = 4, shifterType = 9;
 constexpr int lastSlot = 17;
 
-// Times each fade-out call and notes the block and the last slot's effect at
-// each fade-in. After a fade-in it lets the host run two blocks before going
-// on, so that a second release finds the output already rising, as a busy
-// message thread would.
+// Counts the host's blocks during each fade-out call and notes the block and
+// the last slot's effect at each fade-in. After a fade-in it lets the host run
+// two blocks before going on, so that a second release finds the output
+// already rising, as a busy message thread would.
 struct TimedFadeProcessor : CountingProcessor
 {
     std::function<int()> blocksRun;
     std::function<void(int)> waitForBlocks;
-    std::vector<double> fadeOutMs;
+    std::vector<int> fadeOutBlocks;
     std::vector<std::pair<int, int>> fadeInAt; // block, last slot's active position
 
     void fadeOutOutput() override
     {
-        const auto start = std::chrono::steady_clock::now();
+        const int before = blocksRun ? blocksRun() : 0;
         CountingProcessor::fadeOutOutput();
-        fadeOutMs.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        fadeOutBlocks.push_back((blocksRun ? blocksRun() : 0) - before);
     }
     void fadeInOutput() override
     {
@@ -125,22 +123,25 @@ TEST(RackPresetsWhilePlaying, EachStepFadesOutOnceStaysSilentThroughTheLoadAndFa
     const char* titles[] = {"Alpha", "Beta", "Gamma"};
     for (int k = 0; k < 3; ++k)
     {
-        const size_t outsBefore = processor.fadeOutMs.size(), insBefore = processor.fadeInAt.size();
+        const size_t outsBefore = processor.fadeOutBlocks.size(), insBefore = processor.fadeInAt.size();
         const int from = recorded.load();
         menu.nextButton->triggerClick();
         runMessageLoopFor(30);
         host.waitForBlocks(30);
-        steps.push_back({from, recorded.load(), insBefore, processor.fadeOutMs.size() - outsBefore,
+        steps.push_back({from, recorded.load(), insBefore, processor.fadeOutBlocks.size() - outsBefore,
                          processor.fadeInAt.size() - insBefore});
         SCOPED_TRACE("step " + juce::String(k));
         EXPECT_EQ(menu.nameButton->getButtonText(), titles[k]);
         EXPECT_EQ(last.getActiveSlot(), expectedActive[k]);
 
         // The message thread waited on the fade once: the nested fade-out of
-        // the rack load found the output silent and returned at once.
+        // the rack load found the output silent and returned at once. A wait
+        // lasts while the 40 ms ramp is rendered (at least three of the host's
+        // 10 ms blocks); counted in blocks, not in time, since a host that
+        // runs late renders its next blocks sooner.
         int waits = 0;
-        for (size_t i = outsBefore; i < processor.fadeOutMs.size(); ++i)
-            waits += processor.fadeOutMs[i] > 25.0 ? 1 : 0; // the ramp alone is 40 ms
+        for (size_t i = outsBefore; i < processor.fadeOutBlocks.size(); ++i)
+            waits += processor.fadeOutBlocks[i] >= 3 ? 1 : 0;
         EXPECT_EQ(waits, 1);
         // The first release came after the last slot of the file was applied.
         ASSERT_GT(processor.fadeInAt.size(), insBefore);

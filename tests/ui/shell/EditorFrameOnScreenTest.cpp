@@ -125,7 +125,9 @@ TEST_F(EditorDragOnScreenTest, ClosingWithADropdownMenuOpenDoesNothingWhenTheMen
     box.onChange = [&] { ++changes; };
     editor->getMainView()->addAndMakeVisible(*dropdown);
     box.showPopup();
-    runMessageLoopFor(50);
+    // The menu opens asynchronously: wait for it, not for a fixed time.
+    tessaly::test::dispatchUntil(
+        [] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }, 3000);
     ASSERT_GT(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0) << "the menu is open";
 
     // Closing dismisses the menu before the views and their looks go (a look

@@ -3,8 +3,8 @@
 #include "ui/shell/QXVTessalyMainView.h"
 
 #include "constants/QXVMessageNames.h"
-#include "managers/jobs/QXVActionableIssueManager.h"
-#include "managers/jobs/QXVIssues.h"
+#include "managers/notices/QXVActionableIssueManager.h"
+#include "managers/notices/QXVIssues.h"
 #include "support/RecordedStarts.h"
 #include "ui/shell/QXVScreenshot.h"
 #include "ui/toolkit/QXVButton.h"

@@ -4,8 +4,8 @@
 #include "ui/UiTestSupport.h"
 
 #include "constants/QXVMessageNames.h"
-#include "managers/jobs/QXVActionableIssueManager.h"
 #include "managers/jobs/QXVThreadPoolManager.h"
+#include "managers/notices/QXVActionableIssueManager.h"
 #include "support/BackendAddressSetting.h"
 #include "support/HostSimulator.h"
 #include "support/MessageLoop.h"

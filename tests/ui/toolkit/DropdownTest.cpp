@@ -141,7 +141,7 @@ TEST_F(DropdownTest, EachStyleHasItsFields)
         SCOPED_TRACE(c.number);
         QXVDropdown d(instance.processor.get());
         d.setSize(200, 24);
-        d.setStyle(c.number);
+        d.setStyle(static_cast<QXVDropdownLook::Look>(c.number));
         const auto& s = d.getStyle();
         EXPECT_EQ(s.textInset, c.inset);
         EXPECT_EQ(s.textJustification, c.justification);
@@ -170,7 +170,7 @@ TEST_F(DropdownTest, EachStyleHasItsFields)
 
 TEST_F(DropdownTest, FlatTextWithLabelShowsThePrefixAcrossTheFullWidth)
 {
-    dropdown->setStyle(QXVDropdown::FlatTextWithLabel);
+    dropdown->setStyle(QXVDropdownLook::FlatTextWithLabel);
     dropdown->getStyle().labelText = "Mode";
     dropdown->getStyle().labelColour = juce::Colour(0xff8d7aff);
     dropdown->_updateLookAndFeel();
@@ -227,7 +227,7 @@ TEST_F(DropdownTest, FlatStylesDimTheTextUnderThePointer)
     {
         SCOPED_TRACE(number);
         QXVDropdown d(instance.processor.get());
-        d.setStyle(number);
+        d.setStyle(static_cast<QXVDropdownLook::Look>(number));
         QXVLabel* label = nullptr;
         for (auto* c : d.getDropdownBase().getChildren())
             if (auto* l = dynamic_cast<QXVLabel*>(c))
@@ -251,7 +251,7 @@ TEST_F(DropdownTest, OnScreenTheFlatStylesDrawTheHoveredTextDimmed)
     {
         SCOPED_TRACE(number);
         QXVDropdown d(instance.processor.get());
-        d.setStyle(number);
+        d.setStyle(static_cast<QXVDropdownLook::Look>(number));
         d.getDropdownBase().addItem("MMMMMMMM", 1);
         d.getDropdownBase().setSelectedId(1, juce::dontSendNotification);
         d.setBounds(20, 20, 200, 24);

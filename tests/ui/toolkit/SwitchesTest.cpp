@@ -90,14 +90,14 @@ TEST_F(SwitchesTest, ASwitchClickWritesOneGestureABoolOrNothing)
 TEST_F(SwitchesTest, SideBySideHalvesOverlapByAThirdOfTheCorner)
 {
     QXVTwoOptionRadioButton button(instance.processor.get());
-    button.setStyle(QXVTwoOptionRadioButton::Horizontal);
+    button.setStyle(QXVTwoOptionLook::Horizontal);
     const auto [first, second] = button.style->halves({0.0f, 0.0f, 100.0f, 24.0f});
     EXPECT_NEAR(first.getWidth(), 53.333f, 0.001f);
     EXPECT_NEAR(second.getWidth(), 53.333f, 0.001f);
     EXPECT_NEAR(first.getRight(), 50.0f + 10.0f / 3.0f, 0.001f);
     EXPECT_NEAR(second.getX(), 50.0f - 10.0f / 3.0f, 0.001f);
 
-    button.setStyle(QXVTwoOptionRadioButton::VerticalText);
+    button.setStyle(QXVTwoOptionLook::VerticalText);
     button.style->font = button.style->font.withHeight(12.0f);
     EXPECT_FLOAT_EQ(button.style->firstCharacterTop({0.0f, 0.0f, 20.0f, 60.0f}, "abc"), 12.0f);
 }
@@ -117,7 +117,7 @@ TEST_F(SwitchesTest, SwitchStylesFillThePillAndPlate)
     {
         SCOPED_TRACE(c.style);
         QXVTwoOptionRadioButton button(instance.processor.get());
-        button.setStyle(c.style);
+        button.setStyle(static_cast<QXVTwoOptionLook::Look>(c.style));
         const bool stacked = c.style < 2;
         button.setSize(stacked ? 40 : 100, stacked ? 100 : 40);
         const auto image = snapshotOf(button);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/base/QXVGain.h"
-#include "dsp/effects/common/QXVDryWet.h"
+#include "dsp/blocks/QXVDryWet.h"
 #include "dsp/effects/tone/QXVSoftClipLimiter.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>

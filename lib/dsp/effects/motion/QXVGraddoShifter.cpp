@@ -1,6 +1,6 @@
 #include "QXVGraddoShifter.h"
 
-#include "dsp/effects/tone/QXVShapingFunctions.h"
+#include "dsp/blocks/QXVShapingFunctions.h"
 #include "dsp/modulators/QXVHostPositionSync.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/base/QXVDSPBase.h"
-#include "dsp/effects/common/QXVDryWet.h"
+#include "dsp/blocks/QXVDryWet.h"
 #include "dsp/effects/common/QXVModulationBlocks.h"
 #include "dsp/effects/motion/QXVFrequencyShifter.h"
 #include "dsp/effects/motion/QXVSimpleChorus.h"

@@ -1,6 +1,6 @@
 #include "QXVStatefulDegredation.h"
 
-#include "dsp/effects/tone/QXVShapingFunctions.h"
+#include "dsp/blocks/QXVShapingFunctions.h"
 
 #include <algorithm>
 #include <cmath>

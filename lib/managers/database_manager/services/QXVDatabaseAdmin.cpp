@@ -6,9 +6,9 @@
 #include "constants/QXVDefaultContent.h"
 #include "constants/QXVSettingsKeys.h"
 #include "core/QXVFileAccess.h"
-#include "managers/backend/QXVBackendContentManager.h"
-#include "managers/content/QXVCipherStream.h"
-#include "managers/presets/QXVPresetFiles.h"
+#include "managers/files/QXVCipherStream.h"
+#include "managers/files/QXVPresetFiles.h"
+#include "managers/records/QXVBackendContentManagerInterface.h"
 #include "managers/session/QXVGlobalInfo.h"
 #include "services/QXVProcessorInterface.h"
 

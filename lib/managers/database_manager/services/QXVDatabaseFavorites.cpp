@@ -2,7 +2,7 @@
 
 #include "constants/QXVMessageNames.h"
 #include "core/QXVUtf8.h"
-#include "managers/backend/QXVBrowserFavoriteRequest.h"
+#include "managers/requests/QXVBrowserFavoriteRequest.h"
 #include "managers/session/QXVMessageManager.h"
 #include "services/QXVProcessorInterface.h"
 

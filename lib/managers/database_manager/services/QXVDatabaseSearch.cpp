@@ -1,7 +1,6 @@
 #include "QXVDatabaseSearch.h"
 
 #include "core/QXVLog.h"
-#include "managers/backend/QXVBrowserSearch.h"
 #include "managers/jobs/QXVThreadPoolManager.h"
 #include "services/QXVProcessorInterface.h"
 

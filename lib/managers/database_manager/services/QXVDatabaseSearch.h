@@ -2,7 +2,7 @@
 
 #include "managers/database_manager/QXVDatabaseAccess.h"
 
-#include "managers/database_manager/QXVContentRecords.h"
+#include "managers/records/QXVContentRecords.h"
 
 #include <atomic>
 #include <cstdint>
@@ -21,7 +21,56 @@ enum class QXVEtagColumn
     primaryImage
 };
 
-struct QXVBackendSearchQueryData;
+// What a browser search asks for, and the totals its last answer gave.
+struct QXVBackendSearchQueryData
+{
+    juce::String textSearch;
+    juce::StringArray selectedTags; // categories and drill-down tags
+    juce::String pack;              // uuid of the pack listed; empty: every pack
+    int sort = 2;                   // 0 none (shuffled), 1 alphabetical, 2 most recent
+    int page = 1;
+    bool isPackSearch = false;
+    // The pack was opened from the pack list: dropping it returns there.
+    bool openedFromPackList = false;
+    bool favoritesOnly = false;
+    bool downloadedOnly = false;
+    bool userOnly = false;
+    // Written by every answer: a new search holds 1 and 0.
+    int totalPages = 1;
+    int totalCount = 0;
+    // Asked for; a search start replaces it by its decision.
+    bool isCloudSearch = true;
+    // The user's own shuffle seed (0: none), and the day's shuffle value in
+    // [-1, 1) with the time it was drawn (ms since 1970), copied in by every
+    // accepted query change.
+    float userShuffleSeed = 0.0f;
+    float exploreShuffleValue = 0.0f;
+    juce::int64 exploreLastShuffleRefresh = 0;
+    // Read by the local search; never saved, and the back-end is always sent false.
+    bool creditedOnly = false;
+
+    bool operator==(const QXVBackendSearchQueryData& other) const
+    {
+        return textSearch == other.textSearch && selectedTags == other.selectedTags && pack == other.pack &&
+               sort == other.sort && page == other.page && isPackSearch == other.isPackSearch &&
+               openedFromPackList == other.openedFromPackList && favoritesOnly == other.favoritesOnly &&
+               downloadedOnly == other.downloadedOnly && userOnly == other.userOnly &&
+               totalPages == other.totalPages && totalCount == other.totalCount &&
+               isCloudSearch == other.isCloudSearch && userShuffleSeed == other.userShuffleSeed &&
+               exploreShuffleValue == other.exploreShuffleValue &&
+               exploreLastShuffleRefresh == other.exploreLastShuffleRefresh &&
+               creditedOnly == other.creditedOnly;
+    }
+    bool operator!=(const QXVBackendSearchQueryData& other) const { return !(*this == other); }
+
+    // No text, tags or pack and none of the four filters: what analytics
+    // does not report as a search of its own.
+    bool isDefaultSearch() const
+    {
+        return textSearch.isEmpty() && selectedTags.isEmpty() && pack.isEmpty() && !favoritesOnly &&
+               !downloadedOnly && !userOnly && !creditedOnly;
+    }
+};
 
 // One match of a local content search: what its order needs, and where its
 // whole record is. The uuid and display name are held here only while the

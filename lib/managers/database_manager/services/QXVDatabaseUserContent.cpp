@@ -3,11 +3,10 @@
 #include "constants/QXVDefaultContent.h"
 #include "constants/QXVMessageNames.h"
 #include "core/QXVThreadProbe.h"
-#include "managers/content/QXVBundledContentManager.h"
-#include "managers/content/QXVContentFiles.h"
 #include "managers/database_manager/services/QXVDatabaseTags.h"
+#include "managers/files/QXVContentFiles.h"
+#include "managers/files/QXVPresetFiles.h"
 #include "managers/jobs/QXVThreadPoolManager.h"
-#include "managers/presets/QXVPresetFiles.h"
 #include "managers/session/QXVMessageManager.h"
 #include "services/QXVProcessorInterface.h"
 
@@ -192,9 +191,7 @@ bool QXVDatabaseUserContent::addUserContentToDatabase(const juce::File& file, co
         return false;
     record = std::move(filled);
     if constexpr (UserKind<T>::isWavetable)
-        if (processor->hasBundledContentManager())
-            if (auto* bundled = processor->getBundledContentManager())
-                bundled->cacheContentFile(record); // a failed copy changes nothing here
+        cacheInBundledContent(processor, record);
     postContentAdded(processor, record.uuid, QXVContentKind<T>::family);
     return true;
 }

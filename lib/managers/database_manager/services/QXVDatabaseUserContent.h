@@ -26,6 +26,11 @@ std::string uuidFromFileHash(const juce::File& file);
 // levels as they were.
 void computeThumbnailLevels(QXVDBSample& record, const juce::File& file);
 
+// Copies a user wavetable's file into the instance's bundled content when the instance has one (a
+// failed copy changes nothing). Defined with the bundled content manager in managers/content/,
+// above the database.
+void cacheInBundledContent(QXVProcessorInterface* processor, const QXVDBWavetable& record);
+
 // The import of the user's own files into the content database.
 class QXVDatabaseUserContent : public QXVDatabaseService
 {

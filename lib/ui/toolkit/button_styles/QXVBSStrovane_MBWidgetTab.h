@@ -2,7 +2,7 @@
 
 #include "ui/toolkit/button_styles/QXVButtonStyleBase.h"
 
-// Style 21: a tab of a seven-position strip (position 0 to 6, set by the
+// StrovaneMBWidgetTab: a tab of a seven-position strip (position 0 to 6, set by the
 // owning view): rounded outer corners, icon, text or both by position.
 class QXVBSStrovane_MBWidgetTab : public QXVButtonStyleBase
 {

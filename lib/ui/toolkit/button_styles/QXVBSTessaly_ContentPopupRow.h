@@ -2,7 +2,7 @@
 
 #include "ui/toolkit/button_styles/QXVButtonStyleBase.h"
 
-// Style 31: a full-width menu row of the content pickers, with an optional
+// ContentPopupRow: a full-width menu row of the content pickers, with an optional
 // icon at the left.
 class QXVBSTessaly_ContentPopupRow : public QXVButtonStyleBase
 {

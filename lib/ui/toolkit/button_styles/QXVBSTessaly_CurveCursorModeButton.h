@@ -2,8 +2,8 @@
 
 #include "ui/toolkit/button_styles/QXVButtonStyleBase.h"
 
-// Style 25: the curve editor's small rounded icon button with a drop shadow
-// (style 19).
+// CurveCursorModeButton: the curve editor's small rounded icon button with the
+// ElevationBlack2 drop shadow.
 class QXVBSTessaly_CurveCursorModeButton : public QXVButtonStyleBase
 {
 public:

@@ -2,7 +2,7 @@
 
 #include "ui/toolkit/button_styles/QXVButtonStyleBase.h"
 
-// Style 27: the distortion view's left tab with its curved left shoulder;
+// DistortionTabLeft: the distortion view's left tab with its curved left shoulder;
 // violet except while highlighted and off.
 class QXVBSTessaly_DistortionTabLeft : public QXVButtonStyleBase
 {

@@ -2,7 +2,7 @@
 
 #include "ui/toolkit/button_styles/QXVButtonStyleBase.h"
 
-// Style 28: the distortion view's right tab with its curved right shoulder;
+// DistortionTabRight: the distortion view's right tab with its curved right shoulder;
 // violet while on, dark while off.
 class QXVBSTessaly_DistortionTabRight : public QXVButtonStyleBase
 {

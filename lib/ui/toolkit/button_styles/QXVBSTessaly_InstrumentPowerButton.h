@@ -2,7 +2,7 @@
 
 #include "ui/toolkit/button_styles/QXVButtonStyleBase.h"
 
-// Style 24: an instrument power button, whose gradient face shows only while
+// InstrumentPowerButton: an instrument power button, whose gradient face shows only while
 // highlighted.
 class QXVBSTessaly_InstrumentPowerButton : public QXVButtonStyleBase
 {

@@ -2,7 +2,7 @@
 
 #include "ui/toolkit/button_styles/QXVButtonStyleBase.h"
 
-// Style 22: the instrument view's tab, icon and text on its top 31 pixels.
+// InstrumentTabButton: the instrument view's tab, icon and text on its top 31 pixels.
 class QXVBSTessaly_InstrumentTabButton : public QXVButtonStyleBase
 {
 public:

@@ -2,7 +2,7 @@
 
 #include "ui/toolkit/button_styles/QXVButtonStyleBase.h"
 
-// Style 23: an entry of the left navigation bar, with a violet selection bar
+// LeftBarNavButton: an entry of the left navigation bar, with a violet selection bar
 // at its left edge while on; no shadow and no buffered drawing.
 class QXVBSTessaly_LeftBarNavButton : public QXVButtonStyleBase
 {

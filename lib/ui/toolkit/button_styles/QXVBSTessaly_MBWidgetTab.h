@@ -2,7 +2,7 @@
 
 #include "ui/toolkit/button_styles/QXVButtonStyleBase.h"
 
-// Style 26: a tab of a three-position strip (0 first, 1 middle, 2 last, set
+// MBWidgetTab: a tab of a three-position strip (0 first, 1 middle, 2 last, set
 // by the owning view): the first shows its icon, the others their text.
 class QXVBSTessaly_MBWidgetTab : public QXVButtonStyleBase
 {

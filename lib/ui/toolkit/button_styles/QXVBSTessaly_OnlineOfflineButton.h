@@ -2,7 +2,7 @@
 
 #include "ui/toolkit/button_styles/QXVButtonStyleBase.h"
 
-// Style 30: the browser's 212 x 22 switch, 'Local' on the left (off) and
+// OnlineOfflineButton: the browser's 212 x 22 switch, 'Local' on the left (off) and
 // 'Cloud' on the right (on), the chosen side violet.
 class QXVBSTessaly_OnlineOfflineButton : public QXVButtonStyleBase
 {

@@ -2,7 +2,7 @@
 
 #include "ui/toolkit/button_styles/QXVButtonStyleBase.h"
 
-// Style 32: the preset popup's tag chooser, a dark 124 x 30 pill with a text
+// TagChoicePresetPopup: the preset popup's tag chooser, a dark 124 x 30 pill with a text
 // and a down arrow, whatever the button's size.
 class QXVBSTessaly_TagChoicePresetPopup : public QXVButtonStyleBase
 {

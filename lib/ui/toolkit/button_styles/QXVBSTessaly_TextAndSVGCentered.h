@@ -2,7 +2,7 @@
 
 #include "ui/toolkit/button_styles/QXVButtonStyleBase.h"
 
-// Style 29: an icon and a text as one centred group, or stacked; without an
+// TextAndSVGCentered: an icon and a text as one centred group, or stacked; without an
 // icon it draws nothing.
 class QXVBSTessaly_TextAndSVGCentered : public QXVButtonStyleBase
 {

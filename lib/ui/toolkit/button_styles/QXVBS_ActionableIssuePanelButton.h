@@ -2,7 +2,7 @@
 
 #include "ui/toolkit/button_styles/QXVButtonStyleBase.h"
 
-// Style 15: the issue panel's flat block button, its bottom corners
+// ActionableIssuePanelButton: the issue panel's flat block button, its bottom corners
 // optionally rounded; it never toggles.
 class QXVBS_ActionableIssuePanelButton : public QXVButtonStyleBase
 {

@@ -2,7 +2,7 @@
 
 #include "ui/toolkit/button_styles/QXVButtonStyleBase.h"
 
-// Style 16: a 16 x 16 box at the left, checked while on, then its text.
+// CheckBox: a 16 x 16 box at the left, checked while on, then its text.
 class QXVBS_CheckBox : public QXVButtonStyleBase
 {
 public:

@@ -2,7 +2,7 @@
 
 #include "ui/toolkit/button_styles/QXVButtonStyleBase.h"
 
-// Style 20: the synth engine's rounded tab, icon left of the text.
+// EngineTabs: the synth engine's rounded tab, icon left of the text.
 class QXVBS_EngineTabs : public QXVButtonStyleBase
 {
 public:

@@ -2,7 +2,7 @@
 
 #include "ui/toolkit/button_styles/QXVButtonStyleBase.h"
 
-// Style 7: an icon button with a second icon for the on state.
+// FlatDualSVG: an icon button with a second icon for the on state.
 class QXVBS_FlatDualSVG : public QXVButtonStyleBase
 {
 public:

@@ -2,7 +2,7 @@
 
 #include "ui/toolkit/button_styles/QXVButtonStyleBase.h"
 
-// Style 3, the editor's icon button: its icon in the state colour, the same
+// FlatSVG, the editor's icon button: its icon in the state colour, the same
 // while pressed as while highlighted.
 class QXVBS_FlatSVG : public QXVButtonStyleBase
 {

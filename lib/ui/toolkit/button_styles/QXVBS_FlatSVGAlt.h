@@ -2,7 +2,7 @@
 
 #include "ui/toolkit/button_styles/QXVButtonStyleBase.h"
 
-// Style 4: an icon button that takes its on-over colour as soon as it is
+// FlatSVGAlt: an icon button that takes its on-over colour as soon as it is
 // pressed, even while off.
 class QXVBS_FlatSVGAlt : public QXVButtonStyleBase
 {

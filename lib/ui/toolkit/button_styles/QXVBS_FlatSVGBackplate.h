@@ -2,7 +2,7 @@
 
 #include "ui/toolkit/button_styles/QXVButtonStyleBase.h"
 
-// Style 6: an icon in its own colours on a rounded plate (corner 4) that is
+// FlatSVGBackplate: an icon in its own colours on a rounded plate (corner 4) that is
 // invisible while off and not highlighted.
 class QXVBS_FlatSVGBackplate : public QXVButtonStyleBase
 {

@@ -3,7 +3,7 @@
 #include "constants/QXVButtonStyleColours.h"
 #include "ui/toolkit/button_styles/QXVButtonStyleBase.h"
 
-// Style 5: an icon on a disc filling the button, darker while on.
+// FlatSVGFill: an icon on a disc filling the button, darker while on.
 class QXVBS_FlatSVGFill : public QXVButtonStyleBase
 {
 public:

@@ -2,7 +2,7 @@
 
 #include "ui/toolkit/button_styles/QXVButtonStyleBase.h"
 
-// Style 8: an icon and a text side by side as one group, placed by the
+// FlatSVGText: an icon and a text side by side as one group, placed by the
 // group justification, with an optional outline.
 class QXVBS_FlatSVGText : public QXVButtonStyleBase
 {

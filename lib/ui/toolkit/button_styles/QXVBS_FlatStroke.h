@@ -3,7 +3,7 @@
 #include "constants/QXVButtonStyleColours.h"
 #include "ui/toolkit/button_styles/QXVButtonStyleBase.h"
 
-// Style 9: an outlined pill or rounded button (corner at most 7 and half the
+// FlatStroke: an outlined pill or rounded button (corner at most 7 and half the
 // height) with an optional icon and text.
 class QXVBS_FlatStroke : public QXVButtonStyleBase
 {

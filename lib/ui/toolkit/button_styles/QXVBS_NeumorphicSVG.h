@@ -2,7 +2,7 @@
 
 #include "ui/toolkit/button_styles/QXVButtonStyleBase.h"
 
-// Style 10: a raised circle with a drop shadow (style 10) and its icon; the
+// NeumorphicSVG: a raised circle with the SteelRaisedLarge drop shadow and its icon; the
 // pressed state draws as the highlighted one.
 class QXVBS_NeumorphicSVG : public QXVButtonStyleBase
 {

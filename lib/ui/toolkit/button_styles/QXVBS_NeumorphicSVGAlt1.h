@@ -2,7 +2,7 @@
 
 #include "ui/toolkit/button_styles/QXVButtonStyleBase.h"
 
-// Style 11: a raised pill (inset 1) with a drop shadow (style 15) and its
+// NeumorphicSVGAlt1: a raised pill (inset 1) with the SoftRaised drop shadow and its
 // icon, which turns white while the button is on.
 class QXVBS_NeumorphicSVGAlt1 : public QXVButtonStyleBase
 {

@@ -2,8 +2,8 @@
 
 #include "ui/toolkit/button_styles/QXVButtonStyleBase.h"
 
-// Style 0, every new button's: a raised pill (inset 0.5) with a drop shadow
-// (style 10) and its text; violet while pressed or on.
+// NeumorphicText, every new button's: a raised pill (inset 0.5) with the
+// SteelRaisedLarge drop shadow and its text; violet while pressed or on.
 class QXVBS_NeumorphicText : public QXVButtonStyleBase
 {
 public:

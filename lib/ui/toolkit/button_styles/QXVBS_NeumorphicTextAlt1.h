@@ -2,7 +2,7 @@
 
 #include "ui/toolkit/button_styles/QXVButtonStyleBase.h"
 
-// Style 1: a raised pill (inset 1) with a drop shadow (style 15) and its
+// NeumorphicTextAlt1: a raised pill (inset 1) with the SoftRaised drop shadow and its
 // text, optionally laid out with the accidental signs' face.
 class QXVBS_NeumorphicTextAlt1 : public QXVButtonStyleBase
 {

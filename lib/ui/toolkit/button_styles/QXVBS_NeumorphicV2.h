@@ -2,8 +2,8 @@
 
 #include "ui/toolkit/button_styles/QXVButtonStyleBase.h"
 
-// Style 2: a raised rounded rectangle (corner 4) with a drop shadow (style
-// 20) and vertical gradients; text, icon, or icon and text 8 px apart.
+// NeumorphicV2: a raised rounded rectangle (corner 4) with the ElevationBlack4
+// drop shadow and vertical gradients; text, icon, or icon and text 8 px apart.
 class QXVBS_NeumorphicV2 : public QXVButtonStyleBase
 {
 public:

@@ -2,8 +2,8 @@
 
 #include "ui/toolkit/button_styles/QXVButtonStyleBase.h"
 
-// Style 19: a pack card with a drop shadow (style 19), the pack's icon and
-// its title in title case ('MP - ' keeps its capitals).
+// PackBrowserRow: a pack card with the ElevationBlack2 drop shadow, the pack's icon
+// and its title in title case ('MP - ' keeps its capitals).
 class QXVBS_PackBrowserRow : public QXVButtonStyleBase
 {
 public:

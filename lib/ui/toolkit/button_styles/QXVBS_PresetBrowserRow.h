@@ -2,7 +2,7 @@
 
 #include "ui/toolkit/button_styles/QXVButtonStyleBase.h"
 
-// Style 18: a browser row, a pill with left-aligned text; no body while off
+// PresetBrowserRow: a browser row, a pill with left-aligned text; no body while off
 // and not highlighted.
 class QXVBS_PresetBrowserRow : public QXVButtonStyleBase
 {

@@ -2,7 +2,7 @@
 
 #include "ui/toolkit/button_styles/QXVButtonStyleBase.h"
 
-// Style 17: the browser's pill tag. While pressed it keeps the look of the
+// PresetBrowserTag: the browser's pill tag. While pressed it keeps the look of the
 // state it had before the press (the press toggles it at once).
 class QXVBS_PresetBrowserTag : public QXVButtonStyleBase
 {

@@ -2,7 +2,7 @@
 
 #include "ui/toolkit/button_styles/QXVButtonStyleBase.h"
 
-// Style 35: the collaboration skin's grey outlined button with an icon and
+// TamselCollabPrimary: the collaboration skin's grey outlined button with an icon and
 // upper-case text.
 class QXVBS_TamselCollabPrimary : public QXVButtonStyleBase
 {

@@ -2,7 +2,7 @@
 
 #include "ui/toolkit/button_styles/QXVButtonStyleBase.h"
 
-// Style 33: the collaboration skin's grey tab with upper-case text.
+// TamselCollabTab: the collaboration skin's grey tab with upper-case text.
 class QXVBS_TamselCollabTab : public QXVButtonStyleBase
 {
 public:

@@ -2,7 +2,7 @@
 
 #include "ui/toolkit/button_styles/QXVButtonStyleBase.h"
 
-// Style 34: the collaboration skin's upper-case text button, faint while on.
+// TamselCollabText: the collaboration skin's upper-case text button, faint while on.
 class QXVBS_TamselCollabText : public QXVButtonStyleBase
 {
 public:

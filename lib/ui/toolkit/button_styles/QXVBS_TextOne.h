@@ -3,7 +3,7 @@
 #include "constants/QXVButtonStyleColours.h"
 #include "ui/toolkit/button_styles/QXVButtonStyleBase.h"
 
-// Style 12, the editor's text button: its text in the state colour, on an
+// TextOne, the editor's text button: its text in the state colour, on an
 // optional background (fainter while disabled), read upwards when vertical,
 // in two halves when it holds a line break.
 class QXVBS_TextOne : public QXVButtonStyleBase

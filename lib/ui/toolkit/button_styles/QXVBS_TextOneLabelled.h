@@ -3,7 +3,7 @@
 #include "constants/QXVButtonStyleColours.h"
 #include "ui/toolkit/button_styles/QXVBS_TextOne.h"
 
-// Style 13: a text button with a coloured label, two spaces, then its text.
+// TextOneLabelled: a text button with a coloured label, two spaces, then its text.
 class QXVBS_TextOneLabelled : public QXVBS_TextOne
 {
 public:

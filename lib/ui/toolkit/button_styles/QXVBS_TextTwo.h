@@ -2,7 +2,7 @@
 
 #include "ui/toolkit/button_styles/QXVBS_TextOne.h"
 
-// Style 14: the text button in its second palette.
+// TextTwo: the text button in its second palette.
 class QXVBS_TextTwo : public QXVBS_TextOne
 {
 public:

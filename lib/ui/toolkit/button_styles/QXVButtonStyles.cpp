@@ -1,5 +1,6 @@
 #include "QXVButtonStyles.h"
 
+#include "ui/toolkit/QXVLooks.h"
 #include "ui/toolkit/button_styles/QXVBSStrovane_MBWidgetTab.h"
 #include "ui/toolkit/button_styles/QXVBSTessaly_ContentPopupRow.h"
 #include "ui/toolkit/button_styles/QXVBSTessaly_CurveCursorModeButton.h"
@@ -37,10 +38,13 @@
 #include "ui/toolkit/button_styles/QXVBS_TextOneLabelled.h"
 #include "ui/toolkit/button_styles/QXVBS_TextTwo.h"
 
+#include <iterator>
+
 namespace
 {
 struct StyleEntry
 {
+    QXVButtonLook::Look look;
     const char* name;
     std::unique_ptr<QXVButtonStyleBase> (*make)(QXVButton&);
 };
@@ -51,45 +55,57 @@ template <typename Style> std::unique_ptr<QXVButtonStyleBase> make(QXVButton& ow
 }
 
 // clang-format off
-const StyleEntry styles[numButtonStyles] = {
-    /*  0 */ {"QXVBS_NeumorphicText", make<QXVBS_NeumorphicText>},
-    /*  1 */ {"QXVBS_NeumorphicTextAlt1", make<QXVBS_NeumorphicTextAlt1>},
-    /*  2 */ {"QXVBS_NeumorphicV2", make<QXVBS_NeumorphicV2>},
-    /*  3 */ {"QXVBS_FlatSVG", make<QXVBS_FlatSVG>},
-    /*  4 */ {"QXVBS_FlatSVGAlt", make<QXVBS_FlatSVGAlt>},
-    /*  5 */ {"QXVBS_FlatSVGFill", make<QXVBS_FlatSVGFill>},
-    /*  6 */ {"QXVBS_FlatSVGBackplate", make<QXVBS_FlatSVGBackplate>},
-    /*  7 */ {"QXVBS_FlatDualSVG", make<QXVBS_FlatDualSVG>},
-    /*  8 */ {"QXVBS_FlatSVGText", make<QXVBS_FlatSVGText>},
-    /*  9 */ {"QXVBS_FlatStroke", make<QXVBS_FlatStroke>},
-    /* 10 */ {"QXVBS_NeumorphicSVG", make<QXVBS_NeumorphicSVG>},
-    /* 11 */ {"QXVBS_NeumorphicSVGAlt1", make<QXVBS_NeumorphicSVGAlt1>},
-    /* 12 */ {"QXVBS_TextOne", make<QXVBS_TextOne>},
-    /* 13 */ {"QXVBS_TextOneLabelled", make<QXVBS_TextOneLabelled>},
-    /* 14 */ {"QXVBS_TextTwo", make<QXVBS_TextTwo>},
-    /* 15 */ {"QXVBS_ActionableIssuePanelButton", make<QXVBS_ActionableIssuePanelButton>},
-    /* 16 */ {"QXVBS_CheckBox", make<QXVBS_CheckBox>},
-    /* 17 */ {"QXVBS_PresetBrowserTag", make<QXVBS_PresetBrowserTag>},
-    /* 18 */ {"QXVBS_PresetBrowserRow", make<QXVBS_PresetBrowserRow>},
-    /* 19 */ {"QXVBS_PackBrowserRow", make<QXVBS_PackBrowserRow>},
-    /* 20 */ {"QXVBS_EngineTabs", make<QXVBS_EngineTabs>},
-    /* 21 */ {"QXVBSStrovane_MBWidgetTab", make<QXVBSStrovane_MBWidgetTab>},
-    /* 22 */ {"QXVBSTessaly_InstrumentTabButton", make<QXVBSTessaly_InstrumentTabButton>},
-    /* 23 */ {"QXVBSTessaly_LeftBarNavButton", make<QXVBSTessaly_LeftBarNavButton>},
-    /* 24 */ {"QXVBSTessaly_InstrumentPowerButton", make<QXVBSTessaly_InstrumentPowerButton>},
-    /* 25 */ {"QXVBSTessaly_CurveCursorModeButton", make<QXVBSTessaly_CurveCursorModeButton>},
-    /* 26 */ {"QXVBSTessaly_MBWidgetTab", make<QXVBSTessaly_MBWidgetTab>},
-    /* 27 */ {"QXVBSTessaly_DistortionTabLeft", make<QXVBSTessaly_DistortionTabLeft>},
-    /* 28 */ {"QXVBSTessaly_DistortionTabRight", make<QXVBSTessaly_DistortionTabRight>},
-    /* 29 */ {"QXVBSTessaly_TextAndSVGCentered", make<QXVBSTessaly_TextAndSVGCentered>},
-    /* 30 */ {"QXVBSTessaly_OnlineOfflineButton", make<QXVBSTessaly_OnlineOfflineButton>},
-    /* 31 */ {"QXVBSTessaly_ContentPopupRow", make<QXVBSTessaly_ContentPopupRow>},
-    /* 32 */ {"QXVBSTessaly_TagChoicePresetPopup", make<QXVBSTessaly_TagChoicePresetPopup>},
-    /* 33 */ {"QXVBS_TamselCollabTab", make<QXVBS_TamselCollabTab>},
-    /* 34 */ {"QXVBS_TamselCollabText", make<QXVBS_TamselCollabText>},
-    /* 35 */ {"QXVBS_TamselCollabPrimary", make<QXVBS_TamselCollabPrimary>},
+constexpr StyleEntry styles[] = {
+    {QXVButtonLook::NeumorphicText, "QXVBS_NeumorphicText", make<QXVBS_NeumorphicText>},
+    {QXVButtonLook::NeumorphicTextAlt1, "QXVBS_NeumorphicTextAlt1", make<QXVBS_NeumorphicTextAlt1>},
+    {QXVButtonLook::NeumorphicV2, "QXVBS_NeumorphicV2", make<QXVBS_NeumorphicV2>},
+    {QXVButtonLook::FlatSVG, "QXVBS_FlatSVG", make<QXVBS_FlatSVG>},
+    {QXVButtonLook::FlatSVGAlt, "QXVBS_FlatSVGAlt", make<QXVBS_FlatSVGAlt>},
+    {QXVButtonLook::FlatSVGFill, "QXVBS_FlatSVGFill", make<QXVBS_FlatSVGFill>},
+    {QXVButtonLook::FlatSVGBackplate, "QXVBS_FlatSVGBackplate", make<QXVBS_FlatSVGBackplate>},
+    {QXVButtonLook::FlatDualSVG, "QXVBS_FlatDualSVG", make<QXVBS_FlatDualSVG>},
+    {QXVButtonLook::FlatSVGText, "QXVBS_FlatSVGText", make<QXVBS_FlatSVGText>},
+    {QXVButtonLook::FlatStroke, "QXVBS_FlatStroke", make<QXVBS_FlatStroke>},
+    {QXVButtonLook::NeumorphicSVG, "QXVBS_NeumorphicSVG", make<QXVBS_NeumorphicSVG>},
+    {QXVButtonLook::NeumorphicSVGAlt1, "QXVBS_NeumorphicSVGAlt1", make<QXVBS_NeumorphicSVGAlt1>},
+    {QXVButtonLook::TextOne, "QXVBS_TextOne", make<QXVBS_TextOne>},
+    {QXVButtonLook::TextOneLabelled, "QXVBS_TextOneLabelled", make<QXVBS_TextOneLabelled>},
+    {QXVButtonLook::TextTwo, "QXVBS_TextTwo", make<QXVBS_TextTwo>},
+    {QXVButtonLook::ActionableIssuePanelButton, "QXVBS_ActionableIssuePanelButton", make<QXVBS_ActionableIssuePanelButton>},
+    {QXVButtonLook::CheckBox, "QXVBS_CheckBox", make<QXVBS_CheckBox>},
+    {QXVButtonLook::PresetBrowserTag, "QXVBS_PresetBrowserTag", make<QXVBS_PresetBrowserTag>},
+    {QXVButtonLook::PresetBrowserRow, "QXVBS_PresetBrowserRow", make<QXVBS_PresetBrowserRow>},
+    {QXVButtonLook::PackBrowserRow, "QXVBS_PackBrowserRow", make<QXVBS_PackBrowserRow>},
+    {QXVButtonLook::EngineTabs, "QXVBS_EngineTabs", make<QXVBS_EngineTabs>},
+    {QXVButtonLook::StrovaneMBWidgetTab, "QXVBSStrovane_MBWidgetTab", make<QXVBSStrovane_MBWidgetTab>},
+    {QXVButtonLook::InstrumentTabButton, "QXVBSTessaly_InstrumentTabButton", make<QXVBSTessaly_InstrumentTabButton>},
+    {QXVButtonLook::LeftBarNavButton, "QXVBSTessaly_LeftBarNavButton", make<QXVBSTessaly_LeftBarNavButton>},
+    {QXVButtonLook::InstrumentPowerButton, "QXVBSTessaly_InstrumentPowerButton", make<QXVBSTessaly_InstrumentPowerButton>},
+    {QXVButtonLook::CurveCursorModeButton, "QXVBSTessaly_CurveCursorModeButton", make<QXVBSTessaly_CurveCursorModeButton>},
+    {QXVButtonLook::MBWidgetTab, "QXVBSTessaly_MBWidgetTab", make<QXVBSTessaly_MBWidgetTab>},
+    {QXVButtonLook::DistortionTabLeft, "QXVBSTessaly_DistortionTabLeft", make<QXVBSTessaly_DistortionTabLeft>},
+    {QXVButtonLook::DistortionTabRight, "QXVBSTessaly_DistortionTabRight", make<QXVBSTessaly_DistortionTabRight>},
+    {QXVButtonLook::TextAndSVGCentered, "QXVBSTessaly_TextAndSVGCentered", make<QXVBSTessaly_TextAndSVGCentered>},
+    {QXVButtonLook::OnlineOfflineButton, "QXVBSTessaly_OnlineOfflineButton", make<QXVBSTessaly_OnlineOfflineButton>},
+    {QXVButtonLook::ContentPopupRow, "QXVBSTessaly_ContentPopupRow", make<QXVBSTessaly_ContentPopupRow>},
+    {QXVButtonLook::TagChoicePresetPopup, "QXVBSTessaly_TagChoicePresetPopup", make<QXVBSTessaly_TagChoicePresetPopup>},
+    {QXVButtonLook::TamselCollabTab, "QXVBS_TamselCollabTab", make<QXVBS_TamselCollabTab>},
+    {QXVButtonLook::TamselCollabText, "QXVBS_TamselCollabText", make<QXVBS_TamselCollabText>},
+    {QXVButtonLook::TamselCollabPrimary, "QXVBS_TamselCollabPrimary", make<QXVBS_TamselCollabPrimary>},
 };
 // clang-format on
+
+// Entry n is look n, one entry per look.
+constexpr bool entriesFollowLooks()
+{
+    for (int i = 0; i < static_cast<int>(std::size(styles)); ++i)
+        if (styles[i].look != i)
+            return false;
+    return true;
+}
+static_assert(std::size(styles) == numButtonStyles, "one entry per button look");
+static_assert(numButtonStyles == QXVButtonLook::TamselCollabPrimary + 1, "the last look ends the table");
+static_assert(entriesFollowLooks(), "the button table's entries are in look order");
 } // namespace
 
 std::unique_ptr<QXVButtonStyleBase> makeButtonStyle(int number, QXVButton& owner)
