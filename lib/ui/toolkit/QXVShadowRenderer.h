@@ -54,6 +54,10 @@ public:
     void render(juce::Graphics& g, juce::Rectangle<int> area, juce::Path outline,
                 const juce::RectangleList<int>& leftOut = {});
 
+    // Renders the layers for that area and outline when the cache is stale,
+    // drawing nothing: a render that follows draws from the cache.
+    void prepare(juce::Rectangle<int> area, const juce::Path& outline);
+
     // Whether the interior of the outline is left out of the draw: for an
     // outer shadow whose target paints over it (no inner layer), the pixels
     // under the target are never seen. Off unless its owner turns it on.
