@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/toolkit/QXVEmbeddedImages.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // An image drawn stretched into an area, kept resampled at the device pixel
@@ -47,10 +49,13 @@ public:
     // Opaque parts smaller than this (device pixels) are blended with the rest.
     static constexpr int minimumOpaquePixels = 4096;
 
+    // The source resampled to that pixel size with its opaque part, as a draw
+    // at that size makes it. Touches nothing else: safe on any thread.
+    static QXVEmbeddedImages::Resampled resample(const juce::Image& source, int pixelWidth, int pixelHeight);
+
 private:
     // prepare for a pixel size and scale already worked out.
     bool prepareAt(float scale, int pixelWidth, int pixelHeight);
-    void findOpaquePart();
     // At a fractional scale: the whole image, blended around its RGB part.
     void drawUnclipped(juce::Graphics& g, const juce::AffineTransform& placed) const;
 

@@ -183,3 +183,32 @@ TEST(EmbeddedImages, ResampledCopiesOfKeptPicturesAreShared)
         << "a picture that is not kept is resampled by each";
     QXVEmbeddedImages::clear();
 }
+
+// A picture prefetched with a pixel size is resampled on the thread that
+// decodes it: a view that draws it at that size draws that very copy, which
+// is what its own resample gives; no other size is made ahead.
+TEST(EmbeddedImages, APictureResampledWithItsDecodeIsTheCopyAViewOfThatSizeDraws)
+{
+    QXVEmbeddedImages::clear();
+    const juce::Rectangle<float> area(5.0f, 5.0f, 137.0f, 141.0f);
+    QXVDrawnSizeImage own(juce::ImageFileFormat::loadFrom(QXVBinaryData::default_pack_cover_png,
+                                                          QXVBinaryData::default_pack_cover_pngSize));
+    const auto reference = drawnAt(own, area);
+
+    QXVEmbeddedImages::prefetch(
+        {{QXVBinaryData::default_pack_cover_png, QXVBinaryData::default_pack_cover_pngSize, 137, 141}});
+    const auto picture = QXVEmbeddedImages::get(QXVBinaryData::default_pack_cover_png,
+                                                QXVBinaryData::default_pack_cover_pngSize);
+    ASSERT_TRUE(picture.isValid());
+    QXVEmbeddedImages::Resampled made;
+    ASSERT_TRUE(QXVEmbeddedImages::findResampled(picture, 137, 141, made)) << "made with the decode";
+    EXPECT_FALSE(QXVEmbeddedImages::findResampled(picture, 138, 141, made)) << "only the size asked for";
+    ASSERT_TRUE(QXVEmbeddedImages::findResampled(picture, 137, 141, made));
+
+    QXVDrawnSizeImage view(picture);
+    const auto drawn = drawnAt(view, area);
+    EXPECT_EQ(view.getDrawnImage().getPixelData(), made.drawn.getPixelData()) << "not resampled again";
+    EXPECT_EQ(view.getOpaqueArea(), own.getOpaqueArea());
+    EXPECT_TRUE(samePixels(drawn, reference));
+    QXVEmbeddedImages::clear();
+}
