@@ -217,9 +217,10 @@ void QXVMultiJorvinDistortionNode::processStages(float* l, float* r, int n) noex
         float x = l[i], y = r[i];
         float gL = 0.0f, gR = 0.0f;
         squasher.process(x, y, gL, gR);
-        const float left = std::pow(10.0f, gL / 20.0f);
+        // 0 dB (no squash, or a loud sample) is a gain of exactly 1: no power of ten.
+        const float left = gL == 0.0f ? 1.0f : std::pow(10.0f, gL / 20.0f);
         x *= left;
-        y *= gL == gR ? left : std::pow(10.0f, gR / 20.0f);
+        y *= gL == gR ? left : (gR == 0.0f ? 1.0f : std::pow(10.0f, gR / 20.0f));
         distortion.processSample(x, y);
         l[i] = x;
         r[i] = y;

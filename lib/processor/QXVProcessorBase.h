@@ -233,8 +233,14 @@ private:
     // for the message thread when the lock cannot be had.
     void applyHostState(const void* data, size_t size);
     void deferHostState(const void* data, size_t size);
+    // Any thread: whether restoreStateBlob would take the blob (a line says why not).
+    bool isApplicableState(const void* data, size_t size);
     void applyDeferredHostState(juce::uint64 generation);
     void forgetDeferredHostState();
+    std::vector<float> parameterValues() const;
+    // After a restore: the values a state kept meanwhile saw at its call are
+    // taken as the restore left them where the restore changed them.
+    void rebaseDeferredHostState(const std::vector<float>& valuesBeforeRestore);
     void notifyHostOfRestoredValues();
     void parkAudioThread();
     void unparkAudioThread();
@@ -288,6 +294,22 @@ private:
         juce::MemoryBlock blob;
         std::vector<float> valuesAtCall;
     };
+    // A state the version gate refused (a newer major version's): the host's
+    // saves give it back, so that a project opened here loses nothing, until
+    // the engine's state differs from what it was right after the refusal.
+    struct RefusedNewerState
+    {
+        juce::MemoryBlock blob;
+        std::unique_ptr<juce::XmlElement> appState;
+        std::vector<float> values;
+    };
+    std::shared_ptr<const RefusedNewerState> refusedNewerState; // under hostStateMutex
+    void keepRefusedNewerState(const void* data, size_t size);
+    std::shared_ptr<const RefusedNewerState> getRefusedNewerState();
+    // Under the message thread's lock: the refused state when nothing changed since (else forgets it).
+    bool giveBackRefusedNewerState(juce::MemoryBlock& destData);
+    // Any thread: the waiting state's blob with the values the host set after its call.
+    juce::MemoryBlock deferredStateWithLaterValues(const DeferredHostState& pending);
     std::mutex hostStateMutex;
     std::unique_ptr<DeferredHostState> deferredHostState;
     juce::uint64 hostStateGeneration = 0;

@@ -2,8 +2,9 @@
 
 // The host's state calls: the state written from the live trees (or the
 // snapshot when the message thread does not answer), a restore of the very
-// same bytes that only sets the values moved since, and a state set while the
-// message thread cannot be reached, kept until it can.
+// same bytes that only sets the values moved since, a state set while the
+// message thread cannot be reached, kept until it can, and a newer version's
+// state, refused, given back by the saves until the engine is changed.
 
 #include "constants/QXVDefaultContent.h"
 #include "constants/QXVSettingsKeys.h"
@@ -15,6 +16,7 @@
 #include "core/QXVStateBlob.h"
 #include "core/QXVXmlTreeReader.h"
 #include "managers/modulation/QXVParameter.h"
+#include "managers/presets/QXVPresetActions.h"
 #include "managers/presets/QXVPresetManager.h"
 #include "managers/session/QXVSessionInfo.h"
 #include "processor/QXVStateSnapshot.h"
@@ -51,11 +53,15 @@ void QXVProcessorBase::getStateInformation(juce::MemoryBlock& destData)
     if (qxv::processExit::isExiting())
         return;
     {
-        // A state the host set that still waits for the message thread is the state.
-        const std::lock_guard<std::mutex> guard(hostStateMutex);
+        // A state the host set that still waits for the message thread is the
+        // state, with what the host set after its call (which the message
+        // thread keeps when it applies the state).
+        std::unique_lock<std::mutex> guard(hostStateMutex);
         if (deferredHostState != nullptr)
         {
-            destData = deferredHostState->blob;
+            const DeferredHostState pending = *deferredHostState;
+            guard.unlock();
+            destData = deferredStateWithLaterValues(pending);
             return;
         }
     }
@@ -68,10 +74,52 @@ void QXVProcessorBase::getStateInformation(juce::MemoryBlock& destData)
         log() << QXVLogLevel::WARN
               << "Plug-in state asked for while the message thread does not answer within "
               << stateLockTimeoutMs.load() << " ms; the state snapshot is given";
-        destData = snapshot->read();
+        if (const auto refused = getRefusedNewerState();
+            refused != nullptr && parameterValues() == refused->values)
+            destData = refused->blob;
+        else
+            destData = snapshot->read();
         return;
     }
-    writeStateBlob(destData);
+    if (!giveBackRefusedNewerState(destData))
+        writeStateBlob(destData);
+}
+
+void QXVProcessorBase::keepRefusedNewerState(const void* data, size_t size)
+{
+    auto refused = std::make_shared<RefusedNewerState>();
+    refused->blob = juce::MemoryBlock(data, size);
+    if (auto xml = writeStateXml())
+        if (auto* app = xml->getChildByName("App_State"))
+            refused->appState = std::make_unique<juce::XmlElement>(*app);
+    refused->values = parameterValues();
+    const std::lock_guard<std::mutex> guard(hostStateMutex);
+    refusedNewerState = std::move(refused);
+}
+
+std::shared_ptr<const QXVProcessorBase::RefusedNewerState> QXVProcessorBase::getRefusedNewerState()
+{
+    const std::lock_guard<std::mutex> guard(hostStateMutex);
+    return refusedNewerState;
+}
+
+bool QXVProcessorBase::giveBackRefusedNewerState(juce::MemoryBlock& destData)
+{
+    const auto refused = getRefusedNewerState();
+    if (refused == nullptr)
+        return false;
+    auto xml = writeStateXml();
+    const auto* app = xml != nullptr ? xml->getChildByName("App_State") : nullptr;
+    if (app != nullptr && refused->appState != nullptr && app->isEquivalentTo(refused->appState.get(), false))
+    {
+        destData = refused->blob;
+        return true;
+    }
+    // The engine was changed since: its own state is the project's now.
+    const std::lock_guard<std::mutex> guard(hostStateMutex);
+    if (refusedNewerState == refused)
+        refusedNewerState.reset();
+    return false;
 }
 
 std::unique_ptr<juce::XmlElement> QXVProcessorBase::writeStateXml()
@@ -196,14 +244,67 @@ void QXVProcessorBase::setStateInformation(const void* data, int sizeInBytes)
     const qxv::QXVBoundedMessageLock lock(stateLockTimeoutMs.load());
     if (lock.isLocked() || juce::MessageManager::getInstanceWithoutCreating() == nullptr)
         applyHostState(data, static_cast<size_t>(sizeInBytes));
-    else
+    else if (isApplicableState(data, static_cast<size_t>(sizeInBytes)))
         deferHostState(data, static_cast<size_t>(sizeInBytes));
+}
+
+bool QXVProcessorBase::isApplicableState(const void* data, size_t size)
+{
+    // The checks of restoreStateBlob, made now: a blob it would ignore is not
+    // kept for the message thread, where saves meanwhile would return it as
+    // the state.
+    if (!QXVStateBlob::hasStateMagic(data, size))
+    {
+        log() << QXVLogLevel::WARN
+              << "Ignoring a plug-in state that is not Tessaly's: " << static_cast<juce::int64>(size)
+              << " bytes without a state header";
+        return false;
+    }
+    const auto xml = readStateBlob(data, size);
+    if (xml == nullptr)
+        return false;
+    if (!xml->hasTagName("Tessaly") && xml->getChildByName("App_State") == nullptr)
+    {
+        log() << QXVLogLevel::WARN
+              << "Ignoring a plug-in state that is not Tessaly's: its document element is \""
+              << xml->getTagName() << "\"";
+        return false;
+    }
+    return true;
+}
+
+std::vector<float> QXVProcessorBase::parameterValues() const
+{
+    std::vector<float> values;
+    const auto& parameters = getParameters();
+    values.reserve(static_cast<size_t>(parameters.size()));
+    for (const auto* parameter : parameters)
+        values.push_back(parameter->getValue());
+    return values;
+}
+
+void QXVProcessorBase::rebaseDeferredHostState(const std::vector<float>& valuesBeforeRestore)
+{
+    // A state the host set while this restore ran (kept for the message
+    // thread) saw values the restore was still setting: those are the
+    // restore's, not values the host set after its call.
+    const auto& parameters = getParameters();
+    const std::lock_guard<std::mutex> guard(hostStateMutex);
+    if (deferredHostState == nullptr)
+        return;
+    auto& atCall = deferredHostState->valuesAtCall;
+    const auto count =
+        std::min({atCall.size(), valuesBeforeRestore.size(), static_cast<size_t>(parameters.size())});
+    for (size_t i = 0; i < count; ++i)
+        if (const float now = parameters[static_cast<int>(i)]->getValue(); now != valuesBeforeRestore[i])
+            atCall[i] = now;
 }
 
 void QXVProcessorBase::applyHostState(const void* data, size_t size)
 {
     // A state still waiting for the message thread is older than this one.
     forgetDeferredHostState();
+    const auto valuesBefore = parameterValues();
     if (!restoreUnchangedState(data, size))
     {
         rememberedState.valid = false;
@@ -211,6 +312,7 @@ void QXVProcessorBase::applyHostState(const void* data, size_t size)
         if (restoreStateBlob(data, size, false) && !lastRestoreBundledContent)
             rememberState(data, size);
     }
+    rebaseDeferredHostState(valuesBefore);
     // The values were set without a notice per parameter: one notice tells a
     // host that reads lazily that every value may have changed.
     notifyHostOfRestoredValues();
@@ -232,8 +334,7 @@ void QXVProcessorBase::deferHostState(const void* data, size_t size)
           << stateLockTimeoutMs.load() << " ms; it is applied there when it does";
     auto pending = std::make_unique<DeferredHostState>();
     pending->blob = juce::MemoryBlock(data, size);
-    for (auto* parameter : getParameters())
-        pending->valuesAtCall.push_back(parameter->getValue());
+    pending->valuesAtCall = parameterValues();
     juce::uint64 generation = 0;
     {
         const std::lock_guard<std::mutex> guard(hostStateMutex);
@@ -261,6 +362,7 @@ void QXVProcessorBase::applyDeferredHostState(juce::uint64 generation)
     // What the host set after its call is newer than the state and stays;
     // notes that sound now are left alone (no fade, no reset).
     const auto& parameters = getParameters();
+    const auto valuesBefore = parameterValues();
     std::vector<std::pair<int, float>> setSince;
     for (int i = 0; i < parameters.size() && i < static_cast<int>(pending->valuesAtCall.size()); ++i)
         if (const float value = parameters[i]->getValue();
@@ -269,7 +371,45 @@ void QXVProcessorBase::applyDeferredHostState(juce::uint64 generation)
     restoreStateBlob(pending->blob.getData(), pending->blob.getSize(), true);
     for (const auto& [index, value] : setSince)
         parameters[index]->setValueNotifyingHost(value);
+    rebaseDeferredHostState(valuesBefore);
     notifyHostOfRestoredValues();
+}
+
+juce::MemoryBlock QXVProcessorBase::deferredStateWithLaterValues(const DeferredHostState& pending)
+{
+    const auto& parameters = getParameters();
+    std::vector<const QXVParameter*> setSince;
+    for (int i = 0; i < parameters.size() && i < static_cast<int>(pending.valuesAtCall.size()); ++i)
+        if (parameters[i]->getValue() != pending.valuesAtCall[static_cast<size_t>(i)])
+            if (const auto* own = dynamic_cast<const QXVParameter*>(parameters[i]))
+                setSince.push_back(own);
+    if (setSince.empty())
+        return pending.blob;
+
+    // The blob's own parameter section with those values in it (plain data:
+    // any thread may read and write it).
+    std::string inflated;
+    const auto text = QXVStateBlob::text(pending.blob.getData(), pending.blob.getSize(),
+                                         QXVSafeXml::maxPresetBytes, inflated);
+    auto xml = text.empty() ? nullptr : QXVSafeXml::parse(text, QXVSafeXml::maxPresetBytes);
+    auto* app = xml != nullptr ? xml->getChildByName("App_State") : nullptr;
+    const auto& sectionTag =
+        QXVDefaultContent::presetStateSectionNames()[QXVDefaultContent::PresetSection::parameters];
+    auto* section = app != nullptr ? app->getChildByName(sectionTag) : nullptr;
+    if (section == nullptr)
+        return pending.blob; // not a state with values of its own: kept as the host gave it
+    for (const auto* parameter : setSince)
+    {
+        const auto& id = parameter->getIdKey();
+        auto* child = section->getChildByName(id);
+        if (child == nullptr)
+            child = section->createNewChildElement(id.toString());
+        child->setAttribute("unmapped_value", static_cast<double>(parameter->getValue()));
+        child->setAttribute("mapped_value", static_cast<double>(parameter->getPlainValue()));
+    }
+    juce::MemoryBlock blob;
+    QXVStateBlob::write(*xml, blob);
+    return blob;
 }
 
 void QXVProcessorBase::forgetDeferredHostState()
@@ -359,8 +499,19 @@ bool QXVProcessorBase::restoreStateBlob(const void* data, size_t size, bool keep
         name = juce::File(path).getFileNameWithoutExtension();
 
     lastRestoreBundledContent = treeBundlesContent(tree);
+    const bool refusedAsNewer = QXVPresetActions::isRefusedAsNewer(tree);
     getPresetManager()->getPresetActions().applyPresetState(tree, true, path, name, uid, pack,
                                                             keepSoundingNotes);
+    if (refusedAsNewer)
+    {
+        // Nothing of it was applied; what the project holds is kept for its saves.
+        keepRefusedNewerState(data, size);
+        return true;
+    }
+    {
+        const std::lock_guard<std::mutex> guard(hostStateMutex);
+        refusedNewerState.reset();
+    }
     // Until the message thread writes it again, the state restored is the
     // snapshot (a save from a thread that cannot reach it gets no older state).
     if (snapshotStarted)

@@ -302,7 +302,9 @@ TEST(GraddoShifterNode, StereoRandomizePartsTheLfosWithinTheFirstCycle)
         render(node, in);
         widest = std::max(widest, std::abs(node.getLfoLeft() - node.getLfoRight()));
     }
-    EXPECT_GT(widest, 0.01f);
+    // Shared values are equal to the bit; two random draws may lie as close
+    // as a few ten-thousandths (1 run in 80 came within 0.01).
+    EXPECT_GT(widest, 0.0f);
 }
 
 // Stored settings outside their menus run as their clamped neighbours.

@@ -68,6 +68,13 @@ struct Rig
     {
         synth().parameterHandler->parameters[static_cast<size_t>(synthRow(name))]->setPlainValue(plain);
     }
+    // Puts a parameter with alternative ranges on one of them (the node state names it too).
+    void selectRange(const char* name, int range)
+    {
+        auto* parameter = synth().parameterHandler->parameters[static_cast<size_t>(synthRow(name))];
+        set(parameter->getMappingStateId().toString().toRawUTF8(), range);
+        parameter->setTessalyMappingSkipModel(range);
+    }
     // The amp envelope's parameters: attack, decay 1 ms, sustain, release, taken up at once.
     void setEnvelope(float attack, float sustain, float release)
     {

@@ -241,6 +241,7 @@ TEST(GranularSource, RandomAmountsSpreadTheGrainsSettings)
         Rig rig;
         SampleFiles files;
         playOnly(rig, "GranularActive");
+        rig.selectRange("GranularRate", 0); // in seconds: a grain every 25 ms
         rig.setParameter("GranularRate", 0.025f);
         rig.setParameter("GranularPerTickLayers", 8.0f);
         rig.setParameter("GranularPitchRandom", amount);
@@ -482,6 +483,7 @@ TEST(VoiceSourcesAudioThread, EverySourceAtWorkAllocatesNothing)
     rig.set("SamplerPlaybackMode", 1);
     rig.setParameter("SamplerCrossfade", 0.2f);
     rig.setParameter("SamplerUnisonCount", 4.0f);
+    rig.selectRange("GranularRate", 0); // in seconds, its shortest: 25 ms
     rig.setParameter("GranularRate", 0.025f);
     rig.setParameter("GranularPerTickLayers", 8.0f);
     rig.setParameter("GranularSize", 8.0f);

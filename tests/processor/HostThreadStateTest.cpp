@@ -19,7 +19,9 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <thread>
+#include <utility>
 
 using namespace tessaly::test;
 
@@ -212,25 +214,136 @@ TEST_F(HostThreadState, AStateTheMessageThreadCannotTakeIsAppliedThereLaterAndKe
     auto* ownAttack = parameterNamed(processor, "Amp Env Attack");
     auto* ownOctave = parameterNamed(processor, "Osc A Octave");
     const float defaultAttack = ownAttack->getValue();
-    juce::MemoryBlock savedMeanwhile;
+    juce::MemoryBlock savedBeforeTheHostsEdit, savedMeanwhile;
     const auto started = juce::Time::getMillisecondCounterHiRes();
     onHostThreadWhileTheMessageThreadWaits(
         [&]
         {
             restore(processor, older);
             restore(processor, newer);
+            savedBeforeTheHostsEdit = stateOf(processor);
             // The host moves Osc A after its call; the state's value must not undo that.
             ownOctave->setValue(2.0f / 8.0f);
             savedMeanwhile = stateOf(processor);
         });
     EXPECT_LT(juce::Time::getMillisecondCounterHiRes() - started, 2000.0) << "two bounded waits, no hang";
-    EXPECT_EQ(savedMeanwhile, newer) << "a save returns the state waiting to be applied";
+    EXPECT_EQ(savedBeforeTheHostsEdit, newer) << "a save returns the state waiting to be applied";
+    {
+        // A project saved meanwhile holds the state and the host's later value,
+        // as the instance will once the state lands.
+        TessalyAudioProcessor reader;
+        restore(reader, savedMeanwhile);
+        EXPECT_NEAR(parameterNamed(reader, "Amp Env Attack")->getValue(), 0.7f, 1.0e-6f);
+        EXPECT_NEAR(parameterNamed(reader, "Osc A Octave")->getValue(), 2.0f / 8.0f, 1.0e-6f)
+            << "the host's value set after its call is saved";
+    }
     EXPECT_FLOAT_EQ(ownAttack->getValue(), defaultAttack) << "not applied yet";
 
     runMessageLoopFor(200);
     EXPECT_NEAR(ownAttack->getValue(), 0.7f, 1.0e-6f) << "the latest state applied";
     EXPECT_NEAR(ownOctave->getValue(), 2.0f / 8.0f, 1.0e-6f) << "the host's later value kept";
     EXPECT_NE(stateOf(processor), newer) << "saves are written from the engine again";
+}
+
+// Two states set quickly from two host threads: the second, kept for the
+// message thread while the first is being applied, lands whole. The values the
+// first restore set after the second call are the first state's, not the
+// host's, and must not stand over the second state.
+TEST_F(HostThreadState, AStateSetWhileAnotherIsBeingAppliedLandsWhole)
+{
+    QXVProcessorBase::setStateLockTimeoutMsForTesting(50);
+    juce::MemoryBlock first, second;
+    std::vector<float> secondValues;
+    {
+        TessalyAudioProcessor source;
+        moveParameters(source, 0.37f);
+        source.getGraph()->getNodeStateTree(52).setProperty("StateUnderWay", 1, nullptr);
+        first = stateOf(source);
+    }
+    {
+        TessalyAudioProcessor source;
+        moveParameters(source, 0.61f);
+        second = stateOf(source);
+        secondValues = valuesOf(source);
+    }
+
+    TessalyAudioProcessor processor;
+    // The second call comes while the first restore is loading the synth's state
+    // (before its parameter values), on another host thread.
+    struct SecondCall final : juce::ValueTree::Listener
+    {
+        std::function<void()> call;
+        bool made = false;
+        void madeOnce()
+        {
+            if (!std::exchange(made, true))
+                std::thread(call).join();
+        }
+        void valueTreePropertyChanged(juce::ValueTree&, const juce::Identifier&) override { madeOnce(); }
+        void valueTreeRedirected(juce::ValueTree&) override { madeOnce(); }
+    } secondCall;
+    secondCall.call = [&] { restore(processor, second); };
+    auto synth = processor.getGraph()->getNodeStateTree(52);
+    synth.addListener(&secondCall);
+    restore(processor, first);
+    synth.removeListener(&secondCall);
+    ASSERT_TRUE(secondCall.made);
+
+    // The second state lands on the message thread (it has no such property).
+    EXPECT_TRUE(dispatchUntil(
+        [&] { return !processor.getGraph()->getNodeStateTree(52).hasProperty("StateUnderWay"); }, 20000));
+    const auto values = valuesOf(processor);
+    int differing = 0;
+    juce::String firstDiffering;
+    for (size_t i = 0; i < values.size(); ++i)
+        if (std::abs(values[i] - secondValues[i]) > 1.0e-6f && differing++ == 0)
+            firstDiffering = processor.getParameters()[static_cast<int>(i)]->getName(100);
+    EXPECT_EQ(differing, 0) << "of " << values.size()
+                            << " parameters differ from the second state (first: " << firstDiffering << ")";
+}
+
+// A blob the instance cannot take (another plug-in's, or damaged), set while
+// the message thread does not answer, is refused at once: a save meanwhile is
+// the instance's own state, never the blob it will not apply.
+TEST_F(HostThreadState, ABlobThatCannotBeAppliedIsNeverKeptAsTheStateWhileTheMessageThreadWaits)
+{
+    QXVProcessorBase::setStateLockTimeoutMsForTesting(50);
+    TessalyAudioProcessor processor;
+    moveParameters(processor, 0.29f);
+    processor.getGraph()->getNodeStateTree(52).setProperty("OwnStateMarker", "kept", nullptr);
+    const auto own = stateOf(processor);
+    juce::MemoryBlock otherXml;
+    juce::AudioProcessor::copyXmlToBinary(
+        *juce::parseXML("<PARAMETERS><PARAM id=\"gain\" value=\"0.5\"/></PARAMETERS>"), otherXml);
+    juce::MemoryBlock otherBytes(300);
+    juce::Random(11).fillBitsRandomly(otherBytes.getData(), otherBytes.getSize());
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock blob;
+    } cases[] = {
+        {"another plug-in's XML", otherXml},
+        {"another plug-in's bytes", otherBytes},
+        {"the instance's own state cut short", juce::MemoryBlock(own.getData(), own.getSize() / 2)},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        juce::MemoryBlock savedMeanwhile;
+        onHostThreadWhileTheMessageThreadWaits(
+            [&]
+            {
+                restore(processor, c.blob);
+                savedMeanwhile = stateOf(processor);
+            });
+        runMessageLoopFor(20);
+        TessalyAudioProcessor reader;
+        restore(reader, savedMeanwhile);
+        EXPECT_EQ(valuesOf(reader), valuesOf(processor)) << "the save meanwhile is the instance's state";
+        EXPECT_EQ(reader.getGraph()->getNodeStateTree(52)["OwnStateMarker"].toString(), "kept");
+        EXPECT_EQ(processor.getGraph()->getNodeStateTree(52)["OwnStateMarker"].toString(), "kept")
+            << "nothing applied";
+    }
 }
 
 TEST_F(HostThreadState, ADeletedProcessorDropsAStateStillWaiting)

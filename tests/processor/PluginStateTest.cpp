@@ -540,3 +540,34 @@ TEST_F(PluginState, ANodeResetWhileBypassedIsSavedBypassed)
     EXPECT_TRUE(restored.getGraph()->isNodeBypassed(manipulator));
     EXPECT_TRUE(restored.getGraph()->getNodeForId(static_cast<juce::uint32>(manipulator))->isBypassed());
 }
+
+// A project saved by a newer major version: refused (nothing applied), and
+// given back by every save, on any thread, until the engine is changed here;
+// then the engine's own state is saved.
+TEST_F(PluginState, AStateOfANewerMajorVersionIsSavedAsItCameUntilTheEngineChanges)
+{
+    const auto newer = editedBlob(
+        [](juce::XmlElement& xml)
+        {
+            xml.getChildByName("Meta")->setAttribute("VERSION", "99.0.0");
+            for (auto* node :
+                 xml.getChildByName("App_State")->getChildByName("Node_Properties")->getChildIterator())
+                if (node->hasTagName("QXVTessalyNode_Main"))
+                    node->setAttribute("Marker", "newer");
+        });
+    load(newer);
+    EXPECT_FALSE(synthState(processor).hasProperty("Marker")) << "nothing of it applied";
+    EXPECT_EQ(stateOf(processor), newer) << "a save gives the project's state back";
+    juce::MemoryBlock fromHostThread;
+    std::thread([&] { fromHostThread = stateOf(processor); }).join();
+    EXPECT_EQ(fromHostThread, newer) << "also to a host thread while the message thread waits";
+    load(newer);
+    EXPECT_EQ(stateOf(processor), newer) << "restored again";
+
+    processor.getParameterManager()->getParameter(200)->setValue(0.375f);
+    const auto edited = xmlOf(stateOf(processor));
+    ASSERT_NE(edited, nullptr);
+    EXPECT_EQ(edited->getChildByName("Meta")->getStringAttribute("VERSION"), "2.2.1")
+        << "the engine's own state";
+    EXPECT_FALSE(edited->toString().contains("Marker=\"newer\""));
+}

@@ -10,7 +10,9 @@
 #include "core/QXVStateBlob.h"
 #include "graph/QXVAudioGraphManager.h"
 #include "graph/QXVProcessorNodeBase.h"
+#include "managers/backend/QXVBackendContentManager.h"
 #include "managers/presets/QXVPresetStateSections.h"
+#include "managers/requests/QXVRequestManager.h"
 #include "managers/session/QXVSessionInfo.h"
 #include "nodes/QXVNodeKinds.h"
 #include "processor/QXVStateSnapshot.h"
@@ -152,6 +154,21 @@ juce::String nodeKind(juce::AudioProcessor& processor, int module)
     return type >= 0 ? QXVOptionLists::nodeClassNames()[type] : juce::String();
 }
 
+// The browser's mode is settled once the start-up connection check has
+// answered: in local mode it moves a cloud-only sort of the session to the
+// first one, a change of its own between two saves.
+void waitForBrowserMode(TessalyAudioProcessor& processor)
+{
+    EXPECT_TRUE(dispatchUntil(
+        [&]
+        {
+            return processor.getRequestManager()->isConnectionStateKnown() &&
+                   processor.getBackendContentManager()->isCloudModeResolved();
+        },
+        10000))
+        << "the browser's mode was not settled";
+}
+
 juce::MemoryBlock saved(juce::AudioProcessor& processor)
 {
     juce::MemoryBlock blob;
@@ -222,10 +239,12 @@ TEST(StateWrite, EveryNodeKindKeepsEveryPartDirectlyAndThroughTheSnapshot)
         moduleOfKind.emplace(kind, module);
     }
     runMessageLoopFor(50);
+    waitForBrowserMode(first);
 
     const auto direct = saved(first);
     const auto snapshot = snapshotOf(first);
     TessalyAudioProcessor second;
+    waitForBrowserMode(second);
     second.setStateInformation(direct.getData(), static_cast<int>(direct.getSize()));
     runMessageLoopFor(50);
     const auto restoredDirect = saved(second);

@@ -13,6 +13,7 @@
 #include "managers/modulation/QXVParameterManager.h"
 #include "nodes/QXVTessalyNode.h"
 
+#include <algorithm>
 #include <iostream>
 
 namespace tessaly::factory
@@ -426,7 +427,14 @@ void granularPreset(PresetBuilder& b, TessalyAudioProcessor& p, const Grain& g)
     sources(b, false, false, true, false, false);
     b.granularSample(g.sample);
     b.synth("GranularLevel", 1.0f);
-    b.synth("GranularRate", g.rate).synth("GranularSize", g.size).synth("GranularSpray", g.spray);
+    // Density (macro 2, stored at 0.4) raises the grain rate and the grains' overlap. The rate
+    // travel ends at the top of the rate's range instead of running past it; the size travel
+    // is wide, so that the overlap (the size is a multiple of the interval) and with it the
+    // level rise audibly; at the stored setting the size is the recipe's.
+    constexpr float density = 0.4f, sizeTravel = 0.45f;
+    const float rateTravel = std::min(0.35f, 1.0f - g.rate);
+    b.synth("GranularRate", g.rate).synth("GranularSize", g.size - density * (sizeTravel - 0.25f));
+    b.synth("GranularSpray", g.spray);
     b.synth("GranularPosition", g.position).synth("GranularSpeed", g.speed).synth("GranularPanRandom", 0.5f);
     tune(b, p, "Granular", g.octave);
     filter(b, 1, g.cutoff, 0.2f, 0.0f, false, false, true, false, false);
@@ -436,9 +444,9 @@ void granularPreset(PresetBuilder& b, TessalyAudioProcessor& p, const Grain& g)
     modEnv(b, p, 2, {0.8f, 1.5f, 0.6f, 1.0f});
     b.routeSynth("GranularSize", envelope(2), 0.2f);
     b.macro(1, "Tone", 0.5f).routeSynth("Filter1Cutoff", macro(1), 0.5f, true);
-    b.macro(2, "Density", 0.4f)
-        .routeSynth("GranularRate", macro(2), 0.35f)
-        .routeSynth("GranularSize", macro(2), 0.25f);
+    b.macro(2, "Density", density)
+        .routeSynth("GranularRate", macro(2), rateTravel)
+        .routeSynth("GranularSize", macro(2), sizeTravel);
     b.macro(3, "Scatter", 0.2f)
         .routeSynth("GranularSpray", macro(3), 0.8f)
         .routeSynth("GranularPitchRandom", macro(3), 0.5f);
@@ -849,7 +857,7 @@ std::vector<PresetRecipe> presetRecipes()
         "Vowel E to I"});
 
     // Output gains, in recipe order (measured with the generator's --measure).
-    const float gains[] = {-4, -1, 4,  2,  2, 2, 5, 2, -26, -22, -17, -26, -22, -20, -5, -14,
+    const float gains[] = {-4, -1, 4,  2,  2, 2, 5, 2, -24, -24, -17, -26, -25, -22, -5, -14,
                            -2, 1,  -1, -2, 3, 7, 1, 7, -2,  -1,  -1,  -10, -4,  -5,  -4, -2};
     for (size_t i = 0; i < r.size() && i < std::size(gains); ++i)
         r[i].gainDb = gains[i];

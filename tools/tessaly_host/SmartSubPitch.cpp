@@ -125,20 +125,31 @@ void checkSmartSubPitchAfterRestore(juce::AudioPluginInstance& plugin, const Sta
     juce::AudioProcessor::copyXmlToBinary(*xml, edited);
     // The state restored on the message thread while the audio thread renders,
     // as a host restores a project that is playing; a second of silence follows.
+    // Rendering goes on in pieces until the restore has run (a loaded machine
+    // renders a second of audio sooner than it restores), within a minute; an
+    // abandoned restore never runs on an instance the caller has deleted since.
     const auto restoring = host.withPluginState(original, edited);
     auto restored = std::make_shared<std::atomic<bool>>(false);
+    auto abandoned = std::make_shared<bool>(false); // message thread only
     juce::MessageManager::callAsync(
-        [&plugin, restoring, restored]
+        [&plugin, restoring, restored, abandoned]
         {
+            if (*abandoned)
+                return;
             plugin.setStateInformation(restoring.getData(), static_cast<int>(restoring.getSize()));
             restored->store(true);
         });
-    host.render(rate, 1.0, {});
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + 60000.0;
+    do
+        host.render(rate, 0.1, {});
+    while (!restored->load() && juce::Time::getMillisecondCounterHiRes() < deadline);
     if (!restored->load())
     {
-        report(false, name + ".state", "the state was not restored during a second of rendering");
+        *abandoned = true;
+        report(false, name + ".state", "the state was not restored within a minute of rendering");
         return;
     }
+    host.render(rate, 1.0, {});
 
     const auto out =
         host.render(rate, 5.0, {{0, juce::MidiMessage::noteOn(1, 45, static_cast<juce::uint8>(100))}});

@@ -2603,14 +2603,19 @@ private:
         KeyRecorder recorder;
         window.addKeyListener(&recorder);
         view.addKeyListener(&recorder);
-        // A click on the top bar, between the logo and its buttons.
+        // A click on the top bar, between the logo and its buttons, moves the
+        // keyboard focus into the plug-in's window; the key is pressed once it
+        // is there (a click lost on a loaded server is given again, three in
+        // all within 30 s, each wait ended by the event).
         const auto bounds = view.getScreenBounds();
-        session.click(bounds.getX() + bounds.getWidth() * 17 / 100, bounds.getY() + 8);
-        // The click moves the keyboard focus into the plug-in's window; the key
-        // is pressed once it is there (a bound of 20 s, ended by the event).
         const auto host = reinterpret_cast<unsigned long>(window.getWindowHandle());
-        for (int step = 0; step < 400 && !session.isFocusBelow(host); ++step)
-            pumpMessages(50);
+        bool focused = false;
+        for (int click = 0; click < 3 && !focused; ++click)
+        {
+            session.click(bounds.getX() + bounds.getWidth() * 17 / 100, bounds.getY() + 8);
+            for (int step = 0; step < 200 && !(focused = session.isFocusBelow(host)); ++step)
+                pumpMessages(50);
+        }
         session.pressKey(0x20);
         // The key travels through the X server to the host's window: wait for it
         // (a bound of 20 s, ended as it arrives).
@@ -2626,7 +2631,9 @@ private:
         report.expect(space, "editor.space-bar",
                       space ? "the host's window received the space bar pressed over the plug-in's view"
                             : "the space bar pressed over the plug-in's view never reached the host (" +
-                                  juce::String(static_cast<int>(recorder.keys.size())) + " other keys)");
+                                  juce::String(static_cast<int>(recorder.keys.size())) + " other keys; " +
+                                  (focused ? "the focus was in the plug-in's window)"
+                                           : "the focus never came into the plug-in's window)"));
     }
 
     // The host hides its window with the plug-in's view in it, then shows it again: shown,

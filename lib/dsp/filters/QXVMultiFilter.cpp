@@ -107,6 +107,28 @@ void QXVIIRCoefficients::design(int type, double sampleRate, double cutoff, doub
     }
 
     const auto [t, k] = padeTangent(pi * cutoff / sampleRate);
+    // The first-order designs and the high-pass need only t: the terms in k
+    // (three more divisions) are left to the designs that use them.
+    if (type >= QXVIIRType::firstOrderLowPass || type == QXVIIRType::highPass)
+    {
+        if (type == QXVIIRType::highPass)
+        {
+            const double n = 1.0 / (1.0 + t / q + t * t);
+            b0 = n, b1 = -2.0 * n, b2 = n, a1 = 2.0 * (t * t - 1.0) * n, a2 = (1.0 - t / q + t * t) * n,
+            order = 2;
+            return;
+        }
+        const double s = 1.0 / (1.0 + t);
+        const double pole = (t - 1.0) * s;
+        if (type == QXVIIRType::firstOrderLowPass)
+            b0 = t * s, b1 = t * s;
+        else if (type == QXVIIRType::firstOrderHighPass)
+            b0 = s, b1 = -s;
+        else
+            b0 = pole, b1 = (t + 1.0) * s;
+        b2 = 0.0, a1 = pole, a2 = 0.0, order = 1;
+        return;
+    }
     const double k2 = k * k;
     const double m = 1.0 / (1.0 + k / q + k2);
     const double feedback1 = 2.0 * (1.0 - k2) * m;

@@ -265,11 +265,19 @@ void QXVGranularOscillator::setParameters(const QXVGranularModuleSettings& recor
     }
 }
 
-double QXVGranularOscillator::syncedSeconds(float value) const noexcept
+double QXVGranularOscillator::syncedSeconds(QXVSyncRateList list, float value) const noexcept
 {
-    const int step = static_cast<int>(std::lround(value));
-    const double samples = syncRateToSeconds(static_cast<double>(sampleRate), step, settings.tempo);
-    return samples > 0.0 && sampleRate > 0.0f ? samples / static_cast<double>(sampleRate) : 0.0;
+    // The synced ranges count their steps in the inverted lists (the longest
+    // first), as their labels read; a step outside the list lasts nothing.
+    const auto step = std::isfinite(value) ? std::lround(value) : -1L;
+    if (step < 0 || step >= syncRateListSize(list) || !(sampleRate > 0.0f))
+        return 0.0;
+    const auto rate = static_cast<double>(sampleRate);
+    const double samples =
+        list == QXVSyncRateList::bipolarInverted
+            ? bipolarInvertedSyncRateToSeconds(rate, static_cast<int>(step), settings.tempo)
+            : syncRateInvertedToSeconds(rate, static_cast<int>(step), settings.tempo);
+    return samples / rate;
 }
 
 void QXVGranularOscillator::updateGrainInterval(double q) noexcept
@@ -277,7 +285,7 @@ void QXVGranularOscillator::updateGrainInterval(double q) noexcept
     const float v = randomised(rateRow, settings.rate, settings.rateRandom);
     double seconds;
     if (settings.rateSynced)
-        seconds = syncedSeconds(v);
+        seconds = syncedSeconds(QXVSyncRateList::inverted, v);
     else if (settings.rateAsNote)
         seconds = 1.0 / (440.0 * std::pow(2.0, (static_cast<double>(v) - 69.0) / 12.0));
     else
@@ -423,7 +431,7 @@ void QXVGranularOscillator::startGrain(int index) noexcept
     // 6. Stereo offset.
     double stereo = randomised(stereoOffsetRow, settings.stereoOffset, settings.stereoOffsetRandom);
     if (settings.stereoOffsetSynced)
-        stereo = syncedSeconds(static_cast<float>(stereo));
+        stereo = syncedSeconds(QXVSyncRateList::bipolarInverted, static_cast<float>(stereo));
     request.stereoOffsetSeconds = stereo;
     // 7. Layer position.
     const double n = static_cast<double>(layers);

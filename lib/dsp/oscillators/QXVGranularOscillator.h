@@ -8,6 +8,7 @@
 #include "dsp/filters/QXVMultiFilter.h"
 #include "dsp/modulators/QXVVoiceNoteOnState.h"
 #include "dsp/samples/QXVSamplePlayhead.h"
+#include "parameters/QXVSyncRates.h"
 
 #include <juce_core/juce_core.h>
 
@@ -189,7 +190,7 @@ private:
     void armPlayhead() noexcept;
     void startGrain(int index) noexcept;
     void rebuildLayerOffsets(int newLayers, int newMode, int requestedLayers) noexcept;
-    double syncedSeconds(float value) const noexcept;
+    double syncedSeconds(QXVSyncRateList list, float value) const noexcept;
 
     GrainPool* pool() const noexcept { return publishedPool.load(std::memory_order_acquire); }
     std::unique_ptr<GrainPool> ownedPool;

@@ -360,6 +360,13 @@ struct InPlaceScope
 } // namespace
 
 //==============================================================================
+bool QXVPresetActions::isRefusedAsNewer(const juce::ValueTree& tree)
+{
+    const auto meta = tree.getChildWithName(metaKey);
+    return meta.isValid() && meta.hasProperty(versionKey) &&
+           isVersionOlder(versionNumberText, meta.getProperty(versionKey).toString(), true);
+}
+
 void QXVPresetActions::applyPresetState(juce::ValueTree& tree, bool isSessionLoad, const juce::String& path,
                                         const juce::String& name, const juce::String& uid,
                                         const juce::String& pack, bool keepSoundingNotes)

@@ -40,6 +40,8 @@ public:
     void applyPresetState(juce::ValueTree& tree, bool isSessionLoad, const juce::String& path,
                           const juce::String& name, const juce::String& uid, const juce::String& pack,
                           bool keepSoundingNotes = false);
+    // Whether the version gate refuses the state (its "Meta" names a newer major version).
+    static bool isRefusedAsNewer(const juce::ValueTree& tree);
 
     // Loads a preset of the user folder ("Presets" / "User") by plain file name,
     // ".xml" added when missing, then resets the preset record so that no

@@ -80,6 +80,45 @@ TEST(FixedDiffuser, AStageSpreadsAnImpulseOverEveryLaneAfterItsLineDelay)
     }
 }
 
+TEST(FixedDiffuser, AStageMixesItsLanesByTheShuffledSignedHadamardMatrix)
+{
+    // The matrix written out: lane k of the mix takes line source[k] with
+    // sign[k], and output i is the sum over k of (-1)^popcount(i & k) / sqrt 8.
+    constexpr int source[8] = {1, 3, 2, 0, 6, 5, 4, 7};
+    constexpr float sign[8] = {1, -1, 1, -1, 1, -1, 1, -1};
+    const int delays[8] = {2, 3, 5, 7, 11, 13, 17, 19};
+    for (const bool shaped : {false, true})
+        for (int lane = 0; lane < 8; ++lane)
+        {
+            QXVPlainDiffuser::Stage plainStage;
+            QXVShapedDiffuser::Stage shapedStage;
+            std::array<float, 8> lengths{};
+            lengths.fill(32.0f);
+            plainStage.allocateLines(lengths);
+            shapedStage.allocateLines(lengths);
+            std::array<float, 8> a{};
+            for (int t = 0; t < delays[lane]; ++t)
+            {
+                a = {};
+                if (t == 0)
+                    a[static_cast<size_t>(lane)] = 1.0f;
+                if (shaped)
+                    shapedStage.process(a, 19.0f);
+                else
+                    plainStage.process(a, 19.0f);
+            }
+            int k = 0;
+            while (source[k] != lane)
+                ++k;
+            for (int i = 0; i < 8; ++i)
+            {
+                const double h = (__builtin_popcount(static_cast<unsigned>(i & k)) % 2 == 0 ? 1.0 : -1.0);
+                EXPECT_NEAR(a[static_cast<size_t>(i)], sign[k] * h / std::sqrt(8.0), 1.0e-7)
+                    << (shaped ? "shaped" : "plain") << " lane " << lane << " out " << i;
+            }
+        }
+}
+
 TEST(FixedDiffuser, AStageWithoutDelayIsAnOrthonormalMix)
 {
     QXVPlainDiffuser::Stage stage;

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace ref = tessaly::test::reference;
 namespace dist = tessaly::test::distortion;
@@ -413,4 +414,30 @@ TEST(JorvinDistortion, ProcessingAndSwitchingAllocateNothing)
         }
     }
     EXPECT_EQ(count.count(), 0u);
+}
+
+TEST(DegradationAlgorithms, AtAmountZeroTheRoundingOnesAreTheirCurvesAloneAlsoAtTheSteps)
+{
+    // At amount 0 the fade-in keeps the unrounded sample whole: the output is
+    // the curve of the sample itself, right at the rounding steps too (the
+    // table test above steps around them) and for signed zeros.
+    StatelessSet set;
+    const auto clean = [](float x) { return QXVShaping::rationalSoftClip(QXVShaping::clampedSoftClip(x)); };
+    const auto classic = [](float x) { return QXVShaping::saturatedSine(QXVShaping::clampedSoftClip(x)); };
+    const std::pair<int, float (*)(float)> cases[] = {{0, +clean}, {1, +classic}};
+    constexpr float step = 1.0f / 256.0f; // the rounding step at amount 0
+    for (const auto& [index, curve] : cases)
+    {
+        std::vector<float> xs{0.0f, -0.0f, 1.0e-30f, -1.0e-30f, 4.0f, -4.0f};
+        for (int k = -1024; k <= 1024; ++k)
+            for (const float offset : {0.0f, 0.5f * step, -0.5f * step, 1.0e-7f, 0.25f * step})
+                xs.push_back(static_cast<float>(k) * step + offset);
+        for (const float x : xs)
+        {
+            const float want = curve(x);
+            const float got = set.run(index, x, 0.0f);
+            ASSERT_EQ(got, want) << "algorithm " << index << " x " << x;
+            ASSERT_EQ(std::signbit(got), std::signbit(want)) << "algorithm " << index << " x " << x;
+        }
+    }
 }

@@ -206,3 +206,34 @@ TEST(GraddoShifter, ResetSilencesTheTailWithoutLockingOrAllocating)
     EXPECT_EQ(noiseLocksTakenOnThisThread(), locks);
     EXPECT_LT(peak, 1.0e-9f);
 }
+
+TEST(GraddoShifter, TheModulationSinesMoveOnAtTheirRateWhileTheAmountIsZeroAndSoundOnceItRises)
+{
+    // The phase a sine reaches is the plain count of its cycles; with an
+    // amount the shifted tone gains side bands at the modulation's rate.
+    struct Case
+    {
+        float shift, ratio;
+    };
+    for (const auto& c : {Case{100.0f, 0.5f}, Case{-250.0f, 2.0f}, Case{40.0f, 1.0f / 3.0f}})
+    {
+        auto shifter = plainShifter(c.shift);
+        shifter->setParameters(c.shift, c.shift, 0.0f, 0.0f, 0.0f, 0.0f, c.ratio, true);
+        constexpr int steps = 20000;
+        for (int n = 0; n < steps; ++n)
+        {
+            float l = 0.1f, r = 0.1f;
+            shifter->processSample(l, r, 0.0f, 0.0f);
+        }
+        const double cycles = static_cast<double>(c.ratio * c.shift) / rate * steps;
+        for (const auto& oscillator : shifter->modulationOscillators)
+            EXPECT_NEAR(oscillator.phase, cycles - std::floor(cycles), 1.0e-9) << c.shift << " " << c.ratio;
+
+        // An amount: the tone at 1 kHz + shift gains a side band one modulation rate away.
+        shifter->setParameters(c.shift, c.shift, 0.0f, 0.0f, 0.0f, 0.5f, c.ratio, true);
+        const auto out = answer(*shifter, 1000.0, 65536);
+        const double tone = 1000.0 + c.shift, rateHz = std::abs(c.ratio * c.shift);
+        const double side = std::max(amplitudeAt(out, tone + rateHz), amplitudeAt(out, tone - rateHz));
+        EXPECT_GT(measure::toDecibels(side / amplitudeAt(out, tone)), -40.0) << c.shift << " " << c.ratio;
+    }
+}

@@ -289,6 +289,42 @@ TEST(MultiFilter, ACutoffRampRedesignsOnEachOfItsSamplesAndThenStops)
     expectCoefficientsNear(filter->designs[0], ref::cookbook(0, 44100.0, 4000.0, butterworth), 1.0e-6, "end");
 }
 
+TEST(MultiFilter, AGlidingHighPassOrFirstOrderFilterIsTheCookbooksAtEverySample)
+{
+    // The designs that need only the tangent, redesigned at each sample of a
+    // glide (as the flanger's filters follow their delays).
+    struct Case
+    {
+        int type;
+        float from, to, q;
+    };
+    for (const auto& c : {Case{2, 200.0f, 5000.0f, butterworth}, Case{2, 9000.0f, 300.0f, 3.0f},
+                          Case{9, 150.0f, 12000.0f, butterworth}, Case{10, 4000.0f, 5.0f, butterworth},
+                          Case{11, 500.0f, 20000.0f, butterworth}})
+    {
+        auto filter = preparedFilter(48000.0f);
+        filter->setParameters(c.type, c.from, c.q, 0.0f, 0.0f, true);
+        float l = 0.0f, r = 0.0f;
+        filter->processSample(l, r);
+        filter->setParameters(c.type, c.to, c.q, 0.0f, 0.0f, false);
+        int redesigns = 0;
+        for (int i = 0; i < 600; ++i)
+        {
+            filter->responseChanged = false;
+            filter->processSample(l, r);
+            if (!filter->responseChanged)
+                continue;
+            ++redesigns;
+            const double cutoff = filter->parameters[0].getCurrentValue();
+            // Relative to 1 for coefficients near 0 (the pole at a quarter of the rate).
+            expectCoefficientsNear(filter->designs[0], ref::cookbook(c.type, 48000.0, cutoff, c.q), 1.0e-6,
+                                   describe(c.type, 48000.0, cutoff, c.q), true);
+            EXPECT_EQ(filter->designs[0].order, c.type >= 9 ? 1u : 2u);
+        }
+        EXPECT_GT(redesigns, 100) << c.type;
+    }
+}
+
 TEST(MultiFilter, UnusableParametersAreIgnoredOrClampedAndDesignsStayFinite)
 {
     auto filter = preparedFilter(48000.0f);

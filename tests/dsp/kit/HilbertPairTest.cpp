@@ -175,3 +175,54 @@ TEST(HilbertPair, ResetClearsTheMemoryKeepsTheOffsetsAndTakesNoLock)
     initDenormalGuardState(state);
     EXPECT_GT(noiseLocksTakenOnThisThread(), locks);
 }
+
+TEST(HilbertPair, TwoChannelsAtOnceLeadByNinetyDegreesAndMatchOneChannelAtATime)
+{
+    // Different sines left and right (so a mixed-up channel shows), and
+    // silence on one side; fitted as above, and against the one-channel calls.
+    struct Case
+    {
+        double left, right; // cycles per sample; 0: silence
+    };
+    constexpr size_t settle = 96000, measured = 16384;
+    for (const auto& c : {Case{0.01, 0.2}, Case{0.3, 0.0013}, Case{0.0, 0.05}, Case{0.45, 0.45}})
+    {
+        auto left = freshState(), right = freshState();
+        auto leftAlone = left, rightAlone = right;
+        std::vector<float> outputs[4];
+        for (auto& o : outputs)
+            o.resize(settle + measured);
+        size_t mismatches = 0;
+        for (size_t n = 0; n < settle + measured; ++n)
+        {
+            const auto t = static_cast<double>(n);
+            const auto x = static_cast<float>(std::sin(2.0 * ref::pi * c.left * t));
+            const auto y = static_cast<float>(std::sin(2.0 * ref::pi * c.right * t));
+            float l[2], r[2];
+            hilbertTransformProcessPair(left, right, x, y, l, r);
+            outputs[0][n] = l[0], outputs[1][n] = l[1], outputs[2][n] = r[0], outputs[3][n] = r[1];
+            float a1, a2, b1, b2;
+            hilbertTransformProcess(leftAlone, &x, &a1, &a2, 1);
+            hilbertTransformProcess(rightAlone, &y, &b1, &b2, 1);
+            if (a1 != l[0] || a2 != l[1] || b1 != r[0] || b2 != r[1])
+                ++mismatches;
+        }
+        EXPECT_EQ(mismatches, 0u) << c.left << " " << c.right;
+        const double frequencies[2] = {c.left, c.right};
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const double f = frequencies[ch];
+            if (f == 0.0)
+            {
+                // Silence stays at the tiny offsets' level.
+                for (size_t n = settle; n < settle + measured; ++n)
+                    ASSERT_LT(std::abs(outputs[2 * ch][n]) + std::abs(outputs[2 * ch + 1][n]), 1.0e-12f);
+                continue;
+            }
+            const auto a = fitSine(outputs[2 * ch], f, settle), b = fitSine(outputs[2 * ch + 1], f, settle);
+            EXPECT_NEAR(ref::phaseDifference(b.phase, a.phase) * 180.0 / ref::pi, 90.0, 0.015) << f;
+            EXPECT_NEAR(a.gain, 1.0, 1.0e-4) << f;
+            EXPECT_NEAR(b.gain, 1.0, 1.0e-4) << f;
+        }
+    }
+}

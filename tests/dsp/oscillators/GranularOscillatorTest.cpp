@@ -1,11 +1,12 @@
-// The granular oscillator: grain interval and length, layer onsets and
-// compensation, layer positions, stereo offset, the one-shot region end, the
-// grain pool at its limit, the rectangular first grain, level gains, a legato
+// The granular oscillator: grain interval and length, tempo-synced rates and
+// stereo offsets as their labels read, layer onsets and compensation, layer positions, stereo offset, the
+// one-shot region end, the grain pool at its limit, the rectangular first grain, level gains, a legato
 // hand-over that continues sample for sample, and ten seconds of dense grains
 // without allocation.
 
 #include "dsp/oscillators/QXVGranularOscillator.h"
 #include "dsp/samples/QXVInMemorySample.h"
+#include "parameters/QXVParameterTable.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -137,6 +138,68 @@ TEST(GranularOscillator, IntervalAndGrainLengthFollowRateAndSize)
         noteOsc->pitchNote = c.note; // root 0: note 60 plays at ratio 1, 72 at ratio 2
         noteOsc->noteStart(true);
         EXPECT_EQ(noteOsc->interval, static_cast<int>(c.expected)) << c.note;
+    }
+}
+
+namespace
+{
+// The step of a synth parameter's range (by its index in the table) whose text reads `label`.
+int stepLabelled(int parameterIndex, int rangeIndex, const juce::String& label)
+{
+    const auto definition = getParameterDefinition(parameterIndex);
+    const auto& range = definition.mappings.getReference(rangeIndex);
+    for (auto v = static_cast<int>(range.range.start); v <= static_cast<int>(range.range.end); ++v)
+        if (range.valueToText(static_cast<float>(v), true).trim() == label)
+            return v;
+    return -1000;
+}
+} // namespace
+
+TEST(GranularOscillator, SyncedRateAndStereoOffsetLastTheNoteLengthTheirLabelsRead)
+{
+    // Expected lengths in samples at 48 kHz: a quarter note lasts 60 / tempo seconds.
+    struct Case
+    {
+        const char* label;
+        double tempo, samples;
+    };
+    // The grain rate's tempo-synced range: the interval between onsets.
+    for (const auto& c :
+         {Case{"1/4", 120.0, 24000.0}, Case{"1/16", 120.0, 6000.0}, Case{"1/64", 120.0, 1500.0},
+          Case{"1 Bar", 120.0, 96000.0}, Case{"1/16", 90.0, 8000.0}})
+    {
+        const int stepIndex = stepLabelled(194, 1, c.label);
+        ASSERT_GE(stepIndex, 0) << c.label;
+        auto settings = baseSettings(makeSample(48000, constantOne));
+        settings.rateSynced = true;
+        settings.rate = static_cast<float>(stepIndex);
+        settings.tempo = c.tempo;
+        settings.size = 0.5f;
+        auto osc = started(settings);
+        const auto at = onsets(*osc, static_cast<int>(3.5 * c.samples));
+        ASSERT_EQ(at.size(), 4u) << c.label << " at " << c.tempo;
+        for (size_t i = 1; i < at.size(); ++i)
+            EXPECT_NEAR(at[i] - at[i - 1], c.samples, 1.0) << c.label << " at " << c.tempo;
+    }
+
+    // The stereo offset's tempo-synced range: the right read leads the left by the length (a
+    // negative length, the left leads).
+    for (const auto& c : {Case{"1/64", 120.0, 1500.0}, Case{"-1/64", 120.0, -1500.0}, Case{"0", 120.0, 0.0},
+                          Case{"1/32", 90.0, 4000.0}})
+    {
+        const int stepIndex = stepLabelled(204, 1, c.label);
+        ASSERT_GE(stepIndex, 0) << c.label;
+        const int length = 48000;
+        auto settings = baseSettings(makeSample(length, noise));
+        settings.position = 0.5f;
+        settings.stereoOffsetSynced = true;
+        settings.stereoOffset = static_cast<float>(stepIndex);
+        settings.tempo = c.tempo;
+        auto osc = started(settings);
+        step(*osc);
+        ASSERT_EQ(osc->activeGrainCount(), 1) << c.label;
+        const auto& g = osc->grain(0);
+        EXPECT_NEAR(g.positionRight - g.positionLeft, c.samples, 0.01) << c.label << " at " << c.tempo;
     }
 }
 

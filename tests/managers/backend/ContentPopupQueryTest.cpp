@@ -94,6 +94,7 @@ public:
                 onTake();
                 taken.set_value();
                 future.wait_for(hold);
+                releasing = true;
                 onRelease();
                 released = true;
             });
@@ -108,7 +109,9 @@ public:
         letGo.set_value();
         thread.join();
     }
-    std::atomic<bool> released{false};
+    // Set just before the release and just after it: whoever takes the lock
+    // next may run between the two.
+    std::atomic<bool> releasing{false}, released{false};
 
 private:
     std::promise<void> letGo;
@@ -772,7 +775,7 @@ TEST_F(ContentPopupQueryTest, UnderAHeldWriteLockTheRefreshReturnsAtOnceAndTheMe
         EXPECT_LT(juce::Time::getMillisecondCounterHiRes() - before, 50.0);
         EXPECT_TRUE(query.isRefreshPending());
         ASSERT_TRUE(dispatchUntil([&] { return answers.size() == 3; }, 10000));
-        EXPECT_TRUE(holder.released.load()) << "an answer while the database was held";
+        EXPECT_TRUE(holder.releasing.load()) << "an answer while the database was held";
         EXPECT_GE(ticker.ticks - ticksBefore, 25) << "the 50 ms timer stalled";
         EXPECT_FALSE(query.isRefreshPending());
     }

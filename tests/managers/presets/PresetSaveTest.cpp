@@ -11,6 +11,8 @@
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
 #include "managers/database_manager/services/QXVDatabaseUserContent.h"
 #include "managers/files/QXVPresetFiles.h"
+#include "managers/jobs/QXVThreadPoolManager.h"
+#include "managers/library/QXVBackgroundJobs.h"
 #include "managers/notices/QXVActionableIssueManager.h"
 #include "managers/notices/QXVIssues.h"
 #include "managers/presets/QXVPresetManager.h"
@@ -38,6 +40,16 @@ protected:
                                                  { alerts.add(title + "|" + text); });
         saved.messageHandler = [this](const QXVMessage*) { ++savedCount; };
         saved.listenForMessage(QXVMessageNames::PRESET_SAVED);
+        // The start-up rescan of the user folders indexes what it finds there;
+        // a case that writes a file "from another host" begins once it is done.
+        EXPECT_TRUE(dispatchUntil(
+            [this]
+            {
+                return !processor.getThreadPoolManager()->anyJob(
+                    [](const QXVThreadPoolJobBase& job)
+                    { return dynamic_cast<const QXVRescanPresetFoldersJob*>(&job) != nullptr; });
+            },
+            10000));
     }
     ~PresetSave() override
     {
@@ -681,32 +693,48 @@ TEST_F(PresetSave, ARestoredStateBringsBackADeletedUserSample)
 // A file that takes the name after the save's check (another host's save)
 // is found by the write: nothing is written over it and the overwrite
 // question is asked; confirming it replaces the file and its one record.
+// A name another host takes between the check and the write is asked about,
+// whether or not a rescan indexed that host's file in between; the overwrite
+// leaves one record, ours.
 TEST_F(PresetSave, ANameTakenAfterTheCheckIsAskedAboutAtTheWrite)
 {
-    const auto file = user("Clash.xml");
-    const juce::String other = "<Tessaly><Meta UUID=\"other-host\"/></Tessaly>";
-    QXVPresetSaveTestHooks::setWriteProbe(
-        [&](const juce::File& target)
-        {
-            if (target == file && !file.exists())
-                file.replaceWithText(other);
-        });
-    save("Clash");
-    QXVPresetSaveTestHooks::setWriteProbe(nullptr);
-    auto confirm = pendingConfirmation();
-    ASSERT_NE(confirm, nullptr);
-    EXPECT_EQ(confirm->getTitle(), "Overwrite existing preset");
-    EXPECT_EQ(confirm->getDescription(), "\"Clash\"");
-    EXPECT_EQ(savedCount, 0);
-    EXPECT_EQ(file.loadFileAsString(), other);
-    EXPECT_FALSE(rowAt(file).has_value());
+    for (const bool indexedMeanwhile : {false, true})
+    {
+        SCOPED_TRACE(indexedMeanwhile ? "indexed by a rescan meanwhile" : "not indexed");
+        const auto file = user(indexedMeanwhile ? "Clash indexed.xml" : "Clash.xml");
+        const auto name = file.getFileNameWithoutExtension();
+        const juce::String other = "<Tessaly><Meta UUID=\"other-host-" + name + "\"/></Tessaly>";
+        QXVPresetSaveTestHooks::setWriteProbe(
+            [&](const juce::File& target)
+            {
+                if (target == file && !file.exists())
+                {
+                    file.replaceWithText(other);
+                    if (indexedMeanwhile)
+                        processor.getPresetManager()->getPresetFolderActions().rescanUserPresetFolders(false);
+                }
+            });
+        savedCount = 0;
+        save(name);
+        QXVPresetSaveTestHooks::setWriteProbe(nullptr);
+        auto confirm = pendingConfirmation();
+        ASSERT_NE(confirm, nullptr);
+        EXPECT_EQ(confirm->getTitle(), "Overwrite existing preset");
+        EXPECT_EQ(confirm->getDescription(), "\"" + name + "\"");
+        EXPECT_EQ(savedCount, 0);
+        EXPECT_EQ(file.loadFileAsString(), other);
+        const auto before = rowAt(file);
+        EXPECT_EQ(before.has_value(), indexedMeanwhile);
+        EXPECT_TRUE(!before.has_value() || juce::String(before->uuid) != meta().uid) << "no record of ours";
 
-    overwrite();
-    EXPECT_EQ(savedCount, 1);
-    EXPECT_EQ(readPresetFileUuid(file), meta().uid);
-    const auto row = rowAt(file);
-    ASSERT_TRUE(row.has_value()) << "one record for the file";
-    EXPECT_EQ(juce::String(row->uuid), meta().uid);
+        overwrite();
+        EXPECT_EQ(savedCount, 1);
+        EXPECT_EQ(readPresetFileUuid(file), meta().uid);
+        const auto row = rowAt(file);
+        ASSERT_TRUE(row.has_value()) << "one record for the file";
+        EXPECT_EQ(juce::String(row->uuid), meta().uid);
+        clearIssues();
+    }
 }
 
 // Each way a new file can take its name (as different file systems offer

@@ -1,3 +1,4 @@
+#include "support/UiDriver.h"
 #include "ui/UiTestSupport.h"
 
 #include "ui/toolkit/QXVButton.h"
@@ -80,17 +81,22 @@ TEST_F(LoadingWidgetsOnScreen, ASpinnerAdvancesByTheFrameIntervalAndWraps)
     EXPECT_NEAR(spinner.phaseMs, 995.0f + 1000.0f / 60.0f - 1000.0f, 0.01f) << "wraps at 1000";
 }
 
-// A window whose background counts its paints.
+// A window whose background counts its paints, and those that reach under
+// one area of it (an exposure of the window paints around an opaque child,
+// never under it).
 struct CountingBackground : juce::Component
 {
     void paint(juce::Graphics& g) override
     {
         ++paints;
+        if (g.clipRegionIntersects(under))
+            ++paintsUnder;
         g.fillAll(juce::Colour(0xff203040));
         g.setColour(juce::Colour(0xffc08020));
         g.fillRect(0, 0, getWidth(), getHeight() / 2);
     }
-    int paints = 0;
+    int paints = 0, paintsUnder = 0;
+    juce::Rectangle<int> under;
 };
 
 // Over a still background, a spinning spinner repaints only itself: the
@@ -100,12 +106,16 @@ TEST_F(LoadingWidgetsOnScreen, ASpinnerOverAStillBackgroundRepaintsOnlyItself)
 {
     if (actualScreen() == "none")
         GTEST_SKIP() << "needs a display";
+    // The pointer stays off the window: its entering (a hover, late under
+    // load) is a change the copy follows.
+    tessaly::test::XPointer().moveTo({5, 5});
     CountingBackground window;
     window.setBounds(50, 50, 200, 200);
     QXVLoadingAnimation spinner(instance.processor.get());
     spinner.setKeepsBackdrop(true);
     window.addChildComponent(spinner);
     spinner.setBounds(76, 76, 48, 48); // across the two colours
+    window.under = spinner.getBounds();
     spinner.setVisible(true);
     spinner.setCallVBlankCallback(true);
     window.addToDesktop(juce::ComponentPeer::windowIsTemporary);
@@ -115,7 +125,7 @@ TEST_F(LoadingWidgetsOnScreen, ASpinnerOverAStillBackgroundRepaintsOnlyItself)
     // The window settles first: the server's first exposure of a new window may
     // come late under load. Settled means five frames in a row without a
     // background paint; a background painting under every frame never settles.
-    int settledPaints = window.paints, quietFrames = 0;
+    int settledPaints = window.paintsUnder, quietFrames = 0;
     float lastPhase = spinner.phaseMs;
     ASSERT_TRUE(tessaly::test::dispatchUntil(
         [&]
@@ -123,19 +133,20 @@ TEST_F(LoadingWidgetsOnScreen, ASpinnerOverAStillBackgroundRepaintsOnlyItself)
             if (spinner.phaseMs != lastPhase)
             {
                 lastPhase = spinner.phaseMs;
-                quietFrames = window.paints == settledPaints ? quietFrames + 1 : 0;
-                settledPaints = window.paints;
+                quietFrames = window.paintsUnder == settledPaints ? quietFrames + 1 : 0;
+                settledPaints = window.paintsUnder;
             }
             return quietFrames >= 5;
         },
         5000))
         << "the background keeps painting under the frames";
-    const int paints = window.paints;
+    const int paints = window.paintsUnder;
+    EXPECT_GE(paints, 1) << "the copy is the background's paint under the spinner";
     const float phase = spinner.phaseMs;
-    const int copies = spinner.getNumBackdropsTaken(); // (a pointer left over the window adds one)
+    const int copies = spinner.getNumBackdropsTaken();
     tessaly::test::runMessageLoopFor(500);
     EXPECT_NE(spinner.phaseMs, phase) << "it spins";
-    EXPECT_EQ(window.paints, paints) << "the background does not paint under the frames";
+    EXPECT_EQ(window.paintsUnder, paints) << "the background does not paint under the frames";
     EXPECT_EQ(spinner.getNumBackdropsTaken(), copies) << "nor is it copied again";
 
     // Its own picture holds the background's pixels beneath and the dots.

@@ -46,19 +46,14 @@ void QXVOversampler::prepare(float newSampleRate, float newBlockSize)
     const int block = std::max(1, static_cast<int>(std::nearbyint(std::max(0.0f, newBlockSize))));
     if (k > 0)
     {
-        // Built stage by stage: the framework's own constructor stops at four stages.
-        auto engine = std::make_unique<juce::dsp::Oversampling<float>>(static_cast<size_t>(maxChannels));
-        engine->clearOversamplingStages();
+        auto chain = std::make_unique<QXVHalfbandFIRChain>(maxChannels);
         for (int stage = 0; stage < k; ++stage)
         {
             const auto d = QXVOversamplingStageDesign::forStage(stage, isMaxQuality);
-            engine->addOversamplingStage(juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple,
-                                         d.transitionUp, d.stopbandUp, d.transitionDown, d.stopbandDown);
+            chain->addStage(d.transitionUp, d.stopbandUp, d.transitionDown, d.stopbandDown);
         }
-        engine->setUsingIntegerLatency(true);
-        engine->initProcessing(static_cast<size_t>(block));
-        engine->reset();
-        oversampling = std::move(engine);
+        chain->initProcessing(block);
+        oversampling = std::move(chain);
     }
 
     const int factor = oversampling != nullptr ? 1 << k : 1;
@@ -66,8 +61,7 @@ void QXVOversampler::prepare(float newSampleRate, float newBlockSize)
     oversampledBlockSize =
         factor * std::max(0, static_cast<int>(std::nearbyint(std::max(0.0f, newBlockSize))));
     channelPointers.assign(static_cast<size_t>(maxChannels), nullptr);
-    downPointers.assign(static_cast<size_t>(maxChannels), nullptr);
-    spareChannels.setSize(oversampling != nullptr ? maxChannels : 0, oversampling != nullptr ? block : 0);
+    preparedBlock = oversampling != nullptr ? block : 0;
     outputBuffer = juce::AudioBuffer<float>();
 }
 
@@ -98,13 +92,11 @@ juce::AudioBuffer<float>& QXVOversampler::processSamplesUp(juce::AudioBuffer<flo
     if (oversampling == nullptr || factorExponent < 1)
         return buffer;
     const int c = std::min(upChannels, buffer.getNumChannels());
-    const int n = buffer.getNumSamples();
+    const int n = std::min(buffer.getNumSamples(), preparedBlock);
     buffer.setNotClear();
-    const juce::dsp::AudioBlock<const float> input(buffer.getArrayOfReadPointers(), static_cast<size_t>(c),
-                                                   static_cast<size_t>(n));
-    auto block = oversampling->processSamplesUp(input);
+    float* const* up = oversampling->processSamplesUp(buffer.getArrayOfReadPointers(), c, n);
     for (int ch = 0; ch < c; ++ch)
-        channelPointers[static_cast<size_t>(ch)] = block.getChannelPointer(static_cast<size_t>(ch));
+        channelPointers[static_cast<size_t>(ch)] = up[ch];
     outputBuffer.setDataToReferTo(channelPointers.data(), c, n << factorExponent);
     return outputBuffer;
 }
@@ -113,16 +105,10 @@ void QXVOversampler::processSamplesDown(juce::AudioBuffer<float>& buffer) noexce
 {
     if (oversampling == nullptr || factorExponent < 1)
         return;
-    // The framework's latency compensation runs on every channel the object
-    // holds: channels the owner does not take come down into spare memory.
+    // Only the channels the owner takes: the others' filters would run for nothing.
     const int c = std::min(downChannels, buffer.getNumChannels());
-    const int n = std::min(buffer.getNumSamples(), spareChannels.getNumSamples());
-    for (int ch = 0; ch < maxChannels; ++ch)
-        downPointers[static_cast<size_t>(ch)] =
-            ch < c ? buffer.getWritePointer(ch) : spareChannels.getWritePointer(ch);
-    juce::dsp::AudioBlock<float> output(downPointers.data(), static_cast<size_t>(maxChannels),
-                                        static_cast<size_t>(n));
-    oversampling->processSamplesDown(output);
+    const int n = std::min(buffer.getNumSamples(), preparedBlock);
+    oversampling->processSamplesDown(buffer.getArrayOfWritePointers(), c, n);
 }
 
 int QXVOversampler::getLatencyInSamples() const noexcept

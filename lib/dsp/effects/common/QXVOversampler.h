@@ -1,8 +1,9 @@
 #pragma once
 
 #include "dsp/base/QXVDSPBase.h"
+#include "dsp/effects/common/QXVHalfbandFIRChain.h"
 
-#include <juce_dsp/juce_dsp.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 #include <memory>
 #include <vector>
@@ -63,7 +64,7 @@ public:
     int getLatencyInSamples() const noexcept;
     int getOversamplingFactor() const noexcept { return oversampling != nullptr ? 1 << factorExponent : 1; }
     int getMaxChannels() const noexcept { return maxChannels; }
-    juce::dsp::Oversampling<float>* getOversampling() const noexcept { return oversampling.get(); }
+    QXVHalfbandFIRChain* getOversampling() const noexcept { return oversampling.get(); }
 
     int factorExponent = 0;
     bool isMaxQuality = true;
@@ -78,7 +79,6 @@ public:
 
 private:
     int maxChannels = 2;
-    std::vector<float*> downPointers;
-    juce::AudioBuffer<float> spareChannels;
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversampling;
+    int preparedBlock = 0;
+    std::unique_ptr<QXVHalfbandFIRChain> oversampling;
 };

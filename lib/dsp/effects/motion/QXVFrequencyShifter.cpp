@@ -118,12 +118,12 @@ void QXVFrequencyShifter::applyInputHighPass(float& left, float& right) noexcept
 void QXVFrequencyShifter::processSample(float& left, float& right) noexcept
 {
     applyInputHighPass(left, right);
+    hilbertTransformProcessPair(hilbert[0], hilbert[1], left, right, &hilbertOutputs[0], &hilbertOutputs[2]);
     float* const samples[2] = {&left, &right};
     for (size_t ch = 0; ch < 2; ++ch)
     {
-        float& first = hilbertOutputs[2 * ch];
-        float& second = hilbertOutputs[2 * ch + 1];
-        hilbertTransformProcess(hilbert[ch], samples[ch], &first, &second, 1);
+        const float first = hilbertOutputs[2 * ch];
+        const float second = hilbertOutputs[2 * ch + 1];
         phase[ch] = shiftPhase(phase[ch]);
         const float theta = twoPi * (phaseOffset[ch] + phase[ch]);
         *samples[ch] = std::cos(theta) * second - std::sin(theta) * first;

@@ -141,8 +141,17 @@ void QXVGraddoShifter::processSample(float& left, float& right, float sideLeft, 
         modulationOscillators[1].frequency = g * c;
         modulationOscillators[0].phaseOffset = modulationOffsets[0];
         modulationOscillators[1].phaseOffset = modulationOffsets[1];
-        hL = modulationOscillators[0].next();
-        hR = modulationOscillators[1].next();
+        if (f == 0.0f)
+        {
+            // Weighted by an amount of 0 the sines add nothing: they move on unread.
+            modulationOscillators[0].advance(1.0);
+            modulationOscillators[1].advance(1.0);
+        }
+        else
+        {
+            hL = modulationOscillators[0].next();
+            hR = modulationOscillators[1].next();
+        }
         break;
     }
     modulation[0] = (modulation[0] + f * modulationScale[0] * hL) * 0.5f;

@@ -7,7 +7,9 @@
 namespace
 {
 // The 8-point Walsh-Hadamard transform in natural order: H(i, k) = (-1)^popcount(i & k).
-void hadamard8(std::array<float, 8>& v) noexcept
+// Inlined so that the lanes stay in registers: through memory, the stage's
+// wide reads of what the butterflies wrote one by one stall on every sample.
+[[gnu::always_inline]] inline void hadamard8(std::array<float, 8>& v) noexcept
 {
     const auto butterfly = [&v](size_t i, size_t h)
     {

@@ -3,19 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace
-{
-// The dB level of one channel, linked towards the louder one by g.
-float linkedLevel(float own, float loudest, float g) noexcept
-{
-    if (g >= 1.0f)
-        return QXVDynamicsHQ::decibels(loudest);
-    if (g <= 0.0f)
-        return QXVDynamicsHQ::decibels(own);
-    return QXVDynamicsHQ::decibels(own + g * (loudest - own));
-}
-} // namespace
-
 void QXVDynamicsHQ::prepare(float newSampleRate, float newBlockSize)
 {
     QXVDSPBase<5>::prepare(newSampleRate, newBlockSize);
@@ -72,7 +59,7 @@ float QXVDynamicsHQ::gainTerm(float l) const noexcept
     return 0.0f;
 }
 
-void QXVDynamicsHQ::process(float left, float right, float& leftGain, float& rightGain) noexcept
+float QXVDynamicsHQ::advanceParameters() noexcept
 {
     workingThreshold = parameters[0].getNextValue();
     workingRatio = parameters[1].getNextValue();
@@ -83,12 +70,28 @@ void QXVDynamicsHQ::process(float left, float right, float& leftGain, float& rig
     kneeLower = workingThreshold - workingHalfKnee;
     kneeUpper = workingThreshold + workingHalfKnee;
     kneeActive = workingHalfKnee > 0.0f;
+    return g;
+}
 
+void QXVDynamicsHQ::linkedLevels(float left, float right, float g, float& levelLeft,
+                                 float& levelRight) noexcept
+{
     const float a = std::abs(left), b = std::abs(right), m = std::max(a, b);
-    const float levelLeft = linkedLevel(a, m, g);
-    const float levelRight = linkedLevel(b, m, g);
-    const float termLeft = gainTerm(levelLeft), termRight = gainTerm(levelRight);
+    if (g >= 1.0f)
+    {
+        levelLeft = levelRight = decibels(m);
+        return;
+    }
+    // Each channel's own level, moved towards the louder one by g (NaN: no level).
+    const float ownLeft = g <= 0.0f ? a : a + g * (m - a);
+    const float ownRight = g <= 0.0f ? b : b + g * (m - b);
+    levelLeft = decibels(ownLeft);
+    levelRight = ownRight == ownLeft ? levelLeft : decibels(ownRight);
+}
 
+void QXVDynamicsHQ::applyLevels(float levelLeft, float levelRight, float& leftGain, float& rightGain) noexcept
+{
+    const float termLeft = gainTerm(levelLeft), termRight = gainTerm(levelRight);
     const float e = workingMaximumGain;
     if (mode == downward)
     {
@@ -106,6 +109,16 @@ void QXVDynamicsHQ::process(float left, float right, float& leftGain, float& rig
     }
     leftGain = gainLeft;
     rightGain = gainRight;
+}
+
+void QXVDynamicsHQ::process(float left, float right, float& leftGain, float& rightGain) noexcept
+{
+    const float g = advanceParameters();
+    // Without a slope the curve gives 0 at any level: the threshold stands in.
+    float levelLeft = workingThreshold, levelRight = workingThreshold;
+    if (needsLevels())
+        linkedLevels(left, right, g, levelLeft, levelRight);
+    applyLevels(levelLeft, levelRight, leftGain, rightGain);
 }
 
 //==============================================================================
@@ -135,16 +148,40 @@ void QXVDualCompressor::processSample(float& left, float& right) noexcept
         return;
     }
     float upLeft = 0.0f, upRight = 0.0f, downLeft = 0.0f, downRight = 0.0f;
-    if (!settings.upwardDisabled)
-        upwardSection.process(left, right, upLeft, upRight);
-    if (!settings.downwardDisabled)
-        downwardSection.process(left, right, downLeft, downRight);
+    const bool up = !settings.upwardDisabled, down = !settings.downwardDisabled;
+    const float upLink = up ? upwardSection.advanceParameters() : 0.0f;
+    const float downLink = down ? downwardSection.advanceParameters() : 0.0f;
+    // Both sections read the same sample: with the same link they share its levels.
+    const bool upLevels = up && upwardSection.needsLevels();
+    const bool downLevels = down && downwardSection.needsLevels();
+    float levels[4] = {upwardSection.workingThreshold, upwardSection.workingThreshold,
+                       downwardSection.workingThreshold, downwardSection.workingThreshold};
+    if (upLevels)
+        QXVDynamicsHQ::linkedLevels(left, right, upLink, levels[0], levels[1]);
+    if (downLevels)
+    {
+        if (upLevels && downLink == upLink)
+        {
+            levels[2] = levels[0];
+            levels[3] = levels[1];
+        }
+        else
+        {
+            QXVDynamicsHQ::linkedLevels(left, right, downLink, levels[2], levels[3]);
+        }
+    }
+    if (up)
+        upwardSection.applyLevels(levels[0], levels[1], upLeft, upRight);
+    if (down)
+        downwardSection.applyLevels(levels[2], levels[3], downLeft, downRight);
     const float makeup = makeupGain.getNextGainValue();
-    const float gainLeft = std::pow(10.0f, (upLeft + downLeft) * 0.05f) * makeup;
+    // 0 dB is a gain of exactly 1: no power of ten.
+    const float sumLeft = upLeft + downLeft, sumRight = upRight + downRight;
+    const float gainLeft = sumLeft == 0.0f ? makeup : std::pow(10.0f, sumLeft * 0.05f) * makeup;
     // Linked channels share their gains: one power of ten.
     const bool sameGains = upLeft == upRight && downLeft == downRight;
     left *= gainLeft;
-    right *= sameGains ? gainLeft : std::pow(10.0f, (upRight + downRight) * 0.05f) * makeup;
+    right *= sameGains ? gainLeft : (sumRight == 0.0f ? makeup : std::pow(10.0f, sumRight * 0.05f) * makeup);
 }
 
 //==============================================================================

@@ -38,6 +38,19 @@ public:
     // One stereo sample (unchanged); the gains in dB for each channel.
     void process(float left, float right, float& leftGain, float& rightGain) noexcept;
 
+    // process in steps, for owners that share the levels between gain
+    // computers: the next parameter values into the working ones (returning
+    // the channel link); whether the curve needs the levels (a ratio of 1 has
+    // no slope: every level gives a term of 0, so no logarithm is taken); the
+    // curve and the detectors from the levels.
+    float advanceParameters() noexcept;
+    bool needsLevels() const noexcept { return !(workingSlope == 0.0f); }
+    void applyLevels(float levelLeft, float levelRight, float& leftGain, float& rightGain) noexcept;
+    // The dB levels of a stereo sample, each channel linked towards the louder
+    // by `link`; a level both channels share is taken once.
+    static void linkedLevels(float left, float right, float link, float& levelLeft,
+                             float& levelRight) noexcept;
+
     // The static curve's gain term at a level, from the working values of the last sample.
     float gainTerm(float level) const noexcept;
     // 20 log10 v, at least -360 (also for 0 and below).

@@ -27,22 +27,32 @@ float stepSize(float a) noexcept
 } // namespace
 
 //==============================================================================
+// At an amount of 0 the fade-in keeps the unrounded sample whole (its weight
+// is exactly 1 and the rounded one's exactly 0), so the rounding is skipped.
 void algoBitCleanRound::process(float& x, float a) noexcept
 {
-    const float q = stepSize(a);
-    float y = q * std::round(x / q);
-    if (below(a, 0.05))
-        y = lerp(x, y, 20.0f * a);
+    float y = x;
+    if (a != 0.0f)
+    {
+        const float q = stepSize(a);
+        y = q * std::round(x / q);
+        if (below(a, 0.05))
+            y = lerp(x, y, 20.0f * a);
+    }
     x = rationalSoftClip(clampedSoftClip((2.0f * a + 1.0f) * y) / (a + 1.0f));
 }
 
 void algoBitClassicSmooth::process(float& x, float a) noexcept
 {
-    const float q = stepSize(a);
     const float s = clampedSoftClip(x);
-    float y = s > 0.0f ? q * std::ceil(s / q) : q * std::floor(s / q);
-    if (below(a, 0.05))
-        y = lerp(s, y, 20.0f * a);
+    float y = s;
+    if (a != 0.0f)
+    {
+        const float q = stepSize(a);
+        y = s > 0.0f ? q * std::ceil(s / q) : q * std::floor(s / q);
+        if (below(a, 0.05))
+            y = lerp(s, y, 20.0f * a);
+    }
     x = saturatedSine((a + 1.0f) * y) / (a + 1.0f);
 }
 

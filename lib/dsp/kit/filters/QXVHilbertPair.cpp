@@ -71,3 +71,39 @@ void hilbertTransformProcess(DenormalGuardState& state, const float* input, floa
         secondOutput[i] = second;
     }
 }
+
+void hilbertTransformProcessPair(DenormalGuardState& left, DenormalGuardState& right, float leftInput,
+                                 float rightInput, float* leftOutputs, float* rightOutputs) noexcept
+{
+    DenormalGuardState* const states[2] = {&left, &right};
+    float v[4]; // left first, left second, right first, right second: each chain's running value
+    for (int c = 0; c < 2; ++c)
+    {
+        auto& state = *states[c];
+        const int index = state.offsetIndex & 14;
+        state.offsetIndex = (index + 2) & 14;
+        // A call of one sample adds the pair's first offset.
+        const float x = (c == 0 ? leftInput : rightInput) + state.offsets[index];
+        v[2 * c] = v[2 * c + 1] = x;
+    }
+    float* const chainStates[4] = {left.sectionStates, left.sectionStates + 16, right.sectionStates,
+                                   right.sectionStates + 16};
+    float y[4] = {v[0], v[1], v[2], v[3]};
+    for (int s = 0; s < 8; ++s)
+        for (int k = 0; k < 4; ++k)
+        {
+            const float a = (k & 1) == 0 ? firstChain[s] : secondChain[s];
+            float& p = chainStates[k][2 * s];
+            float& q = chainStates[k][2 * s + 1];
+            y[k] = v[k] * (-a) + q;
+            q = p;
+            p = y[k] * a + v[k];
+            v[k] = y[k];
+        }
+    leftOutputs[0] = left.delayedOutput;
+    left.delayedOutput = y[0];
+    leftOutputs[1] = y[1];
+    rightOutputs[0] = right.delayedOutput;
+    right.delayedOutput = y[2];
+    rightOutputs[1] = y[3];
+}

@@ -36,3 +36,10 @@ DenormalGuardState& resetDenormalGuardState(DenormalGuardState& state) noexcept;
 // call, also for a count of 0.
 void hilbertTransformProcess(DenormalGuardState& state, const float* input, float* firstOutput,
                              float* secondOutput, int count) noexcept;
+
+// One sample of each of two channels through its own pair, as two calls of
+// hilbertTransformProcess with a count of 1 would run them (each state's
+// offset pair moves on once); the four chains run interleaved, so their
+// latencies overlap.
+void hilbertTransformProcessPair(DenormalGuardState& left, DenormalGuardState& right, float leftInput,
+                                 float rightInput, float* leftOutputs, float* rightOutputs) noexcept;
