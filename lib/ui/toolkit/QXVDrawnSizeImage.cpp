@@ -4,8 +4,9 @@
 
 #include <cmath>
 
-void QXVDrawnSizeImage::setSource(const juce::Image& newSource)
+void QXVDrawnSizeImage::setSource(const juce::Image& newSource, bool unchanging)
 {
+    sourceUnchanging = unchanging;
     if (newSource == source)
         return;
     source = newSource;
@@ -83,7 +84,7 @@ bool QXVDrawnSizeImage::prepareAt(float scale, int pixelWidth, int pixelHeight)
     if (!QXVEmbeddedImages::findResampled(source, pixelWidth, pixelHeight, made))
     {
         made = resample(source, pixelWidth, pixelHeight);
-        QXVEmbeddedImages::keepResampled(source, pixelWidth, pixelHeight, made);
+        QXVEmbeddedImages::keepResampled(source, pixelWidth, pixelHeight, made, sourceUnchanging);
     }
     drawn = made.drawn;
     opaqueCopy = made.opaqueCopy;

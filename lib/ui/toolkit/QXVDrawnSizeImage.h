@@ -17,8 +17,10 @@ public:
     QXVDrawnSizeImage() = default;
     explicit QXVDrawnSizeImage(const juce::Image& source) { setSource(source); }
 
-    // A different image drops the resampled one.
-    void setSource(const juce::Image& newSource);
+    // A different image drops the resampled one. `unchanging`: its owner
+    // never draws into it again (a kept render), so its resampled copies are
+    // kept and shared as an embedded picture's are.
+    void setSource(const juce::Image& newSource, bool unchanging = false);
     const juce::Image& getSource() const noexcept { return source; }
 
     // Draws the image stretched into the area (its size rounded to whole
@@ -61,6 +63,7 @@ private:
 
     juce::Image source, drawn, opaqueCopy;
     juce::Rectangle<int> opaqueArea;
+    bool sourceUnchanging = false;
     float drawnScale = 0.0f;
     int builds = 0;
 };

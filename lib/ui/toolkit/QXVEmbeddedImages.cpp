@@ -227,11 +227,11 @@ bool QXVEmbeddedImages::findResampled(const juce::Image& source, int width, int 
 }
 
 void QXVEmbeddedImages::keepResampled(const juce::Image& source, int width, int height,
-                                      const Resampled& resampled)
+                                      const Resampled& resampled, bool unchanging)
 {
     auto& s = store();
     const std::lock_guard<std::mutex> held(s.lock);
-    if (!isKeptLocked(s, source))
+    if (!source.isValid() || (!unchanging && !isKeptLocked(s, source)))
         return;
     s.resampled.push_back({source, width, height, resampled});
     if (s.resampled.size() > static_cast<size_t>(keptResampled))

@@ -48,10 +48,12 @@ struct Resampled
 // The resampled copy of a kept embedded picture at that size, when one was
 // kept (or is being made by a prefetch: then it waits for it).
 bool findResampled(const juce::Image& source, int width, int height, Resampled& out);
-// Keeps a resampled copy of the picture, if it is a kept embedded one (the
-// 32 kept last).
-void keepResampled(const juce::Image& source, int width, int height, const Resampled& resampled);
-static constexpr int keptResampled = 32;
+// Keeps a resampled copy of the picture, if it is a kept embedded one or one
+// its owner never draws into again (`unchanging`: a kept shadow's render);
+// the 64 kept last.
+void keepResampled(const juce::Image& source, int width, int height, const Resampled& resampled,
+                   bool unchanging = false);
+static constexpr int keptResampled = 64;
 
 // Lets every kept picture go.
 void clear();

@@ -244,9 +244,10 @@ void QXVShadowRenderer::prepare(juce::Rectangle<int> area, const juce::Path& out
     if (cacheValid || area.isEmpty())
         return;
     renderLayers(area, outline);
-    // The layers may have been drawn into the same image object again.
+    // A render is a new image that is never drawn into again (it may be kept
+    // and shared): its copies at other scales are shared as well.
     drawnImage.setSource({});
-    drawnImage.setSource(cachedImage);
+    drawnImage.setSource(cachedImage, true);
 }
 
 bool QXVShadowRenderer::findKept(const juce::Rectangle<int>& area, const juce::Path& outline)

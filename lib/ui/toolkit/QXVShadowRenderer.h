@@ -72,6 +72,8 @@ public:
     bool isCacheValid() const noexcept { return cacheValid; }
     const juce::Path& getLastOutline() const noexcept { return lastOutline; }
     const juce::Image& getCachedImage() const noexcept { return cachedImage; }
+    // The cached image's copy at the last paint's device scale (when not 1).
+    const QXVDrawnSizeImage& getScaledCopy() const noexcept { return drawnImage; }
     // How often the layers were rendered (the stale branch ran).
     int getRenderCount() const noexcept { return renderCount; }
 

@@ -35,6 +35,20 @@ juce::Image shadowOf(QXVShadowRenderer& renderer, float corner)
     return target;
 }
 
+// The same shadow drawn at the device scale 2.
+juce::Image shadowAtScale2(QXVShadowRenderer& renderer)
+{
+    juce::Path outline;
+    outline.addRoundedRectangle(10.0f, 10.0f, 100.0f, 60.0f, 6.0f);
+    renderer.setStyle(static_cast<QXVShadowLook::Look>(4));
+    renderer.setMargin(0, 0);
+    juce::Image target(juce::Image::ARGB, 240, 160, true);
+    juce::Graphics g(target);
+    g.addTransform(juce::AffineTransform::scale(2.0f));
+    renderer.render(g, {0, 0, 120, 80}, outline);
+    return target;
+}
+
 juce::Image drawnAt(QXVDrawnSizeImage& image, juce::Rectangle<float> area)
 {
     juce::Image target(juce::Image::ARGB, 200, 200, true);
@@ -211,4 +225,32 @@ TEST(EmbeddedImages, APictureResampledWithItsDecodeIsTheCopyAViewOfThatSizeDraws
     EXPECT_EQ(view.getOpaqueArea(), own.getOpaqueArea());
     EXPECT_TRUE(samePixels(drawn, reference));
     QXVEmbeddedImages::clear();
+}
+
+// Renderers of one shadow drawn at another device scale share its copy at
+// that scale as well, which draws what a copy of its own does.
+TEST(EmbeddedImages, ShadowsDrawnAtAnotherScaleShareOneScaledCopy)
+{
+    QXVEmbeddedImages::clear();
+    QXVShadowRenderer::clearKept();
+    const auto alone = []
+    {
+        QXVShadowRenderer r;
+        return shadowAtScale2(r);
+    }();
+    QXVEmbeddedImages::clear();
+    QXVShadowRenderer::clearKept();
+
+    QXVShadowRenderer a, b;
+    const auto drawnA = shadowAtScale2(a);
+    const auto drawnB = shadowAtScale2(b);
+    ASSERT_EQ(a.getCachedImage().getPixelData(), b.getCachedImage().getPixelData());
+    EXPECT_EQ(a.getScaledCopy().getDrawnImage().getWidth(), 240);
+    EXPECT_EQ(a.getScaledCopy().getDrawnImage().getPixelData(),
+              b.getScaledCopy().getDrawnImage().getPixelData())
+        << "one copy at scale 2";
+    EXPECT_TRUE(samePixels(drawnA, alone));
+    EXPECT_TRUE(samePixels(drawnB, alone));
+    QXVEmbeddedImages::clear();
+    QXVShadowRenderer::clearKept();
 }
