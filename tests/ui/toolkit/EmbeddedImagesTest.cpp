@@ -85,8 +85,9 @@ TEST(EmbeddedImages, DecodeOnceKeepFilesByTheirChangeAndLetGoOnClear)
     const char notAnImage[] = "not an image";
     EXPECT_FALSE(QXVEmbeddedImages::get(notAnImage, sizeof(notAnImage)).isValid());
 
-    const auto folder =
-        juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("tessaly-images");
+    // A folder of this run's own: copies of the suite running side by side write their own files.
+    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                            .getNonexistentChildFile("tessaly-images", "", false);
     folder.createDirectory();
     const auto file = writePng(folder.getChildFile("cover.png"), juce::Colours::red);
     const auto red = QXVEmbeddedImages::getFromFile(file);
