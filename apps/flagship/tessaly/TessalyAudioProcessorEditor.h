@@ -12,8 +12,8 @@ class TessalyAudioProcessor;
 class TessalyAudioProcessorEditor : public QXVEditorBase
 {
 public:
-    static constexpr int designWidth = 1100;
-    static constexpr int designHeight = 720;
+    static constexpr int designWidth = QXVTessalyMainView::designWidth;
+    static constexpr int designHeight = QXVTessalyMainView::designHeight;
 
     explicit TessalyAudioProcessorEditor(TessalyAudioProcessor& processor);
     ~TessalyAudioProcessorEditor() override;

@@ -113,11 +113,6 @@ QXVFilterModArea::QXVFilterModArea(QXVProcessorInterface* processorInterface)
     seriesButton = makeRoutingButton("Series");
     parallelButton = makeRoutingButton("Parallel");
 
-    amfmView = std::make_unique<QXVAMFMView>(processorInterface);
-    addChildComponent(*amfmView);
-    mixerPanel = std::make_unique<QXVMixerPanel>(processorInterface);
-    addChildComponent(*mixerPanel);
-
     listenForMessage(QXVMessageNames::INSTRUMENT_VIEW_TAB_CLICKED);
     listenForMessage(QXVMessageNames::PRESET_LOAD_FINISHED);
     if (auto* bus = processorInterface != nullptr ? processorInterface->getMessageManager() : nullptr)
@@ -213,8 +208,14 @@ void QXVFilterModArea::handleMessage(const QXVMessage* message)
         showBackplate = filters;
         repaint();
     }
-    amfmView->setVisible(n == 4);
-    mixerPanel->setVisible(n == 5);
+    if (n == 4)
+        getAMFMView();
+    else if (n == 5)
+        getMixerPanel();
+    if (amfmView != nullptr)
+        amfmView->setVisible(n == 4);
+    if (mixerPanel != nullptr)
+        mixerPanel->setVisible(n == 5);
     processingTab = n;
     if (tree.isValid())
         tree.setProperty(key, n, nullptr);
@@ -245,6 +246,41 @@ void QXVFilterModArea::resized()
     parallelButton->setBounds(w - bw, h - bh, bw, bh);
     filterPanel1->setBounds(0, 0, 286, 191);
     filterPanel2->setBounds(0, 190, 286, 192);
-    amfmView->setBounds(0, 0, w, h);
-    mixerPanel->setBounds(0, 0, w, h);
+    for (auto* page :
+         {static_cast<juce::Component*>(amfmView.get()), static_cast<juce::Component*>(mixerPanel.get())})
+        if (page != nullptr)
+            page->setBounds(0, 0, w, h);
+}
+
+QXVAMFMView& QXVFilterModArea::getAMFMView()
+{
+    if (amfmView == nullptr)
+    {
+        amfmView = std::make_unique<QXVAMFMView>(getProcessorInterface());
+        addLatePage(*amfmView);
+    }
+    return *amfmView;
+}
+
+QXVMixerPanel& QXVFilterModArea::getMixerPanel()
+{
+    if (mixerPanel == nullptr)
+    {
+        mixerPanel = std::make_unique<QXVMixerPanel>(getProcessorInterface());
+        addLatePage(*mixerPanel);
+    }
+    return *mixerPanel;
+}
+
+void QXVFilterModArea::addLatePage(juce::Component& page)
+{
+    // The z-order of the area built with all its pages: the filters, the
+    // routing buttons, the FM and AM page, then the mixer.
+    int index = getIndexOfChildComponent(parallelButton.get()) + 1;
+    if (&page == mixerPanel.get() && amfmView != nullptr)
+        index = juce::jmax(index, getIndexOfChildComponent(amfmView.get()) + 1);
+    addChildComponent(page, index);
+    page.setBounds(getLocalBounds());
+    // As suspended as the area itself (a hidden page of the editor is).
+    setFrameCallbacksSuspendedBelow(page, isFrameCallbackSuspended());
 }

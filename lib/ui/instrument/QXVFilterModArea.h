@@ -12,9 +12,10 @@ class QXVMixerPanel;
 
 // The Engine page's processing side: the two voice filter panels with their
 // series / parallel routing, the FM and AM page or the mixer, as the
-// processing tab (3 to 5) of INSTRUMENT_VIEW_TAB_CLICKED chooses. All three
-// pages live as long as the area; only their visibility changes. The page is
-// kept in the session tree. Size 286 x 406. Message thread.
+// processing tab (3 to 5) of INSTRUMENT_VIEW_TAB_CLICKED chooses. The FM and
+// AM page and the mixer are built when their tab first shows (or when asked
+// for); once built, a page lives as long as the area and only its visibility
+// changes. The page is kept in the session tree. Size 286 x 406. Message thread.
 class QXVFilterModArea : public QXVComponent
 {
 public:
@@ -37,8 +38,11 @@ public:
     {
         return filter == 2 ? *filterPanel2 : *filterPanel1;
     }
-    QXVAMFMView& getAMFMView() noexcept { return *amfmView; }
-    QXVMixerPanel& getMixerPanel() noexcept { return *mixerPanel; }
+    // Built first when asked for, hidden unless their tab shows.
+    QXVAMFMView& getAMFMView();
+    QXVMixerPanel& getMixerPanel();
+    bool isAMFMViewBuilt() const noexcept { return amfmView != nullptr; }
+    bool isMixerPanelBuilt() const noexcept { return mixerPanel != nullptr; }
     QXVButton& getSeriesButton() noexcept { return *seriesButton; }
     QXVButton& getParallelButton() noexcept { return *parallelButton; }
 
@@ -46,6 +50,9 @@ public:
     static int storedProcessingTab(QXVProcessorInterface* processorInterface);
 
 private:
+    // Adds a page built now in front of the ones built with the area (and
+    // the mixer in front of the FM and AM page), hidden and laid out.
+    void addLatePage(juce::Component& page);
     void _onRoutingButtonClicked(QXVButton* clicked);
     void applyRoutingProperty();
     bool readParallel() const;

@@ -86,14 +86,15 @@ void drawFadingLine(juce::Graphics& g, juce::Point<float> from, juce::Point<floa
 }
 } // namespace
 
-QXVTessalyPlayView::QXVTessalyPlayView(QXVProcessorInterface* processorInterface)
+QXVTessalyPlayView::QXVTessalyPlayView(QXVProcessorInterface* processorInterface, bool builtHidden)
     : QXVComponent(processorInterface)
 {
     using namespace QXVBinaryData;
     setInterceptsMouseClicks(false, true);
     // The backdrop covers the whole page: nothing beneath it is painted.
     setOpaque(true);
-    backgroundImage = juce::Image(juce::Image::RGB, designWidth, designHeight, true);
+    if (backgroundImage.getWidth() != designWidth || backgroundImage.getHeight() != designHeight)
+        backgroundImage = juce::Image(juce::Image::RGB, designWidth, designHeight, true);
     logo = embeddedImage(Play_View_Brenvik_Logo_png, Play_View_Brenvik_Logo_pngSize);
 
     macroGroup1 = std::make_unique<QXVTessalyPlayViewMacroGroup>(processorInterface, this, 1);
@@ -153,7 +154,12 @@ QXVTessalyPlayView::QXVTessalyPlayView(QXVProcessorInterface* processorInterface
     lookupRetry.onFire = [this] { refreshPresetInfo(); };
     xyPads->resetBlobPositions();
     refreshFavourite();
-    analysePackImage();
+    // A page built hidden reads the preset and decodes and analyses its cover
+    // as it first shows (before its first paint); until then nothing draws it.
+    if (builtHidden)
+        readOwedWhenShown = true;
+    else
+        analysePackImage();
 
     listenForMessage(QXVMessageNames::FAVORITES_UPDATED);
     listenForMessage(QXVMessageNames::PRESET_LOAD_FINISHED);

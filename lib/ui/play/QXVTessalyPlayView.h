@@ -31,7 +31,9 @@ public:
     static constexpr int designHeight = 720;
     static constexpr int titleWidth = 260;
 
-    explicit QXVTessalyPlayView(QXVProcessorInterface* processorInterface);
+    // Built hidden in a main view (`builtHidden`), the cover's first analysis
+    // waits until the page first shows; built alone, it is analysed at once.
+    explicit QXVTessalyPlayView(QXVProcessorInterface* processorInterface, bool builtHidden = false);
     ~QXVTessalyPlayView() override;
 
     void paint(juce::Graphics& g) override;
@@ -62,7 +64,8 @@ public:
 
     const QXVDBPreset& getPresetRecord() const noexcept { return presetRecord; }
     const juce::String& getTitleLine(int line) const noexcept { return line == 0 ? titleLine1 : titleLine2; }
-    // How often a cover was decoded and analysed (not the analysis at construction).
+    // How often a cover was decoded and analysed (not the analysis at
+    // construction, nor the one a page built hidden owes until it shows).
     int getPackArtLoadCount() const noexcept { return packArtLoads; }
     int getAnalysisCount() const noexcept { return analyses; }
 

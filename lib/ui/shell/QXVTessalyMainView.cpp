@@ -16,6 +16,9 @@
 
 #include <QXVBinaryData.h>
 
+#include <cmath>
+#include <utility>
+
 namespace
 {
 constexpr int firstModulationSource = 0;
@@ -47,9 +50,11 @@ QXVProcessorInterface* QXVTessalyMainView::withStartViewDefaults(QXVProcessorInt
 {
     // The largest pictures the views below draw are decoded on threads of
     // their own while the views are built (the first editor of a process; a
-    // later one finds them kept).
+    // later one finds them kept); the background is resampled there as well,
+    // for the size the first paint will likely draw it at.
     using namespace QXVBinaryData;
-    QXVEmbeddedImages::prefetch({{backplate_dark_png, backplate_dark_pngSize},
+    const auto plate = expectedPixelSize(processorInterface);
+    QXVEmbeddedImages::prefetch({{backplate_dark_png, backplate_dark_pngSize, plate.x, plate.y},
                                  {Wavetable_Panel_Backplate_png, Wavetable_Panel_Backplate_pngSize},
                                  {Sub_Panel_Backplate_png, Sub_Panel_Backplate_pngSize},
                                  {Filter_Panel_Backplate_png, Filter_Panel_Backplate_pngSize},
@@ -68,10 +73,31 @@ QXVProcessorInterface* QXVTessalyMainView::withStartViewDefaults(QXVProcessorInt
     return processorInterface;
 }
 
+juce::Point<int> QXVTessalyMainView::expectedPixelSize(QXVProcessorInterface* processorInterface)
+{
+    auto* settings = processorInterface != nullptr ? processorInterface->getGlobalInfo() : nullptr;
+    double editorScale = settings != nullptr ? settings->getEditorScaleFactor().value_or(1.0) : 1.0;
+    // As the editor opens: on a display, a scale too large for it is replaced
+    // by the nearest that fits.
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    if (display != nullptr)
+    {
+        const auto size = std::make_pair(display->userArea.getWidth(), display->userArea.getHeight());
+        const auto fits = [&size](double s)
+        { return QXVSettingRules::editorScaleFits(s, size, designWidth, designHeight); };
+        if (!fits(editorScale))
+            editorScale = QXVSettingRules::nearestFittingEditorScale(editorScale, fits);
+    }
+    // The editor is sized to whole pixels and the view fitted to its width.
+    const double fitted = std::floor(designWidth * editorScale + 0.5) / designWidth;
+    const double scale = fitted * (display != nullptr ? display->scale : 1.0);
+    return {juce::roundToInt(designWidth * scale), juce::roundToInt(designHeight * scale)};
+}
+
 QXVTessalyMainView::QXVTessalyMainView(QXVProcessorInterface* processorInterface)
     : QXVMainViewBase(withStartViewDefaults(processorInterface), QXVBinaryData::Auth_Header_Tessaly_svg,
                       QXVBinaryData::Auth_Header_Tessaly_svgSize, productCredits()),
-      playView(std::make_unique<QXVTessalyPlayView>(processorInterface)), leftBar(processorInterface),
+      playView(std::make_unique<QXVTessalyPlayView>(processorInterface, true)), leftBar(processorInterface),
       modulationToolbar(processorInterface),
       bottomPanel(std::make_unique<QXVBottomPanel>(processorInterface)),
       floatingPresetView(processorInterface), topBar(processorInterface)
@@ -112,8 +138,6 @@ QXVTessalyMainView::QXVTessalyMainView(QXVProcessorInterface* processorInterface
         listenForMessage(name);
     finishModMatrix();
     bringFloatingPanelsToFront();
-    background.setSource(
-        QXVEmbeddedImages::get(QXVBinaryData::backplate_dark_png, QXVBinaryData::backplate_dark_pngSize));
     playView->addComponentListener(this);
     updateOpacity();
     resized();
@@ -187,6 +211,11 @@ void QXVTessalyMainView::paint(juce::Graphics& g)
     const auto area = getLocalBounds().toFloat();
     const auto paintPlate = [this, area](juce::Graphics& pg, const juce::Component* painting)
     {
+        // Taken as it is first drawn, not as the view is built: its decode
+        // (and its copy at the likely size) runs on a thread of its own meanwhile.
+        if (!background.getSource().isValid())
+            background.setSource(QXVEmbeddedImages::get(QXVBinaryData::backplate_dark_png,
+                                                        QXVBinaryData::backplate_dark_pngSize));
         background.prepare(pg, area);
         if (!background.isWhollyOpaque())
         {
@@ -196,9 +225,10 @@ void QXVTessalyMainView::paint(juce::Graphics& g)
         }
         background.draw(pg, area, painting);
     };
-    // Mostly copied from one image that holds the pages' shadows as well.
+    // Mostly copied from one image that holds the pages' shadows as well (the
+    // plate is always the same picture: its file tells it).
     const auto key = static_cast<juce::uint64>(
-        reinterpret_cast<juce::pointer_sized_uint>(background.getSource().getPixelData()));
+        reinterpret_cast<juce::pointer_sized_uint>(QXVBinaryData::backplate_dark_png));
     if (!shadowComposite.draw(
             g, [&](juce::Graphics& ig) { paintPlate(ig, nullptr); }, key))
         paintPlate(g, this);

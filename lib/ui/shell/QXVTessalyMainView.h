@@ -34,6 +34,8 @@
 class QXVTessalyMainView : public QXVMainViewBase, private juce::ComponentListener
 {
 public:
+    static constexpr int designWidth = 1100;
+    static constexpr int designHeight = 720;
     static constexpr int topBarHeight = 36;
     static juce::Rectangle<int> bottomPanelBounds() noexcept { return {92, 568, 995, 144}; }
 
@@ -63,6 +65,13 @@ public:
     // value in the log line.
     static int validStoredView(QXVProcessorInterface* processorInterface, const juce::var& stored,
                                const char* what);
+
+    // The device pixel size the editor's first paint will most likely draw the
+    // view at, told before there is a window: the stored editor scale (1 when
+    // none is stored; the nearest that fits when it does not fit the main
+    // display) on the main display's scale. The background's copy at that
+    // size is made on the thread that decodes it.
+    static juce::Point<int> expectedPixelSize(QXVProcessorInterface* processorInterface);
 
     // The background image as the last paint left it (its copy at the paint's pixel size).
     const QXVDrawnSizeImage& getBackground() const noexcept { return background; }

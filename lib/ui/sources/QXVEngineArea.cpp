@@ -30,12 +30,6 @@ QXVEngineArea::QXVEngineArea(QXVProcessorInterface* processorInterface) : QXVCom
     oscillatorPanel2 = std::make_unique<QXVOscillatorPanel>(processorInterface);
     oscillatorPanel2->setOscillatorIndex(2);
     addAndMakeVisible(*oscillatorPanel2);
-    granulatorPanel = std::make_unique<QXVGranulatorPanel>(processorInterface);
-    addChildComponent(*granulatorPanel);
-    smartOscPanel = std::make_unique<QXVSmartOscPanel>(processorInterface);
-    addChildComponent(*smartOscPanel);
-    samplerPanel = std::make_unique<QXVSamplerPanel>(processorInterface);
-    addChildComponent(*samplerPanel);
 
     listenForMessage(QXVMessageNames::INSTRUMENT_VIEW_TAB_CLICKED);
     listenForMessage(QXVMessageNames::PRESET_LOAD_FINISHED);
@@ -98,13 +92,93 @@ void QXVEngineArea::postTab(int tab)
         bus->postMessage(QXVMessageNames::INSTRUMENT_VIEW_TAB_CLICKED, tab, {}, {}, {});
 }
 
+juce::Component* QXVEngineArea::panelOf(int source) const noexcept
+{
+    switch (source)
+    {
+    case 0:
+        return oscillatorPanel1.get();
+    case 1:
+        return oscillatorPanel2.get();
+    case 2:
+        return granulatorPanel.get();
+    case 3:
+        return smartOscPanel.get();
+    case 4:
+        return samplerPanel.get();
+    default:
+        return nullptr;
+    }
+}
+
+juce::Component& QXVEngineArea::buildPanel(int source)
+{
+    if (auto* built = panelOf(source))
+        return *built;
+    auto* processor = getProcessorInterface();
+    juce::Component* panel = nullptr;
+    if (source == 2)
+        panel = (granulatorPanel = std::make_unique<QXVGranulatorPanel>(processor)).get();
+    else if (source == 3)
+        panel = (smartOscPanel = std::make_unique<QXVSmartOscPanel>(processor)).get();
+    else
+        panel = (samplerPanel = std::make_unique<QXVSamplerPanel>(processor)).get();
+    // In front of the panels of lower sources (and their shadows), as if
+    // built with them in source order; its shadow goes behind it.
+    int index = 0;
+    for (int lower = 0; lower < source; ++lower)
+        if (auto* other = panelOf(lower))
+            index = juce::jmax(index, getIndexOfChildComponent(other) + 1);
+    addChildComponent(panel, index);
+    layOutPanel(source);
+    updatePanelFrameCallbacks();
+    return *panel;
+}
+
+QXVGranulatorPanel& QXVEngineArea::getGranulatorPanel()
+{
+    buildPanel(2);
+    return *granulatorPanel;
+}
+
+QXVSmartOscPanel& QXVEngineArea::getSmartOscPanel()
+{
+    buildPanel(3);
+    return *smartOscPanel;
+}
+
+QXVSamplerPanel& QXVEngineArea::getSamplerPanel()
+{
+    buildPanel(4);
+    return *samplerPanel;
+}
+
+void QXVEngineArea::layOutPanel(int source)
+{
+    auto* panel = panelOf(source);
+    if (panel == nullptr)
+        return;
+    const int rightColumn = inset + columnWidth + inset;
+    switch (source)
+    {
+    case 0:
+    case 3:
+        panel->setBounds(inset, inset, columnWidth, panelHeight);
+        break;
+    case 1:
+    case 4:
+        panel->setBounds(rightColumn, inset, columnWidth, panelHeight);
+        break;
+    default:
+        panel->setBounds(inset, inset, 2 * columnWidth + inset, panelHeight);
+        break;
+    }
+}
+
 void QXVEngineArea::resized()
 {
-    oscillatorPanel1->setBounds(inset, inset, columnWidth, panelHeight);
-    oscillatorPanel2->setBounds(inset + columnWidth + inset, inset, columnWidth, panelHeight);
-    granulatorPanel->setBounds(inset, inset, 2 * columnWidth + inset, panelHeight);
-    smartOscPanel->setBounds(inset, inset, columnWidth, panelHeight);
-    samplerPanel->setBounds(inset + columnWidth + inset, inset, columnWidth, panelHeight);
+    for (int source = 0; source < 5; ++source)
+        layOutPanel(source);
 }
 
 void QXVEngineArea::visibilityChanged()
@@ -119,12 +193,9 @@ void QXVEngineArea::updatePanelFrameCallbacks()
     // editor and its window) is the host's: a page is never suspended for it.
     auto* page = getParentComponent();
     const bool areaHidden = !isVisible() || (page != nullptr && !page->isVisible());
-    for (juce::Component* panel : {static_cast<juce::Component*>(oscillatorPanel1.get()),
-                                   static_cast<juce::Component*>(oscillatorPanel2.get()),
-                                   static_cast<juce::Component*>(granulatorPanel.get()),
-                                   static_cast<juce::Component*>(smartOscPanel.get()),
-                                   static_cast<juce::Component*>(samplerPanel.get())})
-        setFrameCallbacksSuspendedBelow(*panel, areaHidden || !panel->isVisible());
+    for (int source = 0; source < 5; ++source)
+        if (auto* panel = panelOf(source))
+            setFrameCallbacksSuspendedBelow(*panel, areaHidden || !panel->isVisible());
 }
 
 void QXVEngineArea::handleMessage(const QXVMessage* message)
@@ -150,11 +221,16 @@ void QXVEngineArea::selectTab(const juce::var& value)
     int toStore = previous;
     if (tab <= 2)
     {
-        oscillatorPanel1->setVisible(tab == 0);
-        oscillatorPanel2->setVisible(tab == 0);
-        granulatorPanel->setVisible(tab == 1);
-        smartOscPanel->setVisible(tab == 2);
-        samplerPanel->setVisible(tab == 2);
+        if (tab == 1)
+            buildPanel(2);
+        else if (tab == 2)
+        {
+            buildPanel(3);
+            buildPanel(4);
+        }
+        for (int source = 0; source < 5; ++source)
+            if (auto* panel = panelOf(source))
+                panel->setVisible(source <= 1 ? tab == 0 : (source == 2 ? tab == 1 : tab == 2));
         toStore = tab;
         updatePanelFrameCallbacks();
     }

@@ -15,8 +15,10 @@
 // modulation area), keeps the tab in the session tree and records
 // "panel_opened" when the tab changes. After a preset load it moves to a tab
 // whose sources are on when the stored one shows none. At construction it
-// posts the session's tab, so that it and the tab bar return to it. Every
-// page stays alive; a hidden page holds no frame callback. Message thread.
+// posts the session's tab, so that it and the tab bar return to it. The
+// granulator, sub-oscillator and sampler panels are built when their tab first
+// shows (or when asked for), each at its place in the z-order; once built, a
+// panel stays alive, and a hidden one holds no frame callback. Message thread.
 class QXVEngineArea : public QXVComponent
 {
 public:
@@ -52,11 +54,20 @@ public:
         return index == 2 ? *oscillatorPanel2 : *oscillatorPanel1;
     }
     QXVOscillatorPanel& getWavetablePanel(int index) noexcept { return getOscillatorPanel(index); }
-    QXVGranulatorPanel& getGranulatorPanel() noexcept { return *granulatorPanel; }
-    QXVSmartOscPanel& getSmartOscPanel() noexcept { return *smartOscPanel; }
-    QXVSamplerPanel& getSamplerPanel() noexcept { return *samplerPanel; }
+    // Built first when asked for, hidden unless their tab shows.
+    QXVGranulatorPanel& getGranulatorPanel();
+    QXVSmartOscPanel& getSmartOscPanel();
+    QXVSamplerPanel& getSamplerPanel();
+    // Whether the panel of source 2 .. 4 is built yet (sources 0 and 1 always are).
+    bool isPanelBuilt(int source) const noexcept { return panelOf(source) != nullptr; }
 
 private:
+    // The panel of source 0 .. 4, null while not built.
+    juce::Component* panelOf(int source) const noexcept;
+    // Builds the panel of source 2 .. 4 if it is not yet, hidden, laid out
+    // and in front of the panels of lower sources and behind the others.
+    juce::Component& buildPanel(int source);
+    void layOutPanel(int source);
     void selectTab(const juce::var& value);
     void correctTabAfterPresetLoad();
     void postTab(int tab);

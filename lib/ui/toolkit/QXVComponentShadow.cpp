@@ -85,23 +85,8 @@ void QXVComponentShadow::paint(juce::Graphics& g)
     if (!target->getTransform().isIdentity())
         g.addTransform(target->getTransform());
 
-    auto& active = shared != nullptr ? *shared : *renderer;
-    active.setStyle(style);
-    active.setMargin(margin, margin);
-    juce::Path outline;
-    if (useCustomOutline)
-        outline = customOutline;
-    else
-        outline.addRectangle(0.0f, 0.0f, static_cast<float>(target->getWidth()),
-                             static_cast<float>(target->getHeight()));
-    // A shared cache holds the last shape drawn through it: another shape or size renders anew.
-    if (shared != nullptr)
-    {
-        const auto& cached = shared->getCachedImage();
-        if (!QXVShadowRenderer::outlinesEqual(outline, shared->getLastOutline()) || !cached.isValid() ||
-            cached.getWidth() != getWidth() || cached.getHeight() != getHeight())
-            shared->markStale();
-    }
+    auto outline = currentOutline();
+    auto& active = readyRenderer(outline);
     // What the clip leaves out, for the renderer to draw around: the opaque
     // siblings in front (the framework leaves them out), and what is left out here.
     juce::RectangleList<int> excluded;
@@ -148,6 +133,41 @@ void QXVComponentShadow::paint(juce::Graphics& g)
     if (!g.isClipEmpty())
         ++drawCount;
     active.render(g, getLocalBounds(), std::move(outline), excluded);
+}
+
+juce::Path QXVComponentShadow::currentOutline() const
+{
+    juce::Path outline;
+    if (useCustomOutline)
+        outline = customOutline;
+    else if (target != nullptr)
+        outline.addRectangle(0.0f, 0.0f, static_cast<float>(target->getWidth()),
+                             static_cast<float>(target->getHeight()));
+    return outline;
+}
+
+QXVShadowRenderer& QXVComponentShadow::readyRenderer(const juce::Path& outline)
+{
+    auto& active = shared != nullptr ? *shared : *renderer;
+    active.setStyle(style);
+    active.setMargin(margin, margin);
+    // A shared cache holds the last shape drawn through it: another shape or size renders anew.
+    if (shared != nullptr)
+    {
+        const auto& cached = shared->getCachedImage();
+        if (!QXVShadowRenderer::outlinesEqual(outline, shared->getLastOutline()) || !cached.isValid() ||
+            cached.getWidth() != getWidth() || cached.getHeight() != getHeight())
+            shared->markStale();
+    }
+    return active;
+}
+
+void QXVComponentShadow::prepareRender()
+{
+    if (target == nullptr || (hideWhenDisabled && !target->isEnabled()) || !drawingEnabled)
+        return;
+    const auto outline = currentOutline();
+    readyRenderer(outline).prepare(getLocalBounds(), outline);
 }
 
 void QXVComponentShadow::setCompositedArea(juce::RectangleList<int> area)

@@ -51,6 +51,9 @@ public:
     // Paints the shadow into that image: the whole of the clip, also under
     // the target's opaque descendants (whose copies of what lies beneath take it from there).
     void paintIntoComposite(juce::Graphics& g);
+    // Renders the shadow's layers now if its cache is stale, drawing nothing
+    // (its next paint draws from the cache).
+    void prepareRender();
     // Paints that drew some of the shadow (a clip left after what covers it).
     int getDrawCount() const noexcept { return drawCount; }
 
@@ -61,6 +64,9 @@ public:
 
 private:
     void followBounds();
+    juce::Path currentOutline() const;
+    // The renderer it draws through, loaded with its style and margin for that outline.
+    QXVShadowRenderer& readyRenderer(const juce::Path& outline);
     void followParent();
 
     juce::Component* target = nullptr;

@@ -1,12 +1,12 @@
 #include "ui/toolkit/QXVDrawnSizeImage.h"
 
 #include "ui/toolkit/QXVDrawingHelpers.h"
-#include "ui/toolkit/QXVEmbeddedImages.h"
 
 #include <cmath>
 
-void QXVDrawnSizeImage::setSource(const juce::Image& newSource)
+void QXVDrawnSizeImage::setSource(const juce::Image& newSource, bool unchanging)
 {
+    sourceUnchanging = unchanging;
     if (newSource == source)
         return;
     source = newSource;
@@ -15,21 +15,41 @@ void QXVDrawnSizeImage::setSource(const juce::Image& newSource)
     opaqueArea = {};
 }
 
-void QXVDrawnSizeImage::findOpaquePart()
+QXVEmbeddedImages::Resampled QXVDrawnSizeImage::resample(const juce::Image& source, int pixelWidth,
+                                                         int pixelHeight)
 {
-    opaqueCopy = {};
-    opaqueArea = largestOpaqueRectangle(drawn);
-    if (static_cast<juce::int64>(opaqueArea.getWidth()) * opaqueArea.getHeight() < minimumOpaquePixels)
+    QXVEmbeddedImages::Resampled made;
+    if (!source.isValid() || pixelWidth < 1 || pixelHeight < 1)
+        return made;
+    auto& drawn = made.drawn;
+    if (source.getWidth() == pixelWidth && source.getHeight() == pixelHeight)
     {
-        opaqueArea = {};
-        return;
+        drawn = source;
     }
-    opaqueCopy = drawn.getFormat() == juce::Image::RGB && opaqueArea == drawn.getBounds()
-                     ? drawn
-                     : copyToRgb(drawn, opaqueArea);
+    else
+    {
+        drawn = juce::Image(juce::Image::ARGB, pixelWidth, pixelHeight, true);
+        juce::Graphics ig(drawn);
+        ig.drawImageTransformed(
+            source, juce::AffineTransform::scale(
+                        static_cast<float>(pixelWidth) / static_cast<float>(source.getWidth()),
+                        static_cast<float>(pixelHeight) / static_cast<float>(source.getHeight())));
+    }
+    // The largest opaque part, as an RGB copy.
+    made.opaqueArea = largestOpaqueRectangle(drawn);
+    if (static_cast<juce::int64>(made.opaqueArea.getWidth()) * made.opaqueArea.getHeight() <
+        minimumOpaquePixels)
+    {
+        made.opaqueArea = {};
+        return made;
+    }
+    made.opaqueCopy = drawn.getFormat() == juce::Image::RGB && made.opaqueArea == drawn.getBounds()
+                          ? drawn
+                          : copyToRgb(drawn, made.opaqueArea);
     // A resampled copy that is opaque throughout is needed only as RGB.
-    if (opaqueArea == drawn.getBounds() && drawn != source)
-        drawn = opaqueCopy;
+    if (made.opaqueArea == drawn.getBounds() && drawn != source)
+        drawn = made.opaqueCopy;
+    return made;
 }
 
 namespace
@@ -58,32 +78,17 @@ bool QXVDrawnSizeImage::prepareAt(float scale, int pixelWidth, int pixelHeight)
     if (drawn.isValid() && scale == drawnScale && drawn.getWidth() == pixelWidth &&
         drawn.getHeight() == pixelHeight)
         return false;
-    // An embedded picture's copy at this size may be kept from an editor before.
-    QXVEmbeddedImages::Resampled kept;
-    if (QXVEmbeddedImages::findResampled(source, pixelWidth, pixelHeight, kept))
+    // An embedded picture's copy at this size may be kept from an editor
+    // before, or made by the thread that decoded it.
+    QXVEmbeddedImages::Resampled made;
+    if (!QXVEmbeddedImages::findResampled(source, pixelWidth, pixelHeight, made))
     {
-        drawn = kept.drawn;
-        opaqueCopy = kept.opaqueCopy;
-        opaqueArea = kept.opaqueArea;
+        made = resample(source, pixelWidth, pixelHeight);
+        QXVEmbeddedImages::keepResampled(source, pixelWidth, pixelHeight, made, sourceUnchanging);
     }
-    else
-    {
-        if (source.getWidth() == pixelWidth && source.getHeight() == pixelHeight)
-        {
-            drawn = source;
-        }
-        else
-        {
-            drawn = juce::Image(juce::Image::ARGB, pixelWidth, pixelHeight, true);
-            juce::Graphics ig(drawn);
-            ig.drawImageTransformed(
-                source, juce::AffineTransform::scale(
-                            static_cast<float>(pixelWidth) / static_cast<float>(source.getWidth()),
-                            static_cast<float>(pixelHeight) / static_cast<float>(source.getHeight())));
-        }
-        findOpaquePart();
-        QXVEmbeddedImages::keepResampled(source, pixelWidth, pixelHeight, {drawn, opaqueCopy, opaqueArea});
-    }
+    drawn = made.drawn;
+    opaqueCopy = made.opaqueCopy;
+    opaqueArea = made.opaqueArea;
     drawnScale = scale;
     ++builds;
     return true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/toolkit/QXVEmbeddedImages.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // An image drawn stretched into an area, kept resampled at the device pixel
@@ -15,8 +17,10 @@ public:
     QXVDrawnSizeImage() = default;
     explicit QXVDrawnSizeImage(const juce::Image& source) { setSource(source); }
 
-    // A different image drops the resampled one.
-    void setSource(const juce::Image& newSource);
+    // A different image drops the resampled one. `unchanging`: its owner
+    // never draws into it again (a kept render), so its resampled copies are
+    // kept and shared as an embedded picture's are.
+    void setSource(const juce::Image& newSource, bool unchanging = false);
     const juce::Image& getSource() const noexcept { return source; }
 
     // Draws the image stretched into the area (its size rounded to whole
@@ -47,15 +51,19 @@ public:
     // Opaque parts smaller than this (device pixels) are blended with the rest.
     static constexpr int minimumOpaquePixels = 4096;
 
+    // The source resampled to that pixel size with its opaque part, as a draw
+    // at that size makes it. Touches nothing else: safe on any thread.
+    static QXVEmbeddedImages::Resampled resample(const juce::Image& source, int pixelWidth, int pixelHeight);
+
 private:
     // prepare for a pixel size and scale already worked out.
     bool prepareAt(float scale, int pixelWidth, int pixelHeight);
-    void findOpaquePart();
     // At a fractional scale: the whole image, blended around its RGB part.
     void drawUnclipped(juce::Graphics& g, const juce::AffineTransform& placed) const;
 
     juce::Image source, drawn, opaqueCopy;
     juce::Rectangle<int> opaqueArea;
+    bool sourceUnchanging = false;
     float drawnScale = 0.0f;
     int builds = 0;
 };

@@ -1,10 +1,12 @@
 #include "QXVEmbeddedImages.h"
 
+#include "ui/toolkit/QXVDrawnSizeImage.h"
 #include "ui/toolkit/QXVShadowRenderer.h"
 
 #include <algorithm>
 #include <future>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -17,6 +19,10 @@ struct Embedded
 {
     juce::Image image;
     std::shared_future<juce::Image> pending; // valid while a prefetch decodes it
+    // A prefetch's thread (decode, then the resampled copy at that size when
+    // one was asked for): letting the entry go waits for it.
+    std::shared_future<void> job;
+    int resampledWidth = 0, resampledHeight = 0;
 };
 
 struct FilePicture
@@ -115,6 +121,7 @@ juce::Image QXVEmbeddedImages::get(const void* data, size_t size)
         }
     }
     auto image = pending.valid() ? pending.get() : decode(data, size);
+    decltype(s.images)::node_type dropped; // let go outside the lock (its job is waited for)
     const std::lock_guard<std::mutex> held(s.lock);
     const auto found = s.images.find(key);
     if (found != s.images.end() && !found->second.pending.valid())
@@ -122,7 +129,7 @@ juce::Image QXVEmbeddedImages::get(const void* data, size_t size)
     if (!image.isValid())
     {
         if (found != s.images.end())
-            s.images.erase(found);
+            dropped = s.images.extract(found);
         return image;
     }
     auto& entry = s.images[key];
@@ -131,26 +138,37 @@ juce::Image QXVEmbeddedImages::get(const void* data, size_t size)
     return image;
 }
 
-void QXVEmbeddedImages::prefetch(std::initializer_list<std::pair<const void*, int>> files)
+namespace
 {
+// A prefetch's thread: the decode (handed to those waiting for it and kept),
+// then the resampled copy when a size was asked for.
+void decodeAhead(Key key, int width, int height, const std::shared_ptr<std::promise<juce::Image>>& decoded)
+{
+    auto image = decode(key.first, key.second);
+    decoded->set_value(image);
+    if (!image.isValid())
+        return;
     auto& s = store();
-    const std::lock_guard<std::mutex> held(s.lock);
-    for (const auto& [data, size] : files)
     {
-        if (data == nullptr || size <= 0)
-            continue;
-        const Key key(data, static_cast<size_t>(size));
-        if (s.images.count(key) != 0)
-            continue;
-        s.images[key].pending =
-            std::async(std::launch::async, [key] { return decode(key.first, key.second); }).share();
+        const std::lock_guard<std::mutex> held(s.lock);
+        const auto found = s.images.find(key);
+        if (found == s.images.end())
+            return; // let go meanwhile
+        if (found->second.pending.valid())
+        {
+            found->second.image = image;
+            found->second.pending = {};
+        }
     }
+    if (width < 1 || height < 1)
+        return;
+    auto resampled = QXVDrawnSizeImage::resample(image, width, height);
+    QXVEmbeddedImages::keepResampled(image, width, height, resampled);
 }
 
-bool QXVEmbeddedImages::findResampled(const juce::Image& source, int width, int height, Resampled& out)
+bool findKeptResampledLocked(Store& s, const juce::Image& source, int width, int height,
+                             QXVEmbeddedImages::Resampled& out)
 {
-    auto& s = store();
-    const std::lock_guard<std::mutex> held(s.lock);
     auto& kept = s.resampled;
     for (auto it = kept.begin(); it != kept.end(); ++it)
         if (it->source.getPixelData() == source.getPixelData() && it->width == width && it->height == height)
@@ -161,13 +179,59 @@ bool QXVEmbeddedImages::findResampled(const juce::Image& source, int width, int 
         }
     return false;
 }
+} // namespace
 
-void QXVEmbeddedImages::keepResampled(const juce::Image& source, int width, int height,
-                                      const Resampled& resampled)
+void QXVEmbeddedImages::prefetch(std::initializer_list<Prefetch> files)
 {
     auto& s = store();
     const std::lock_guard<std::mutex> held(s.lock);
-    if (!isKeptLocked(s, source))
+    for (const auto& file : files)
+    {
+        if (file.data == nullptr || file.size <= 0)
+            continue;
+        const Key key(file.data, static_cast<size_t>(file.size));
+        if (s.images.count(key) != 0)
+            continue;
+        const bool resampled = file.resampledWidth > 0 && file.resampledHeight > 0;
+        const int width = resampled ? file.resampledWidth : 0, height = resampled ? file.resampledHeight : 0;
+        auto decoded = std::make_shared<std::promise<juce::Image>>();
+        auto& entry = s.images[key];
+        entry.pending = decoded->get_future().share();
+        entry.resampledWidth = width;
+        entry.resampledHeight = height;
+        entry.job = std::async(std::launch::async,
+                               [key, width, height, decoded] { decodeAhead(key, width, height, decoded); })
+                        .share();
+    }
+}
+
+bool QXVEmbeddedImages::findResampled(const juce::Image& source, int width, int height, Resampled& out)
+{
+    auto& s = store();
+    std::shared_future<void> making;
+    {
+        const std::lock_guard<std::mutex> held(s.lock);
+        if (findKeptResampledLocked(s, source, width, height, out))
+            return true;
+        const auto* pixels = source.getPixelData();
+        for (const auto& [key, entry] : s.images)
+            if (pixels != nullptr && entry.image.getPixelData() == pixels && entry.job.valid() &&
+                entry.resampledWidth == width && entry.resampledHeight == height)
+                making = entry.job;
+    }
+    if (!making.valid())
+        return false;
+    making.wait(); // a prefetch is making this very copy
+    const std::lock_guard<std::mutex> held(s.lock);
+    return findKeptResampledLocked(s, source, width, height, out);
+}
+
+void QXVEmbeddedImages::keepResampled(const juce::Image& source, int width, int height,
+                                      const Resampled& resampled, bool unchanging)
+{
+    auto& s = store();
+    const std::lock_guard<std::mutex> held(s.lock);
+    if (!source.isValid() || (!unchanging && !isKeptLocked(s, source)))
         return;
     s.resampled.push_back({source, width, height, resampled});
     if (s.resampled.size() > static_cast<size_t>(keptResampled))

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <initializer_list>
-#include <utility>
 
 // The decoded pictures of embedded image files (and of a few files on disk),
 // kept per file for the whole process while an instance or an editor lives:
@@ -21,10 +20,19 @@ inline juce::Image get(const void* data, int size)
 {
     return get(data, size > 0 ? static_cast<size_t>(size) : size_t{0});
 }
+// An embedded image file to decode ahead. With a pixel size, its resampled
+// copy at that size (see Resampled) is made on the same thread once decoded,
+// for a view that knows the size it will draw it at before it paints.
+struct Prefetch
+{
+    const void* data = nullptr;
+    int size = 0;
+    int resampledWidth = 0, resampledHeight = 0;
+};
 // Starts decoding those embedded files that are not kept yet, each on a
 // thread of its own, so that the caller builds meanwhile; get waits for one
-// still being decoded.
-void prefetch(std::initializer_list<std::pair<const void*, int>> files);
+// still being decoded, findResampled for a resampled copy still being made.
+void prefetch(std::initializer_list<Prefetch> files);
 // The picture of an image file on disk, decoded again when the file changed;
 // the 64 requested last are kept.
 juce::Image getFromFile(const juce::File& file);
@@ -37,12 +45,15 @@ struct Resampled
     juce::Image drawn, opaqueCopy;
     juce::Rectangle<int> opaqueArea;
 };
-// The resampled copy of a kept embedded picture at that size, when one was kept.
+// The resampled copy of a kept embedded picture at that size, when one was
+// kept (or is being made by a prefetch: then it waits for it).
 bool findResampled(const juce::Image& source, int width, int height, Resampled& out);
-// Keeps a resampled copy of the picture, if it is a kept embedded one (the
-// 32 kept last).
-void keepResampled(const juce::Image& source, int width, int height, const Resampled& resampled);
-static constexpr int keptResampled = 32;
+// Keeps a resampled copy of the picture, if it is a kept embedded one or one
+// its owner never draws into again (`unchanging`: a kept shadow's render);
+// the 64 kept last.
+void keepResampled(const juce::Image& source, int width, int height, const Resampled& resampled,
+                   bool unchanging = false);
+static constexpr int keptResampled = 64;
 
 // Lets every kept picture go.
 void clear();

@@ -88,9 +88,6 @@ void QXVShadowComposite::build(float scale, const std::function<void(juce::Graph
     const int height = juce::roundToInt(static_cast<float>(owner.getHeight()) * scale);
     if (!image.isValid() || image.getWidth() != width || image.getHeight() != height)
         image = juce::Image(juce::Image::RGB, width, height, false);
-    juce::Graphics ig(image);
-    ig.addTransform(juce::AffineTransform::scale(scale));
-    paintBackground(ig);
 
     // Each shadow goes in where no sibling below it lies (other than the
     // shadows drawn in already, which it goes over in their stacking order).
@@ -110,13 +107,22 @@ void QXVShadowComposite::build(float scale, const std::function<void(juce::Graph
         if (area.isEmpty())
             continue;
         area.offsetAll(-shadow->getX(), -shadow->getY());
-        {
-            const juce::Graphics::ScopedSaveState saved(ig);
-            ig.setOrigin(shadow->getPosition());
-            ig.reduceClipRegion(area);
-            shadow->paintIntoComposite(ig);
-        }
         composited.emplace_back(shadow, area);
+    }
+    // Their layers first: they need nothing of the background, which may
+    // still be in the making on another thread.
+    for (auto& [shadow, area] : composited)
+        shadow->prepareRender();
+
+    juce::Graphics ig(image);
+    ig.addTransform(juce::AffineTransform::scale(scale));
+    paintBackground(ig);
+    for (auto& [shadow, area] : composited)
+    {
+        const juce::Graphics::ScopedSaveState saved(ig);
+        ig.setOrigin(shadow->getPosition());
+        ig.reduceClipRegion(area);
+        shadow->paintIntoComposite(ig);
     }
 }
 

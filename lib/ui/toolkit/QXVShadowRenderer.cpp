@@ -210,13 +210,7 @@ void QXVShadowRenderer::render(juce::Graphics& g, juce::Rectangle<int> area, juc
         lastOutline = std::move(outline);
         return;
     }
-    if (!cacheValid)
-    {
-        renderLayers(area, outline);
-        // The layers may have been drawn into the same image object again.
-        drawnImage.setSource({});
-        drawnImage.setSource(cachedImage);
-    }
+    prepare(area, outline);
 
     const juce::Graphics::ScopedSaveState saved(g);
     const bool unscaled = std::abs(g.getInternalContext().getPhysicalPixelScaleFactor() - 1.0f) < 1.0e-3f;
@@ -243,6 +237,17 @@ void QXVShadowRenderer::render(juce::Graphics& g, juce::Rectangle<int> area, juc
     else
         drawnImage.draw(g, area.toFloat());
     lastOutline = std::move(outline);
+}
+
+void QXVShadowRenderer::prepare(juce::Rectangle<int> area, const juce::Path& outline)
+{
+    if (cacheValid || area.isEmpty())
+        return;
+    renderLayers(area, outline);
+    // A render is a new image that is never drawn into again (it may be kept
+    // and shared): its copies at other scales are shared as well.
+    drawnImage.setSource({});
+    drawnImage.setSource(cachedImage, true);
 }
 
 bool QXVShadowRenderer::findKept(const juce::Rectangle<int>& area, const juce::Path& outline)

@@ -54,6 +54,10 @@ public:
     void render(juce::Graphics& g, juce::Rectangle<int> area, juce::Path outline,
                 const juce::RectangleList<int>& leftOut = {});
 
+    // Renders the layers for that area and outline when the cache is stale,
+    // drawing nothing: a render that follows draws from the cache.
+    void prepare(juce::Rectangle<int> area, const juce::Path& outline);
+
     // Whether the interior of the outline is left out of the draw: for an
     // outer shadow whose target paints over it (no inner layer), the pixels
     // under the target are never seen. Off unless its owner turns it on.
@@ -68,6 +72,8 @@ public:
     bool isCacheValid() const noexcept { return cacheValid; }
     const juce::Path& getLastOutline() const noexcept { return lastOutline; }
     const juce::Image& getCachedImage() const noexcept { return cachedImage; }
+    // The cached image's copy at the last paint's device scale (when not 1).
+    const QXVDrawnSizeImage& getScaledCopy() const noexcept { return drawnImage; }
     // How often the layers were rendered (the stale branch ran).
     int getRenderCount() const noexcept { return renderCount; }
 

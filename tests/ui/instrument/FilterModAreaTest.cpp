@@ -33,6 +33,7 @@
 #include <cmath>
 #include <memory>
 #include <thread>
+#include <vector>
 
 using namespace tessaly::test::ui;
 using tessaly::test::dispatchUntil;
@@ -160,6 +161,44 @@ TEST_F(FilterModAreaTest, PagesFollowTheProcessingTabsAndAreStored)
     EXPECT_TRUE(again->getMixerPanel().isVisible());
     EXPECT_EQ(analytics()["last_panel_opened"], "none");
     EXPECT_EQ(again->getTitle(), "Mix");
+}
+
+// The FM and AM page and the mixer are built as their tab first shows, in
+// either order, in front of the filters and the routing buttons and the mixer
+// in front of the FM and AM page, as when the area was built with all three.
+TEST_F(FilterModAreaTest, TheOtherPagesAreBuiltAsTheirTabFirstShowsInTheirZOrder)
+{
+    const auto& key = viewKeys().INSTRUMENT_VIEW_SELECTED_TAB_FILTER_MOD;
+    const struct
+    {
+        std::vector<int> tabs;
+        bool amfmBuilt, mixerBuilt;
+    } cases[] = {{{}, false, false},
+                 {{4}, true, false},
+                 {{5}, false, true},
+                 {{5, 4}, true, true},
+                 {{4, 5, 3}, true, true}};
+    for (const auto& c : cases)
+    {
+        session().removeProperty(key, nullptr);
+        auto area = makeArea();
+        for (int tab : c.tabs)
+            post(QXVMessageNames::INSTRUMENT_VIEW_TAB_CLICKED, tab);
+        EXPECT_EQ(area->isAMFMViewBuilt(), c.amfmBuilt);
+        EXPECT_EQ(area->isMixerPanelBuilt(), c.mixerBuilt);
+        const int page = area->getProcessingTab();
+        // Asked for, a page not built yet comes hidden and laid out.
+        auto& amfm = area->getAMFMView();
+        auto& mixer = area->getMixerPanel();
+        EXPECT_EQ(amfm.isVisible(), page == 4);
+        EXPECT_EQ(mixer.isVisible(), page == 5);
+        EXPECT_EQ(amfm.getBounds(), area->getLocalBounds());
+        EXPECT_EQ(mixer.getBounds(), area->getLocalBounds());
+        const int buttons = juce::jmax(area->getIndexOfChildComponent(&area->getSeriesButton()),
+                                       area->getIndexOfChildComponent(&area->getParallelButton()));
+        EXPECT_GT(area->getIndexOfChildComponent(&amfm), buttons);
+        EXPECT_GT(area->getIndexOfChildComponent(&mixer), area->getIndexOfChildComponent(&amfm));
+    }
 }
 
 TEST_F(FilterModAreaTest, RoutingButtonsWriteTheRoutingAndThePanelsFollowIt)

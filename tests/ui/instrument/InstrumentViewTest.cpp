@@ -16,6 +16,7 @@
 #include <cmath>
 #include <functional>
 #include <set>
+#include <vector>
 
 using namespace tessaly::test::ui;
 using tessaly::test::dispatchUntil;
@@ -313,6 +314,75 @@ TEST_F(InstrumentViewTest, TabsSelectOnePerGroupAndTheAreasFollow)
     EXPECT_EQ(static_cast<int>(bus.messages[0].value1), 2);
     EXPECT_EQ(again->getTabBar().getSelectedTab(true), 2);
     EXPECT_EQ(visiblePanels(again->getEngineArea()), "Sub Oscillator, Sampler");
+}
+
+// The granulator, sub-oscillator and sampler panels are built as their tab
+// first shows, whatever the order the tabs are visited in: each lies in front
+// of the panels of lower sources and behind those of higher ones, where it
+// lay when all five were built together.
+TEST_F(InstrumentViewTest, AnEngineTabsPanelsAreBuiltAsItFirstShowsInSourceOrder)
+{
+    const struct
+    {
+        std::vector<int> tabs;
+        const char* shown; // the panels visible after the last tab
+    } cases[] = {{{}, "Osc A, Osc B"},
+                 {{2, 1}, "Granular"},
+                 {{1, 2}, "Sub Oscillator, Sampler"},
+                 {{2, 0}, "Osc A, Osc B"},
+                 {{1, 0, 2}, "Sub Oscillator, Sampler"}};
+    const auto panelOf = [](QXVEngineArea& area, int source) -> juce::Component&
+    {
+        switch (source)
+        {
+        case 0:
+        case 1:
+            return area.getOscillatorPanel(source + 1);
+        case 2:
+            return area.getGranulatorPanel();
+        case 3:
+            return area.getSmartOscPanel();
+        default:
+            return area.getSamplerPanel();
+        }
+    };
+    // The built panels lie in source order, front to back.
+    const auto expectSourceOrder = [&](QXVEngineArea& area, const char* when)
+    {
+        int lastIndex = -1;
+        for (int source = 0; source < 5; ++source)
+            if (area.isPanelBuilt(source))
+            {
+                const int index = area.getIndexOfChildComponent(&panelOf(area, source));
+                EXPECT_GT(index, lastIndex) << "source " << source << " behind a lower one " << when;
+                lastIndex = index;
+            }
+    };
+    for (const auto& c : cases)
+    {
+        session().removeProperty(viewKeys().INSTRUMENT_VIEW_SELECTED_TAB_ENGINE, nullptr);
+        auto view = makeView();
+        auto& area = view->getEngineArea();
+        std::set<int> expectedBuilt{0, 1};
+        for (int tab : c.tabs)
+        {
+            post(QXVMessageNames::INSTRUMENT_VIEW_TAB_CLICKED, tab);
+            if (tab == 1)
+                expectedBuilt.insert(2);
+            if (tab == 2)
+                expectedBuilt.insert({3, 4});
+        }
+        for (int source = 0; source < 5; ++source)
+            EXPECT_EQ(area.isPanelBuilt(source), expectedBuilt.count(source) == 1) << source;
+        expectSourceOrder(area, "after the tabs");
+        EXPECT_EQ(visiblePanels(area), c.shown);
+        // Asked for, the panels not built yet come hidden, laid out and in order.
+        EXPECT_EQ(area.getSamplerPanel().getBounds(), juce::Rectangle<int>(354, 7, 340, 406));
+        EXPECT_EQ(area.getGranulatorPanel().getBounds(), juce::Rectangle<int>(7, 7, 687, 406));
+        EXPECT_EQ(area.getSmartOscPanel().getBounds(), juce::Rectangle<int>(7, 7, 340, 406));
+        EXPECT_EQ(visiblePanels(area), c.shown);
+        expectSourceOrder(area, "once all are built");
+    }
 }
 
 TEST_F(InstrumentViewTest, EachAreaRecordsOnlyAChangeOfItsTab)

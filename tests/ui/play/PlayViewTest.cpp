@@ -458,6 +458,38 @@ TEST_F(PlayViewTest, TheMainViewShowsThePlayViewBehindTheTopBar)
     EXPECT_TRUE(view.isVisible());
 }
 
+// A play page built hidden behind the start page leaves its cover alone until
+// it first shows; then, before it paints, it holds what a page built alone holds.
+TEST_F(PlayViewTest, APageBuiltHiddenAnalysesItsCoverAsItFirstShows)
+{
+    pi()->getGlobalInfo()->setProperty(viewKeys().DEFAULT_VIEW, 0); // the editor opens on the engine page
+    auto& main = *instance.openEditor().getMainView();
+    auto& hidden = main.getPlayView();
+    ASSERT_FALSE(hidden.isVisible());
+    EXPECT_EQ(hidden.getAnalysisCount(), 0) << "a hidden page analysed its cover";
+
+    const auto alone = makeView();
+    main.showView(QXVMainPage::Play);
+    ASSERT_TRUE(hidden.isVisible());
+    EXPECT_GE(hidden.getAnalysisCount(), 1);
+    EXPECT_TRUE(hidden.getPackImage().isValid());
+    EXPECT_EQ(hidden.getPackImage().getBounds(), alone->getPackImage().getBounds());
+    EXPECT_EQ(hidden.getDerivedColour(), alone->getDerivedColour());
+    ASSERT_EQ(hidden.palette.size(), alone->palette.size());
+    for (size_t i = 0; i < hidden.palette.size(); ++i)
+        EXPECT_EQ(hidden.palette[i].colour, alone->palette[i].colour) << i;
+    // The backdrop is drawn from the derived tint (its top row), not left empty.
+    const auto tint = hidden.getDerivedColour();
+    for (int x : {0, 400, 1099})
+    {
+        const auto top = hidden.backgroundImage.getPixelAt(x, 0);
+        EXPECT_NEAR(top.getRed(), tint.getRed(), 1) << x;
+        EXPECT_NEAR(top.getGreen(), tint.getGreen(), 1) << x;
+        EXPECT_NEAR(top.getBlue(), tint.getBlue(), 1) << x;
+    }
+    EXPECT_NE(hidden.backgroundImage.getPixelAt(10, 600).getARGB(), 0xff000000u);
+}
+
 // Editors opened and closed with the play view shown leave no button, style
 // or listener behind: the messages the view hears reach nobody afterwards.
 TEST_F(PlayViewTest, OpeningAndClosingTheEditorLeavesNothingOfThePlayViewBehind)

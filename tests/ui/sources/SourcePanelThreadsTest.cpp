@@ -269,6 +269,10 @@ TEST_F(SourcePanelThreads, ClosingTheEditorWhileItRendersLeavesNothingBehind)
         ASSERT_TRUE(render.waitForBlocks(10));
         auto& editor = instance.openEditor();
         editor.setVisible(true);
+        // The sub and sampler tab's panels, built (hidden) as that tab would build them.
+        auto& area = editor.getMainView()->getInstrumentView().getEngineArea();
+        area.getSamplerPanel();
+        area.getSmartOscPanel();
         auto* sampler = findIn<QXVSamplerPanel>(editor);
         auto* smart = findIn<QXVSmartOscPanel>(editor);
         ASSERT_NE(sampler, nullptr);

@@ -35,6 +35,20 @@ juce::Image shadowOf(QXVShadowRenderer& renderer, float corner)
     return target;
 }
 
+// The same shadow drawn at the device scale 2.
+juce::Image shadowAtScale2(QXVShadowRenderer& renderer)
+{
+    juce::Path outline;
+    outline.addRoundedRectangle(10.0f, 10.0f, 100.0f, 60.0f, 6.0f);
+    renderer.setStyle(static_cast<QXVShadowLook::Look>(4));
+    renderer.setMargin(0, 0);
+    juce::Image target(juce::Image::ARGB, 240, 160, true);
+    juce::Graphics g(target);
+    g.addTransform(juce::AffineTransform::scale(2.0f));
+    renderer.render(g, {0, 0, 120, 80}, outline);
+    return target;
+}
+
 juce::Image drawnAt(QXVDrawnSizeImage& image, juce::Rectangle<float> area)
 {
     juce::Image target(juce::Image::ARGB, 200, 200, true);
@@ -71,8 +85,9 @@ TEST(EmbeddedImages, DecodeOnceKeepFilesByTheirChangeAndLetGoOnClear)
     const char notAnImage[] = "not an image";
     EXPECT_FALSE(QXVEmbeddedImages::get(notAnImage, sizeof(notAnImage)).isValid());
 
-    const auto folder =
-        juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("tessaly-images");
+    // A folder of this run's own: copies of the suite running side by side write their own files.
+    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                            .getNonexistentChildFile("tessaly-images", "", false);
     folder.createDirectory();
     const auto file = writePng(folder.getChildFile("cover.png"), juce::Colours::red);
     const auto red = QXVEmbeddedImages::getFromFile(file);
@@ -182,4 +197,61 @@ TEST(EmbeddedImages, ResampledCopiesOfKeptPicturesAreShared)
     EXPECT_NE(otherOwn.getDrawnImage().getPixelData(), own.getDrawnImage().getPixelData())
         << "a picture that is not kept is resampled by each";
     QXVEmbeddedImages::clear();
+}
+
+// A picture prefetched with a pixel size is resampled on the thread that
+// decodes it: a view that draws it at that size draws that very copy, which
+// is what its own resample gives; no other size is made ahead.
+TEST(EmbeddedImages, APictureResampledWithItsDecodeIsTheCopyAViewOfThatSizeDraws)
+{
+    QXVEmbeddedImages::clear();
+    const juce::Rectangle<float> area(5.0f, 5.0f, 137.0f, 141.0f);
+    QXVDrawnSizeImage own(juce::ImageFileFormat::loadFrom(QXVBinaryData::default_pack_cover_png,
+                                                          QXVBinaryData::default_pack_cover_pngSize));
+    const auto reference = drawnAt(own, area);
+
+    QXVEmbeddedImages::prefetch(
+        {{QXVBinaryData::default_pack_cover_png, QXVBinaryData::default_pack_cover_pngSize, 137, 141}});
+    const auto picture = QXVEmbeddedImages::get(QXVBinaryData::default_pack_cover_png,
+                                                QXVBinaryData::default_pack_cover_pngSize);
+    ASSERT_TRUE(picture.isValid());
+    QXVEmbeddedImages::Resampled made;
+    ASSERT_TRUE(QXVEmbeddedImages::findResampled(picture, 137, 141, made)) << "made with the decode";
+    EXPECT_FALSE(QXVEmbeddedImages::findResampled(picture, 138, 141, made)) << "only the size asked for";
+    ASSERT_TRUE(QXVEmbeddedImages::findResampled(picture, 137, 141, made));
+
+    QXVDrawnSizeImage view(picture);
+    const auto drawn = drawnAt(view, area);
+    EXPECT_EQ(view.getDrawnImage().getPixelData(), made.drawn.getPixelData()) << "not resampled again";
+    EXPECT_EQ(view.getOpaqueArea(), own.getOpaqueArea());
+    EXPECT_TRUE(samePixels(drawn, reference));
+    QXVEmbeddedImages::clear();
+}
+
+// Renderers of one shadow drawn at another device scale share its copy at
+// that scale as well, which draws what a copy of its own does.
+TEST(EmbeddedImages, ShadowsDrawnAtAnotherScaleShareOneScaledCopy)
+{
+    QXVEmbeddedImages::clear();
+    QXVShadowRenderer::clearKept();
+    const auto alone = []
+    {
+        QXVShadowRenderer r;
+        return shadowAtScale2(r);
+    }();
+    QXVEmbeddedImages::clear();
+    QXVShadowRenderer::clearKept();
+
+    QXVShadowRenderer a, b;
+    const auto drawnA = shadowAtScale2(a);
+    const auto drawnB = shadowAtScale2(b);
+    ASSERT_EQ(a.getCachedImage().getPixelData(), b.getCachedImage().getPixelData());
+    EXPECT_EQ(a.getScaledCopy().getDrawnImage().getWidth(), 240);
+    EXPECT_EQ(a.getScaledCopy().getDrawnImage().getPixelData(),
+              b.getScaledCopy().getDrawnImage().getPixelData())
+        << "one copy at scale 2";
+    EXPECT_TRUE(samePixels(drawnA, alone));
+    EXPECT_TRUE(samePixels(drawnB, alone));
+    QXVEmbeddedImages::clear();
+    QXVShadowRenderer::clearKept();
 }

@@ -59,10 +59,13 @@ struct Owner : juce::Component
     bool useComposite = true;
     juce::uint64 key = 1;
     juce::Colour bottom{0xff1c1f24};
+    std::function<void()> onPaintBackground;
 
     Owner() { setOpaque(true); }
     void paintBackground(juce::Graphics& g)
     {
+        if (onPaintBackground)
+            onPaintBackground();
         g.setGradientFill(juce::ColourGradient(juce::Colour(0xff4e5765), 0.0f, 0.0f, bottom, 40.0f,
                                                static_cast<float>(getHeight()), false));
         g.fillAll();
@@ -193,4 +196,43 @@ TEST(ShadowComposite, IsMadeOnceAndTheShadowsDrawOnlyWhatGoesOverASiblingBelow)
     EXPECT_EQ(scene.differences(1.5f), 0);
     EXPECT_TRUE(scene.first.getShadow().getCompositedArea().isEmpty());
     EXPECT_TRUE(scene.second.getShadow().getCompositedArea().isEmpty());
+}
+
+// The shadows the image holds are rendered before the background is painted
+// (which may wait for a picture still being decoded); one it holds nothing of
+// (it lies on a sibling below whole) is left to its own paint.
+TEST(ShadowComposite, RendersItsShadowsBeforeItPaintsTheBackground)
+{
+    QXVShadowRenderer::clearKept();
+    Scene scene;
+    Panel onStrip{&scene.processor};
+    onStrip.setBounds(25, 100, 20, 20); // its shadow lies within the strip
+    scene.owner.addAndMakeVisible(onStrip);
+    onStrip.getShadow().setStyle(QXVShadowLook::ElevationBlack4);
+    onStrip.getShadow().setDrawingEnabled(true, true);
+
+    struct Seen
+    {
+        bool first = false, second = false, onStrip = true;
+        int calls = 0;
+    } seen;
+    scene.owner.onPaintBackground = [&]
+    {
+        ++seen.calls;
+        seen.first = scene.first.getShadow().getRenderer().isCacheValid();
+        seen.second = scene.second.getShadow().getRenderer().isCacheValid();
+        seen.onStrip = onStrip.getShadow().getRenderer().isCacheValid();
+    };
+    scene.snapshot(1.0f);
+    ASSERT_EQ(seen.calls, 1);
+    EXPECT_TRUE(seen.first);
+    EXPECT_TRUE(seen.second);
+    EXPECT_FALSE(seen.onStrip);
+    EXPECT_TRUE(onStrip.getShadow().getCompositedArea().isEmpty());
+    EXPECT_TRUE(onStrip.getShadow().getRenderer().isCacheValid()) << "its own paint rendered it";
+    scene.owner.onPaintBackground = nullptr;
+    EXPECT_EQ(scene.differences(1.0f), 0);
+    EXPECT_EQ(scene.differences(2.0f), 0);
+    scene.owner.removeChildComponent(&onStrip);
+    QXVShadowRenderer::clearKept();
 }
