@@ -492,7 +492,7 @@ TEST(Gallery, ModulatorPopupAndCreatePackDialog)
     for (bool withName : {false, true})
     {
         tessaly::gallery::showCreatePackDialog(view, withName);
-        renderSheet(view, withName ? "create pack dialog, named" : "create pack dialog");
+        renderSheet(view, withName ? "main view create pack dialog, named" : "main view create pack dialog");
     }
 }
 
