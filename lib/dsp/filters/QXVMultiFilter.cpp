@@ -129,6 +129,7 @@ void QXVIIRCoefficients::design(int type, double sampleRate, double cutoff, doub
         b2 = 0.0, a1 = pole, a2 = 0.0, order = 1;
         return;
     }
+    // The designs in k: every other type was designed above.
     const double k2 = k * k;
     const double m = 1.0 / (1.0 + k / q + k2);
     const double feedback1 = 2.0 * (1.0 - k2) * m;
@@ -141,13 +142,6 @@ void QXVIIRCoefficients::design(int type, double sampleRate, double cutoff, doub
     case QXVIIRType::bandPass:
         b0 = k * m, b1 = 0.0, b2 = -k * m, a1 = feedback1, a2 = feedback2, order = 2;
         break;
-    case QXVIIRType::highPass:
-    {
-        const double n = 1.0 / (1.0 + t / q + t * t);
-        b0 = n, b1 = -2.0 * n, b2 = n, a1 = 2.0 * (t * t - 1.0) * n, a2 = (1.0 - t / q + t * t) * n,
-        order = 2;
-        break;
-    }
     case QXVIIRType::notch:
         b0 = (1.0 + k2) * m, b1 = feedback1, b2 = (1.0 + k2) * m, a1 = feedback1, a2 = feedback2, order = 2;
         break;
@@ -157,19 +151,6 @@ void QXVIIRCoefficients::design(int type, double sampleRate, double cutoff, doub
     case QXVIIRType::allPass:
         b0 = feedback2, b1 = feedback1, b2 = 1.0, a1 = feedback1, a2 = feedback2, order = 2;
         break;
-    default:
-    {
-        const double s = 1.0 / (1.0 + t);
-        const double pole = (t - 1.0) * s;
-        if (type == QXVIIRType::firstOrderLowPass)
-            b0 = t * s, b1 = t * s;
-        else if (type == QXVIIRType::firstOrderHighPass)
-            b0 = s, b1 = -s;
-        else
-            b0 = pole, b1 = (t + 1.0) * s;
-        b2 = 0.0, a1 = pole, a2 = 0.0, order = 1;
-        break;
-    }
     }
 }
 
