@@ -27,6 +27,28 @@
 #include <utility>
 #include <vector>
 
+namespace
+{
+// Why a blob is not this plug-in's state, as the log line says it (empty when
+// it may be): a host may hand over another plug-in's blob (a project's slots
+// mixed up), and another plug-in written by the same framework stores its own
+// XML in the same plain form.
+juce::String notOurStateHeader(const void* data, size_t size)
+{
+    if (QXVStateBlob::hasStateMagic(data, size))
+        return {};
+    return "Ignoring a plug-in state that is not Tessaly's: " + juce::String(static_cast<juce::int64>(size)) +
+           " bytes without a state header";
+}
+
+juce::String notOurStateRoot(const juce::String& rootTag, bool hasAppState)
+{
+    if (rootTag == "Tessaly" || hasAppState)
+        return {};
+    return "Ignoring a plug-in state that is not Tessaly's: its document element is \"" + rootTag + "\"";
+}
+} // namespace
+
 void QXVProcessorBase::checkPresetRecordForSnapshot()
 {
     // Settings outside the trees (drawn curves, EQ points, chord settings)
@@ -253,21 +275,18 @@ bool QXVProcessorBase::isApplicableState(const void* data, size_t size)
     // The checks of restoreStateBlob, made now: a blob it would ignore is not
     // kept for the message thread, where saves meanwhile would return it as
     // the state.
-    if (!QXVStateBlob::hasStateMagic(data, size))
+    if (const auto why = notOurStateHeader(data, size); why.isNotEmpty())
     {
-        log() << QXVLogLevel::WARN
-              << "Ignoring a plug-in state that is not Tessaly's: " << static_cast<juce::int64>(size)
-              << " bytes without a state header";
+        log() << QXVLogLevel::WARN << why;
         return false;
     }
     const auto xml = readStateBlob(data, size);
     if (xml == nullptr)
         return false;
-    if (!xml->hasTagName("Tessaly") && xml->getChildByName("App_State") == nullptr)
+    if (const auto why = notOurStateRoot(xml->getTagName(), xml->getChildByName("App_State") != nullptr);
+        why.isNotEmpty())
     {
-        log() << QXVLogLevel::WARN
-              << "Ignoring a plug-in state that is not Tessaly's: its document element is \""
-              << xml->getTagName() << "\"";
+        log() << QXVLogLevel::WARN << why;
         return false;
     }
     return true;
@@ -432,12 +451,10 @@ bool treeBundlesContent(const juce::ValueTree& state)
 
 bool QXVProcessorBase::restoreStateBlob(const void* data, size_t size, bool keepSoundingNotes)
 {
-    // A host may hand over another plug-in's blob (a project's slots mixed up): one line, nothing applied.
-    if (!QXVStateBlob::hasStateMagic(data, size))
+    // Another plug-in's blob: one line, nothing applied.
+    if (const auto why = notOurStateHeader(data, size); why.isNotEmpty())
     {
-        log() << QXVLogLevel::WARN
-              << "Ignoring a plug-in state that is not Tessaly's: " << static_cast<juce::int64>(size)
-              << " bytes without a state header";
+        log() << QXVLogLevel::WARN << why;
         return false;
     }
     // The text straight to a tree (the reader checks what it reads, as the
@@ -461,12 +478,11 @@ bool QXVProcessorBase::restoreStateBlob(const void* data, size_t size, bool keep
         if (!tree.isValid())
             return false;
     }
-    // Another plug-in written by the same framework stores its own XML in the same plain form.
-    if (!tree.hasType("Tessaly") && !tree.getChildWithName("App_State").isValid())
+    if (const auto why =
+            notOurStateRoot(tree.getType().toString(), tree.getChildWithName("App_State").isValid());
+        why.isNotEmpty())
     {
-        log() << QXVLogLevel::WARN
-              << "Ignoring a plug-in state that is not Tessaly's: its document element is \""
-              << tree.getType().toString() << "\"";
+        log() << QXVLogLevel::WARN << why;
         return false;
     }
 
