@@ -176,12 +176,13 @@ void QXVDualCompressor::processSample(float& left, float& right) noexcept
         downwardSection.applyLevels(levels[2], levels[3], downLeft, downRight);
     const float makeup = makeupGain.getNextGainValue();
     // 0 dB is a gain of exactly 1: no power of ten.
-    const float sumLeft = upLeft + downLeft, sumRight = upRight + downRight;
-    const float gainLeft = sumLeft == 0.0f ? makeup : std::pow(10.0f, sumLeft * 0.05f) * makeup;
+    const auto gainOf = [makeup](float decibels) noexcept
+    { return decibels == 0.0f ? makeup : std::pow(10.0f, decibels * 0.05f) * makeup; };
+    const float gainLeft = gainOf(upLeft + downLeft);
     // Linked channels share their gains: one power of ten.
     const bool sameGains = upLeft == upRight && downLeft == downRight;
     left *= gainLeft;
-    right *= sameGains ? gainLeft : (sumRight == 0.0f ? makeup : std::pow(10.0f, sumRight * 0.05f) * makeup);
+    right *= sameGains ? gainLeft : gainOf(upRight + downRight);
 }
 
 //==============================================================================
