@@ -2,15 +2,13 @@
 #include "core/QXVLog.h"
 #include "support/ScopedAccessProbe.h"
 #include "support/ScopedTestFolders.h"
+#include "support/StartedAtOnce.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstring>
 #include <functional>
 #include <sys/stat.h>
-#include <thread>
-#include <vector>
 
 using tessaly::test::ScopedAccessProbe;
 using tessaly::test::ScopedTestFolders;
@@ -204,21 +202,9 @@ TEST(FolderPaths, ParallelCallersMakingTheSameFoldersAllSucceed)
     for (int round = 0; round < 100; ++round)
     {
         const auto leaf = folders.root().getChildFile("r" + juce::String(round)).getChildFile("a/b/c");
-        std::atomic<int> ready{0};
-        std::atomic<int> made{0};
-        std::vector<std::thread> workers;
-        for (int i = 0; i < threads; ++i)
-            workers.emplace_back(
-                [&]
-                {
-                    ++ready;
-                    while (ready.load() < threads)
-                        std::this_thread::yield();
-                    made += createFolderPath(leaf) ? 1 : 0;
-                });
-        for (auto& worker : workers)
-            worker.join();
-        ASSERT_EQ(made.load(), threads) << "round " << round;
+        const int made =
+            tessaly::test::countTrueCallsStartedAtOnce(threads, [&] { return createFolderPath(leaf); });
+        ASSERT_EQ(made, threads) << "round " << round;
         ASSERT_TRUE(leaf.isDirectory());
     }
 

@@ -1,14 +1,12 @@
 #include "core/QXVSupportFolders.h"
 #include "support/ScopedTestFolders.h"
+#include "support/StartedAtOnce.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <functional>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
-#include <vector>
 
 using tessaly::test::ScopedTestFolders;
 
@@ -239,20 +237,8 @@ TEST(SupportFolderPaths, CallersMakingTheFoldersAtOnceEachFindThemMade)
     for (int round = 0; round < 60; ++round)
     {
         folders.setProductFolder(folders.root().getChildFile("r" + juce::String(round) + "/a/b/Tessaly"));
-        std::atomic<int> ready{0};
-        std::atomic<int> found{0};
-        std::vector<std::thread> workers;
-        for (int i = 0; i < threads; ++i)
-            workers.emplace_back(
-                [&]
-                {
-                    ++ready;
-                    while (ready.load() < threads)
-                        std::this_thread::yield();
-                    found += getProductSupportSubfolder("Presets", true).isDirectory() ? 1 : 0;
-                });
-        for (auto& worker : workers)
-            worker.join();
-        ASSERT_EQ(found.load(), threads) << "round " << round;
+        const int found = tessaly::test::countTrueCallsStartedAtOnce(
+            threads, [] { return getProductSupportSubfolder("Presets", true).isDirectory(); });
+        ASSERT_EQ(found, threads) << "round " << round;
     }
 }
