@@ -12,6 +12,7 @@
 #include "ui/toolkit/QXVComponent.h"
 #include "ui/toolkit/QXVEmbeddedImages.h"
 #include "ui/toolkit/QXVTimer.h"
+#include "ui/toolkit/QXVWindowEvents.h"
 #include "ui/toolkit/QXVWindowViewabilityListener.h"
 
 #include <algorithm>
@@ -369,6 +370,7 @@ void QXVEditorBase::attachHostKeys()
 {
     // A key no view used travels up to the outermost component, where the
     // listener hands it to the host's window.
+    QXVWindowEvents::watch();
     auto* top = getTopLevelComponent();
     if (top == hostKeysOn.getComponent())
         return;

@@ -2,6 +2,9 @@
 
 #include "constants/QXVFonts.h"
 #include "core/QXVPrivateMember.h"
+#include "ui/toolkit/QXVWindowEvents.h"
+
+#include <utility>
 
 namespace
 {
@@ -66,12 +69,15 @@ void QXVTextEditor::mouseDown(const juce::MouseEvent& e)
     auto* clicked = e.originalComponent;
     if (clicked == &editor || editor.isParentOf(clicked))
     {
+        // Before the window takes the focus for the click (see QXVWindowEvents).
+        QXVWindowEvents::watch();
         if (!listeningToDesktop)
             juce::Desktop::getInstance().addGlobalMouseListener(this);
         listeningToDesktop = true;
         editor.setWantsKeyboardFocus(true);
         editor.setCaretVisible(true);
         editor.grabKeyboardFocus();
+        focusTakenBack = 0;
         return;
     }
     stopListeningToDesktop();
@@ -96,8 +102,34 @@ void QXVTextEditor::textEditorEscapeKeyPressed(juce::TextEditor&)
     endEditing();
 }
 
+void QXVTextEditor::focusOfChildComponentChanged(FocusChangeType)
+{
+    // Told as the focus leaves the field (its end of editing follows in a
+    // message): no component has it while the window system moved it off the
+    // editor's window.
+    if (!editor.getWantsKeyboardFocus() || editor.hasKeyboardFocus(true))
+        return;
+    lostToHostWindow = juce::Component::getCurrentlyFocusedComponent() == nullptr &&
+                       QXVWindowEvents::whereFocusIs(editor) == QXVWindowEvents::FocusPlace::hostWindow;
+}
+
 void QXVTextEditor::textEditorFocusLost(juce::TextEditor&)
 {
+    if (std::exchange(lostToHostWindow, false) && editor.getWantsKeyboardFocus())
+    {
+        // Back already (the window gave it back), or still in the host's window: taken back.
+        if (editor.hasKeyboardFocus(true))
+            return;
+        if (juce::Component::getCurrentlyFocusedComponent() == nullptr &&
+            focusTakenBack < maxFocusTakenBack &&
+            QXVWindowEvents::whereFocusIs(editor) != QXVWindowEvents::FocusPlace::elsewhere)
+        {
+            ++focusTakenBack;
+            editor.grabKeyboardFocus();
+            if (editor.hasKeyboardFocus(true))
+                return;
+        }
+    }
     endEditing();
 }
 

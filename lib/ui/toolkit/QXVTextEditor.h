@@ -7,7 +7,10 @@
 // shadow that takes keystrokes only after a click into it, and gives the
 // focus back at the next click anywhere else (it listens to every click of
 // the desktop while it holds the focus), on Return, on Escape and when it
-// loses the focus. The owner reads and writes `editor` directly. Message thread.
+// loses the focus. The editor's window losing the window system's focus to
+// the host's window it sits in (a window manager focusing the host's window
+// for the click) does not end the editing: the field takes the focus back.
+// The owner reads and writes `editor` directly. Message thread.
 class QXVTextEditor : public QXVComponent, public juce::TextEditor::Listener
 {
 public:
@@ -18,6 +21,7 @@ public:
 
     void mouseDown(const juce::MouseEvent& e) override;
     void resized() override;
+    void focusOfChildComponentChanged(FocusChangeType cause) override;
 
     void textEditorReturnKeyPressed(juce::TextEditor&) override;
     void textEditorEscapeKeyPressed(juce::TextEditor&) override;
@@ -34,6 +38,13 @@ private:
     void stopListeningToDesktop();
 
     bool listeningToDesktop = false;
+    // Whether the field's last loss of the focus came with its window's loss
+    // of the window system's focus to the host's window, and how often the
+    // field took it back since the click (a host that keeps taking it ends
+    // the editing).
+    bool lostToHostWindow = false;
+    int focusTakenBack = 0;
+    static constexpr int maxFocusTakenBack = 3;
 
     JUCE_DECLARE_NON_COPYABLE(QXVTextEditor)
 };

@@ -6,6 +6,7 @@
 #include "ui/shell/QXVHostWindow.h"
 #include "ui/toolkit/QXVComponent.h"
 #include "ui/toolkit/QXVTextEditor.h"
+#include "ui/toolkit/QXVWindowEvents.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -44,6 +45,14 @@ struct HostWindow
     juce::Image grab(int width, int height) const;
     // The host destroys its window (the editor's still in it).
     void destroy();
+    // As a host passing its keys to a plug-in's window does: sends the press and
+    // release of each key to the window (an event of the host's making).
+    void sendKeys(unsigned long window, const std::vector<unsigned long>& keysyms);
+    // As a window manager focusing the host's window does: the keyboard focus
+    // of the window system goes to the host's window.
+    void takeFocus();
+    // The window that has the window system's keyboard focus.
+    unsigned long focusedWindow() const;
 
     struct Impl;
     Impl* impl;
@@ -198,6 +207,199 @@ TEST_F(HostKeysOnScreen, TheKeyReachesTheWindowTheEditorSitsIn)
         EXPECT_EQ(releases, std::vector<unsigned long>{c.keysym});
     }
     editor->removeFromDesktop();
+}
+
+namespace
+{
+// The keys that reach the editor's outermost component unused.
+struct KeysAtTheTop : juce::KeyListener
+{
+    std::vector<juce::KeyPress> keys;
+    bool keyPressed(const juce::KeyPress& key, juce::Component*) override
+    {
+        keys.push_back(key);
+        return false;
+    }
+    bool saw(int code) const
+    {
+        return std::any_of(keys.begin(), keys.end(),
+                           [code](const juce::KeyPress& k) { return k.getKeyCode() == code; });
+    }
+};
+} // namespace
+
+namespace
+{
+// A view that takes the keyboard focus when asked, and the typing it is given.
+struct Focusable : juce::Component
+{
+    Focusable() { setWantsKeyboardFocus(true); }
+    bool keyPressed(const juce::KeyPress& key) override
+    {
+        if (key.getTextCharacter() == 0)
+            return false;
+        keys.push_back(key);
+        return true;
+    }
+    std::vector<juce::KeyPress> keys;
+};
+
+// A text field and another view that takes the keyboard, in a window inside a
+// host's top-level window: the window system's focus moves between the two
+// windows as a window manager moves it (no window manager runs on the tests'
+// server).
+class FieldInAHostWindowOnScreen : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+            GTEST_SKIP() << "needs a display";
+        if (!host.isOpen())
+            GTEST_SKIP() << "no X connection of the test's own";
+        instance = std::make_unique<Instance>();
+        field = std::make_unique<QXVTextEditor>(instance->processor.get());
+        top.setSize(300, 100);
+        top.addAndMakeVisible(*field);
+        field->setBounds(10, 10, 120, 24);
+        top.addAndMakeVisible(other);
+        other.setBounds(150, 10, 100, 60);
+        top.addToDesktop(0, reinterpret_cast<void*>(host.handle()));
+        top.setVisible(true);
+        runMessageLoopFor(100);
+        ASSERT_NE(top.getPeer(), nullptr);
+        window = reinterpret_cast<unsigned long>(top.getPeer()->getNativeHandle());
+        ASSERT_TRUE(dispatchUntil([&] { return host.isViewable(window).value_or(false); }, 5000));
+        top.addKeyListener(&atTheTop);
+    }
+    void TearDown() override
+    {
+        top.removeKeyListener(&atTheTop);
+        if (top.getPeer() != nullptr)
+            top.removeFromDesktop();
+        field.reset();
+        instance.reset();
+    }
+
+    void clickIntoField()
+    {
+        const auto centre = field->editor.getLocalBounds().getCentre().toFloat();
+        field->mouseDown(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), centre, {}, 1.0f,
+                                          0.0f, 0.0f, 0.0f, 0.0f, &field->editor, &field->editor,
+                                          juce::Time::getCurrentTime(), centre, juce::Time::getCurrentTime(),
+                                          1, false));
+    }
+    bool focusInWindow() { return host.focusedWindow() == window; }
+    // Waits until the window has handled the window system's events so far
+    // (its focus changes among them): a key no view uses, sent after them,
+    // has arrived.
+    bool windowCaughtUp()
+    {
+        atTheTop.keys.clear();
+        host.sendKeys(window, {0xffc2}); // F5
+        return dispatchUntil([&] { return atTheTop.saw(juce::KeyPress::F5Key); }, 10000);
+    }
+    bool editing() const { return field->editor.hasKeyboardFocus(true); }
+    // Types the keys as a host passes them on to the window, and waits until
+    // the window has handled them.
+    void typeAndWait(const juce::String& text)
+    {
+        std::vector<unsigned long> keysyms;
+        for (const auto c : text)
+            keysyms.push_back(static_cast<unsigned long>(c));
+        atTheTop.keys.clear();
+        keysyms.push_back(0xffc2); // F5, which no view uses, after them
+        host.sendKeys(window, keysyms);
+        dispatchUntil([&] { return atTheTop.saw(juce::KeyPress::F5Key); }, 10000);
+    }
+
+    ScopedTestFolders folders;
+    HostWindow host;
+    std::unique_ptr<Instance> instance;
+    juce::Component top;
+    std::unique_ptr<QXVTextEditor> field;
+    Focusable other;
+    KeysAtTheTop atTheTop;
+    unsigned long window = 0;
+};
+} // namespace
+
+// The window manager focuses the host's window for a click before the
+// editor's window takes the focus back for it: the window leaves the focus
+// with what the click gave it to (the field, or another view that takes the
+// keyboard, as a knob's value being typed), not with the view that held it
+// before the window lost it.
+TEST_F(FieldInAHostWindowOnScreen, AClickWhileTheHostsWindowHasTheFocusLeavesItWhereTheClickPutIt)
+{
+    // The editor starts the watch once it has a window; the field also as it is clicked.
+    QXVWindowEvents::watch();
+    Focusable knob;
+    top.addAndMakeVisible(knob);
+    knob.setBounds(10, 50, 60, 30);
+    const struct
+    {
+        const char* taker;
+        std::function<void()> click;
+        std::function<bool()> gotTheTyping;
+    } cases[] = {
+        {"the text field", [&] { clickIntoField(); },
+         [&] { return field->editor.getText() == "bell" && editing(); }},
+        {"a view that takes the keyboard", [&] { knob.grabKeyboardFocus(); },
+         [&] { return knob.keys.size() == 4 && knob.hasKeyboardFocus(false); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.taker);
+        other.grabKeyboardFocus();
+        ASSERT_TRUE(dispatchUntil([&] { return other.hasKeyboardFocus(false) && focusInWindow(); }, 5000));
+        ASSERT_TRUE(windowCaughtUp());
+        host.takeFocus();
+        ASSERT_TRUE(
+            dispatchUntil([&] { return juce::Component::getCurrentlyFocusedComponent() == nullptr; }, 5000))
+            << "the window hears that it lost the focus";
+
+        other.keys.clear();
+        c.click();
+        EXPECT_TRUE(dispatchUntil([&] { return focusInWindow(); }, 5000))
+            << "the window takes the focus back";
+        typeAndWait("bell");
+        EXPECT_TRUE(c.gotTheTyping());
+        EXPECT_TRUE(other.keys.empty())
+            << other.keys.size() << " keys went to the view focused before the click";
+    }
+    top.removeChildComponent(&knob);
+}
+
+// The other order: the field edits when the window manager focuses the
+// host's window for the click. The focus comes back to the field, and the
+// typing arrives there.
+TEST_F(FieldInAHostWindowOnScreen, TheHostsWindowTakingTheFocusWhileTheFieldEditsGivesItBack)
+{
+    field->editor.setText("preset", false);
+    clickIntoField();
+    ASSERT_TRUE(dispatchUntil([&] { return editing() && focusInWindow(); }, 5000));
+    ASSERT_TRUE(windowCaughtUp());
+    host.takeFocus();
+    EXPECT_TRUE(dispatchUntil([&] { return focusInWindow() && editing(); }, 5000))
+        << "the field has the focus again";
+    typeAndWait("Mine");
+    EXPECT_EQ(field->editor.getText(), "Mine");
+    EXPECT_TRUE(field->editor.getWantsKeyboardFocus());
+}
+
+// A window of another program taking the focus ends the editing, as a click
+// elsewhere does.
+TEST_F(FieldInAHostWindowOnScreen, AnotherWindowTakingTheFocusEndsTheEditing)
+{
+    HostWindow elsewhere;
+    ASSERT_TRUE(elsewhere.isOpen());
+    clickIntoField();
+    ASSERT_TRUE(dispatchUntil([&] { return editing() && focusInWindow(); }, 5000));
+    ASSERT_TRUE(windowCaughtUp());
+    elsewhere.takeFocus();
+    EXPECT_TRUE(dispatchUntil([&] { return !field->editor.getWantsKeyboardFocus(); }, 5000));
+    EXPECT_FALSE(editing());
+    EXPECT_EQ(elsewhere.focusedWindow(), elsewhere.handle()) << "the focus stays where it went";
 }
 
 // The shown window's frame interval: the display's ticks that fall between
@@ -652,6 +854,41 @@ void HostWindow::setMapped(unsigned long window, bool mapped)
     else
         XUnmapWindow(impl->display, window);
     XSync(impl->display, False);
+}
+
+void HostWindow::sendKeys(unsigned long window, const std::vector<unsigned long>& keysyms)
+{
+    for (const auto keysym : keysyms)
+    {
+        XEvent event{};
+        event.xkey.display = impl->display;
+        event.xkey.window = window;
+        event.xkey.root = DefaultRootWindow(impl->display);
+        event.xkey.time = CurrentTime;
+        event.xkey.same_screen = True;
+        event.xkey.keycode = XKeysymToKeycode(impl->display, static_cast<KeySym>(keysym));
+        event.xkey.state = keysym >= 'A' && keysym <= 'Z' ? ShiftMask : 0;
+        for (const int type : {KeyPress, KeyRelease})
+        {
+            event.type = type;
+            XSendEvent(impl->display, window, False, NoEventMask, &event);
+        }
+    }
+    XSync(impl->display, False);
+}
+
+void HostWindow::takeFocus()
+{
+    XSetInputFocus(impl->display, impl->window, RevertToParent, CurrentTime);
+    XSync(impl->display, False);
+}
+
+unsigned long HostWindow::focusedWindow() const
+{
+    Window focused = 0;
+    int revert = 0;
+    XGetInputFocus(impl->display, &focused, &revert);
+    return focused;
 }
 
 std::vector<unsigned long> HostWindow::pressesReceived(int waitMs, std::vector<unsigned long>* releases)
