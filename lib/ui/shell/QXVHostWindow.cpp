@@ -1,7 +1,16 @@
 #include "QXVHostWindow.h"
 
+#include "ui/toolkit/QXVWindowEvents.h"
+
 // The key goes to the host's top-level window holding the editor (not only the
 // direct parent): some hosts embed the editor in windows of theirs that take no keys.
+//
+// Only a key from the keyboard is passed on. A key event that another program
+// sent is one a host already had: hosts pass the keys of their own window on
+// to the plug-in's (a GTK socket does so for every key, a host's grab of the
+// keyboard for the plug-in too), so sending it back would go round in a
+// circle, each press doubled on the way. A key passed on that comes back is
+// dropped before any view sees it (QXVWindowEvents).
 
 namespace
 {
@@ -13,7 +22,8 @@ QXVHostWindow::Listener::Forward& forwardReplacement()
 
 // The X side, below the framework code (X's headers define names the framework uses).
 bool sendKeyToParent(void* nativeWindow, unsigned long keysym, bool shift, bool ctrl, bool alt);
-int mapStateOf(void* nativeWindow); // 2 viewable, 1 not, 0 unknown
+int mapStateOf(void* nativeWindow);           // 2 viewable, 1 not, 0 unknown
+unsigned int keycodeOf(unsigned long keysym); // 0 for none
 } // namespace
 
 std::optional<bool> QXVHostWindow::isViewable(void* nativeWindow)
@@ -72,7 +82,8 @@ QXVHostWindow::Listener::Forward QXVHostWindow::Listener::setForwardForTesting(F
 
 bool QXVHostWindow::Listener::keyPressed(const juce::KeyPress& key, juce::Component* origin)
 {
-    if (origin == nullptr)
+    QXVWindowEvents::watch();
+    if (origin == nullptr || QXVWindowEvents::isHandlingSentKey(keycodeOf(keysymOf(key))))
         return false;
     auto* topLevel = origin->getTopLevelComponent();
     if (const auto& replacement = forwardReplacement())
@@ -92,6 +103,12 @@ Display* display()
 {
     static Display* connection = XOpenDisplay(nullptr);
     return connection;
+}
+
+unsigned int keycodeOf(unsigned long keysym)
+{
+    auto* d = display();
+    return d != nullptr && keysym != 0 ? XKeysymToKeycode(d, static_cast<KeySym>(keysym)) : 0u;
 }
 
 // Whether a window carries WM_STATE: a client's top-level window under a window manager.
@@ -162,11 +179,13 @@ bool sendKeyToParent(void* nativeWindow, unsigned long keysym, bool shift, bool 
         event.xkey.x_root = rootX;
         event.xkey.y_root = rootY;
     }
+    QXVWindowEvents::notePassedOn(keycode);
     event.type = KeyPress;
     XSendEvent(d, target, False, KeyPressMask, &event);
     event.type = KeyRelease;
     XSendEvent(d, target, False, KeyReleaseMask, &event);
-    XFlush(d);
+    // Sent before the next event is read: one that comes back is known as such.
+    XSync(d, False);
     return true;
 }
 
@@ -227,6 +246,10 @@ bool sendKeyToParent(void*, unsigned long, bool, bool, bool)
     return false;
 }
 int mapStateOf(void*)
+{
+    return 0;
+}
+unsigned int keycodeOf(unsigned long)
 {
     return 0;
 }

@@ -14,6 +14,9 @@
 // editor's window keeps the focus after a click, so the press (and its release)
 // is sent to the host's top-level window that holds the editor (the one with
 // WM_STATE, else the last window below the root), where hosts listen for keys.
+// Only keys from the keyboard are passed on, each once: a key event another
+// program sent (a host passing its keys on to the plug-in) is not, and one
+// passed on that comes back is dropped before the views see it.
 namespace QXVHostWindow
 {
 // Whether the native window is viewable: mapped, with every ancestor mapped (a

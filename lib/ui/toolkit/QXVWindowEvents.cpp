@@ -6,6 +6,10 @@
 
 #include "core/QXVPrivateMember.h"
 
+#include <algorithm>
+#include <array>
+#include <mutex>
+
 #if JUCE_LINUX || JUCE_BSD
 namespace
 {
@@ -19,6 +23,44 @@ template struct qxv::PrivateMember<LastFocusedTag, &juce::ComponentPeer::lastFoc
 
 namespace
 {
+// The framework's X key press event type (its headers take X's name for it).
+constexpr int keyPressType = 2;
+// How long a key passed on to the host counts as coming back when it arrives again.
+constexpr juce::uint32 comeBackMs = 1000;
+
+// The keys passed on lately, by keycode, and the key press the framework is
+// handling. The framework reads its events on its message thread; the lock is
+// for a host that passes keys from another.
+struct KeyTraffic
+{
+    struct Passed
+    {
+        unsigned int keycode = 0;
+        juce::uint32 until = 0;
+    };
+    std::mutex lock;
+    std::array<Passed, 16> passed{};
+    size_t next = 0;
+    // The key press last taken from the framework's queue.
+    bool handling = false, sent = false;
+    unsigned int keycode = 0;
+
+    bool cameBack(unsigned int code)
+    {
+        const auto now = juce::Time::getMillisecondCounter();
+        const std::lock_guard<std::mutex> guard(lock);
+        return std::any_of(passed.begin(), passed.end(),
+                           [&](const Passed& p)
+                           { return p.keycode == code && static_cast<juce::int32>(p.until - now) > 0; });
+    }
+};
+
+KeyTraffic& traffic()
+{
+    static KeyTraffic keys;
+    return keys;
+}
+
 // A window of the framework's getting the focus back keeps it with the
 // component that holds it now (the framework would hand it to the one that
 // held it when the window lost it).
@@ -46,6 +88,16 @@ int nextEvent(::Display* d, XEvent* event)
         (event->type == ClientMessage && xembedAtom != None && event->xclient.message_type == xembedAtom &&
          event->xclient.format == 32 && event->xclient.data.l[1] == xembedFocusIn))
         keepFocusedComponent(event->xany.window);
+
+    auto& keys = traffic();
+    const bool isKey = event->type == keyPressType || event->type == KeyRelease;
+    // One that came back has no window left, which the framework skips.
+    if (isKey && event->xkey.send_event && keys.cameBack(event->xkey.keycode))
+        event->xany.window = None;
+    const std::lock_guard<std::mutex> guard(keys.lock);
+    keys.handling = event->type == keyPressType && event->xany.window != None;
+    keys.sent = keys.handling && event->xkey.send_event;
+    keys.keycode = keys.handling ? event->xkey.keycode : 0;
     return result;
 }
 } // namespace
@@ -64,6 +116,24 @@ void QXVWindowEvents::watch()
     xembedAtom = x11->xInternAtom(display, "_XEMBED", True);
     frameworkNextEvent = x11->xNextEvent;
     x11->xNextEvent = &nextEvent;
+}
+
+void QXVWindowEvents::notePassedOn(unsigned int keycode)
+{
+    auto& keys = traffic();
+    const std::lock_guard<std::mutex> guard(keys.lock);
+    keys.passed[keys.next] = {keycode, juce::Time::getMillisecondCounter() + comeBackMs};
+    keys.next = (keys.next + 1) % keys.passed.size();
+}
+
+bool QXVWindowEvents::isHandlingSentKey(unsigned int keycode)
+{
+    auto& keys = traffic();
+    const std::lock_guard<std::mutex> guard(keys.lock);
+    // Taken once: a press that a view used leaves no mark on the next.
+    const bool sent = keys.handling && keys.sent && keys.keycode == keycode;
+    keys.handling = false;
+    return sent;
 }
 
 QXVWindowEvents::FocusPlace QXVWindowEvents::whereFocusIs(const juce::Component& component)
@@ -126,6 +196,13 @@ QXVWindowEvents::FocusPlace QXVWindowEvents::whereFocusIs(const juce::Component&
 }
 #else
 void QXVWindowEvents::watch() {}
+
+void QXVWindowEvents::notePassedOn(unsigned int) {}
+
+bool QXVWindowEvents::isHandlingSentKey(unsigned int)
+{
+    return false;
+}
 
 QXVWindowEvents::FocusPlace QXVWindowEvents::whereFocusIs(const juce::Component&)
 {

@@ -48,11 +48,17 @@ struct HostWindow
     // As a host passing its keys to a plug-in's window does: sends the press and
     // release of each key to the window (an event of the host's making).
     void sendKeys(unsigned long window, const std::vector<unsigned long>& keysyms);
+    // Waits up to the time for key events at the host's window and sends each
+    // one that arrives straight back to the window, as it came (a host whose
+    // window passes every key on to the plug-in's); the presses that arrived.
+    std::vector<unsigned long> sendBackKeysTo(unsigned long window, int waitMs);
     // As a window manager focusing the host's window does: the keyboard focus
     // of the window system goes to the host's window.
     void takeFocus();
     // The window that has the window system's keyboard focus.
     unsigned long focusedWindow() const;
+    // The key presses at the host's window now, after a round trip to the X server.
+    std::vector<unsigned long> pressesWaiting();
 
     struct Impl;
     Impl* impl;
@@ -227,6 +233,40 @@ struct KeysAtTheTop : juce::KeyListener
     }
 };
 } // namespace
+
+// A host whose window hands every key it gets to the plug-in's window (as a
+// GTK socket does) meets each unused key once: the key coming back is dropped
+// before any view sees it and is not passed on again, and a key the host sent
+// of its own is not passed back to it. Passed on again, each key would go
+// round for as long as the window is open, twice as many each time.
+TEST_F(HostKeysOnScreen, AKeyTheHostSendsBackIsNotPassedOnAgain)
+{
+    HostWindow host;
+    if (!host.isOpen())
+        GTEST_SKIP() << "no X connection of the test's own";
+    editor->addToDesktop(0, reinterpret_cast<void*>(host.handle()));
+    editor->setVisible(true);
+    runMessageLoopFor(200);
+    auto* peer = editor->getPeer();
+    ASSERT_NE(peer, nullptr);
+    const auto window = reinterpret_cast<unsigned long>(peer->getNativeHandle());
+    KeysAtTheTop top;
+    editor->addKeyListener(&top);
+
+    // A key from the keyboard that no view uses: passed on, and sent straight back.
+    EXPECT_TRUE(peer->handleKeyPress(juce::KeyPress('q', {}, 'q')));
+    top.keys.clear();
+    EXPECT_EQ(host.sendBackKeysTo(window, 5000), std::vector<unsigned long>{'q'});
+    // Then a key of the host's own; the editor has handled what came back once it is there.
+    host.sendKeys(window, {'z'});
+    EXPECT_TRUE(dispatchUntil([&] { return top.saw('z') || top.saw('Z'); }, 10000))
+        << "the host's key arrives";
+    EXPECT_FALSE(top.saw('q') || top.saw('Q')) << "the key that came back reached the editor's views";
+    EXPECT_EQ(host.pressesWaiting(), std::vector<unsigned long>{})
+        << "the key that came back, or the host's own, was passed on";
+    editor->removeKeyListener(&top);
+    editor->removeFromDesktop();
+}
 
 namespace
 {
@@ -877,10 +917,48 @@ void HostWindow::sendKeys(unsigned long window, const std::vector<unsigned long>
     XSync(impl->display, False);
 }
 
+std::vector<unsigned long> HostWindow::sendBackKeysTo(unsigned long window, int waitMs)
+{
+    std::vector<unsigned long> presses;
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(waitMs);
+    while (presses.empty() && juce::Time::getMillisecondCounter() < end)
+    {
+        XSync(impl->display, False);
+        while (XPending(impl->display) > 0)
+        {
+            XEvent event;
+            XNextEvent(impl->display, &event);
+            if (event.type != KeyPress && event.type != KeyRelease)
+                continue;
+            if (event.type == KeyPress)
+                presses.push_back(XLookupKeysym(&event.xkey, 0));
+            event.xkey.window = window;
+            XSendEvent(impl->display, window, False, NoEventMask, &event);
+        }
+        XSync(impl->display, False);
+        runMessageLoopFor(10);
+    }
+    return presses;
+}
+
 void HostWindow::takeFocus()
 {
     XSetInputFocus(impl->display, impl->window, RevertToParent, CurrentTime);
     XSync(impl->display, False);
+}
+
+std::vector<unsigned long> HostWindow::pressesWaiting()
+{
+    std::vector<unsigned long> presses;
+    XSync(impl->display, False);
+    while (XPending(impl->display) > 0)
+    {
+        XEvent event;
+        XNextEvent(impl->display, &event);
+        if (event.type == KeyPress)
+            presses.push_back(XLookupKeysym(&event.xkey, 0));
+    }
+    return presses;
 }
 
 unsigned long HostWindow::focusedWindow() const
