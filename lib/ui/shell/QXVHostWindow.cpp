@@ -179,7 +179,7 @@ bool sendKeyToParent(void* nativeWindow, unsigned long keysym, bool shift, bool 
         event.xkey.x_root = rootX;
         event.xkey.y_root = rootY;
     }
-    QXVWindowEvents::notePassedOn(keycode);
+    QXVWindowEvents::notePassedOn(keycode, nativeWindow);
     event.type = KeyPress;
     XSendEvent(d, target, False, KeyPressMask, &event);
     event.type = KeyRelease;

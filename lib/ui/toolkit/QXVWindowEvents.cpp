@@ -28,14 +28,15 @@ constexpr int keyPressType = 2;
 // How long a key passed on to the host counts as coming back when it arrives again.
 constexpr juce::uint32 comeBackMs = 1000;
 
-// The keys passed on lately, by keycode, and the key press the framework is
-// handling. The framework reads its events on its message thread; the lock is
-// for a host that passes keys from another.
+// The keys passed on lately (keycode and window) and the key press the
+// framework is handling. The framework reads its events on its message thread;
+// the lock is for a host that passes keys from another.
 struct KeyTraffic
 {
     struct Passed
     {
         unsigned int keycode = 0;
+        unsigned long window = 0;
         juce::uint32 until = 0;
     };
     std::mutex lock;
@@ -45,13 +46,15 @@ struct KeyTraffic
     bool handling = false, sent = false;
     unsigned int keycode = 0;
 
-    bool cameBack(unsigned int code)
+    bool cameBack(unsigned int code, unsigned long window)
     {
         const auto now = juce::Time::getMillisecondCounter();
         const std::lock_guard<std::mutex> guard(lock);
         return std::any_of(passed.begin(), passed.end(),
-                           [&](const Passed& p)
-                           { return p.keycode == code && static_cast<juce::int32>(p.until - now) > 0; });
+                           [&](const Passed& p) {
+                               return p.keycode == code && p.window == window &&
+                                      static_cast<juce::int32>(p.until - now) > 0;
+                           });
     }
 };
 
@@ -92,7 +95,7 @@ int nextEvent(::Display* d, XEvent* event)
     auto& keys = traffic();
     const bool isKey = event->type == keyPressType || event->type == KeyRelease;
     // One that came back has no window left, which the framework skips.
-    if (isKey && event->xkey.send_event && keys.cameBack(event->xkey.keycode))
+    if (isKey && event->xkey.send_event && keys.cameBack(event->xkey.keycode, event->xany.window))
         event->xany.window = None;
     const std::lock_guard<std::mutex> guard(keys.lock);
     keys.handling = event->type == keyPressType && event->xany.window != None;
@@ -118,11 +121,12 @@ void QXVWindowEvents::watch()
     x11->xNextEvent = &nextEvent;
 }
 
-void QXVWindowEvents::notePassedOn(unsigned int keycode)
+void QXVWindowEvents::notePassedOn(unsigned int keycode, void* nativeWindow)
 {
     auto& keys = traffic();
     const std::lock_guard<std::mutex> guard(keys.lock);
-    keys.passed[keys.next] = {keycode, juce::Time::getMillisecondCounter() + comeBackMs};
+    keys.passed[keys.next] = {keycode, reinterpret_cast<unsigned long>(nativeWindow),
+                              juce::Time::getMillisecondCounter() + comeBackMs};
     keys.next = (keys.next + 1) % keys.passed.size();
 }
 
@@ -197,7 +201,7 @@ QXVWindowEvents::FocusPlace QXVWindowEvents::whereFocusIs(const juce::Component&
 #else
 void QXVWindowEvents::watch() {}
 
-void QXVWindowEvents::notePassedOn(unsigned int) {}
+void QXVWindowEvents::notePassedOn(unsigned int, void*) {}
 
 bool QXVWindowEvents::isHandlingSentKey(unsigned int)
 {

@@ -33,9 +33,10 @@ enum class FocusPlace
 };
 FocusPlace whereFocusIs(const juce::Component& component);
 
-// Notes a key (by X keycode) that the editor passed on to the host: its key
-// events that another program sends within a second count as come back.
-void notePassedOn(unsigned int keycode);
+// Notes a key (by X keycode) that the editor passed on to the host from its
+// native window: the key's events that another program sends to that window
+// within a second count as come back.
+void notePassedOn(unsigned int keycode, void* nativeWindow);
 
 // Whether the key press the framework is handling now, of this keycode, is
 // one that another program sent (false for one from the keyboard, and for a

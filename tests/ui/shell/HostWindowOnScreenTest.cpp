@@ -264,6 +264,24 @@ TEST_F(HostKeysOnScreen, AKeyTheHostSendsBackIsNotPassedOnAgain)
     EXPECT_FALSE(top.saw('q') || top.saw('Q')) << "the key that came back reached the editor's views";
     EXPECT_EQ(host.pressesWaiting(), std::vector<unsigned long>{})
         << "the key that came back, or the host's own, was passed on";
+
+    // The same key passed on again, and the host sending it of its own to
+    // another window of the process within the second: not one that came back.
+    EXPECT_TRUE(peer->handleKeyPress(juce::KeyPress('q', {}, 'q')));
+    juce::Component other;
+    other.setSize(60, 40);
+    other.addToDesktop(0, reinterpret_cast<void*>(host.handle()));
+    other.setVisible(true);
+    KeysAtTheTop atOther;
+    other.addKeyListener(&atOther);
+    ASSERT_NE(other.getPeer(), nullptr);
+    const auto otherWindow = reinterpret_cast<unsigned long>(other.getPeer()->getNativeHandle());
+    ASSERT_TRUE(dispatchUntil([&] { return host.isViewable(otherWindow).value_or(false); }, 5000));
+    host.sendKeys(otherWindow, {'q'});
+    EXPECT_TRUE(dispatchUntil([&] { return atOther.saw('q') || atOther.saw('Q'); }, 10000))
+        << "the host's own key at another window was taken for one that came back";
+    other.removeKeyListener(&atOther);
+    other.removeFromDesktop();
     editor->removeKeyListener(&top);
     editor->removeFromDesktop();
 }
