@@ -139,7 +139,7 @@ BENCHMARK(BM_ProcessBlock512)->Unit(benchmark::kMicrosecond);
 juce::File makeBenchmarkRoot()
 {
     auto root = tessaly::isolation::makePrivateFolder("tessaly-benchmarks");
-    tessaly::isolation::useFoldersBelow(root, true);
+    tessaly::isolation::useFoldersBelow(root);
     return root;
 }
 } // namespace

@@ -271,7 +271,7 @@ int run(const juce::File& out, bool measure)
     bool ok = true;
     const auto earlier = measure ? std::map<std::string, json>() : earlierPresets(out);
     const auto root = tessaly::isolation::makePrivateFolder("tessaly-factory-library");
-    tessaly::isolation::useFoldersBelow(root, true);
+    tessaly::isolation::useFoldersBelow(root);
     const auto factory = root.getChildFile("support/Brenvik/Tessaly/Factory");
     factory.createDirectory();
     const auto vocabulary = factoryTags();

@@ -262,9 +262,8 @@ struct Case
 };
 } // namespace
 
-int runContentRestore(const juce::File& plugin, const juce::File& factoryLibrary, const juce::File& root)
+int runContentRestore(const juce::File& plugin, const juce::File& factoryLibrary, const juce::File& support)
 {
-    const auto support = root.getChildFile("support/Brenvik/Tessaly");
     const auto records = factoryLibrary.getChildFile("factory_library.json");
     if (!records.existsAsFile())
     {

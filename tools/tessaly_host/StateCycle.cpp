@@ -1,6 +1,5 @@
 #include "StateCycle.h"
 
-#include "IsolatedFolders.h"
 #include "core/QXVStateBlob.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -77,9 +76,6 @@ juce::String firstStateTextDifference(const juce::MemoryBlock& a, const juce::Me
 
 int runStateCycle(const juce::File& plugin, int loads, int renderBlocks, bool freshInstance)
 {
-    // A support folder given by the caller (several processes sharing one) is kept.
-    const auto root = tessaly::isolation::makePrivateFolder("tessaly-host");
-    tessaly::isolation::useFoldersBelow(root, false);
     int differing = 0, failed = 0;
     {
         const juce::ScopedJuceInitialiser_GUI juce;
@@ -143,8 +139,6 @@ int runStateCycle(const juce::File& plugin, int loads, int renderBlocks, bool fr
             pump(1);
         }
     }
-    if (std::getenv("TESSALY_KEEP_TEST_FILES") == nullptr)
-        root.deleteRecursively();
     std::printf("state-cycle: %d of %d loads byte-identical\n", loads - differing - failed, loads);
     return differing == 0 && failed == 0 ? 0 : 1;
 }

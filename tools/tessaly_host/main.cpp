@@ -3038,7 +3038,10 @@ int usage()
         "                    (default 5): each time and the median\n"
         "       tessaly_host state-cycle <plug-in> [--loads=N] [--blocks=N] [--fresh]\n"
         "                    N loads (default 50): render N blocks (default 8), save, restore, save;\n"
-        "                    the two saves must give the same bytes (--fresh: restored in a new instance)\n");
+        "                    the two saves must give the same bytes (--fresh: restored in a new instance)\n"
+        "  Every mode runs the plug-in in private support, data, cache and home folders, whatever the\n"
+        "  environment names; --shared-support-folder=DIR (any mode) makes DIR the support folder\n"
+        "  instead, for several processes sharing one\n");
     return 2;
 }
 
@@ -3071,18 +3074,11 @@ void prepareX11()
         setErrorHandler(countXError);
 }
 
-// The plug-in writes its settings, logs and caches only below a private folder.
-juce::File isolateSupportFolders()
-{
-    auto root = tessaly::isolation::makePrivateFolder("tessaly-host");
-    tessaly::isolation::useFoldersBelow(root, false);
-    return root;
-}
 // A new instance given the state in a file, and nothing else: the child process of
 // a check whose state may crash the loader. Its folders are the state file's.
 int runStateLoad(const juce::File& plugin, const juce::File& stateFile)
 {
-    tessaly::isolation::useFoldersBelow(stateFile.getParentDirectory(), true);
+    tessaly::isolation::useFoldersBelow(stateFile.getParentDirectory());
     const rlimit noCore{0, 0}; // an expected crash leaves no core file behind
     ::setrlimit(RLIMIT_CORE, &noCore);
     juce::MemoryBlock state;
@@ -3119,7 +3115,6 @@ int runOtherModes(int argc, char** argv)
     { return juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(arg)); };
     for (const int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
         std::signal(sig, onFatalSignal);
-    const auto root = isolateSupportFolders();
     int result = 1;
     prepareX11();
     {
@@ -3168,13 +3163,26 @@ int runOtherModes(int argc, char** argv)
             result = tessaly::host::runExitWithLiveInstances(plugins);
         }
     }
-    if (std::getenv("TESSALY_KEEP_TEST_FILES") == nullptr)
-        root.deleteRecursively();
     return result;
 }
-} // namespace
 
-int main(int argc, char** argv)
+// The arguments without --shared-support-folder=DIR, whose folder is kept in shared.
+std::vector<char*> withoutSharedSupportOption(int argc, char** argv, juce::File& shared)
+{
+    static constexpr const char* option = "--shared-support-folder=";
+    std::vector<char*> kept;
+    for (int i = 0; i < argc; ++i)
+        if (i > 0 && std::strncmp(argv[i], option, std::strlen(option)) == 0)
+            shared = juce::File::getCurrentWorkingDirectory().getChildFile(
+                juce::String::fromUTF8(argv[i] + std::strlen(option)));
+        else
+            kept.push_back(argv[i]);
+    kept.push_back(nullptr);
+    return kept;
+}
+
+// The mode named by the first argument.
+int runMode(int argc, char** argv)
 {
     if (argc >= 2 && std::strcmp(argv[1], "cost") == 0)
         return runCostReport(argc, argv);
@@ -3186,12 +3194,6 @@ int main(int argc, char** argv)
     {
         prepareX11();
         return runLiveCost(argc, argv);
-    }
-    if (argc == 4 && std::strcmp(argv[1], "state-load") == 0)
-    {
-        const auto cwd = juce::File::getCurrentWorkingDirectory();
-        return runStateLoad(cwd.getChildFile(juce::String::fromUTF8(argv[2])),
-                            cwd.getChildFile(juce::String::fromUTF8(argv[3])));
     }
     if (argc >= 3 && (std::strcmp(argv[1], "host-thread") == 0 || std::strcmp(argv[1], "exit-live") == 0 ||
                       std::strcmp(argv[1], "cycles") == 0))
@@ -3221,17 +3223,10 @@ int main(int argc, char** argv)
     if (argc == 4 && std::strcmp(argv[1], "content-restore") == 0)
     {
         const auto cwd = juce::File::getCurrentWorkingDirectory();
-        const auto root = isolateSupportFolders();
-        int result = 1;
-        {
-            const juce::ScopedJuceInitialiser_GUI juce;
-            result =
-                tessaly::host::runContentRestore(cwd.getChildFile(juce::String::fromUTF8(argv[2])),
-                                                 cwd.getChildFile(juce::String::fromUTF8(argv[3])), root);
-        }
-        if (std::getenv("TESSALY_KEEP_TEST_FILES") == nullptr)
-            root.deleteRecursively();
-        return result;
+        const juce::ScopedJuceInitialiser_GUI juce;
+        return tessaly::host::runContentRestore(cwd.getChildFile(juce::String::fromUTF8(argv[2])),
+                                                cwd.getChildFile(juce::String::fromUTF8(argv[3])),
+                                                tessaly::isolation::supportFolder());
     }
     const bool explicitVst2 = argc >= 3 && std::strcmp(argv[1], "check-vst2") == 0;
     if (argc < 3 || (std::strcmp(argv[1], "check") != 0 && !explicitVst2))
@@ -3267,15 +3262,28 @@ int main(int argc, char** argv)
         std::signal(sig, onFatalSignal);
     prepareX11();
 
-    const auto root = isolateSupportFolders();
-    int result = 1;
-    {
-        const juce::ScopedJuceInitialiser_GUI juce;
-        HostTest test(options);
-        result = test.run();
-    }
+    const juce::ScopedJuceInitialiser_GUI juce;
+    HostTest test(options);
+    return test.run();
+}
+} // namespace
 
-    if (std::getenv("TESSALY_KEEP_TEST_FILES") == nullptr)
-        root.deleteRecursively();
-    return result;
+// Every mode runs the plug-in in folders of this process only: the support,
+// data, cache and home folders the caller's environment names may be a
+// musician's own. A state-load child uses the folder its parent made for it
+// (the parent removes it, also after the expected crash).
+int main(int argc, char** argv)
+{
+    if (argc == 4 && std::strcmp(argv[1], "state-load") == 0)
+    {
+        const auto cwd = juce::File::getCurrentWorkingDirectory();
+        return runStateLoad(cwd.getChildFile(juce::String::fromUTF8(argv[2])),
+                            cwd.getChildFile(juce::String::fromUTF8(argv[3])));
+    }
+    juce::File sharedSupport;
+    auto arguments = withoutSharedSupportOption(argc, argv, sharedSupport);
+    const tessaly::isolation::ScopedPrivateFolders folders("tessaly-host");
+    if (sharedSupport != juce::File())
+        ::setenv("TESSALY_SUPPORT_DIR", sharedSupport.getFullPathName().toRawUTF8(), 1);
+    return runMode(static_cast<int>(arguments.size()) - 1, arguments.data());
 }
