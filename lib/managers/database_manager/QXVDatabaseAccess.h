@@ -135,7 +135,7 @@ public:
     // While the flag is set (another program holds the database and the
     // manager waits for it in the background) a busy or locked database is
     // not tried again and not logged: the operation gives an empty result at
-    // once, after the connection's own short busy wait.
+    // once (the connection itself does not wait meanwhile).
     void setLockedOutFlag(const std::atomic<bool>* flag) { lockedOut = flag; }
     // Asked, under the lock, when an operation found the file busy while
     // locked out: true when the manager could finish opening just now, and the

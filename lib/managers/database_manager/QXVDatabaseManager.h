@@ -203,11 +203,13 @@ private:
     // A phase's retry budget for a busy or locked database (the constructor's
     // is short; later openings keep the retry rule's).
     juce::int64 phaseBudgetMs = QXVDatabaseRetryRule::maxElapsedMs;
+    // The connection's own busy wait within a short budget.
+    int phaseBusyMs = 0;
     bool lockedOut = false; // under the lock: the last set-up ran out of its budget
     std::atomic<bool> waitingForLock{false};
     std::mutex waitMutex;
     std::condition_variable waitWake;
-    bool stopWaiting = false;             // under waitMutex
+    std::atomic<bool> stopWaiting{false}; // set under waitMutex; a try under way reads it
     std::function<void()> openedCallback; // under waitMutex
     std::thread lockWaiter;
     double nextOpeningTryMs = 0.0; // under the lock
