@@ -148,6 +148,12 @@ TEST(DamagedSupportFolder, BesideADatabaseAnotherProgramHoldsOnlyTheConstruction
         << "the deletion waits for no job that waits for the lock, nor for more than the background "
            "opening's try under way";
 
+    EXPECT_EQ(linesContaining(ScopedTestFolders::readLog(),
+                              "Database is still locked by another program as the instance closes")
+                  .size(),
+              1u)
+        << "what it left to the next start is said once";
+
     // Nothing the held file kept from being written is left half-done.
     holder->exec("ROLLBACK");
     holder.reset();

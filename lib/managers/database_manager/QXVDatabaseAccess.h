@@ -152,6 +152,8 @@ public:
     }
     // Failures the check found to come from a full disk, since construction.
     int getDiskFullFailures() const noexcept { return diskFullFailures.load(); }
+    // Operations that gave up while locked out, since construction.
+    int getLockedOutFailures() const noexcept { return lockedOutFailures.load(); }
 
     // Tests replace the clock and wait of the retries and the backtrace.
     void setRetryClockForTesting(std::function<juce::int64()> nowMs, std::function<void(int)> sleepMs);
@@ -178,6 +180,7 @@ private:
     std::function<bool()> lockedOutRetry;
     std::function<bool(const std::system_error&)> diskFullCheck;
     std::atomic<int> diskFullFailures{0};
+    std::atomic<int> lockedOutFailures{0};
 
     bool isLockedOut() const noexcept { return lockedOut != nullptr && lockedOut->load(); }
 };
@@ -248,6 +251,7 @@ safe_operation_return_t<F> QXVDatabaseAccess::safeOperation(F&& operation, QXVSo
             {
                 if (depth == 1 && lockedOutRetry != nullptr && lockedOutRetry() && !isLockedOut())
                     continue;
+                ++lockedOutFailures;
                 return {};
             }
             if (depth == 1 && healthy->load() && transient)

@@ -265,7 +265,7 @@ void QXVDatabaseManager::_finishOpening()
     adminService->ensureStartupRecords();
     adminService->sanitizePresetTaggings();
     logLine(processorInterface, QXVLogLevel::INFO,
-            "Database is free again; the library is open: " + databasePath);
+            "Database is free again; the library is open: " + databasePath + gaveUpWhileHeld());
     if (processorInterface != nullptr)
         if (auto* issues = processorInterface->getActionableIssueManager())
             for (const auto& issue : issues->getIssues())
@@ -291,15 +291,30 @@ bool QXVDatabaseManager::whenOpened(std::function<void()> opened)
     return true;
 }
 
+juce::String QXVDatabaseManager::gaveUpWhileHeld() const
+{
+    const int failures = access != nullptr ? access->getLockedOutFailures() : 0;
+    return failures > 0 ? "; " + juce::String(failures) + " library operations gave up while it was held"
+                        : juce::String();
+}
+
 void QXVDatabaseManager::stopWaitingForLock()
 {
+    bool stoppedNow = false;
     {
         const std::lock_guard<std::mutex> guard(waitMutex);
         // A try under way gives up at its next step.
-        stopWaiting = true;
+        stoppedNow = !stopWaiting.exchange(true);
         openedCallback = nullptr;
     }
     waitWake.notify_all();
+    // What the opening would have done is left to the next start, which does
+    // it in any case; the file holds nothing half-written of this instance's.
+    if (stoppedNow && waitingForLock.load())
+        logLine(processorInterface, QXVLogLevel::INFO,
+                "Database is still locked by another program as the instance closes: " + databasePath +
+                    "; its start-up records and the library's rescan are left to the next start" +
+                    gaveUpWhileHeld());
     if (lockWaiter.joinable() && lockWaiter.get_id() != std::this_thread::get_id())
         lockWaiter.join();
 }
