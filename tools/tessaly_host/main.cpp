@@ -12,12 +12,14 @@
 
 #include "ContentRestore.h"
 #include "CostReport.h"
+#include "DatabaseHolder.h"
 #include "EditorWalk.h"
 #include "EffectLatency.h"
 #include "HostReport.h"
 #include "HostThreadChecks.h"
 #include "InstanceCycles.h"
 #include "IsolatedFolders.h"
+#include "LockedDatabase.h"
 #include "ParameterChecks.h"
 #include "RawModule.h"
 #include "RawVst2Module.h"
@@ -3033,6 +3035,11 @@ int usage()
         "                    instances made, played and deleted on the message thread (with --editor\n"
         "                    while another instance's editor is open), then no ERROR in the log; with\n"
         "                    a limit, the trimmed resident memory grows by at most that much\n"
+        "       tessaly_host locked-database <plug-in> [--rounds=N] [--ratio-limit=X]\n"
+        "                    instances made and deleted on the message thread while another process\n"
+        "                    holds the database in an exclusive transaction, against as many without\n"
+        "                    (default 7 each, alternating): each median at most X (default 2) times\n"
+        "                    the healthy one, sound at once, the file whole and no ERROR in the log\n"
         "       tessaly_host scan <plug-in> [<plug-in to compare>] [--runs=N]\n"
         "                    a host's scan (load, factory, description) timed in N fresh processes\n"
         "                    (default 5): each time and the median\n"
@@ -3135,6 +3142,24 @@ int runOtherModes(int argc, char** argv)
             result = tessaly::host::runHostThreadChecks(plugin, plugin.hasFileExtension("vst3"), timeout,
                                                         editorCases);
         }
+        else if (mode == "locked-database")
+        {
+            tessaly::host::LockedDatabaseOptions options;
+            for (int i = 3; i < argc; ++i)
+            {
+                const juce::String arg = juce::String::fromUTF8(argv[i]);
+                const auto value = arg.fromFirstOccurrenceOf("=", false, false);
+                if (arg.startsWith("--rounds="))
+                    options.rounds = juce::jlimit(1, 1000, value.getIntValue());
+                else if (arg.startsWith("--ratio-limit="))
+                    options.ratioLimit = juce::jlimit(1.0, 1000.0, value.getDoubleValue());
+                else if (arg.startsWith("--stage-timeout="))
+                    options.stageTimeoutSeconds = value.getIntValue();
+                else
+                    return usage();
+            }
+            result = tessaly::host::runLockedDatabase(fileOf(argv[2]), options);
+        }
         else if (mode == "cycles")
         {
             tessaly::host::InstanceCycleOptions options;
@@ -3195,8 +3220,10 @@ int runMode(int argc, char** argv)
         prepareX11();
         return runLiveCost(argc, argv);
     }
+    if (argc == 3 && std::strcmp(argv[1], tessaly::isolation::holdDatabaseMode) == 0)
+        return tessaly::isolation::runDatabaseHolder(argv[2]);
     if (argc >= 3 && (std::strcmp(argv[1], "host-thread") == 0 || std::strcmp(argv[1], "exit-live") == 0 ||
-                      std::strcmp(argv[1], "cycles") == 0))
+                      std::strcmp(argv[1], "cycles") == 0 || std::strcmp(argv[1], "locked-database") == 0))
         return runOtherModes(argc, argv);
     if (argc >= 3 && std::strcmp(argv[1], "state-cycle") == 0)
     {

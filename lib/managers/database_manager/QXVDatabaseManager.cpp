@@ -133,6 +133,7 @@ QXVDatabaseManager::QXVDatabaseManager(QXVProcessorInterface* processorInterface
 
     // Nothing in the constructor waits long for another connection's lock.
     phaseBudgetMs = constructionBudgetMs;
+    phaseBusyMs = constructionBudgetMs / 4;
     _constructDatabase();
     phaseBudgetMs = QXVDatabaseRetryRule::maxElapsedMs;
     waitingForLock = lockedOut;
@@ -221,7 +222,11 @@ void QXVDatabaseManager::_waitForLock()
 
 bool QXVDatabaseManager::_setUpWithinBudget()
 {
+    // The connection does not wait itself: a phase that finds the file busy
+    // is tried again every retry step within the budget, and not again once
+    // the waiting is to end, so that a deletion meets no try under way.
     phaseBudgetMs = constructionBudgetMs;
+    phaseBusyMs = 0;
     const bool done = storage != nullptr && storage->isOpen() && _setUpSchema(__PRETTY_FUNCTION__);
     phaseBudgetMs = QXVDatabaseRetryRule::maxElapsedMs;
     return done;
@@ -232,8 +237,13 @@ bool QXVDatabaseManager::_tryOpeningNow()
     const juce::ScopedLock sl(lock);
     if (!waitingForLock)
         return true;
-    // Not more often than the background tries: while another program keeps
-    // the lock, the operations between two tries give up at once.
+    // Not while the instance is being made (its construction has just found
+    // the file held, and the host waits for the construction) nor once the
+    // waiting is to end; otherwise not more often than the background tries:
+    // while another program keeps the lock, the operations between two tries
+    // give up at once.
+    if (stopWaiting.load() || (processorInterface != nullptr && !processorInterface->isWhole.load()))
+        return false;
     const double now = juce::Time::getMillisecondCounterHiRes();
     if (now < nextOpeningTryMs)
         return false;
@@ -255,7 +265,7 @@ void QXVDatabaseManager::_finishOpening()
     adminService->ensureStartupRecords();
     adminService->sanitizePresetTaggings();
     logLine(processorInterface, QXVLogLevel::INFO,
-            "Database is free again; the library is open: " + databasePath);
+            "Database is free again; the library is open: " + databasePath + gaveUpWhileHeld());
     if (processorInterface != nullptr)
         if (auto* issues = processorInterface->getActionableIssueManager())
             for (const auto& issue : issues->getIssues())
@@ -281,14 +291,30 @@ bool QXVDatabaseManager::whenOpened(std::function<void()> opened)
     return true;
 }
 
+juce::String QXVDatabaseManager::gaveUpWhileHeld() const
+{
+    const int failures = access != nullptr ? access->getLockedOutFailures() : 0;
+    return failures > 0 ? "; " + juce::String(failures) + " library operations gave up while it was held"
+                        : juce::String();
+}
+
 void QXVDatabaseManager::stopWaitingForLock()
 {
+    bool stoppedNow = false;
     {
         const std::lock_guard<std::mutex> guard(waitMutex);
-        stopWaiting = true;
+        // A try under way gives up at its next step.
+        stoppedNow = !stopWaiting.exchange(true);
         openedCallback = nullptr;
     }
     waitWake.notify_all();
+    // What the opening would have done is left to the next start, which does
+    // it in any case; the file holds nothing half-written of this instance's.
+    if (stoppedNow && waitingForLock.load())
+        logLine(processorInterface, QXVLogLevel::INFO,
+                "Database is still locked by another program as the instance closes: " + databasePath +
+                    "; its start-up records and the library's rescan are left to the next start" +
+                    gaveUpWhileHeld());
     if (lockWaiter.joinable() && lockWaiter.get_id() != std::this_thread::get_id())
         lockWaiter.join();
 }
@@ -702,9 +728,10 @@ template <typename F> bool QXVDatabaseManager::runPhase(const char* prefix, cons
             // short budget is tried again through its first half (a commit of the
             // rollback journal syncs twice, which a loaded disk makes slow).
             const bool shortBudget = phaseBudgetMs < QXVDatabaseRetryRule::maxElapsedMs;
-            if (transient &&
-                (!shortBudget || retries == 0 || retryRule.nowMs() - firstRunMs < phaseBudgetMs / 2) &&
-                retryRule.retryAfter(error, retries, firstRunMs))
+            const bool mayRetry =
+                !shortBudget ||
+                (!stopWaiting.load() && (retries == 0 || retryRule.nowMs() - firstRunMs < phaseBudgetMs / 2));
+            if (transient && mayRetry && retryRule.retryAfter(error, retries, firstRunMs))
                 continue;
             // Another connection's lock outlasted a short budget: the caller waits in the background.
             if (transient && shortBudget)
@@ -772,12 +799,37 @@ bool QXVDatabaseManager::_setUpSchema(const char* caller)
         setupTurns->hold();
         setupHold.turns = setupTurns.get();
     }
+
+    // Within a short budget the connection's own wait is shorter too (none
+    // for the tries while another program keeps the lock), so that the one
+    // retry after taking the turnstile still fits. However the set-up ends,
+    // the connection is left with the wait of what follows: while another
+    // program keeps the lock none, so that an operation gives up at once.
+    const bool shortBudget = phaseBudgetMs < QXVDatabaseRetryRule::maxElapsedMs;
+    const int busyMs = shortBudget ? phaseBusyMs : 100;
+    struct BusyWait
+    {
+        QXVDatabaseStorage* storage = nullptr;
+        const bool* lockedOut = nullptr;
+        ~BusyWait()
+        {
+            if (storage != nullptr)
+                try
+                {
+                    storage->setBusyTimeout(*lockedOut ? lockedOutBusyMs : 100);
+                }
+                catch (const std::system_error&)
+                {
+                }
+        }
+    } busyWait{shortBudget ? storage.get() : nullptr, &lockedOut};
+
     const bool pragmas = runPhase(
         "DATABASE CONSTRUCTION ERROR (pragma setup): ", caller,
         [&]
         {
-            if (storage->getBusyTimeout() != 100)
-                storage->setBusyTimeout(100);
+            if (storage->getBusyTimeout() != busyMs)
+                storage->setBusyTimeout(busyMs);
             // A file of the write-ahead log is converted first: this
             // connection reads no log.
             if (journalMode != QXVJournalMode::Memory &&
@@ -794,36 +846,6 @@ bool QXVDatabaseManager::_setUpSchema(const char* caller)
         });
     if (!pragmas && lockedOut)
         return false;
-
-    // Within a short budget the connection's own wait is shorter too, so that
-    // the one retry after taking the turnstile still fits; while another
-    // program keeps the lock, each operation waits only briefly for it.
-    struct BusyWait
-    {
-        QXVDatabaseStorage* storage = nullptr;
-        const bool* lockedOut = nullptr;
-        ~BusyWait()
-        {
-            if (storage != nullptr)
-                try
-                {
-                    storage->setBusyTimeout(*lockedOut ? lockedOutBusyMs : 100);
-                }
-                catch (const std::system_error&)
-                {
-                }
-        }
-    } busyWait;
-    if (pragmas && phaseBudgetMs < QXVDatabaseRetryRule::maxElapsedMs)
-        try
-        {
-            storage->setBusyTimeout(static_cast<int>(phaseBudgetMs / 4));
-            busyWait.storage = storage.get();
-            busyWait.lockedOut = &lockedOut;
-        }
-        catch (const std::system_error&)
-        {
-        }
 
     // A foreign or older database is kept as it is before anything converts it.
     // A unique index missing on a table that holds rows counts as such a
