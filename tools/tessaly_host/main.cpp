@@ -358,6 +358,14 @@ juce::String firstDifference(const juce::MemoryBlock& a, const juce::MemoryBlock
     return "sizes " + juce::String(a.getSize()) + " and " + juce::String(b.getSize());
 }
 
+// How two states a check expected to be equal differ, with both kept beside the report.
+juce::String stateDifference(const juce::String& check, const juce::MemoryBlock& a,
+                             const juce::MemoryBlock& b)
+{
+    return firstDifference(a, b) + "\n    " + firstStateTextDifference(a, b) + "\n    " +
+           keepDifferingStates(check, a, b);
+}
+
 // The host-side wrapper of a hosted VST3 state holds the component's state in base64.
 juce::MemoryBlock componentStateOf(const juce::MemoryBlock& blob)
 {
@@ -2115,7 +2123,8 @@ private:
         juce::MemoryBlock again;
         plugin.getStateInformation(again);
         report.expect(again == blob, "state.get-repeatable",
-                      again == blob ? "two reads give the same bytes" : firstDifference(blob, again));
+                      again == blob ? "two reads give the same bytes"
+                                    : stateDifference("state.get-repeatable", blob, again));
 
         stage("state.round-trip");
         auto second = createInstance("state.second-instance");
@@ -2126,14 +2135,15 @@ private:
         second->getStateInformation(copy);
         report.expect(copy == blob, "state.round-trip",
                       copy == blob ? juce::String(copy.getSize()) + " bytes, identical"
-                                   : firstDifference(blob, copy));
+                                   : stateDifference("state.round-trip", blob, copy));
 
         // Loading a state into a running instance, as a host does when the user loads a project.
         plugin.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
         juce::MemoryBlock reloaded;
         plugin.getStateInformation(reloaded);
         report.expect(reloaded == blob, "state.reload-prepared",
-                      reloaded == blob ? "identical" : firstDifference(blob, reloaded));
+                      reloaded == blob ? "identical"
+                                       : stateDifference("state.reload-prepared", blob, reloaded));
 
         checkStateWhileRendering(plugin, blob);
         checkGarbageStates(*second, blob);
@@ -2489,8 +2499,7 @@ private:
         plugin.getStateInformation(recovered);
         report.expect(recovered == blob, "state.garbage.recover",
                       recovered == blob ? "the original state loads and reads back identically"
-                                        : firstDifference(blob, recovered) + "\n    " +
-                                              firstStateTextDifference(blob, recovered));
+                                        : stateDifference("state.garbage.recover", blob, recovered));
         plugin.releaseResources();
     }
 
@@ -2908,7 +2917,7 @@ private:
         second->getStateInformation(copy);
         report.expect(blob.getSize() > 0 && copy == blob, "memory.state",
                       copy == blob ? juce::String(blob.getSize()) + " bytes, identical in the second instance"
-                                   : firstDifference(blob, copy));
+                                   : stateDifference("memory.state", blob, copy));
 
         plugin->releaseResources();
         stage("instance.destroy");
