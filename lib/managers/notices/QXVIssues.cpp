@@ -227,9 +227,8 @@ std::shared_ptr<SupportFileNotice> presetNotSavedNotice(QXVProcessorInterface* p
             processorInterface, "Disk full", folder.getFullPathName(),
             "The disk that holds this folder is full, so the preset \"" +
                 presetFile.getFileNameWithoutExtension() +
-                "\" was not saved; your other files are as they were. Free some space on that disk, then "
-                "save "
-                "again.");
+                "\" was not saved; your other files are as they were. "
+                "Free some space on that disk, then save again.");
     return std::make_shared<SupportFileNotice>(
         processorInterface, "Preset not saved", presetFile.getFullPathName(),
         "The preset file could not be written (" + reason +
