@@ -147,15 +147,19 @@ QXVDatabaseManager::QXVDatabaseManager(QXVProcessorInterface* processorInterface
                                  { return _isDiskFullFailure(error); });
     }
     // A load on a full disk says so at once: nothing the library or a preset
-    // writes can be relied on until space is freed.
-    if (journalMode != QXVJournalMode::Memory && !isDiskFull() &&
-        QXVDiskSpace::isFull(juce::File(databasePath).getParentDirectory()))
+    // writes can be relied on until space is freed. The check runs first, so
+    // that the notice says whether the library is damaged.
+    const bool fullAtLoad = journalMode != QXVJournalMode::Memory && !isDiskFull() &&
+                            QXVDiskSpace::isFull(juce::File(databasePath).getParentDirectory());
+    if (fullAtLoad)
+        diskFull = true;
+    if (!waitingForLock)
+        _checkDatabaseIntegrity();
+    if (fullAtLoad)
     {
         const juce::ScopedLock sl(lock);
         _reportDiskFull("too little free space");
     }
-    if (!waitingForLock)
-        _checkDatabaseIntegrity();
 
     QXVDatabaseRebuildSteps rebuildSteps;
     rebuildSteps.begin = [this] { return _beginRebuild(); };
@@ -496,13 +500,38 @@ void QXVDatabaseManager::_reportDiskFull(const juce::String& reason)
         return;
     diskFullReported = true;
     const auto folder = juce::File(databasePath).getParentDirectory();
+    const auto state = damagedOnFullDisk ? "the library is damaged and a repair needs " +
+                                               juce::String(_repairNeedsBytes()) + " bytes free;"
+                                         : juce::String("the library is not damaged,");
     logLine(processorInterface, QXVLogLevel::WARN,
             "Disk full: " + folder.getFullPathName() + " (" + juce::String(QXVDiskSpace::freeBytes(folder)) +
-                " bytes free; " + reason +
-                "); the library is not damaged, nothing is saved until space is freed");
-    if (processorInterface != nullptr)
-        if (auto* issues = processorInterface->getActionableIssueManager())
-            issues->addIssue(QXVIssues::diskFullNotice(processorInterface, folder), true, true);
+                " bytes free; " + reason + "); " + state + " nothing is saved until space is freed");
+    _raiseDiskFullNotice();
+}
+
+juce::int64 QXVDatabaseManager::_repairNeedsBytes() const
+{
+    const juce::File database(databasePath);
+    return rebuildNeedsBytes(database.existsAsFile() ? database.getSize() : 0, std::nullopt);
+}
+
+void QXVDatabaseManager::_raiseDiskFullNotice()
+{
+    auto* issues = processorInterface != nullptr ? processorInterface->getActionableIssueManager() : nullptr;
+    if (issues == nullptr)
+        return;
+    const auto folder = juce::File(databasePath).getParentDirectory();
+    std::shared_ptr<QXVIssues::SupportFileNotice> notice =
+        damagedOnFullDisk
+            ? QXVIssues::damagedLibraryOnFullDiskNotice(processorInterface, folder, _repairNeedsBytes())
+            : QXVIssues::diskFullNotice(processorInterface, folder);
+    // One raised before the check found the damage says otherwise: this one takes its place.
+    for (const auto& queued : issues->getIssues())
+        if (auto* same = dynamic_cast<QXVIssues::SupportFileNotice*>(queued.get());
+            same != nullptr && same->getUniqueIdentifier() == notice->getUniqueIdentifier() &&
+            same->remedy != notice->remedy)
+            issues->removeIssue(queued);
+    issues->addIssue(notice, true, true);
 }
 
 juce::String QXVDatabaseManager::_freeBackupName() const
@@ -941,9 +970,27 @@ void QXVDatabaseManager::_checkDatabaseIntegrity()
     {
         const juce::ScopedLock sl(lock);
         const int fullBefore = access->getDiskFullFailures();
-        messages = access->safeOperation([&] { return access->storage().quickCheck(); })
+        // A check that cannot run (a file too damaged to read) gives no
+        // messages: the failure that stopped it is the report.
+        std::string stoppedBy;
+        messages = access
+                       ->safeOperation(
+                           [&]
+                           {
+                               try
+                               {
+                                   return access->storage().quickCheck();
+                               }
+                               catch (const std::system_error& error)
+                               {
+                                   stoppedBy = error.what();
+                                   throw;
+                               }
+                           })
                        .value_or(std::vector<std::string>());
         checkFoundDiskFull = access->getDiskFullFailures() != fullBefore;
+        if (messages.empty() && !stoppedBy.empty())
+            messages.push_back("the check could not run: " + stoppedBy);
         juce::String report;
         for (size_t i = 0; i < messages.size(); ++i)
             report << juce::String(static_cast<int>(i)) << "_" << stringFromUntrustedUtf8(messages[i]) << " ";
@@ -961,17 +1008,29 @@ void QXVDatabaseManager::_checkDatabaseIntegrity()
     if (messages.size() == 1 && messages.front() == "ok")
     {
         isDatabaseHealthy = true;
+        const juce::ScopedLock sl(lock);
+        damagedOnFullDisk = false;
         return;
     }
 
     isDatabaseHealthy = false;
     if (unwritableItem.isNotEmpty() || isDiskFull())
     {
-        // Nothing is offered to repair on a full disk; a repair could not be written.
+        // Nothing is offered to repair on a full disk; a repair could not be
+        // written. The disk-full notice says the library is damaged, with the
+        // room a repair needs.
         if (isDiskFull())
         {
+            const auto folder = juce::File(databasePath).getParentDirectory();
             logLine(processorInterface, QXVLogLevel::WARN,
-                    "Database failed its check while the disk is full: " + integrityCheckText);
+                    "Database failed its check while the disk is full: " +
+                        (integrityCheckText.isNotEmpty() ? integrityCheckText : juce::String("no report")) +
+                        "; a repair needs " + juce::String(_repairNeedsBytes()) + " bytes free (" +
+                        juce::String(QXVDiskSpace::freeBytes(folder)) + " free)");
+            const juce::ScopedLock sl(lock);
+            damagedOnFullDisk = true;
+            if (diskFullReported)
+                _raiseDiskFullNotice();
             return;
         }
         // Nothing is damaged: the user's notice names what cannot be written.

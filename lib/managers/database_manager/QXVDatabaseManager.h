@@ -149,6 +149,11 @@ private:
     // given size needs: the new file (when not yet built), the damaged
     // file's backup, the journal of the pages written over, and a margin.
     static juce::int64 rebuildNeedsBytes(juce::int64 oldSize, std::optional<juce::int64> builtSize);
+    // What a repair of the file as it is needs free.
+    juce::int64 _repairNeedsBytes() const;
+    // The "Disk full" notice: the damaged form once the check found damage on
+    // the full disk (it replaces a queued one that said the library was whole).
+    void _raiseDiskFullNotice();
     // "brenvik_corrupt_backup-<UTC time>" (with "-2", "-3", ... when taken), without ".db".
     juce::String _freeBackupName() const;
 
@@ -185,7 +190,8 @@ private:
     QXVJournalMode journalMode = QXVJournalMode::Delete;
     juce::String databasePath;
     std::atomic<bool> diskFull{false};
-    bool diskFullReported = false; // under the lock
+    bool diskFullReported = false;  // under the lock
+    bool damagedOnFullDisk = false; // under the lock: the check failed while the disk was full
     // Under the lock: the storage is on the rebuild's new file; its failure counts at the start.
     bool rebuilding = false;
     juce::uint64 errorsAtRebuildStart = 0;
