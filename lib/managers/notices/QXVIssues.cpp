@@ -218,21 +218,14 @@ std::shared_ptr<SupportFileNotice> damagedLibraryOnFullDiskNotice(QXVProcessorIn
 }
 
 std::shared_ptr<SupportFileNotice> presetNotSavedNotice(QXVProcessorInterface* processorInterface,
-                                                        const juce::File& presetFile,
-                                                        const juce::String& reason)
+                                                        const juce::File& presetFile)
 {
-    const auto folder = presetFile.getParentDirectory();
-    if (reason == QXVDiskSpace::fullReason)
-        return std::make_shared<SupportFileNotice>(
-            processorInterface, "Disk full", folder.getFullPathName(),
-            "The disk that holds this folder is full, so the preset \"" +
-                presetFile.getFileNameWithoutExtension() +
-                "\" was not saved; your other files are as they were. "
-                "Free some space on that disk, then save again.");
-    return std::make_shared<SupportFileNotice>(
-        processorInterface, "Preset not saved", presetFile.getFullPathName(),
-        "The preset file could not be written (" + reason +
-            "); your other files are as they were. Check that you can write to its folder, then save again.");
+    return std::make_shared<SupportFileNotice>(processorInterface, "Disk full",
+                                               presetFile.getParentDirectory().getFullPathName(),
+                                               "The disk that holds this folder is full, so the preset \"" +
+                                                   presetFile.getFileNameWithoutExtension() +
+                                                   "\" was not saved; your other files are as they were. "
+                                                   "Free some space on that disk, then save again.");
 }
 
 juce::String describeMebibytes(juce::int64 bytes)

@@ -154,11 +154,9 @@ std::shared_ptr<SupportFileNotice> diskFullNotice(QXVProcessorInterface* process
 std::shared_ptr<SupportFileNotice> damagedLibraryOnFullDiskNotice(QXVProcessorInterface* processorInterface,
                                                                   const juce::File& folder,
                                                                   juce::int64 repairNeedsBytes);
-// A preset file that could not be written, for the reason the write gave
-// (QXVDiskSpace::fullReason: a "Disk full" notice naming its folder).
+// "Disk full", naming the folder of a preset file the full disk refused.
 std::shared_ptr<SupportFileNotice> presetNotSavedNotice(QXVProcessorInterface* processorInterface,
-                                                        const juce::File& presetFile,
-                                                        const juce::String& reason);
+                                                        const juce::File& presetFile);
 // "4.5 MiB": a size in mebibytes with one decimal.
 juce::String describeMebibytes(juce::int64 bytes);
 

@@ -37,6 +37,7 @@ struct Hooks
 {
     std::mutex lock;
     std::function<void(const juce::String&, const juce::String&)> failure;
+    std::function<void(const juce::String&, const juce::String&)> alert;
     std::function<void(const juce::File&)> probe;
     bool failWrite = false, failRename = false;
     int firstPlacementWay = 0;
@@ -55,6 +56,12 @@ void QXVPresetSaveTestHooks::setFailureRecorder(
 {
     const std::lock_guard<std::mutex> guard(hooks().lock);
     hooks().failure = std::move(r);
+}
+
+void QXVPresetSaveTestHooks::setAlertRecorder(std::function<void(const juce::String&, const juce::String&)> r)
+{
+    const std::lock_guard<std::mutex> guard(hooks().lock);
+    hooks().alert = std::move(r);
 }
 
 void QXVPresetSaveTestHooks::setWriteFailure(bool failWrite, bool failRename)
@@ -307,9 +314,38 @@ void raisePresetSaveFailedNotice(QXVProcessorInterface* processorInterface, cons
     }
     if (recorder)
         recorder(target.getFullPathName(), reason);
+    if (reason != QXVDiskSpace::fullReason)
+    {
+        showPresetSaveFailedAlert(target.getFullPathName());
+        return;
+    }
     if (processorInterface != nullptr)
         if (auto* issues = processorInterface->getActionableIssueManager())
-            issues->addIssue(QXVIssues::presetNotSavedNotice(processorInterface, target, reason), true, true);
+            issues->addIssue(QXVIssues::presetNotSavedNotice(processorInterface, target), true, true);
+}
+
+void showPresetSaveFailedAlert(const juce::String& path)
+{
+    const juce::String title = "Unable To Save Preset File";
+    const auto text = "Please Check Folder Permissions or Contact Support \n\n File Path: " + path;
+    juce::MessageManager::callAsync(
+        [title, text]
+        {
+            std::function<void(const juce::String&, const juce::String&)> recorder;
+            {
+                const std::lock_guard<std::mutex> guard(hooks().lock);
+                recorder = hooks().alert;
+            }
+            if (recorder)
+            {
+                recorder(title, text);
+                return;
+            }
+            juce::NativeMessageBox::showAsync(
+                juce::MessageBoxOptions().withTitle(title).withMessage(text).withButton("OK").withIconType(
+                    juce::MessageBoxIconType::NoIcon),
+                nullptr);
+        });
 }
 
 //==============================================================================

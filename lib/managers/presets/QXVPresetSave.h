@@ -85,16 +85,23 @@ enum class QXVNewPresetFileResult
 QXVNewPresetFileResult writeNewPresetXmlFile(const juce::XmlElement& xml, const juce::File& target,
                                              juce::String* reason = nullptr);
 
-// The editor's notice of a preset file not written, for the write's reason
-// ("Disk full" naming its folder on a full disk). Any thread.
+// Tells the user a preset file was not written: a full disk as the editor's
+// "Disk full" notice naming the folder, any other reason as the alert below.
+// Any thread.
 void raisePresetSaveFailedNotice(QXVProcessorInterface* processorInterface, const juce::File& target,
                                  const juce::String& reason);
 
-// Test seams of the save: each failure's path and reason, and failures of the
-// temporary file's write or of the rename. Cleared with nullptr / false.
+// "Unable To Save Preset File" with the path and one "OK", shown
+// asynchronously on the message thread. Any thread.
+void showPresetSaveFailedAlert(const juce::String& path);
+
+// Test seams of the save: each failure's path and reason, the alert (shown
+// in its place), and failures of the temporary file's write or of the
+// rename. Cleared with nullptr / false.
 namespace QXVPresetSaveTestHooks
 {
 void setFailureRecorder(std::function<void(const juce::String& path, const juce::String& reason)> recorder);
+void setAlertRecorder(std::function<void(const juce::String& title, const juce::String& text)> recorder);
 void setWriteFailure(bool failWrite, bool failRename);
 // The way a new file takes its name starts at: 0 the rename that refuses to
 // replace, 1 the hard link, 2 the exclusive claim (as on file systems

@@ -40,6 +40,8 @@ protected:
         QXVPresetSaveTestHooks::setFailureRecorder(
             [this](const juce::String& path, const juce::String& reason)
             { failures.add(path + "|" + reason); });
+        QXVPresetSaveTestHooks::setAlertRecorder([this](const juce::String& title, const juce::String& text)
+                                                 { alerts.add(title + "|" + text); });
         saved.messageHandler = [this](const QXVMessage*) { ++savedCount; };
         saved.listenForMessage(QXVMessageNames::PRESET_SAVED);
         // The start-up rescan of the user folders indexes what it finds there;
@@ -56,6 +58,7 @@ protected:
     ~PresetSave() override
     {
         QXVPresetSaveTestHooks::setFailureRecorder(nullptr);
+        QXVPresetSaveTestHooks::setAlertRecorder(nullptr);
         QXVPresetSaveTestHooks::setWriteFailure(false, false);
         QXVPresetSaveTestHooks::setFirstPlacementWay(0);
         QXVPresetSaveTestHooks::setWriteProbe(nullptr);
@@ -127,7 +130,7 @@ protected:
 
     ScopedTestFolders folders;
     TessalyAudioProcessor processor;
-    juce::StringArray failures;
+    juce::StringArray failures, alerts;
     int savedCount = 0;
     QXVMessageListener saved{&processor};
 };
@@ -290,22 +293,24 @@ TEST_F(PresetSave, AFailedWriteOrRenameLeavesTheOldFileAndChangesNothing)
     {
         QXVPresetSaveTestHooks::setWriteFailure(failWrite, failRename);
         failures.clear();
+        alerts.clear();
         const int savedBefore = savedCount;
         actions().saveTessalyPreset("Lead", {"X"}, false, true, {});
         auto confirm = pendingConfirmation();
         ASSERT_NE(confirm, nullptr);
         confirm->confirmAction();
         clearIssues();
-        ASSERT_TRUE(dispatchUntil([&] { return failures.size() > 0; }, 10000));
+        ASSERT_TRUE(dispatchUntil([&] { return alerts.size() > 0; }, 10000));
         runMessageLoopFor(50);
         const auto reason = failWrite ? juce::String("the write failed")
                                       : juce::String("the file could not be renamed into place");
         EXPECT_EQ(failures, juce::StringArray({file.getFullPathName() + "|" + reason}));
-        // The editor's own notice names the file and the cause (no system alert).
-        const auto notices = issuesTitled("Preset not saved");
-        ASSERT_EQ(notices.size(), 1u);
-        EXPECT_EQ(notices[0]->getDescription(), file.getFullPathName());
-        EXPECT_TRUE(notices[0]->getQuestion().contains(reason)) << notices[0]->getQuestion();
+        // Any cause but a full disk is the system's alert; the log names the cause.
+        EXPECT_EQ(alerts,
+                  juce::StringArray({"Unable To Save Preset File|Please Check Folder Permissions or Contact "
+                                     "Support \n\n File Path: " +
+                                     file.getFullPathName()}));
+        EXPECT_TRUE(issuesTitled("Disk full").empty());
         EXPECT_EQ(linesContaining(ScopedTestFolders::readLog(),
                                   "Preset save failed: " + file.getFullPathName() + " (" + reason + ")")
                       .size(),
@@ -351,7 +356,7 @@ TEST_F(PresetSave, ASaveRefusedByAFullDiskSaysSoInTheEditorsNoticeAndTheLog)
     EXPECT_EQ(notices[0]->getDescription(), file.getParentDirectory().getFullPathName());
     EXPECT_TRUE(notices[0]->getQuestion().contains("is full")) << notices[0]->getQuestion();
     EXPECT_TRUE(notices[0]->getQuestion().contains("\"Lead\" was not saved")) << notices[0]->getQuestion();
-    EXPECT_TRUE(issuesTitled("Preset not saved").empty());
+    EXPECT_TRUE(alerts.isEmpty()) << "no system alert beside the notice";
     EXPECT_EQ(linesContaining(ScopedTestFolders::readLog(),
                               "[ERROR] Preset save failed: " + file.getFullPathName() + " (the disk is full)")
                   .size(),
