@@ -724,6 +724,9 @@ private:
             report.pass("midi.pitch-bend-mapping", raw.mappingDetail);
         else
             report.warn("midi.pitch-bend-mapping", raw.mappingDetail);
+        if (raw.mappingQueried)
+            report.expect(raw.outOfRangeRefused, "midi.mapping-range",
+                          "channels 16 and -1 and controller numbers 130 and -1 refused");
         return true;
     }
 
