@@ -732,7 +732,7 @@ TEST_P(FactoryPresetPitch, SoundsAtTheKeyMovedByItsOctaveSetting)
     const double found = fundamentalOf(mono(played), key, pitch.rangeDb);
     // The nearest of the places the lowest note may take.
     double off = spectrum::cents(found, key);
-    for (int step : pitch.phraseSteps)
+    for (int step : pitch.otherSteps)
         if (step != 0 && std::abs(spectrum::cents(found, key * std::pow(2.0, step / 12.0))) < std::abs(off))
             off = spectrum::cents(found, key * std::pow(2.0, step / 12.0));
     EXPECT_NEAR(off, 0.0, 50.0) << entry.name << " (octave " << pitch.octave

@@ -17,12 +17,12 @@ struct PresetPitch
     // semitones (0: none). It is turned to 0 for the measurement: at its
     // stored setting the grains form a cloud with no single fundamental.
     int scatterMacro = 0;
-    // Further places of the lowest note, in semitones above the key: a sung
-    // phrase whose grains scan its later notes (0: none).
-    int phraseSteps[3] = {};
-    // How far under the loudest partial the fundamental may lie, in dB. A
-    // chord through distortion has a difference tone a tone under its root,
-    // some 15 to 22 dB under the loudest, which a pitch is not.
+    // Further places of the lowest note, in semitones from the key: a sung
+    // phrase whose grains scan its later notes, or the difference tone a
+    // distorted minor chord makes a tone under its root (0: none).
+    int otherSteps[3] = {};
+    // How far under the loudest partial the fundamental may lie, in dB (the
+    // distorted chord's spread root reaches some 12 dB under it).
     double rangeDb = 15.0;
 };
 
@@ -34,7 +34,7 @@ inline constexpr PresetPitch pitchedSamplePresets[] = {
     {"Bell Dust", 64, 0, 3},
     {"Key Scatter", 57, 1, 3},
     {"Arp Grains", 62, 1, 3},
-    {"Stab Swarm", 76, -1, 3, {}, 10.0},
+    {"Stab Swarm", 76, -1, 3, {-2}, 10.0},
     {"Felt Keys", 76, 0},
     {"Nylon Strings", 64, 0},
     {"Crystal Bell", 76, -1},

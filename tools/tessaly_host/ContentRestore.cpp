@@ -574,7 +574,7 @@ int runFactoryPitch(const juce::File& plugin, const juce::File& factoryLibrary, 
         const double key = 440.0 * std::pow(2.0, (pitch.note + 12 * pitch.octave - 69) / 12.0);
         const double found = fundamentalOf(take, key, pitch.rangeDb);
         double off = found > 0.0 ? 1200.0 * std::log2(found / key) : -1.0e9;
-        for (int step : pitch.phraseSteps)
+        for (int step : pitch.otherSteps)
             if (step != 0 && found > 0.0)
             {
                 const double other = 1200.0 * std::log2(found / (key * std::pow(2.0, step / 12.0)));
