@@ -13,4 +13,13 @@ namespace tessaly::host
 // with the back-end (a recorder on 127.0.0.1) nor a line of the plug-in's log
 // asks for the content. Exit 0 when all passed.
 int runContentRestore(const juce::File& plugin, const juce::File& factoryLibrary, const juce::File& support);
+
+// Each factory preset with a sampler or granular source (the table of
+// FactoryPresetPitches.h) restored into an instance of the plug-in from a
+// support folder that holds the factory library, then one note
+// held for 2.5 s: passes when the note's fundamental (the lowest strong
+// partial, SpectrumPeaks.h, looked for from an octave and a semitone under
+// the expected place) lies within 50 cents of the key moved by the preset's
+// octave. Exit 0 when all passed.
+int runFactoryPitch(const juce::File& plugin, const juce::File& factoryLibrary, const juce::File& support);
 } // namespace tessaly::host

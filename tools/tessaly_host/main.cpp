@@ -3043,6 +3043,9 @@ int usage()
         "       tessaly_host content-restore <plug-in> <factory library folder>\n"
         "                    projects naming factory content restored from a support folder with the\n"
         "                    library and no database: each note audible, no download tried\n"
+        "       tessaly_host factory-pitch <plug-in> <factory library folder>\n"
+        "                    each factory preset with a sampler or granular source restored and\n"
+        "                    played on one key: its fundamental within 50 cents of where it belongs\n"
         "       tessaly_host cycles <plug-in> [--cycles=N] [--editor] [--rss-growth-limit=MB]\n"
         "                    instances made, played and deleted on the message thread (with --editor\n"
         "                    while another instance's editor is open), then no ERROR in the log; with\n"
@@ -3258,6 +3261,14 @@ int runMode(int argc, char** argv)
         return runStateCycle(
             juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(argv[2])), loads,
             blocks, fresh);
+    }
+    if (argc == 4 && std::strcmp(argv[1], "factory-pitch") == 0)
+    {
+        const auto cwd = juce::File::getCurrentWorkingDirectory();
+        const juce::ScopedJuceInitialiser_GUI juce;
+        return tessaly::host::runFactoryPitch(cwd.getChildFile(juce::String::fromUTF8(argv[2])),
+                                              cwd.getChildFile(juce::String::fromUTF8(argv[3])),
+                                              tessaly::isolation::supportFolder());
     }
     if (argc == 4 && std::strcmp(argv[1], "content-restore") == 0)
     {
