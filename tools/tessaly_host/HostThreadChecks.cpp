@@ -226,8 +226,10 @@ struct ComponentOf : juce::ExtensionsVisitor
 class HostThreadChecks
 {
 public:
-    HostThreadChecks(const juce::File& file, bool vst3, int stageTimeoutSeconds, bool editorCases)
-        : pluginFile(file), isVst3(vst3), withEditorCases(editorCases), watchdog(stageTimeoutSeconds)
+    HostThreadChecks(const juce::File& file, bool vst3, int stageTimeoutSeconds, bool editorCases,
+                     int edgeRounds = 0)
+        : pluginFile(file), isVst3(vst3), withEditorCases(editorCases), lockEdgeRounds(edgeRounds),
+          watchdog(stageTimeoutSeconds)
     {
         if (isVst3)
             formats.addFormat(new juce::VST3PluginFormat());
@@ -261,7 +263,10 @@ public:
         std::thread host(
             [&]
             {
-                runOnHostThread();
+                if (lockEdgeRounds > 0)
+                    checkStateAtTheEdgeOfTheLockBound();
+                else
+                    runOnHostThread();
                 done = true;
             });
         while (!done.load())
@@ -496,6 +501,80 @@ private:
                       juce::String(mismatches) + " of " + juce::String(set.size()) +
                           " parameters read otherwise than set" +
                           (detail.isEmpty() ? juce::String() : ": " + detail));
+        timedDelete(plugin, name + ".delete");
+    }
+
+    //==========================================================================
+    // The plug-in's state calls wait for its message thread for a bounded time
+    // (stateLockBoundMs). With the editor open the plug-in's messages are
+    // delivered on the host's message thread, which here is busy for about that
+    // time while a host thread reads the state (VST2: reads and restores in
+    // turn; the VST3 wrapper takes restores on the host's message thread only,
+    // once that thread delivers its messages), so that the wait's time runs out
+    // about as the plug-in's message is delivered. The busy spell follows the
+    // edge: longer after a call that got the message thread, shorter after one
+    // that ended by its time (it returned while the spell lasted), by a step
+    // that halves at each turn down to 20 us. Every round survives, and both
+    // outcomes come up.
+    void checkStateAtTheEdgeOfTheLockBound()
+    {
+        const juce::String name = "lock-edge";
+        auto plugin = make(name + ".instance");
+        if (plugin == nullptr)
+            return;
+        auto window = openEditor(*plugin, name);
+        if (window == nullptr || !window->isOpen())
+        {
+            closeEditor(window);
+            timedDelete(plugin, name + ".delete");
+            return;
+        }
+        const auto blob = stateOf(*plugin);
+
+        double busyMs = stateLockBoundMs, stepMs = 2.0;
+        double shortest = busyMs, longest = busyMs;
+        int gained = 0, timedOut = 0;
+        bool lastEndedByItsTime = false;
+        for (int round = 0; round < lockEdgeRounds; ++round)
+        {
+            const bool reading = isVst3 || round % 2 == 0;
+            enterStage(name + "." + juce::String(round) + (reading ? ".read" : ".set"));
+            std::atomic<bool> busy{false}, spellOver{false};
+            juce::MessageManager::callAsync(
+                [&busy, &spellOver, busyMs]
+                {
+                    busy = true;
+                    std::this_thread::sleep_for(
+                        std::chrono::microseconds(static_cast<long>(busyMs * 1000.0)));
+                    spellOver = true;
+                });
+            while (!busy.load())
+                std::this_thread::yield();
+            if (reading)
+                stateOfWithoutTheHostsMessageThread(*plugin);
+            else
+                restore(*plugin, blob);
+            const bool endedByItsTime = !spellOver.load();
+            while (!spellOver.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            // The message thread catches up (a restore that ended by its time is applied there).
+            settleHost();
+            settleHost();
+            (endedByItsTime ? timedOut : gained) += 1;
+            if (round > 0 && endedByItsTime != lastEndedByItsTime)
+                stepMs = std::max(0.02, stepMs / 2.0);
+            lastEndedByItsTime = endedByItsTime;
+            busyMs = std::max(1.0, busyMs + (endedByItsTime ? -stepMs : stepMs));
+            shortest = std::min(shortest, busyMs);
+            longest = std::max(longest, busyMs);
+        }
+        report.expect(gained > lockEdgeRounds / 10 && timedOut > lockEdgeRounds / 10, name + ".rounds",
+                      juce::String(lockEdgeRounds) +
+                          " state calls while the host's message thread was busy for " +
+                          juce::String(shortest, 2) + " to " + juce::String(longest, 2) + " ms (the bound " +
+                          juce::String(stateLockBoundMs) + " ms): " + juce::String(gained) +
+                          " got the message thread, " + juce::String(timedOut) + " ended by their time");
+        closeEditor(window);
         timedDelete(plugin, name + ".delete");
     }
 
@@ -983,11 +1062,14 @@ private:
     }
 
     static constexpr int numOwnParameters = 1533;
+    // How long the plug-in's state calls wait for its message thread.
+    static constexpr int stateLockBoundMs = 250;
     StandardErrorCapture errorCapture;
 
     juce::File pluginFile;
     bool isVst3;
     bool withEditorCases;
+    int lockEdgeRounds;
     // The host's own lock, as a host's dispatch mutex.
     std::mutex hostMutex;
     Watchdog watchdog;
@@ -1000,6 +1082,12 @@ private:
 int runHostThreadChecks(const juce::File& plugin, bool isVst3, int stageTimeoutSeconds, bool editorCases)
 {
     HostThreadChecks checks(plugin, isVst3, stageTimeoutSeconds, editorCases);
+    return checks.run();
+}
+
+int runLockEdgeRounds(const juce::File& plugin, bool isVst3, int stageTimeoutSeconds, int rounds)
+{
+    HostThreadChecks checks(plugin, isVst3, stageTimeoutSeconds, true, rounds);
     return checks.run();
 }
 
