@@ -9,6 +9,7 @@
 
 #include "EditorWalk.h"
 #include "HostReport.h"
+#include "RawVst2Module.h"
 #include "StandardErrorCapture.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -212,6 +213,13 @@ public:
     Steinberg::int64 position = 0;
 };
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
+// The VST2 effect behind a hosted instance.
+struct EffectOf : juce::ExtensionsVisitor
+{
+    void visitVSTClient(const VSTClient& client) override { effect = client.getAEffectPtr(); }
+    void* effect = nullptr;
+};
 
 // The VST3 component behind a hosted instance.
 struct ComponentOf : juce::ExtensionsVisitor
@@ -509,13 +517,15 @@ private:
     // (stateLockBoundMs). With the editor open the plug-in's messages are
     // delivered on the host's message thread, which here is busy for about that
     // time while a host thread reads the state (VST2: reads and restores in
-    // turn; the VST3 wrapper takes restores on the host's message thread only,
-    // once that thread delivers its messages), so that the wait's time runs out
+    // turn, through the effect's dispatcher, since the hosting layer's own
+    // lock around each call would hold the plug-in's idle calls, which deliver
+    // its messages, until the call ended; the VST3 wrapper takes restores on
+    // the host's message thread only, once that thread delivers its messages),
+    // so that the wait's time runs out
     // about as the plug-in's message is delivered. The busy spell follows the
     // edge: longer after a call that got the message thread, shorter after one
-    // that ended by its time (it returned while the spell lasted), by a step
-    // that halves at each turn down to 20 us. Every round survives, and both
-    // outcomes come up.
+    // that ended by its time (the plug-in logs that), by a step that halves at
+    // each turn down to 20 us. Every round survives, and both outcomes come up.
     void checkStateAtTheEdgeOfTheLockBound()
     {
         const juce::String name = "lock-edge";
@@ -529,7 +539,7 @@ private:
             timedDelete(plugin, name + ".delete");
             return;
         }
-        const auto blob = stateOf(*plugin);
+        const auto chunk = isVst3 ? juce::MemoryBlock() : chunkOf(*plugin);
 
         double busyMs = stateLockBoundMs, stepMs = 2.0;
         double shortest = busyMs, longest = busyMs;
@@ -539,6 +549,7 @@ private:
         {
             const bool reading = isVst3 || round % 2 == 0;
             enterStage(name + "." + juce::String(round) + (reading ? ".read" : ".set"));
+            const int endedBefore = callsEndedByTheirTime();
             std::atomic<bool> busy{false}, spellOver{false};
             juce::MessageManager::callAsync(
                 [&busy, &spellOver, busyMs]
@@ -550,16 +561,18 @@ private:
                 });
             while (!busy.load())
                 std::this_thread::yield();
-            if (reading)
+            if (isVst3)
                 stateOfWithoutTheHostsMessageThread(*plugin);
+            else if (reading)
+                chunkOf(*plugin);
             else
-                restore(*plugin, blob);
-            const bool endedByItsTime = !spellOver.load();
+                setChunk(*plugin, chunk);
             while (!spellOver.load())
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             // The message thread catches up (a restore that ended by its time is applied there).
             settleHost();
             settleHost();
+            const bool endedByItsTime = callsEndedByTheirTime() > endedBefore;
             (endedByItsTime ? timedOut : gained) += 1;
             if (round > 0 && endedByItsTime != lastEndedByItsTime)
                 stepMs = std::max(0.02, stepMs / 2.0);
@@ -576,6 +589,44 @@ private:
                           " got the message thread, " + juce::String(timedOut) + " ended by their time");
         closeEditor(window);
         timedDelete(plugin, name + ".delete");
+    }
+
+    // The VST2 effect's own state, read and set through its dispatcher.
+    static juce::MemoryBlock chunkOf(juce::AudioPluginInstance& plugin)
+    {
+        EffectOf found;
+        plugin.getExtensions(found);
+        const auto chunk = readRawVst2Chunk(found.effect);
+        return juce::MemoryBlock(chunk.data(), chunk.size());
+    }
+
+    static void setChunk(juce::AudioPluginInstance& plugin, const juce::MemoryBlock& chunk)
+    {
+        EffectOf found;
+        plugin.getExtensions(found);
+        writeRawVst2Chunk(found.effect, chunk.getData(), chunk.getSize());
+    }
+
+    // The plug-in's log lines of state calls that ended by their time.
+    static int callsEndedByTheirTime()
+    {
+        return countOccurrences(logFile().loadFileAsString(),
+                                "while the message thread does not answer within");
+    }
+
+    static int countOccurrences(const juce::String& text, const juce::String& words)
+    {
+        int count = 0;
+        for (int at = text.indexOf(words); at >= 0; at = text.indexOf(at + words.length(), words))
+            ++count;
+        return count;
+    }
+
+    static juce::File logFile()
+    {
+        const char* supportDir = std::getenv("TESSALY_SUPPORT_DIR");
+        return juce::File(juce::String::fromUTF8(supportDir != nullptr ? supportDir : ""))
+            .getChildFile("Logs/Tessaly.log");
     }
 
     //==========================================================================
@@ -1027,15 +1078,13 @@ private:
     // The plug-in's log holds no ERROR line.
     void checkLog()
     {
-        const char* supportDir = std::getenv("TESSALY_SUPPORT_DIR");
-        const auto logFile = juce::File(juce::String::fromUTF8(supportDir != nullptr ? supportDir : ""))
-                                 .getChildFile("Logs/Tessaly.log");
+        const auto log = logFile();
         juce::StringArray lines;
-        lines.addLines(logFile.loadFileAsString());
+        lines.addLines(log.loadFileAsString());
         int unreachable = 0;
         const auto bad = errorLinesOf(lines, unreachable);
         report.expect(lines.size() > 0 && bad.isEmpty(), "host-thread.log",
-                      lines.isEmpty() ? "no log at " + logFile.getFullPathName()
+                      lines.isEmpty() ? "no log at " + log.getFullPathName()
                       : bad.isEmpty()
                           ? juce::String(lines.size()) + " lines, no ERROR (" + juce::String(unreachable) +
                                 " lines of unreachable back-end requests)"
