@@ -189,16 +189,18 @@ struct WatchedStorage
 // The message thread busy for about the bound, then running its loop: many
 // waits, started together, end at their time while the message thread
 // delivers their messages one after another, so that some wait's time runs out
-// as its own message arrives. The stall follows the edge (longer after a round
-// whose waits got the lock, shorter after one whose waits all timed out). No
-// delivery writes into a lock once the thread that waited for it let it go.
+// as its own message arrives. The stall follows the edge: longer after a round
+// in which a wait got the lock, shorter after one whose waits all timed out, by
+// a step that halves at each turn down to 10 us. No delivery writes into a lock
+// once the thread that waited for it let it go.
 TEST_F(BoundedMessageLock, NoDeliveryWritesIntoALockWhoseWaitEndedAtItsBound)
 {
     constexpr int timeoutMs = 5;
     constexpr int rounds = 300;
     constexpr int waitsPerRound = 64;
-    double stallUs = timeoutMs * 1000.0;
+    double stallUs = timeoutMs * 1000.0, stepUs = 500.0;
     int roundsLocked = 0, roundsTimedOut = 0, written = 0;
+    bool lastLocked = false;
     for (int round = 0; round < rounds; ++round)
     {
         std::vector<WatchedStorage> storage(waitsPerRound);
@@ -228,7 +230,10 @@ TEST_F(BoundedMessageLock, NoDeliveryWritesIntoALockWhoseWaitEndedAtItsBound)
             written += s.untouched() ? 0 : 1;
         const bool anyLocked = locked.load() > 0;
         (anyLocked ? roundsLocked : roundsTimedOut) += 1;
-        stallUs = std::max(0.0, stallUs + (anyLocked ? 20.0 : -30.0));
+        if (round > 0 && anyLocked != lastLocked)
+            stepUs = std::max(10.0, stepUs / 2.0);
+        lastLocked = anyLocked;
+        stallUs = std::max(0.0, stallUs + (anyLocked ? stepUs : -stepUs));
     }
     // The rounds kept to the edge: some got the lock, some did not.
     EXPECT_GT(roundsLocked, rounds / 10);

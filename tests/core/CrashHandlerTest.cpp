@@ -42,16 +42,31 @@ void preventCoreFiles()
     ::alarm(30);
 }
 
-int threadsOfThisProcess()
+// The names of this process's threads.
+std::vector<std::string> threadsOfThisProcess()
 {
-    int count = 0;
+    std::vector<std::string> names;
     if (DIR* tasks = ::opendir("/proc/self/task"))
     {
         while (const dirent* entry = ::readdir(tasks))
-            count += entry->d_name[0] != '.' ? 1 : 0;
+            if (entry->d_name[0] != '.')
+                names.push_back(juce::File("/proc/self/task")
+                                    .getChildFile(entry->d_name)
+                                    .getChildFile("comm")
+                                    .loadFileAsString()
+                                    .trim()
+                                    .toStdString());
         ::closedir(tasks);
     }
-    return count;
+    return names;
+}
+
+std::string namesOf(const std::vector<std::string>& threads)
+{
+    std::string text;
+    for (const auto& name : threads)
+        text += (text.empty() ? "" : ", ") + name;
+    return text;
 }
 
 // The death tests fork without exec, and the child has only the forking
@@ -64,7 +79,7 @@ bool leaveOnlyThisThread()
 {
     QXVServiceTicker::shutDownForTesting();
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (threadsOfThisProcess() > 1)
+    while (threadsOfThisProcess().size() > 1)
     {
         if (std::chrono::steady_clock::now() > until)
             return false;
@@ -290,7 +305,7 @@ TEST_F(CrashHandlerInstall, OurOwnActionPutBackByOthersIsNotChainedTo)
         ::raise(SIGBUS);
         std::_Exit(0);
     };
-    ASSERT_TRUE(leaveOnlyThisThread()) << threadsOfThisProcess() << " threads";
+    ASSERT_TRUE(leaveOnlyThisThread()) << namesOf(threadsOfThisProcess());
     EXPECT_EXIT(child(), ::testing::KilledBySignal(SIGBUS), "");
     ::sigaction(SIGBUS, &original, nullptr);
 }
@@ -512,7 +527,7 @@ protected:
 TEST_P(CrashReport, ChildDiesByTheSameSignalAfterWritingTheBanner)
 {
     const auto& c = GetParam();
-    ASSERT_TRUE(leaveOnlyThisThread()) << threadsOfThisProcess() << " threads";
+    ASSERT_TRUE(leaveOnlyThisThread()) << namesOf(threadsOfThisProcess());
     EXPECT_EXIT(crashWithReportsOn(processor, c.fault), ::testing::KilledBySignal(c.signal), "");
 
     const auto banner = findCrashBanner();
@@ -602,7 +617,7 @@ TEST_F(CrashChain, PreviousHandlerRunsAfterTheBanner)
             installPrevious(c.withInfo);
             crashWithReportsOn(processor, writeThroughNull);
         };
-        ASSERT_TRUE(leaveOnlyThisThread()) << threadsOfThisProcess() << " threads";
+        ASSERT_TRUE(leaveOnlyThisThread()) << namesOf(threadsOfThisProcess());
         EXPECT_EXIT(child(), ::testing::ExitedWithCode(c.exitCode), "previous handler ran");
         const auto banner = findCrashBanner();
         EXPECT_EQ(banner.exception, "Exception: 0xc0000005 (ACCESS_VIOLATION)");
@@ -622,7 +637,7 @@ TEST_F(CrashChain, ASecondFaultWritesNoSecondBanner)
         ::sigaction(SIGSEGV, &action, nullptr);
         crashWithReportsOn(processor, writeThroughNull);
     };
-    ASSERT_TRUE(leaveOnlyThisThread()) << threadsOfThisProcess() << " threads";
+    ASSERT_TRUE(leaveOnlyThisThread()) << namesOf(threadsOfThisProcess());
     EXPECT_EXIT(child(), ::testing::KilledBySignal(SIGABRT), "");
 
     const auto log = ScopedTestFolders::readLog();
@@ -668,7 +683,7 @@ TEST_F(CrashChain, BannerReachesTheFileThatReplacedTheOneOpenedAtInstall)
             c.afterTheLogger(processor);
             writeThroughNull();
         };
-        ASSERT_TRUE(leaveOnlyThisThread()) << threadsOfThisProcess() << " threads";
+        ASSERT_TRUE(leaveOnlyThisThread()) << namesOf(threadsOfThisProcess());
         EXPECT_EXIT(child(), ::testing::KilledBySignal(SIGSEGV), "");
         EXPECT_LT(getLogFile().getSize(), 2 * 1024 * 1024);
         EXPECT_EQ(findCrashBanner().exception, "Exception: 0xc0000005 (ACCESS_VIOLATION)");
