@@ -56,7 +56,6 @@
 
 namespace
 {
-using tessaly::host::onFatalSignal;
 using tessaly::host::Report;
 using tessaly::host::Watchdog;
 // X protocol errors seen while the editor was open (counted, not fatal).
@@ -3119,8 +3118,7 @@ int runOtherModes(int argc, char** argv)
     const juce::String mode = juce::String::fromUTF8(argv[1]);
     const auto fileOf = [](const char* arg)
     { return juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(arg)); };
-    for (const int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
-        std::signal(sig, onFatalSignal);
+    tessaly::host::reportFatalSignals();
     const auto root = isolateSupportFolders();
     int result = 1;
     prepareX11();
@@ -3220,8 +3218,7 @@ int main(int argc, char** argv)
             else
                 return usage();
         }
-        for (const int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
-            std::signal(sig, onFatalSignal);
+        tessaly::host::reportFatalSignals();
         return runStateCycle(
             juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(argv[2])), loads,
             blocks, fresh);
@@ -3271,8 +3268,7 @@ int main(int argc, char** argv)
             return usage();
     }
 
-    for (const int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
-        std::signal(sig, onFatalSignal);
+    tessaly::host::reportFatalSignals();
     prepareX11();
 
     const auto root = isolateSupportFolders();
