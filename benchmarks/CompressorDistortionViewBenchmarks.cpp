@@ -147,7 +147,7 @@ void BM_CompressorWidgetLayout(benchmark::State& state)
 }
 BENCHMARK(BM_CompressorWidgetLayout);
 
-// Args: stages (1, 2), family (0..4; its first type). The chain over one
+// Args: stages (1, 2), family (0..4 as the DSP numbers them; its first algorithm). The chain over one
 // cycle of 364 samples beside 364 sines.
 void BM_SingleCycleEvaluation(benchmark::State& state)
 {
@@ -164,7 +164,8 @@ void BM_SingleCycleEvaluation(benchmark::State& state)
     }
     QXVMultiJorvinDistortionNode::DisplayRecord record;
     record.stageCount = static_cast<int>(state.range(0));
-    record.positiveType = record.negativeType = static_cast<int>(state.range(1)) * 6;
+    record.positiveAlgorithm = record.negativeAlgorithm =
+        static_cast<int>(state.range(1)) * QXVMultiJorvinDistortion::algorithmsPerFamily;
     record.positiveAmount = record.negativeAmount = 0.6f;
     record.driveGain = 4.0f;
     Clock::duration measured{}, reference{};

@@ -91,8 +91,8 @@ void BM_CreateWavetableLargeFileStall(benchmark::State& state)
     QXVCreateWavetablePanel panel(&prepared.processor);
     panel.setOscillatorIndex(1);
     panel.setBounds(0, 0, QXVCreateWavetablePanel::panelWidth, QXVCreateWavetablePanel::panelHeight);
-    const auto large = writeLargeWav(
-        juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("tessaly-bench-large.wav"));
+    const auto large = writeLargeWav(juce::File::getSpecialLocation(juce::File::userHomeDirectory)
+                                         .getChildFile("tessaly-bench-large.wav"));
     double longest = 0.0, idle = 0.0;
     for (auto _ : state)
     {

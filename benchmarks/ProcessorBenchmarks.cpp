@@ -3,14 +3,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include "DatabaseHolder.h"
 #include "IsolatedFolders.h"
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <sqlite3.h>
-
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -139,13 +139,15 @@ BENCHMARK(BM_ProcessBlock512)->Unit(benchmark::kMicrosecond);
 juce::File makeBenchmarkRoot()
 {
     auto root = tessaly::isolation::makePrivateFolder("tessaly-benchmarks");
-    tessaly::isolation::useFoldersBelow(root, true);
+    tessaly::isolation::useFoldersBelow(root);
     return root;
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::strcmp(argv[1], tessaly::isolation::holdDatabaseMode) == 0)
+        return tessaly::isolation::runDatabaseHolder(argv[2]);
     const auto root = makeBenchmarkRoot();
     int result = 0;
     {
@@ -183,27 +185,38 @@ public:
     std::string previous;
 };
 
-double constructMs()
+// One instance's construction and deletion (milliseconds). The message loop
+// runs between them for a while, as in a host, so that the start-up jobs are
+// under way when the instance goes.
+struct LifeMs
+{
+    double construct = 0.0, destroy = 0.0;
+};
+LifeMs constructAndDestroyMs()
 {
     const auto start = std::chrono::steady_clock::now();
     auto processor = std::make_unique<TessalyAudioProcessor>();
     benchmark::DoNotOptimize(processor.get());
     const auto built = std::chrono::steady_clock::now();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+    const auto deleting = std::chrono::steady_clock::now();
     processor.reset();
-    return std::chrono::duration<double, std::milli>(built - start).count();
+    const auto ms = [](auto duration) { return std::chrono::duration<double, std::milli>(duration).count(); };
+    return {ms(built - start), ms(std::chrono::steady_clock::now() - deleting)};
 }
 } // namespace
 
-// Construction in a damaged support folder against a healthy one in the same
-// run (alternating): 1 a folder (with a file of the user's) where
-// global.settings belongs, 2 a database whose write lock another connection
-// holds for the whole run. ratio_to_healthy is the damaged construction's
-// time over the healthy one's.
+// Construction and deletion in a damaged support folder against a healthy one
+// in the same run (alternating): 1 a folder (with a file of the user's) where
+// global.settings belongs, 2 a database that another process holds in an
+// exclusive transaction for the whole run (this program as its holder).
+// ratio_to_healthy and destroy_ratio are the damaged construction's and
+// deletion's times over the healthy ones'.
 void BM_ProcessorConstructInDamagedFolder(benchmark::State& state)
 {
     const ScopedSupportFolder healthy;
     const ScopedSupportFolder damaged;
-    sqlite3* holder = nullptr;
+    tessaly::isolation::DatabaseHolder holder;
     if (state.range(0) == 1)
     {
         const auto settings = damaged.folder.getChildFile("global.settings");
@@ -212,28 +225,32 @@ void BM_ProcessorConstructInDamagedFolder(benchmark::State& state)
     }
     else
     {
-        const auto db = damaged.folder.getChildFile("brenvik.db").getFullPathName();
-        sqlite3_open(db.toRawUTF8(), &holder);
-        sqlite3_exec(holder,
-                     "BEGIN EXCLUSIVE; CREATE TABLE IF NOT EXISTS held (x); INSERT INTO held VALUES (1);",
-                     nullptr, nullptr, nullptr);
+        juce::String error;
+        if (!holder.start(damaged.folder.getChildFile("brenvik.db"), error))
+        {
+            state.SkipWithError(error.toRawUTF8());
+            return;
+        }
     }
-    double healthyMs = 0.0, damagedMs = 0.0;
+    LifeMs healthyMs, damagedMs;
     for (auto _ : state)
     {
         healthy.use();
-        healthyMs += constructMs();
+        const auto h = constructAndDestroyMs();
         damaged.use();
-        damagedMs += constructMs();
+        const auto d = constructAndDestroyMs();
+        healthyMs.construct += h.construct;
+        healthyMs.destroy += h.destroy;
+        damagedMs.construct += d.construct;
+        damagedMs.destroy += d.destroy;
     }
-    if (holder != nullptr)
-    {
-        sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_close(holder);
-    }
+    holder.release();
     const auto n = static_cast<double>(state.iterations());
-    state.counters["healthy_ms"] = healthyMs / n;
-    state.counters["damaged_ms"] = damagedMs / n;
-    state.counters["ratio_to_healthy"] = damagedMs / healthyMs;
+    state.counters["healthy_ms"] = healthyMs.construct / n;
+    state.counters["damaged_ms"] = damagedMs.construct / n;
+    state.counters["ratio_to_healthy"] = damagedMs.construct / healthyMs.construct;
+    state.counters["healthy_destroy_ms"] = healthyMs.destroy / n;
+    state.counters["damaged_destroy_ms"] = damagedMs.destroy / n;
+    state.counters["destroy_ratio"] = damagedMs.destroy / healthyMs.destroy;
 }
 BENCHMARK(BM_ProcessorConstructInDamagedFolder)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5);

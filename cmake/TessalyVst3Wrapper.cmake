@@ -1,5 +1,5 @@
 # JUCE 7.0.5's VST3 wrapper is compiled from a copy made at configure time with
-# six mends; nothing of it is kept in the tree, and the configure step fails if
+# seven mends; nothing of it is kept in the tree, and the configure step fails if
 # the code to mend is not found, so a framework update cannot drop a mend
 # silently. Moving to a framework version with all of them fixed makes this
 # file unnecessary.
@@ -31,6 +31,13 @@
 #   every value back at each state restore (twice, for the JUCE host), and the
 #   wrapper sets every value at each. The controller finds them in a hash table
 #   of its own, built once its parameters are made.
+# - The controller answers a MIDI-mapping question from a table filled only once
+#   its component has connected, and without checking the channel or controller
+#   number: a controller asked alone (as a scanning host may) returned
+#   uninitialised memory as the parameter, and a number out of range read past
+#   the table. Numbers out of range are refused; before the table is filled the
+#   answer is the ID the table will hold (our parameters are managed, so the
+#   controller parameters start at the managed offset).
 
 # Replaces `from` by `to` in the text held by the variable `text_var`; fails the
 # configure step, naming `what` and the calling file, when `from` is not found.
@@ -238,6 +245,26 @@ set(_host_thread_edits "    // The message thread, and on Linux the host's (its 
 
         if (isOnHostMessageThread())")
 tessaly_mend(_wrapper "${_direct_edits}" "${_host_thread_edits}" "The VST3 wrapper's parameter notices changed")
+
+set(_unchecked_mapping "       #if JUCE_VST3_EMULATE_MIDI_CC_WITH_PARAMETERS
+        resultID = midiControllerToParameter[channel][midiControllerNumber];
+        return kResultTrue; // Returning false makes some hosts stop asking for further MIDI Controller Assignments")
+set(_checked_mapping "       #if JUCE_VST3_EMULATE_MIDI_CC_WITH_PARAMETERS
+        if (channel < 0 || channel >= numMIDIChannels || midiControllerNumber < 0
+            || midiControllerNumber >= Vst::kCountCtrlNumber)
+            return kResultFalse;
+
+        // Asked before the component connected: the ID the table will hold.
+        if (audioProcessor == nullptr)
+        {
+            resultID = static_cast<Vst::ParamID> (JuceAudioProcessor::paramMidiControllerOffset
+                                                   + channel * Vst::kCountCtrlNumber + midiControllerNumber);
+            return kResultTrue;
+        }
+
+        resultID = midiControllerToParameter[channel][midiControllerNumber];
+        return kResultTrue; // Returning false makes some hosts stop asking for further MIDI Controller Assignments")
+tessaly_mend(_wrapper "${_unchecked_mapping}" "${_checked_mapping}" "The VST3 wrapper's MIDI mapping answer changed")
 
 # The copy lives elsewhere: its relative includes become module includes.
 string(REGEX REPLACE "#include \"\\.\\./utility/([A-Za-z_]+\\.h)\"" "#include <juce_audio_plugin_client/utility/\\1>"

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Runs pluginval at strictness 10 with its editor tests (under a private X
 # server) on the built VST3 and VST2-compatible plug-ins, each run with a
-# private support folder; exits non-zero when either run fails. Needs the
+# private support, data, cache and home folder (whatever the caller's
+# environment names); exits non-zero when either run fails. Needs the
 # validators folder beside the checkout (../shared/tools/validators, or
 # TESSALY_VALIDATORS); without it, says so and exits 0.
 # Usage: scripts/pluginval.sh [build folder]
@@ -25,10 +26,12 @@ for plugin in "$ARTEFACTS/VST3/Tessaly.vst3" "$ARTEFACTS/VST/Tessaly.so"; do
         status=1
         continue
     fi
-    support="$(mktemp -d)"
+    folders="$(mktemp -d)"
+    mkdir -p "$folders/home"
     log="$(mktemp)"
     start=$(date +%s)
-    if TESSALY_SUPPORT_DIR="$support" xvfb-run -a -s "-screen 0 1920x1080x24" \
+    if TESSALY_SUPPORT_DIR="$folders/support/Brenvik/Tessaly" XDG_DATA_HOME="$folders/data" \
+        XDG_CACHE_HOME="$folders/cache" HOME="$folders/home" xvfb-run -a -s "-screen 0 1920x1080x24" \
         "$PLUGINVAL" --strictness-level 10 --validate "$plugin" >"$log" 2>&1 &&
         tail -n 5 "$log" | grep -q "SUCCESS"; then
         echo "scripts/pluginval.sh: $(basename "$plugin"): SUCCESS in $(( $(date +%s) - start )) s"
@@ -37,6 +40,6 @@ for plugin in "$ARTEFACTS/VST3/Tessaly.vst3" "$ARTEFACTS/VST/Tessaly.so"; do
         grep -n -E "FAILED|Timeout|!!!|FAILURE" "$log" | head -n 40 >&2 || true
         status=1
     fi
-    rm -rf "$support" "$log"
+    rm -rf "$folders" "$log"
 done
 exit $status

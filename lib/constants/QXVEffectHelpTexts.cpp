@@ -255,9 +255,9 @@ FilterTexts::FilterTexts()
           "Resonance\n\nSet the filter's resonance.\n\nHigher values create sharper peaks in the\nfrequency "
           "spectrum."),
       spread(
-          "Spread\n\nAdjust the offset between the cutoff of the left\nand right channels for wide stereo "
-          "filtering.\n\nPositive values gradually raise the right filter\nand lower the left one; negative "
-          "values do the\nopposite."),
+          "Spread\n\nAdjust the offset between the cutoff of the left and right channels for wide stereo "
+          "filtering.\n\nPositive values gradually raise the right filter and lower the left one; negative "
+          "values do the opposite."),
       filterMix("Filter Mix\n\nAdjust the balance between the incoming signal\nand the filtered output."),
       cutoffTune("Cutoff Tune\n\nWhen active, the cutoff frequency is set\nin exact note values."),
       ampMod(

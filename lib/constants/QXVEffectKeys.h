@@ -148,6 +148,20 @@ enum StateRow : int
     numStateRows
 };
 static_assert(numStateRows == 17, "the distortion node keeps 17 settings");
+
+// The families of "PositiveDistType" and "NegativeDistType" in the order of
+// their numbers: type = family * typesPerFamily + index. Presets and projects
+// store the type, so this order is fixed.
+enum TypeFamily : int
+{
+    waveshape,
+    wavefold,
+    noise,
+    bitDepth,
+    sampleRate,
+    numTypeFamilies
+};
+constexpr int typesPerFamily = 6;
 } // namespace QXVDistortionKeys
 
 namespace QXVFlangerKeys

@@ -401,6 +401,8 @@ namespace curveEditor
 {
 // A style colour not set yet.
 inline constexpr std::uint32_t unset = transparent.argb;
+// The grid dropdowns' label colour (their look-and-feel's highlight).
+inline constexpr std::uint32_t gridDropdownHighlight = violet2.argb;
 } // namespace curveEditor
 
 namespace singleModDisplay

@@ -112,6 +112,20 @@ int QXVMultiJorvinDistortionNode::stageCount(int numberOfStages) noexcept
     return numberOfStages >= 1 ? 2 : 1;
 }
 
+int QXVMultiJorvinDistortionNode::algorithmOfType(int type) noexcept
+{
+    using Dsp = QXVMultiJorvinDistortion;
+    namespace Types = QXVDistortionKeys;
+    static_assert(static_cast<int>(Types::numTypeFamilies) == static_cast<int>(Dsp::numFamilies) &&
+                      Types::typesPerFamily == Dsp::algorithmsPerFamily,
+                  "both numberings have five families of six");
+    // The DSP's family of each stored family, in QXVDistortionKeys::TypeFamily order.
+    constexpr Dsp::Family families[Types::numTypeFamilies] = {Dsp::waveshape, Dsp::wavefold, Dsp::noise,
+                                                              Dsp::bitReduction, Dsp::sampleReduction};
+    type = std::clamp(type, 0, Dsp::numAlgorithms - 1);
+    return families[type / Types::typesPerFamily] * Dsp::algorithmsPerFamily + type % Types::typesPerFamily;
+}
+
 //==============================================================================
 void QXVMultiJorvinDistortionNode::prepareEffect(double sampleRate, int maximumBlockSize)
 {
@@ -147,8 +161,8 @@ void QXVMultiJorvinDistortionNode::prepareEffect(double sampleRate, int maximumB
 QXVMultiJorvinDistortionNode::DisplayRecord QXVMultiJorvinDistortionNode::makeDisplayRecord() const noexcept
 {
     DisplayRecord d;
-    d.positiveType = distortion.stages[1].algorithm;
-    d.negativeType = distortion.stages[0].algorithm;
+    d.positiveAlgorithm = distortion.stages[1].algorithm;
+    d.negativeAlgorithm = distortion.stages[0].algorithm;
     d.positiveAmount = distortion.stages[1].amount;
     d.negativeAmount = distortion.stages[0].amount;
     d.blendPosition = getParameterValueArrayEntry(blendPosition);
@@ -175,9 +189,10 @@ void QXVMultiJorvinDistortionNode::updateEffect(bool immediate, int) noexcept
 
     distortion.setParameters(
         getParameterValueArrayEntry(positiveShape), getParameterValueArrayEntry(negativeShape),
-        getParameterValueArrayEntry(blendPosition), cachedState.getInt(K::PositiveDistType),
-        cachedState.getInt(K::NegativeDistType), stageCount(cachedState.getInt(K::NumberOfStages)),
-        cachedState.getBool(K::SmoothBlendModeActive), immediate);
+        getParameterValueArrayEntry(blendPosition), algorithmOfType(cachedState.getInt(K::PositiveDistType)),
+        algorithmOfType(cachedState.getInt(K::NegativeDistType)),
+        stageCount(cachedState.getInt(K::NumberOfStages)), cachedState.getBool(K::SmoothBlendModeActive),
+        immediate);
     displaySnapshot.publish(makeDisplayRecord());
 }
 

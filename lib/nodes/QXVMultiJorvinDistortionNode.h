@@ -70,8 +70,11 @@ public:
     // What the distortion view's single-cycle display is built from, published once per block.
     struct DisplayRecord
     {
-        int positiveType = 0;
-        int negativeType = 0;
+        // The stages' algorithms as the DSP numbers them (algorithmOfType of the stored types).
+        int positiveAlgorithm =
+            QXVMultiJorvinDistortion::waveshape * QXVMultiJorvinDistortion::algorithmsPerFamily;
+        int negativeAlgorithm =
+            QXVMultiJorvinDistortion::waveshape * QXVMultiJorvinDistortion::algorithmsPerFamily;
         float positiveAmount = 0.0f;
         float negativeAmount = 0.0f;
         float blendPosition = 0.0f;
@@ -97,6 +100,10 @@ public:
     static float autoGainDecibels(float driveDecibels) noexcept;
     // Stage count from "NumberOfStages": value + 1 held to 1..2.
     static int stageCount(int numberOfStages) noexcept;
+    // The DSP's algorithm number for a stored "PositiveDistType" or
+    // "NegativeDistType" (held to 0..29): the same algorithm of the same
+    // family, whose place among the families differs between the two numberings.
+    static int algorithmOfType(int type) noexcept;
 
     // Message thread: the shape link's step (the timer's tick): the shape that
     // moved since the last tick is copied to the other, PositiveShape winning a tie.

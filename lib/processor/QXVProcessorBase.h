@@ -308,10 +308,28 @@ private:
     std::shared_ptr<const RefusedNewerState> getRefusedNewerState();
     // Under the message thread's lock: the refused state when nothing changed since (else forgets it).
     bool giveBackRefusedNewerState(juce::MemoryBlock& destData);
-    // Any thread: the waiting state's blob with the values the host set after its call.
-    juce::MemoryBlock deferredStateWithLaterValues(const DeferredHostState& pending);
+    // A value the host set after the call that set a waiting state.
+    struct LaterHostValue
+    {
+        int index = 0;
+        float value = 0.0f, plainValue = 0.0f;
+    };
+    // Any thread: the values the host set since the waiting state's call.
+    std::vector<LaterHostValue> valuesSetSince(const DeferredHostState& pending) const;
+    // Any thread: a state's blob with such values in its parameter section.
+    juce::MemoryBlock stateWithLaterValues(const juce::MemoryBlock& blob,
+                                           const std::vector<LaterHostValue>& later);
+    // The waiting state the message thread is applying, with the values the
+    // host had set since its call: until the restore is whole, the host's
+    // saves get it (the snapshot still holds the state before it).
+    struct HostStateBeingApplied
+    {
+        juce::MemoryBlock blob;
+        std::vector<LaterHostValue> later;
+    };
     std::mutex hostStateMutex;
     std::unique_ptr<DeferredHostState> deferredHostState;
+    std::shared_ptr<const HostStateBeingApplied> hostStateBeingApplied; // under hostStateMutex
     juce::uint64 hostStateGeneration = 0;
     // The state as last written or restored, for a save that cannot reach the message thread.
     std::unique_ptr<QXVStateSnapshot> snapshot;

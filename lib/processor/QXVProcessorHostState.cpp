@@ -3,8 +3,9 @@
 // The host's state calls: the state written from the live trees (or the
 // snapshot when the message thread does not answer), a restore of the very
 // same bytes that only sets the values moved since, a state set while the
-// message thread cannot be reached, kept until it can, and a newer version's
-// state, refused, given back by the saves until the engine is changed.
+// message thread cannot be reached, kept until it can (the saves give it back
+// until it is applied whole), and a newer version's state, refused, given back
+// by the saves until the engine is changed.
 
 #include "constants/QXVDefaultContent.h"
 #include "constants/QXVSettingsKeys.h"
@@ -75,15 +76,22 @@ void QXVProcessorBase::getStateInformation(juce::MemoryBlock& destData)
     if (qxv::processExit::isExiting())
         return;
     {
-        // A state the host set that still waits for the message thread is the
-        // state, with what the host set after its call (which the message
-        // thread keeps when it applies the state).
+        // A state the host set that still waits for the message thread, or
+        // that the message thread is applying now, is the state, with what the
+        // host set after its call (which the message thread keeps when it
+        // applies the state).
         std::unique_lock<std::mutex> guard(hostStateMutex);
         if (deferredHostState != nullptr)
         {
             const DeferredHostState pending = *deferredHostState;
             guard.unlock();
-            destData = deferredStateWithLaterValues(pending);
+            destData = stateWithLaterValues(pending.blob, valuesSetSince(pending));
+            return;
+        }
+        if (const auto applying = hostStateBeingApplied; applying != nullptr)
+        {
+            guard.unlock();
+            destData = stateWithLaterValues(applying->blob, applying->later);
             return;
         }
     }
@@ -371,64 +379,86 @@ void QXVProcessorBase::deferHostState(const void* data, size_t size)
 
 void QXVProcessorBase::applyDeferredHostState(juce::uint64 generation)
 {
-    std::unique_ptr<DeferredHostState> pending;
+    // The state leaves the queue and becomes the one being applied in one
+    // step: a save from a thread that cannot reach this one meanwhile gets
+    // it, never the snapshot of the state before it.
+    auto applying = std::make_shared<HostStateBeingApplied>();
     {
         const std::lock_guard<std::mutex> guard(hostStateMutex);
         if (generation != hostStateGeneration || deferredHostState == nullptr)
             return;
-        pending = std::move(deferredHostState);
+        applying->later = valuesSetSince(*deferredHostState);
+        applying->blob = std::move(deferredHostState->blob);
+        deferredHostState.reset();
+        hostStateBeingApplied = applying;
     }
     // What the host set after its call is newer than the state and stays;
     // notes that sound now are left alone (no fade, no reset).
     const auto& parameters = getParameters();
     const auto valuesBefore = parameterValues();
-    std::vector<std::pair<int, float>> setSince;
-    for (int i = 0; i < parameters.size() && i < static_cast<int>(pending->valuesAtCall.size()); ++i)
-        if (const float value = parameters[i]->getValue();
-            value != pending->valuesAtCall[static_cast<size_t>(i)])
-            setSince.emplace_back(i, value);
-    restoreStateBlob(pending->blob.getData(), pending->blob.getSize(), true);
-    for (const auto& [index, value] : setSince)
-        parameters[index]->setValueNotifyingHost(value);
+    restoreStateBlob(applying->blob.getData(), applying->blob.getSize(), true);
+    for (const auto& later : applying->later)
+        parameters[later.index]->setValueNotifyingHost(later.value);
     rebaseDeferredHostState(valuesBefore);
+    {
+        const std::lock_guard<std::mutex> guard(hostStateMutex);
+        if (hostStateBeingApplied == applying)
+            hostStateBeingApplied.reset();
+    }
     notifyHostOfRestoredValues();
 }
 
-juce::MemoryBlock QXVProcessorBase::deferredStateWithLaterValues(const DeferredHostState& pending)
+std::vector<QXVProcessorBase::LaterHostValue>
+QXVProcessorBase::valuesSetSince(const DeferredHostState& pending) const
 {
     const auto& parameters = getParameters();
-    std::vector<const QXVParameter*> setSince;
+    std::vector<LaterHostValue> later;
     for (int i = 0; i < parameters.size() && i < static_cast<int>(pending.valuesAtCall.size()); ++i)
-        if (parameters[i]->getValue() != pending.valuesAtCall[static_cast<size_t>(i)])
-            if (const auto* own = dynamic_cast<const QXVParameter*>(parameters[i]))
-                setSince.push_back(own);
+        if (const float value = parameters[i]->getValue();
+            value != pending.valuesAtCall[static_cast<size_t>(i)])
+        {
+            const auto* own = dynamic_cast<const QXVParameter*>(parameters[i]);
+            later.push_back({i, value, own != nullptr ? own->getPlainValue() : value});
+        }
+    return later;
+}
+
+juce::MemoryBlock QXVProcessorBase::stateWithLaterValues(const juce::MemoryBlock& blob,
+                                                         const std::vector<LaterHostValue>& later)
+{
+    const auto& parameters = getParameters();
+    std::vector<std::pair<const QXVParameter*, const LaterHostValue*>> setSince;
+    for (const auto& value : later)
+        if (value.index < parameters.size())
+            if (const auto* own = dynamic_cast<const QXVParameter*>(parameters[value.index]))
+                setSince.emplace_back(own, &value);
     if (setSince.empty())
-        return pending.blob;
+        return blob;
 
     // The blob's own parameter section with those values in it (plain data:
     // any thread may read and write it).
     std::string inflated;
-    const auto text = QXVStateBlob::text(pending.blob.getData(), pending.blob.getSize(),
-                                         QXVSafeXml::maxPresetBytes, inflated);
+    const auto text =
+        QXVStateBlob::text(blob.getData(), blob.getSize(), QXVSafeXml::maxPresetBytes, inflated);
     auto xml = text.empty() ? nullptr : QXVSafeXml::parse(text, QXVSafeXml::maxPresetBytes);
     auto* app = xml != nullptr ? xml->getChildByName("App_State") : nullptr;
     const auto& sectionTag =
         QXVDefaultContent::presetStateSectionNames()[QXVDefaultContent::PresetSection::parameters];
     auto* section = app != nullptr ? app->getChildByName(sectionTag) : nullptr;
     if (section == nullptr)
-        return pending.blob; // not a state with values of its own: kept as the host gave it
-    for (const auto* parameter : setSince)
+        return blob; // not a state with values of its own: kept as the host gave it
+    for (const auto& [parameter, value] : setSince)
     {
         const auto& id = parameter->getIdKey();
         auto* child = section->getChildByName(id);
         if (child == nullptr)
             child = section->createNewChildElement(id.toString());
-        child->setAttribute("unmapped_value", static_cast<double>(parameter->getValue()));
-        child->setAttribute("mapped_value", static_cast<double>(parameter->getPlainValue()));
+        child->setAttribute("unmapped_value", static_cast<double>(value->value));
+        child->setAttribute("mapped_value", static_cast<double>(value->plainValue));
     }
-    juce::MemoryBlock blob;
-    QXVStateBlob::write(*xml, blob);
-    return blob;
+    juce::MemoryBlock withValues;
+    QXVStateBlob::write(*xml, withValues);
+    return withValues;
 }
 
 void QXVProcessorBase::forgetDeferredHostState()

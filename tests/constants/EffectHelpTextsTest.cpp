@@ -594,11 +594,13 @@ TEST(EffectHelpTexts, FormOfEveryText)
 TEST(EffectHelpTexts, SingleLineBreaksStandOnlyInTheHandWrappedTexts)
 {
     // The texts whose prose (outside option lists and tips) breaks a line by hand.
-    const std::set<std::string> expected = {"3 Adaptive Time",   "5 Filter Type", "5 Cutoff",
-                                            "5 Morph",           "5 Resonance",   "5 Spread",
-                                            "5 Filter Mix",      "5 Cutoff Tune", "5 Cutoff Follow",
-                                            "5 Morph Follow",    "8 Notches",     "8 Center Frequency",
-                                            "11 Dry Wet",        "13 Decay",      "13 High Shelf Frequency",
+    const std::set<std::string> expected = {"3 Adaptive Time",    "5 Filter Type",
+                                            "5 Cutoff",           "5 Morph",
+                                            "5 Resonance",        "5 Filter Mix",
+                                            "5 Cutoff Tune",      "5 Cutoff Follow",
+                                            "5 Morph Follow",     "8 Notches",
+                                            "8 Center Frequency", "11 Dry Wet",
+                                            "13 Decay",           "13 High Shelf Frequency",
                                             "13 High Shelf Gain"};
     const std::set<std::string> hardWrappedFilterTexts = {"Filter Type",   "Cutoff",      "Morph",
                                                           "Resonance",     "Filter Mix",  "Cutoff Tune",

@@ -2,8 +2,10 @@
 // installed: indexed on start, accepted by the database rebuild and its
 // factory verification, and every preset, wavetable and sample playing.
 
+#include "FactoryPresetPitches.h"
 #include "TessalyAudioProcessor.h"
 #include "constants/QXVContentFileNames.h"
+#include "constants/QXVDefaultContent.h"
 #include "constants/QXVMessageNames.h"
 #include "graph/QXVAudioGraphManager.h"
 #include "managers/backend/QXVBackendContentManager.h"
@@ -330,6 +332,46 @@ TEST(FactoryLibrary, TheStartIndexesEveryItemAndTheRebuildAcceptsThemAll)
     checkAll("after the rebuild");
 }
 
+// A database indexed from an earlier library that keyed its samples by MIDI
+// note and gave its packs an author of their own: the next start's indexing
+// stores those records as the library now describes them, in place (no
+// second pack).
+TEST(FactoryLibrary, AnIndexStoresTheKeysAndPackAuthorsTheLibraryNowGives)
+{
+    InstalledLibrary library;
+    ASSERT_TRUE(library.installed);
+    ASSERT_TRUE(library.waitForIndex());
+    const auto document = libraryRecords();
+    nlohmann::json keyed;
+    for (const auto& object : document["samples"])
+        if (keyed.is_null() && object["keyRoot"].get<int>() > 0)
+            keyed = object;
+    ASSERT_FALSE(keyed.is_null());
+    QXVDBSample sample;
+    ASSERT_TRUE(library.records().getRecord(keyed["id"].get<std::string>(), sample));
+    sample.key_root = 61;
+    ASSERT_TRUE(library.records().upsertRecord(sample).has_value());
+    QXVDBPresetPack pack;
+    const auto packId = document["presets"][0]["harlunePresetPack"]["id"].get<std::string>();
+    ASSERT_TRUE(library.records().getRecord(packId, pack));
+    pack.author_id = "3c1f0000-0000-4000-8000-000000000001";
+    ASSERT_TRUE(library.records().upsertRecord(pack).has_value());
+
+    const auto again = QXVFactoryLibrary::indexFactoryLibrary(library.processor.get());
+    EXPECT_EQ(again.refused, 0);
+    EXPECT_GE(again.stored, 2);
+    ASSERT_TRUE(library.records().getRecord(keyed["id"].get<std::string>(), sample));
+    EXPECT_EQ(sample.key_root, keyed["keyRoot"].get<int>());
+    ASSERT_TRUE(library.records().getRecord(packId, pack));
+    EXPECT_EQ(pack.author_id, QXVDefaultContent::DEFAULT_CONTENT_AUTHOR_UUID);
+    const auto packs =
+        library.records().getAccess()->getAll<QXVDBPresetPack>("WHERE {T}.factory = ?"_sql, {true});
+    ASSERT_TRUE(packs.has_value());
+    EXPECT_EQ(packs->size(), 4u);
+    // And then all of it is in line.
+    EXPECT_EQ(QXVFactoryLibrary::indexFactoryLibrary(library.processor.get()).stored, 0);
+}
+
 //==============================================================================
 class FactoryPreset : public testing::TestWithParam<int>
 {
@@ -499,6 +541,208 @@ TEST(FactoryContent, EverySamplePlaysInBothSampleSources)
         }
     }
 }
+
+//==============================================================================
+// What the factory content plays, measured as the fundamental of the whole
+// held note (its lowest strong partial): a pitched sample sounds at the key it
+// is played on, and a preset moves it by its octave setting only.
+namespace
+{
+// Magnitudes of the power average of half-overlapping Blackman-Harris frames of
+// `frame` samples, each padded four times.
+std::vector<double> averagedSpectrum(const std::vector<float>& signal, size_t frame)
+{
+    std::vector<double> power;
+    int frames = 0;
+    for (size_t start = 0; start + frame <= signal.size(); start += frame / 2, ++frames)
+    {
+        const std::vector<double> part(signal.begin() + static_cast<long>(start),
+                                       signal.begin() + static_cast<long>(start + frame));
+        const auto m = spectrum::magnitudes(part, true, 4);
+        power.resize(m.size(), 0.0);
+        for (size_t k = 0; k < m.size(); ++k)
+            power[k] += m[k] * m[k];
+    }
+    for (auto& p : power)
+        p = std::sqrt(p / std::max(1, frames)) + 1e-30;
+    return power;
+}
+
+constexpr size_t pitchFrame = 16384;
+
+// The fundamental of the signal, from its spectrum smoothed over a quarter
+// tone, looked for from an octave and a semitone below where it is expected
+// (so that a sound an octave or more too low shows its own low partials, and
+// nothing far below counts).
+double fundamentalOf(const std::vector<float>& signal, double expectedHz, double rangeDb = 15.0)
+{
+    const auto m = spectrum::smoothedOverCents(averagedSpectrum(signal, pitchFrame), 25.0);
+    return spectrum::lowestStrongPeak(m, rate / (4.0 * pitchFrame), expectedHz * std::pow(2.0, -13.0 / 12.0),
+                                      8000.0, rangeDb);
+}
+
+double frequencyOfNote(double note)
+{
+    return 440.0 * std::pow(2.0, (note - 69.0) / 12.0);
+}
+
+// The key played and what the fundamental sounds, for a failure's message.
+std::string describePitch(int note, double found)
+{
+    return "note " + std::to_string(note) + " sounds " + std::to_string(found) + " Hz, " +
+           std::to_string(spectrum::cents(found, frequencyOfNote(note)) / 100.0) + " semitones from the key";
+}
+
+class FactoryPresetPitch : public testing::TestWithParam<tessaly::factory::PresetPitch>
+{
+};
+} // namespace
+
+namespace tessaly::factory
+{
+void PrintTo(const PresetPitch& pitch, std::ostream* out)
+{
+    *out << pitch.preset << " on note " << pitch.note;
+}
+} // namespace tessaly::factory
+
+TEST(FactoryLibrary, EverySampleRecordKeysAPitchClassOrNone)
+{
+    const auto document = libraryRecords();
+    ASSERT_TRUE(document.is_object());
+    int pitched = 0;
+    for (const auto& object : document["samples"])
+    {
+        const auto name = object["name"].get<std::string>();
+        const int key = object["keyRoot"].get<int>();
+        EXPECT_GE(key, 0) << name;
+        EXPECT_LE(key, 12) << name;
+        pitched += key > 0 ? 1 : 0;
+    }
+    EXPECT_EQ(pitched, 8);
+    // The presets on unpitched samples name only samples without a key.
+    std::map<std::string, int> keys;
+    for (const auto& object : document["samples"])
+        keys[object["id"].get<std::string>()] = object["keyRoot"].get<int>();
+    for (const auto* name : tessaly::factory::unpitchedSamplePresets)
+    {
+        bool found = false;
+        for (const auto& preset : document["presets"])
+            if (preset["name"] == name)
+            {
+                found = true;
+                for (const auto& sample : preset["samples"])
+                    EXPECT_EQ(keys[sample["id"].get<std::string>()], 0) << name;
+            }
+        EXPECT_TRUE(found) << name;
+    }
+}
+
+// The pitch tables name every factory preset on a sample, each once.
+TEST(FactoryLibrary, ThePitchTablesNameEveryPresetOnASample)
+{
+    std::map<std::string, int> named;
+    for (const auto& pitch : tessaly::factory::pitchedSamplePresets)
+        ++named[pitch.preset];
+    for (const auto* name : tessaly::factory::unpitchedSamplePresets)
+        ++named[name];
+    std::map<std::string, int> onSamples;
+    const auto document = libraryRecords();
+    for (const auto& preset : document["presets"])
+        if (!preset["samples"].empty())
+            ++onSamples[preset["name"].get<std::string>()];
+    EXPECT_EQ(named, onSamples);
+    EXPECT_EQ(onSamples.size(), 16u);
+}
+
+// Every pitched sample loaded as the browser loads it, played on E4, sounds
+// E4: in the sampler, which plays it from its start, and, for a one-shot, in
+// the granular oscillator (the grains of a loop read the part of it at their
+// position, whose lowest note need not be its key).
+TEST(FactoryContent, EveryPitchedSampleSoundsAtTheKeyItIsPlayedOn)
+{
+    InstalledLibrary library;
+    ASSERT_TRUE(library.installed);
+    ASSERT_TRUE(library.waitForIndex());
+    library.prepare();
+    auto state = library.processor->getParameterManager()->getNodeState(52);
+    constexpr int note = 64;
+    int measured = 0;
+    const auto document = libraryRecords();
+    for (const auto& object : document["samples"])
+    {
+        if (object["keyRoot"].get<int>() == 0)
+            continue;
+        const auto name = object["name"].get<std::string>();
+        QXVDBSample record;
+        ASSERT_TRUE(library.records().getRecord(object["id"].get<std::string>(), record)) << name;
+        bool loop = false;
+        for (const auto& tag : object["tags"])
+            loop = loop || tag["name"] == "Loop";
+        for (bool sampler : {true, false})
+        {
+            if (!sampler && loop)
+                continue;
+            state.setProperty("Wavetable1Active", 0, nullptr);
+            state.setProperty("SamplerActive", sampler ? 1 : 0, nullptr);
+            state.setProperty("GranularActive", sampler ? 0 : 1, nullptr);
+            auto& content = library.synth().getContentHandler();
+            ASSERT_TRUE(sampler ? content.setDBSamplerSample(record, true)
+                                : content.setDBGranularSample(record, true))
+                << name;
+            library.host->run(2048);
+            const auto played = library.host->run(static_cast<juce::int64>(1.5 * rate), {},
+                                                  chord(library.host->getPosition(), {note}, true));
+            library.host->run(static_cast<juce::int64>(0.5 * rate), {},
+                              chord(library.host->getPosition(), {note}, false));
+            const double found = fundamentalOf(mono(played), frequencyOfNote(note));
+            EXPECT_NEAR(spectrum::cents(found, frequencyOfNote(note)), 0.0, 50.0)
+                << name << (sampler ? " in the sampler: " : " granular: ") << describePitch(note, found);
+            ++measured;
+        }
+    }
+    EXPECT_EQ(measured, 13);
+}
+
+TEST_P(FactoryPresetPitch, SoundsAtTheKeyMovedByItsOctaveSetting)
+{
+    const auto pitch = GetParam();
+    PresetEntry entry;
+    for (const auto& preset : factoryPresets())
+        if (preset.name == pitch.preset)
+            entry = preset;
+    ASSERT_FALSE(entry.uuid.empty()) << pitch.preset;
+    InstalledLibrary library;
+    ASSERT_TRUE(library.installed);
+    ASSERT_TRUE(library.waitForIndex());
+    library.prepare();
+    ASSERT_TRUE(loadPreset(library, entry.uuid)) << entry.name;
+    if (pitch.scatterMacro > 0)
+    {
+        auto* scatter = library.processor->getParameterManager()->getParameter(
+            "QXVMacroNode_Macro_" + juce::String(pitch.scatterMacro) + "_Macro");
+        ASSERT_NE(scatter, nullptr);
+        scatter->setValue(0.0f);
+    }
+    library.host->run(4096);
+    const auto played = library.host->run(static_cast<juce::int64>(2.5 * rate), {},
+                                          chord(library.host->getPosition(), {pitch.note}, true));
+    ASSERT_TRUE(allFinite(played)) << entry.name;
+    const double key = frequencyOfNote(pitch.note + 12 * pitch.octave);
+    const double found = fundamentalOf(mono(played), key, pitch.rangeDb);
+    // The nearest of the places the lowest note may take.
+    double off = spectrum::cents(found, key);
+    for (int step : pitch.otherSteps)
+        if (step != 0 && std::abs(spectrum::cents(found, key * std::pow(2.0, step / 12.0))) < std::abs(off))
+            off = spectrum::cents(found, key * std::pow(2.0, step / 12.0));
+    EXPECT_NEAR(off, 0.0, 50.0) << entry.name << " (octave " << pitch.octave
+                                << "): " << describePitch(pitch.note, found);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pitched, FactoryPresetPitch,
+                         testing::ValuesIn(tessaly::factory::pitchedSamplePresets),
+                         [](const testing::TestParamInfo<tessaly::factory::PresetPitch>& info)
+                         { return juce::String(info.param.preset).removeCharacters(" ").toStdString(); });
 
 //==============================================================================
 namespace

@@ -95,8 +95,9 @@ void enginePage(EditorWalk& walk)
     walk.capture("engine wavetable picker open");
     walk.click(*oscillator.getContentPopup().closeButton, 40);
 
-    const auto tone =
-        writeTone(juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("walk tone.wav"));
+    // In this process's own home folder: copies of the suite running side by side each drop their own.
+    const auto tone = writeTone(
+        juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile("walk tone.wav"));
     auto& controls = oscillator.getDisplayControls();
     const juce::StringArray files{tone.getFullPathName()};
     if (controls.isInterestedInFileDrag(files))

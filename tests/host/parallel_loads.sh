@@ -12,15 +12,15 @@ loads=${4:-10}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # One support folder for all of them, as on a user's machine.
-export TESSALY_SUPPORT_DIR="$work/support/Brenvik/Tessaly"
-mkdir -p "$TESSALY_SUPPORT_DIR"
+support="$work/support/Brenvik/Tessaly"
+mkdir -p "$support"
 
 p=1
 while [ "$p" -le "$processes" ]; do
     mkdir -p "$work/$p"
     (
         TMPDIR="$work/$p" timeout 600 "$host" cycles "$plugin" --cycles="$loads" \
-            > "$work/$p.out" 2>&1
+            --shared-support-folder="$support" > "$work/$p.out" 2>&1
         echo $? > "$work/$p.status"
     ) &
     p=$((p + 1))

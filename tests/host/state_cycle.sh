@@ -13,13 +13,14 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # One support folder (settings, database, log) shared by every process, as on
-# one machine; each process keeps its own temporary files.
-TESSALY_SUPPORT_DIR="$work/support/Brenvik/Tessaly"
-export TESSALY_SUPPORT_DIR
+# one machine; each process keeps its own temporary files (and the host its own
+# data, cache and home folders).
+support="$work/support/Brenvik/Tessaly"
 i=1
 while [ "$i" -le "$processes" ]; do
     mkdir -p "$work/tmp$i"
-    TMPDIR="$work/tmp$i" timeout 600 "$host" state-cycle "$plugin" --loads="$loads" ${STATE_CYCLE_OPTIONS:-} > "$work/$i.out" 2>&1 &
+    TMPDIR="$work/tmp$i" timeout 600 "$host" state-cycle "$plugin" --loads="$loads" \
+        --shared-support-folder="$support" ${STATE_CYCLE_OPTIONS:-} > "$work/$i.out" 2>&1 &
     echo $! > "$work/$i.pid"
     i=$((i + 1))
 done

@@ -13,7 +13,7 @@
 int main()
 {
     const auto root = tessaly::isolation::makePrivateFolder("tessaly-leak-check");
-    tessaly::isolation::useFoldersBelow(root, true);
+    tessaly::isolation::useFoldersBelow(root);
 
     int result = 0;
     {

@@ -16,7 +16,7 @@
 int main()
 {
     const auto root = tessaly::isolation::makePrivateFolder("tessaly-support-leak-check");
-    tessaly::isolation::useFoldersBelow(root, true);
+    tessaly::isolation::useFoldersBelow(root);
 
     int result = 0;
     {

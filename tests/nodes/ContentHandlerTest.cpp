@@ -359,12 +359,14 @@ TEST(ContentHandler, ASampleReachesEverySoundingVoiceAtTheNextBlock)
     EXPECT_EQ(rig.state("SamplerSampleName").toString(), "Loop.rz_wav");
 }
 
+// The record's key is a pitch class, 1 (C) to 12 (B); the root note stays
+// within its control's 0 to 11 (a key that is no pitch class gives C).
 TEST(ContentHandler, AFactorySampleWritesItsRootNoteAndAUserSampleLeavesIt)
 {
     const struct
     {
         int keyRoot, root;
-    } cases[] = {{1, 0}, {-1, 0}, {12, 11}};
+    } cases[] = {{1, 0}, {-1, 0}, {0, 0}, {5, 4}, {12, 11}, {13, 0}, {61, 0}};
     for (const auto& c : cases)
     {
         Rig rig;

@@ -1,5 +1,6 @@
 // The distortion node in the constructed engine: stage counts and clamped
-// algorithms, silence through every pair of algorithms, the squash, drive
+// algorithms, the family each type plays as measured against the family its
+// menu names, silence through every pair of algorithms, the squash, drive
 // compensation, shelf, resonance and damping laws, the oversampler's latency,
 // the three-band mode against its input level, the shape link on the message
 // thread, the hold states across a reactivation, out-of-range crossovers, and
@@ -11,6 +12,7 @@
 #include "nodes/QXVMultiJorvinDistortionNode.h"
 #include "support/AllocationCounter.h"
 #include "support/AudioMeasure.h"
+#include "support/DistortionSound.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
@@ -74,6 +76,48 @@ TEST(JorvinDistortionNode, StageCountsAndAlgorithmsAreClamped)
     }
     const auto in = sineWave(220.0, 48000.0, 4096, 0.8);
     EXPECT_EQ(render(a, in).left, render(b, in).left);
+}
+
+// Each family's first and last type, at full shape on both sides, plays the
+// family the type menu files it under. A full-scale 110 Hz sine at 96 kHz
+// (where the node runs without its oversampler), rendered twice from a
+// fresh prepare, tells the family (support/DistortionSound.h).
+TEST(JorvinDistortionNode, EachTypePlaysTheFamilyItsMenuNames)
+{
+    using tessaly::test::distortion_sound::Family;
+    namespace sound = tessaly::test::distortion_sound;
+    struct Case
+    {
+        int type;
+        Family named;
+    };
+    constexpr double rate = 96000.0, frequency = 110.0;
+    constexpr int warmUp = 8192, length = 32768;
+    DistortionEngine e;
+    auto& node = e.prepared(0, rate, 512);
+    setPlain(node, Row::positiveShape, 1.0f);
+    setPlain(node, Row::negativeShape, 1.0f);
+    const auto sine = sineWave(frequency, rate, warmUp + length, 1.0);
+    const std::vector<float> input(sine.begin() + warmUp, sine.end());
+    for (const Case c : {Case{0, Family::waveshape}, Case{5, Family::waveshape}, Case{6, Family::wavefold},
+                         Case{11, Family::wavefold}, Case{12, Family::noise}, Case{17, Family::noise},
+                         Case{18, Family::bitDepth}, Case{23, Family::bitDepth}, Case{24, Family::sampleRate},
+                         Case{29, Family::sampleRate}})
+    {
+        setState(node, "PositiveDistType", c.type);
+        setState(node, "NegativeDistType", c.type);
+        const auto run = [&]
+        {
+            node.prepareToPlay(rate, 512);
+            const auto out = render(node, sine).left;
+            return std::vector<float>(out.begin() + warmUp, out.end());
+        };
+        const auto first = run();
+        const auto second = run();
+        const auto reading = sound::read(input, first, second, frequency * length / rate);
+        EXPECT_EQ(sound::nameOf(sound::familyOf(reading)), sound::nameOf(c.named))
+            << "type " << c.type << ": " << sound::describe(reading);
+    }
 }
 
 // Digital silence leaves the stage chain as exact silence, whatever the pair
@@ -301,7 +345,7 @@ TEST(JorvinDistortionNode, TheDisplayRecordFollowsTheSettings)
     render(node, std::vector<float>(512, 0.1f));
     Node::DisplayRecord record;
     ASSERT_GT(node.getDisplaySnapshot().read(record), 0u);
-    EXPECT_EQ(record.positiveType, 7);
+    EXPECT_EQ(record.positiveAlgorithm, 7);
     EXPECT_EQ(record.stageCount, 2);
     EXPECT_FALSE(record.autoGainActive);
     EXPECT_NEAR(record.squash.ratio, 4.0f, 1e-3f);

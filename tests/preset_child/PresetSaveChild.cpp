@@ -76,8 +76,8 @@ int main(int argc, char** argv)
         tessaly::test::waitUntilNoJobs(*processor.getThreadPoolManager(), 60000);
 
         int saved = 0, failed = 0;
-        QXVPresetSaveTestHooks::setAlertRecorder([&failed](const juce::String&, const juce::String&)
-                                                 { ++failed; });
+        QXVPresetSaveTestHooks::setFailureRecorder([&failed](const juce::String&, const juce::String&)
+                                                   { ++failed; });
         QXVMessageListener listener(&processor);
         listener.messageHandler = [&saved](const QXVMessage*) { ++saved; };
         listener.listenForMessage(QXVMessageNames::PRESET_SAVED);
@@ -121,7 +121,7 @@ int main(int argc, char** argv)
             partial.replaceWithText(outcome);
             partial.moveFileTo(result);
         }
-        QXVPresetSaveTestHooks::setAlertRecorder(nullptr);
+        QXVPresetSaveTestHooks::setFailureRecorder(nullptr);
         tessaly::test::waitUntilNoJobs(*processor.getThreadPoolManager(), 60000);
     }
     return status;

@@ -3,6 +3,7 @@
 
 #include "TessalyAudioProcessor.h"
 #include "managers/database_manager/DatabaseTestSupport.h"
+#include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/UserContentTestSupport.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
 #include "managers/notices/QXVActionableIssueManager.h"
@@ -11,6 +12,9 @@
 #include "support/ScopedTestFolders.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
 
 using namespace tessaly::test;
 
@@ -84,4 +88,77 @@ TEST(DamagedSupportFolder, ADatabaseHeldByAnotherProgramIsFilledOnceItIsFree)
     EXPECT_EQ(noticesTitled(processor, "Database locked by another program"), 0);
     EXPECT_EQ(linesContaining(ScopedTestFolders::readLog(), "Database is locked by another program").size(),
               1u);
+}
+
+namespace
+{
+// The waits of the database layer for another connection (microseconds), on
+// the message thread and on every other thread, from construction on.
+class DatabaseWaits
+{
+public:
+    DatabaseWaits()
+    {
+        QXVDatabaseTestHooks::setWaitTrace(
+            [this](int microseconds)
+            {
+                auto& total = juce::MessageManager::existsAndIsCurrentThread() ? onMessageThread : elsewhere;
+                total += microseconds;
+            });
+    }
+    ~DatabaseWaits() { QXVDatabaseTestHooks::setWaitTrace(nullptr); }
+
+    // The waits since the last call, of the message thread alone and of all threads.
+    long long takeMessageThreads() { return onMessageThread.exchange(0); }
+    long long takeAll() { return onMessageThread.exchange(0) + elsewhere.exchange(0); }
+
+    std::atomic<long long> onMessageThread{0}, elsewhere{0};
+};
+} // namespace
+
+TEST(DamagedSupportFolder, BesideADatabaseAnotherProgramHoldsOnlyTheConstructionsShortProbeWaits)
+{
+    ScopedTestFolders folders;
+    {
+        TessalyAudioProcessor healthy; // makes the database
+    }
+    const auto file = folders.productFolder().getChildFile("brenvik.db");
+    auto holder = openRaw(file);
+    holder->exec("BEGIN EXCLUSIVE");
+    holder->exec("CREATE TABLE IF NOT EXISTS held_by_another (x)");
+
+    DatabaseWaits waits;
+    auto processor = std::make_unique<TessalyAudioProcessor>();
+    auto* database = processor->getDatabaseManager();
+    ASSERT_NE(database, nullptr);
+    ASSERT_TRUE(database->isWaitingForLock());
+    EXPECT_LE(waits.takeMessageThreads(), QXVDatabaseManager::constructionBudgetMs * 1000LL)
+        << "the construction gives the lock its short probe, and nothing after it waits";
+
+    // A library read on the host's thread meanwhile answers at once.
+    QXVDBPreset record;
+    EXPECT_FALSE(database->getRecords()->getRecord("U-anything", record));
+    EXPECT_EQ(waits.takeMessageThreads(), 0);
+
+    // The start-up jobs meet the held file, and so does the background opening.
+    ASSERT_TRUE(dispatchUntil([&] { return waits.elsewhere.load() > 0; }, 30000));
+    waits.takeAll();
+    processor.reset();
+    EXPECT_LE(waits.takeAll(), QXVDatabaseManager::constructionBudgetMs * 1000LL / 2)
+        << "the deletion waits for no job that waits for the lock, nor for more than the background "
+           "opening's try under way";
+
+    EXPECT_EQ(linesContaining(ScopedTestFolders::readLog(),
+                              "Database is still locked by another program as the instance closes")
+                  .size(),
+              1u)
+        << "what it left to the next start is said once";
+
+    // Nothing the held file kept from being written is left half-done.
+    holder->exec("ROLLBACK");
+    holder.reset();
+    TessalyAudioProcessor next;
+    EXPECT_FALSE(next.getDatabaseManager()->isWaitingForLock());
+    EXPECT_TRUE(next.getDatabaseManager()->isHealthy());
+    EXPECT_EQ(noticesTitled(next, "Library needs repair"), 0);
 }

@@ -439,3 +439,82 @@ TEST_F(HostThreadState, ASaveWhileTheMessageThreadWaitsGetsTheLatestState)
     EXPECT_TRUE(contains(afterRestore, "SnapshotTestEdit=\"8\""));
     synth.removeProperty("SnapshotTestEdit", nullptr);
 }
+
+// A state kept for the message thread (busy, say, with an instance's start-up
+// when the host set it), saved from a host thread at each moment of its way:
+// while it waits, while the message thread applies it (the save cannot reach
+// that thread then) and once it landed. The host gets back the state it set
+// each time, byte for byte when it moved nothing since its call.
+TEST_F(HostThreadState, AStateSavedWhileTheMessageThreadAppliesItIsTheStateTheHostSet)
+{
+    QXVProcessorBase::setStateLockTimeoutMsForTesting(50);
+    juce::MemoryBlock blob;
+    {
+        TessalyAudioProcessor source;
+        moveParameters(source, 0.37f);
+        source.getGraph()->getNodeStateTree(52).setProperty("StateUnderWay", 1, nullptr);
+        blob = stateOf(source);
+    }
+    for (const bool hostMovesAParameter : {false, true})
+    {
+        SCOPED_TRACE(hostMovesAParameter ? "the host moves Osc A after its call" : "the host moves nothing");
+        TessalyAudioProcessor processor;
+        auto* octave = parameterNamed(processor, "Osc A Octave");
+        ASSERT_NE(octave, nullptr);
+        juce::MemoryBlock whileWaiting;
+        onHostThreadWhileTheMessageThreadWaits(
+            [&]
+            {
+                restore(processor, blob);
+                if (hostMovesAParameter)
+                    octave->setValue(2.0f / 8.0f);
+                whileWaiting = stateOf(processor);
+            });
+
+        // The save comes once the restore on the message thread has reached the
+        // synth's state (the session before it, the parameter values after it).
+        struct SaveDuringRestore final : juce::ValueTree::Listener
+        {
+            juce::ValueTree synth;
+            std::function<void()> save;
+            bool made = false;
+            void saveOnce()
+            {
+                if (synth.hasProperty("StateUnderWay") && !std::exchange(made, true))
+                    std::thread(save).join();
+            }
+            void valueTreePropertyChanged(juce::ValueTree&, const juce::Identifier&) override { saveOnce(); }
+            void valueTreeRedirected(juce::ValueTree&) override { saveOnce(); }
+        } during;
+        juce::MemoryBlock whileApplying;
+        during.synth = processor.getGraph()->getNodeStateTree(52);
+        during.save = [&] { whileApplying = stateOf(processor); };
+        during.synth.addListener(&during);
+        // The restore's message is handled whole before the condition is read again.
+        const bool applied = dispatchUntil([&] { return during.made; }, 20000);
+        during.synth.removeListener(&during);
+        ASSERT_TRUE(applied);
+        juce::MemoryBlock onceLanded;
+        onHostThreadWhileTheMessageThreadWaits([&] { onceLanded = stateOf(processor); });
+
+        if (!hostMovesAParameter)
+        {
+            EXPECT_EQ(whileWaiting, blob) << "while it waits";
+            EXPECT_EQ(whileApplying, blob) << "while the message thread applies it";
+            EXPECT_EQ(onceLanded, blob) << "once it landed";
+            EXPECT_EQ(stateOf(processor), blob) << "written from the engine";
+            continue;
+        }
+        for (const auto* saved : {&whileWaiting, &whileApplying, &onceLanded})
+        {
+            TessalyAudioProcessor reader;
+            restore(reader, *saved);
+            EXPECT_EQ(reader.getGraph()->getNodeStateTree(52)["StateUnderWay"].toString(), "1");
+            EXPECT_NEAR(parameterNamed(reader, "Osc A Octave")->getValue(), 2.0f / 8.0f, 1.0e-6f)
+                << "the host's value set after its call, in the save "
+                << (saved == &whileWaiting    ? "while it waits"
+                    : saved == &whileApplying ? "while it is applied"
+                                              : "once it landed");
+        }
+    }
+}

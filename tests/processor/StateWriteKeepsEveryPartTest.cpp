@@ -11,6 +11,7 @@
 #include "graph/QXVAudioGraphManager.h"
 #include "graph/QXVProcessorNodeBase.h"
 #include "managers/backend/QXVBackendContentManager.h"
+#include "managers/jobs/QXVThreadPoolManager.h"
 #include "managers/presets/QXVPresetStateSections.h"
 #include "managers/requests/QXVRequestManager.h"
 #include "managers/session/QXVSessionInfo.h"
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -174,6 +176,21 @@ juce::MemoryBlock saved(juce::AudioProcessor& processor)
     juce::MemoryBlock blob;
     processor.getStateInformation(blob);
     return blob;
+}
+
+// The first element or attribute where the texts of two states differ, each side shortened.
+juce::String firstTextDifference(const juce::MemoryBlock& a, const juce::MemoryBlock& b)
+{
+    const auto textOf = [](const juce::MemoryBlock& blob)
+    {
+        auto xml = QXVStateBlob::toXml(blob);
+        return juce::StringArray::fromTokens(xml != nullptr ? xml->toString() : juce::String(), "> ", "\"");
+    };
+    const auto linesA = textOf(a), linesB = textOf(b);
+    for (int i = 0; i < std::max(linesA.size(), linesB.size()); ++i)
+        if (linesA[i] != linesB[i])
+            return linesA[i].trim().substring(0, 300) + "\nthen: " + linesB[i].trim().substring(0, 300);
+    return "the texts are the same";
 }
 
 // The snapshot as the background writes it after a change it sees.
@@ -354,4 +371,37 @@ TEST(StateWrite, TheSessionFlagNeverMakesTwoSavesOfOneStateDiffer)
     EXPECT_FALSE(flag(second));
     EXPECT_EQ(second.getSessionInfo()->tree["SESSION_ID"].toString(), session["SESSION_ID"].toString());
     EXPECT_TRUE(saved(second) == early);
+}
+
+// A host restores a project into a new instance before that instance's
+// start-up work is done (the connection check and the browser's mode it
+// decides, the library's rescan and indexing, the update check, the
+// analytics start): none of it changes what the host's next save gives.
+TEST(StateWrite, AStateRestoredBeforeTheStartUpWorkEndsIsSavedAsTheHostSetIt)
+{
+    ScopedTestFolders folders;
+    juce::MemoryBlock blob;
+    {
+        // Saved before its own start-up work ran: a new session, the browser's mode undecided.
+        TessalyAudioProcessor source;
+        blob = saved(source);
+    }
+    TessalyAudioProcessor processor;
+    processor.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
+    ASSERT_TRUE(saved(processor) == blob) << "right after the restore";
+
+    // The tests reach no back-end: the connection check fails and the browser decides on local mode.
+    auto* requests = processor.getRequestManager();
+    auto* content = processor.getBackendContentManager();
+    ASSERT_TRUE(dispatchUntil(
+        [&]
+        {
+            return requests->isConnectionStateKnown() && content->isCloudModeResolved() &&
+                   processor.getThreadPoolManager()->getNumJobs() == 0;
+        },
+        30000));
+    EXPECT_FALSE(content->isCloudMode());
+    const auto after = saved(processor);
+    EXPECT_TRUE(after == blob) << "the start-up work changed the restored state:\n"
+                               << firstTextDifference(blob, after);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SpectrumPeaks.h"
+
 #include <fftw3.h>
 
 #include <algorithm>
@@ -72,6 +74,9 @@ inline double peakBetween(const std::vector<double>& m, double binHz, double low
     const double a = std::log(m[peak - 1]), b = std::log(m[peak]), c = std::log(m[peak + 1]);
     return (static_cast<double>(peak) + 0.5 * (a - c) / (a - 2.0 * b + c)) * binHz;
 }
+
+using tessaly::spectrum::lowestStrongPeak;
+using tessaly::spectrum::smoothedOverCents;
 
 inline double cents(double f, double reference)
 {

@@ -81,23 +81,16 @@ private:
 };
 } // namespace
 
-// Every test process writes only below its own temporary folder.
+// Every test process writes only below its own temporary folder, whatever
+// support, data, cache or home folder the caller's environment names; a test
+// that wants a folder of its own sets it (ScopedTestFolders).
 int main(int argc, char** argv)
 {
-    const auto root = tessaly::isolation::makePrivateFolder("tessaly-tests");
+    const tessaly::isolation::ScopedPrivateFolders folders("tessaly-tests");
     // Tests that need folders of their own make them below this one.
-    ::setenv("TESSALY_TEST_ROOT", root.getFullPathName().toRawUTF8(), 1);
-    tessaly::isolation::useFoldersBelow(root, false);
-    // The home folder too: screenshots, the trash and "~" paths stay below the root.
-    const auto home = root.getChildFile("home");
-    home.createDirectory();
-    ::setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
+    ::setenv("TESSALY_TEST_ROOT", folders.root().getFullPathName().toRawUTF8(), 1);
 
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new JuceEnvironment());
-    const int result = RUN_ALL_TESTS();
-
-    if (std::getenv("TESSALY_KEEP_TEST_FILES") == nullptr)
-        root.deleteRecursively();
-    return result;
+    return RUN_ALL_TESTS();
 }

@@ -569,11 +569,11 @@ std::vector<GeneratedSample> makeSamples()
     samples.push_back(
         mono("Nylon Pluck", "Instrument", "Pluck", false, 60, -1, pluck(60, 1.6, 0.4, 31), 2048));
     samples.push_back(
-        mono("Glass Bell", "Instrument", "Bell", false, 72, -1, fmBell(72, 2.5, 3.5, 2.5, 0.8), 2048));
+        mono("Glass Bell", "Instrument", "Bell", false, 60, -1, fmBell(60, 2.5, 3.5, 2.5, 0.8), 2048));
     samples.push_back(
         mono("Soft Keys", "Instrument", "Keys", false, 60, -1, additiveNote(60, 2.0, 24, 1.3, 0.9), 2048));
     samples.push_back(
-        mono("Sub Pluck", "Bass", "Pluck Bass", false, 36, -1, additiveNote(36, 1.2, 12, 1.8, 0.35), 2048));
+        mono("Sub Pluck", "Bass", "Pluck Bass", false, 60, -1, additiveNote(60, 1.2, 12, 1.8, 0.35), 2048));
     {
         auto stab = sawChord({60, 63, 67}, 0.8, 12.0, 0.7);
         for (size_t i = 0; i < stab.size(); ++i)
@@ -613,17 +613,17 @@ std::vector<GeneratedSample> makeSamples()
     }
     {
         const double seconds = 8 * beat;
-        auto left = sawChord({48, 55, 60, 63}, seconds, 14.0, 0.3);
-        auto right = sawChord({48, 55, 60, 63}, seconds, 14.0, 1.9);
-        samples.push_back(stereo("Warm Pad Loop", "Atmosphere", "Analog Pad", true, 48, 120, left, right));
+        auto left = sawChord({60, 67, 72, 75}, seconds, 14.0, 0.3);
+        auto right = sawChord({60, 67, 72, 75}, seconds, 14.0, 1.9);
+        samples.push_back(stereo("Warm Pad Loop", "Atmosphere", "Analog Pad", true, 60, 120, left, right));
     }
     {
         std::vector<double> loop(static_cast<size_t>(samplesOf(8 * beat)), 0.0);
-        const int notes[8] = {48, 55, 60, 63, 67, 63, 60, 55};
+        const int notes[8] = {60, 67, 72, 75, 79, 75, 72, 67};
         for (int step = 0; step < 16; ++step)
-            mixInto(loop, pluck(notes[step % 8] + 12, 0.5, 0.6, 70 + static_cast<uint64_t>(step)),
+            mixInto(loop, pluck(notes[step % 8], 0.5, 0.6, 70 + static_cast<uint64_t>(step)),
                     samplesOf(step * beat / 2.0), 1.0);
-        samples.push_back(mono("Pluck Arp Loop", "Instrument", "Pluck", true, 48, 120, loop));
+        samples.push_back(mono("Pluck Arp Loop", "Instrument", "Pluck", true, 60, 120, loop));
     }
     {
         // Filtered noise with a slow band sweep, in stereo.
@@ -646,7 +646,7 @@ std::vector<GeneratedSample> makeSamples()
         // A sung "ah-oh" line: formant-filtered pulse train.
         const int n = samplesOf(8 * beat);
         std::vector<double> out(static_cast<size_t>(n), 0.0);
-        const int notes[4] = {57, 60, 64, 62};
+        const int notes[4] = {69, 72, 76, 74};
         double phase = 0.0;
         Svf f1(700.0, 0.12), f2(1100.0, 0.12), f3(2500.0, 0.15);
         for (int i = 0; i < n; ++i)
@@ -662,7 +662,7 @@ std::vector<GeneratedSample> makeSamples()
             out[static_cast<size_t>(i)] =
                 f1.process(source) + 0.6 * f2.process(source) + 0.3 * f3.process(source);
         }
-        samples.push_back(mono("Choir Phrase", "Vocal", "Vocal Chop", true, 57, 120, out));
+        samples.push_back(mono("Choir Phrase", "Vocal", "Vocal Chop", true, 69, 120, out));
     }
     return samples;
 }

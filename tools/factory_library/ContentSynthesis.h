@@ -26,7 +26,10 @@ struct GeneratedSample
     std::string category;    // a factory tag name: "Drum", "Instrument", "Bass", "Atmosphere", ...
     std::string subcategory; // a factory tag name: "Kick", "Pluck", ...
     bool loop = false;
-    int rootNote = -1;                        // MIDI note of a pitched sample, -1 for none
+    // MIDI note of a pitched sample, -1 for none. The product plays a sample
+    // at its own pitch on the note of its key in the middle octave (a record
+    // keys only the pitch class), so a pitched sample lies at 60 to 71.
+    int rootNote = -1;
     int bpm = -1;                             // tempo of a loop, -1 for none
     std::vector<std::vector<float>> channels; // one or two, at contentSampleRate, peak about -1 dBFS
 };

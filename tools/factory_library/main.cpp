@@ -101,7 +101,10 @@ Pack makePack(const juce::File& factory, const char* packFolder, const char* aut
               bool& ok)
 {
     const auto packId = uuidFor(std::string(packFolder) + "/" + name);
-    const auto authorId = uuidFor(std::string(authorFolder) + "/" + authorName);
+    // The library is the maker's own: its packs carry the maker's author id,
+    // which the views show as factory packs (the pack's name alone, no artist
+    // plate) rather than as an outside artist's.
+    const std::string authorId = QXVDefaultContent::DEFAULT_CONTENT_AUTHOR_UUID;
     const auto art = packArt(from, to, seed);
     const auto authorArt = packArt(juce::Colour(0xff202a3a), juce::Colour(0xff8090b0), 7, 256);
     ok = writeFile(factory.getChildFile(packFolder).getChildFile(packId).getChildFile(packImageFileName()),
@@ -250,28 +253,48 @@ void reportLevels(TessalyAudioProcessor& processor, const std::string& name, flo
               << " dB (peak/rms of macros at 0, 1, as set:" << peaks << ")\n";
 }
 
-// The preset objects of an earlier library in the folder, by uuid.
-std::map<std::string, json> earlierPresets(const juce::File& out)
+// What an earlier library in the folder holds: its preset objects and the
+// content tag of each wavetable and sample, by uuid.
+struct EarlierLibrary
 {
-    std::map<std::string, json> found;
+    std::map<std::string, json> presets;
+    std::map<std::string, std::string> contentEtags;
+};
+
+EarlierLibrary earlierLibrary(const juce::File& out)
+{
+    EarlierLibrary found;
     const auto file = out.getChildFile(QXVFactoryLibrary::recordFileName);
     if (!file.existsAsFile())
         return found;
     const auto document = json::parse(file.loadFileAsString().toStdString(), nullptr, false);
-    if (!document.is_object() || !document.contains("presets") || !document["presets"].is_array())
+    if (!document.is_object())
         return found;
-    for (const auto& preset : document["presets"])
-        if (preset.is_object() && preset.contains("id") && preset["id"].is_string())
-            found[preset["id"].get<std::string>()] = preset;
+    const auto objects = [&document](const char* member)
+    {
+        std::vector<json> list;
+        if (document.contains(member) && document[member].is_array())
+            for (const auto& object : document[member])
+                if (object.is_object() && object.contains("id") && object["id"].is_string())
+                    list.push_back(object);
+        return list;
+    };
+    for (const auto& preset : objects("presets"))
+        found.presets[preset["id"].get<std::string>()] = preset;
+    for (const char* member : {"wavetables", "samples"})
+        for (const auto& item : objects(member))
+            found.contentEtags[item["id"].get<std::string>()] = item.value("wavEtag", std::string());
     return found;
 }
 
 int run(const juce::File& out, bool measure)
 {
     bool ok = true;
-    const auto earlier = measure ? std::map<std::string, json>() : earlierPresets(out);
+    const auto earlier = measure ? EarlierLibrary() : earlierLibrary(out);
+    // The content tag of each wavetable and sample of this run, by uuid.
+    std::map<std::string, std::string> contentEtags;
     const auto root = tessaly::isolation::makePrivateFolder("tessaly-factory-library");
-    tessaly::isolation::useFoldersBelow(root, true);
+    tessaly::isolation::useFoldersBelow(root);
     const auto factory = root.getChildFile("support/Brenvik/Tessaly/Factory");
     factory.createDirectory();
     const auto vocabulary = factoryTags();
@@ -298,6 +321,7 @@ int run(const juce::File& out, bool measure)
                                                return all;
                                            }()},
                                           contentSampleRate);
+        contentEtags[id] = etagOf(content);
         const auto preview = scrambledWav(wavetablePreview(table), contentSampleRate, 16);
         const auto folder = factory.getChildFile(QXVContentFolderNames::wavetables).getChildFile(id);
         ok = writeFile(folder.getChildFile(wavetableContentFileName()), content) && ok;
@@ -325,9 +349,16 @@ int run(const juce::File& out, bool measure)
     json sampleObjects = json::array();
     for (const auto& sample : samples)
     {
+        if (sample.rootNote >= 0 && (sample.rootNote < 60 || sample.rootNote > 71))
+        {
+            std::cerr << "sample " << sample.name << " lies outside the middle octave (note "
+                      << sample.rootNote << "): it would not play at the keys\n";
+            return 1;
+        }
         const auto id = uuidFor("sample/" + sample.name);
         uuids[sample.name] = id;
         const auto content = scrambledWav(sample.channels, contentSampleRate, 24);
+        contentEtags[id] = etagOf(content);
         const auto preview = scrambledWav(sample.channels, contentSampleRate, 16);
         const auto folder = factory.getChildFile(QXVContentFolderNames::samples).getChildFile(id);
         ok = writeFile(folder.getChildFile(sampleContentFileName()), content) && ok;
@@ -338,7 +369,8 @@ int run(const juce::File& out, bool measure)
                                  {"name", sample.name},
                                  {"displayName", sample.name},
                                  {"samplePack", samplePack.object},
-                                 {"keyRoot", sample.rootNote >= 0 ? sample.rootNote + 1 : 0},
+                                 // The key as a pitch class, 1 (C) to 12 (B); 0 for none.
+                                 {"keyRoot", sample.rootNote >= 0 ? sample.rootNote % 12 + 1 : 0},
                                  {"keyMode", sample.rootNote >= 0 ? 1 : 0},
                                  {"bpm", sample.bpm},
                                  {"thumbnailLevels", levelsJson(peakLevels(sample.channels))},
@@ -434,17 +466,26 @@ int run(const juce::File& out, bool measure)
             juce::MemoryBlock file;
             folder.getChildFile(presetFileName()).loadFileAsData(file);
             // A preview is a take of the engine, whose oscillators start at
-            // random phases: an unchanged preset keeps its earlier take, so
-            // that the library stays the same from build to build.
+            // random phases: a preset whose file and content did not change
+            // keeps its earlier take, so that the library stays the same from
+            // build to build.
             const auto fileEtag = etagOf(file);
             json levels;
             std::string demoEtag;
-            const auto kept = earlier.find(id);
+            const auto kept = earlier.presets.find(id);
             const auto keptPreview = out.getChildFile(QXVContentFolderNames::presets)
                                          .getChildFile(id)
                                          .getChildFile(previewFileName());
-            if (kept != earlier.end() && kept->second.value("fileEtag", std::string()) == fileEtag &&
-                keptPreview.existsAsFile())
+            bool sameContent = true;
+            for (const auto* used : {&builder.usedWavetables, &builder.usedSamples})
+                for (const auto& uuid : *used)
+                {
+                    const auto before = earlier.contentEtags.find(uuid);
+                    sameContent = sameContent && before != earlier.contentEtags.end() &&
+                                  before->second == contentEtags[uuid];
+                }
+            if (kept != earlier.presets.end() && kept->second.value("fileEtag", std::string()) == fileEtag &&
+                sameContent && keptPreview.existsAsFile())
             {
                 juce::MemoryBlock bytes;
                 keptPreview.loadFileAsData(bytes);

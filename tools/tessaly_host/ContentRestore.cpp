@@ -1,5 +1,7 @@
 #include "ContentRestore.h"
 
+#include "FactoryPresetPitches.h"
+#include "SpectrumPeaks.h"
 #include "core/QXVStateBlob.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -260,11 +262,78 @@ struct Case
     const char* preset;
     const char* uuidKey;
 };
+
+// The fundamental of a mono signal at `rate` (the rule the tests measure
+// by): the power average of half-overlapping Blackman-Harris frames of 16384
+// samples, each padded four times, smoothed over a quarter tone; its lowest
+// strong peak (within rangeDb of the strongest) from an octave and a
+// semitone below the expected frequency up to 8 kHz. 0 when there is none.
+double fundamentalOf(const std::vector<float>& signal, double expectedHz, double rangeDb)
+{
+    constexpr int order = 16;
+    constexpr size_t size = size_t(1) << order, frame = size / 4;
+    juce::dsp::FFT fft(order);
+    std::vector<double> power(size / 2 + 1, 0.0);
+    std::vector<float> work(2 * size);
+    int frames = 0;
+    for (size_t at = 0; at + frame <= signal.size(); at += frame / 2, ++frames)
+    {
+        std::fill(work.begin(), work.end(), 0.0f);
+        for (size_t i = 0; i < frame; ++i)
+        {
+            const double t = 2.0 * juce::MathConstants<double>::pi * static_cast<double>(i) / frame;
+            const double w =
+                0.35875 - 0.48829 * std::cos(t) + 0.14128 * std::cos(2.0 * t) - 0.01168 * std::cos(3.0 * t);
+            work[i] = static_cast<float>(w * signal[at + i]);
+        }
+        fft.performFrequencyOnlyForwardTransform(work.data());
+        for (size_t k = 0; k < power.size(); ++k)
+            power[k] += static_cast<double>(work[k]) * work[k];
+    }
+    std::vector<double> m(power.size());
+    for (size_t k = 0; k < m.size(); ++k)
+        m[k] = std::sqrt(power[k] / juce::jmax(1, frames));
+    return spectrum::lowestStrongPeak(spectrum::smoothedOverCents(m, 25.0), rate / static_cast<double>(size),
+                                      expectedHz * std::pow(2.0, -13.0 / 12.0), 8000.0, rangeDb);
+}
+
+// The mono mix of `seconds` of the instance's output with `note` held from
+// the start (none for a negative note), then released.
+std::vector<float> render(juce::AudioPluginInstance& instance, int note, double seconds)
+{
+    juce::AudioBuffer<float> buffer(juce::jmax(2, instance.getTotalNumOutputChannels()), block);
+    std::vector<float> signal;
+    const int blocks = static_cast<int>(seconds * rate / block);
+    for (int b = 0; b <= blocks; ++b)
+    {
+        juce::MidiBuffer midi;
+        if (b == 0 && note >= 0)
+            midi.addEvent(juce::MidiMessage::noteOn(1, note, static_cast<juce::uint8>(100)), 0);
+        if (b == blocks && note >= 0)
+            midi.addEvent(juce::MidiMessage::noteOff(1, note), 0);
+        buffer.clear();
+        instance.processBlock(buffer, midi);
+        if (b < blocks)
+            for (int i = 0; i < block; ++i)
+            {
+                const float v = 0.5f * (buffer.getSample(0, i) + buffer.getSample(1, i));
+                signal.push_back(std::isfinite(v) ? v : 1.0f);
+            }
+    }
+    return signal;
+}
+
+double levelOf(const std::vector<float>& signal)
+{
+    double sum = 1e-20;
+    for (float v : signal)
+        sum += static_cast<double>(v) * v;
+    return 10.0 * std::log10(sum / static_cast<double>(juce::jmax<size_t>(1, signal.size())));
+}
 } // namespace
 
-int runContentRestore(const juce::File& plugin, const juce::File& factoryLibrary, const juce::File& root)
+int runContentRestore(const juce::File& plugin, const juce::File& factoryLibrary, const juce::File& support)
 {
-    const auto support = root.getChildFile("support/Brenvik/Tessaly");
     const auto records = factoryLibrary.getChildFile("factory_library.json");
     if (!records.existsAsFile())
     {
@@ -427,6 +496,95 @@ int runContentRestore(const juce::File& plugin, const juce::File& factoryLibrary
                     requests.size());
     failures += asked;
     std::printf("content restore: %d problem%s\n", failures, failures == 1 ? "" : "s");
+    return failures == 0 ? 0 : 1;
+}
+
+int runFactoryPitch(const juce::File& plugin, const juce::File& factoryLibrary, const juce::File& support)
+{
+    const auto records = factoryLibrary.getChildFile("factory_library.json");
+    if (!records.existsAsFile() || !linkTree(factoryLibrary, support.getChildFile("Factory")))
+    {
+        std::fprintf(stderr, "no factory library at %s, or it could not be installed\n",
+                     factoryLibrary.getFullPathName().toRawUTF8());
+        return 2;
+    }
+    const auto document = juce::JSON::parse(records);
+    juce::StringPairArray presetIds;
+    if (auto* presets = document["presets"].getArray())
+        for (const auto& preset : *presets)
+            presetIds.set(preset["name"].toString(), preset["id"].toString());
+
+    juce::AudioPluginFormatManager formats;
+    const bool vst3 = plugin.hasFileExtension("vst3");
+    if (vst3)
+        formats.addFormat(new juce::VST3PluginFormat());
+    else
+        formats.addFormat(new juce::VSTPluginFormat());
+    juce::OwnedArray<juce::PluginDescription> types;
+    formats.getFormat(0)->findAllTypesForFile(types, plugin.getFullPathName());
+    if (types.isEmpty())
+        return 2;
+
+    const auto logFile = support.getChildFile("Logs").getChildFile("Tessaly.log");
+    int failures = 0;
+    for (const auto& pitch : tessaly::factory::pitchedSamplePresets)
+    {
+        const auto xml = juce::parseXML(factoryLibrary.getChildFile("Presets")
+                                            .getChildFile(presetIds[pitch.preset])
+                                            .getChildFile("preset.xml"));
+        if (xml == nullptr)
+        {
+            std::printf("FAIL  %s: no preset file\n", pitch.preset);
+            ++failures;
+            continue;
+        }
+        juce::MemoryBlock state;
+        juce::AudioProcessor::copyXmlToBinary(*xml, state);
+
+        // An instance given the preset once the library is indexed, as a host
+        // opens a project; the note is taken once the preset's sample sounds.
+        const int before = countIndexings(logFile);
+        juce::String error;
+        auto instance = formats.createPluginInstance(*types[0], rate, block, error);
+        if (instance == nullptr)
+            return 2;
+        const auto end = juce::Time::getMillisecondCounter() + 20000;
+        while (countIndexings(logFile) == before && juce::Time::getMillisecondCounter() < end)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+        const auto hostState = asHostState(*instance, vst3, state);
+        instance->setStateInformation(hostState.getData(), static_cast<int>(hostState.getSize()));
+        if (pitch.scatterMacro > 0)
+            for (auto* parameter : instance->getParameters())
+                if (parameter->getName(64) == "Macro " + juce::String(pitch.scatterMacro) + " Macro")
+                    parameter->setValueNotifyingHost(0.0f);
+        instance->prepareToPlay(rate, block);
+        bool sounds = false;
+        while (!sounds && juce::Time::getMillisecondCounter() < end)
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+            sounds = levelOf(render(*instance, pitch.note, 0.3)) > -50.0;
+        }
+        // The probe's release and effect tails die away before the take.
+        render(*instance, -1, 3.0);
+        const auto take = render(*instance, pitch.note, 2.5);
+        instance->releaseResources();
+
+        const double key = 440.0 * std::pow(2.0, (pitch.note + 12 * pitch.octave - 69) / 12.0);
+        const double found = fundamentalOf(take, key, pitch.rangeDb);
+        double off = found > 0.0 ? 1200.0 * std::log2(found / key) : -1.0e9;
+        for (int step : pitch.otherSteps)
+            if (step != 0 && found > 0.0)
+            {
+                const double other = 1200.0 * std::log2(found / (key * std::pow(2.0, step / 12.0)));
+                off = std::abs(other) < std::abs(off) ? other : off;
+            }
+        const bool pass = sounds && std::abs(off) <= 50.0;
+        failures += pass ? 0 : 1;
+        std::printf("%s  %s: note %d (octave %+d) sounds %.2f Hz, %+.0f cents from its place%s\n",
+                    pass ? "PASS" : "FAIL", pitch.preset, pitch.note, pitch.octave, found,
+                    found > 0.0 ? off : 0.0, sounds ? "" : " (never sounded)");
+    }
+    std::printf("factory pitch: %d problem%s\n", failures, failures == 1 ? "" : "s");
     return failures == 0 ? 0 : 1;
 }
 } // namespace tessaly::host

@@ -4,7 +4,7 @@
 
 namespace tessaly::host
 {
-// A project restored from a support folder (below root) that holds the
+// A project restored from the given support folder (empty at first), made to hold the
 // factory library and no database: one instance for each of a sampler, a
 // granular and a wavetable preset of the library, each given the preset's
 // state right after it is made and then one note. Passes when every restored
@@ -12,5 +12,14 @@ namespace tessaly::host
 // instance's (given the state once its records were stored), and no exchange
 // with the back-end (a recorder on 127.0.0.1) nor a line of the plug-in's log
 // asks for the content. Exit 0 when all passed.
-int runContentRestore(const juce::File& plugin, const juce::File& factoryLibrary, const juce::File& root);
+int runContentRestore(const juce::File& plugin, const juce::File& factoryLibrary, const juce::File& support);
+
+// Each factory preset with a sampler or granular source (the table of
+// FactoryPresetPitches.h) restored into an instance of the plug-in from a
+// support folder that holds the factory library, then one note
+// held for 2.5 s: passes when the note's fundamental (the lowest strong
+// partial, SpectrumPeaks.h, looked for from an octave and a semitone under
+// the expected place) lies within 50 cents of the key moved by the preset's
+// octave. Exit 0 when all passed.
+int runFactoryPitch(const juce::File& plugin, const juce::File& factoryLibrary, const juce::File& support);
 } // namespace tessaly::host

@@ -263,8 +263,6 @@ int runCostReport(int argc, char** argv)
     if (files.empty() || files.size() > 2)
         return usage();
 
-    auto root = tessaly::isolation::makePrivateFolder("tessaly-host-cost");
-    tessaly::isolation::useFoldersBelow(root, false);
     int result = 0;
     {
         const juce::ScopedJuceInitialiser_GUI juce;
@@ -281,8 +279,6 @@ int runCostReport(int argc, char** argv)
                 print(figures[1], nullptr);
         }
     }
-    if (std::getenv("TESSALY_KEEP_TEST_FILES") == nullptr)
-        root.deleteRecursively();
     return result;
 }
 
@@ -478,8 +474,6 @@ int runLiveCost(int argc, char** argv)
             return liveUsage();
     }
 
-    auto root = tessaly::isolation::makePrivateFolder("tessaly-host-live-cost");
-    tessaly::isolation::useFoldersBelow(root, false);
     if (page >= 0 || factory != juce::File())
     {
         // The page the editor opens on is the stored default page.
@@ -488,7 +482,7 @@ int runLiveCost(int argc, char** argv)
             xml.setAttribute("DEFAULT_VIEW", page);
         if (factory != juce::File())
             xml.setAttribute("FACTORY_FOLDER_PATH", factory.getFullPathName());
-        const auto settings = root.getChildFile("support/Brenvik/Tessaly/global.settings");
+        const auto settings = tessaly::isolation::supportFolder().getChildFile("global.settings");
         settings.getParentDirectory().createDirectory();
         settings.replaceWithText(xml.toString());
     }
@@ -649,7 +643,5 @@ int runLiveCost(int argc, char** argv)
             plugin.reset();
         }
     }
-    if (std::getenv("TESSALY_KEEP_TEST_FILES") == nullptr)
-        root.deleteRecursively();
     return result;
 }

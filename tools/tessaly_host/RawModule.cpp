@@ -60,6 +60,12 @@ void queryMidiMapping(Steinberg::IPluginFactory& factory, const RawClassInfo& co
         info.mappingDetail = info.pitchBendMapped
                                  ? "pitch bend on channel 2 maps to parameter " + std::to_string(id)
                                  : "IMidiMapping assigns no parameter to pitch bend";
+        Vst::ParamID ignored = Vst::kNoParamId;
+        info.outOfRangeRefused =
+            mapping->getMidiControllerAssignment(0, 16, 0, ignored) != kResultTrue &&
+            mapping->getMidiControllerAssignment(0, -1, 0, ignored) != kResultTrue &&
+            mapping->getMidiControllerAssignment(0, 0, Vst::kCountCtrlNumber, ignored) != kResultTrue &&
+            mapping->getMidiControllerAssignment(0, 0, -1, ignored) != kResultTrue;
         mapping->release();
     }
     else

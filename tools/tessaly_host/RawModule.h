@@ -27,6 +27,7 @@ struct RawModuleInfo
     // MPE member channel): VST3 hosts deliver pitch bend only as a mapped parameter.
     bool mappingQueried = false;
     bool pitchBendMapped = false;
+    bool outOfRangeRefused = false; // a channel or controller number past the table is refused
     std::string mappingDetail;
 };
 

@@ -45,7 +45,7 @@ int main(int argc, char** argv)
 
     // The plug-in writes its settings and log into folders of this run only.
     const auto root = tessaly::isolation::makePrivateFolder("tessaly-host-realtime");
-    tessaly::isolation::useFoldersBelow(root, false);
+    tessaly::isolation::useFoldersBelow(root);
 
     const bool vst3 = std::strcmp(argv[1], "vst3") == 0;
     const auto report =

@@ -1,12 +1,13 @@
 #include "StateCycle.h"
 
-#include "IsolatedFolders.h"
 #include "core/QXVStateBlob.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
+#include <utility>
 
 namespace
 {
@@ -75,11 +76,28 @@ juce::String firstStateTextDifference(const juce::MemoryBlock& a, const juce::Me
     return "the texts are the same; the bytes around them differ";
 }
 
+juce::String keepDifferingStates(const juce::String& check, const juce::MemoryBlock& first,
+                                 const juce::MemoryBlock& second)
+{
+    const auto folder = juce::File::getCurrentWorkingDirectory();
+    const auto stem = juce::File::createLegalFileName(check) + "-" + juce::String(::getpid());
+    juce::StringArray written;
+    for (const auto& [which, blob] : {std::pair<const char*, const juce::MemoryBlock*>{"first", &first},
+                                      std::pair<const char*, const juce::MemoryBlock*>{"second", &second}})
+    {
+        // Each written to a temporary name and renamed into place.
+        const auto state = folder.getChildFile(stem + "-" + which + ".state");
+        const auto text = folder.getChildFile(stem + "-" + which + ".xml");
+        if (!state.replaceWithData(blob->getData(), blob->getSize()) || !text.replaceWithText(textOf(*blob)))
+            return "the states could not be kept in " + folder.getFullPathName();
+        written.add(state.getFileName());
+    }
+    return "both states kept in " + folder.getFullPathName() + ": " + written.joinIntoString(", ") +
+           " (and their .xml texts)";
+}
+
 int runStateCycle(const juce::File& plugin, int loads, int renderBlocks, bool freshInstance)
 {
-    // A support folder given by the caller (several processes sharing one) is kept.
-    const auto root = tessaly::isolation::makePrivateFolder("tessaly-host");
-    tessaly::isolation::useFoldersBelow(root, false);
     int differing = 0, failed = 0;
     {
         const juce::ScopedJuceInitialiser_GUI juce;
@@ -134,17 +152,16 @@ int runStateCycle(const juce::File& plugin, int loads, int renderBlocks, bool fr
             if (first.getSize() == 0 || first != second)
             {
                 ++differing;
-                std::printf("load %d: save, restore, save differ (%zu and %zu bytes)\n    %s\n", load,
-                            first.getSize(), second.getSize(),
-                            firstStateTextDifference(first, second).toRawUTF8());
+                std::printf(
+                    "load %d: save, restore, save differ (%zu and %zu bytes)\n    %s\n    %s\n", load,
+                    first.getSize(), second.getSize(), firstStateTextDifference(first, second).toRawUTF8(),
+                    keepDifferingStates("state-cycle-load-" + juce::String(load), first, second).toRawUTF8());
             }
             instance->releaseResources();
             instance.reset();
             pump(1);
         }
     }
-    if (std::getenv("TESSALY_KEEP_TEST_FILES") == nullptr)
-        root.deleteRecursively();
     std::printf("state-cycle: %d of %d loads byte-identical\n", loads - differing - failed, loads);
     return differing == 0 && failed == 0 ? 0 : 1;
 }

@@ -12,3 +12,10 @@ int runStateCycle(const juce::File& plugin, int loads, int renderBlocks, bool fr
 
 // The first line where the plug-in texts of two states differ (either format's state).
 juce::String firstStateTextDifference(const juce::MemoryBlock& a, const juce::MemoryBlock& b);
+
+// Keeps two states that should have been equal in the working folder, beside
+// the report, so that a failure can be read afterwards: "<check>-<pid>-first"
+// and "-second", each as the host got it (.state) and as the plug-in's text
+// (.xml). Returns a line naming the files (or why they were not written).
+juce::String keepDifferingStates(const juce::String& check, const juce::MemoryBlock& first,
+                                 const juce::MemoryBlock& second);

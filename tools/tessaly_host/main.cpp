@@ -12,12 +12,14 @@
 
 #include "ContentRestore.h"
 #include "CostReport.h"
+#include "DatabaseHolder.h"
 #include "EditorWalk.h"
 #include "EffectLatency.h"
 #include "HostReport.h"
 #include "HostThreadChecks.h"
 #include "InstanceCycles.h"
 #include "IsolatedFolders.h"
+#include "LockedDatabase.h"
 #include "ParameterChecks.h"
 #include "RawModule.h"
 #include "RawVst2Module.h"
@@ -353,6 +355,14 @@ juce::String firstDifference(const juce::MemoryBlock& a, const juce::MemoryBlock
             return "sizes " + juce::String(a.getSize()) + " and " + juce::String(b.getSize()) +
                    ", first difference at byte " + juce::String(i);
     return "sizes " + juce::String(a.getSize()) + " and " + juce::String(b.getSize());
+}
+
+// How two states a check expected to be equal differ, with both kept beside the report.
+juce::String stateDifference(const juce::String& check, const juce::MemoryBlock& a,
+                             const juce::MemoryBlock& b)
+{
+    return firstDifference(a, b) + "\n    " + firstStateTextDifference(a, b) + "\n    " +
+           keepDifferingStates(check, a, b);
 }
 
 // The host-side wrapper of a hosted VST3 state holds the component's state in base64.
@@ -713,6 +723,9 @@ private:
             report.pass("midi.pitch-bend-mapping", raw.mappingDetail);
         else
             report.warn("midi.pitch-bend-mapping", raw.mappingDetail);
+        if (raw.mappingQueried)
+            report.expect(raw.outOfRangeRefused, "midi.mapping-range",
+                          "channels 16 and -1 and controller numbers 130 and -1 refused");
         return true;
     }
 
@@ -2112,7 +2125,8 @@ private:
         juce::MemoryBlock again;
         plugin.getStateInformation(again);
         report.expect(again == blob, "state.get-repeatable",
-                      again == blob ? "two reads give the same bytes" : firstDifference(blob, again));
+                      again == blob ? "two reads give the same bytes"
+                                    : stateDifference("state.get-repeatable", blob, again));
 
         stage("state.round-trip");
         auto second = createInstance("state.second-instance");
@@ -2123,14 +2137,15 @@ private:
         second->getStateInformation(copy);
         report.expect(copy == blob, "state.round-trip",
                       copy == blob ? juce::String(copy.getSize()) + " bytes, identical"
-                                   : firstDifference(blob, copy));
+                                   : stateDifference("state.round-trip", blob, copy));
 
         // Loading a state into a running instance, as a host does when the user loads a project.
         plugin.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
         juce::MemoryBlock reloaded;
         plugin.getStateInformation(reloaded);
         report.expect(reloaded == blob, "state.reload-prepared",
-                      reloaded == blob ? "identical" : firstDifference(blob, reloaded));
+                      reloaded == blob ? "identical"
+                                       : stateDifference("state.reload-prepared", blob, reloaded));
 
         checkStateWhileRendering(plugin, blob);
         checkGarbageStates(*second, blob);
@@ -2486,8 +2501,7 @@ private:
         plugin.getStateInformation(recovered);
         report.expect(recovered == blob, "state.garbage.recover",
                       recovered == blob ? "the original state loads and reads back identically"
-                                        : firstDifference(blob, recovered) + "\n    " +
-                                              firstStateTextDifference(blob, recovered));
+                                        : stateDifference("state.garbage.recover", blob, recovered));
         plugin.releaseResources();
     }
 
@@ -2905,7 +2919,7 @@ private:
         second->getStateInformation(copy);
         report.expect(blob.getSize() > 0 && copy == blob, "memory.state",
                       copy == blob ? juce::String(blob.getSize()) + " bytes, identical in the second instance"
-                                   : firstDifference(blob, copy));
+                                   : stateDifference("memory.state", blob, copy));
 
         plugin->releaseResources();
         stage("instance.destroy");
@@ -3030,16 +3044,27 @@ int usage()
         "       tessaly_host content-restore <plug-in> <factory library folder>\n"
         "                    projects naming factory content restored from a support folder with the\n"
         "                    library and no database: each note audible, no download tried\n"
+        "       tessaly_host factory-pitch <plug-in> <factory library folder>\n"
+        "                    each factory preset with a sampler or granular source restored and\n"
+        "                    played on one key: its fundamental within 50 cents of where it belongs\n"
         "       tessaly_host cycles <plug-in> [--cycles=N] [--editor] [--rss-growth-limit=MB]\n"
         "                    instances made, played and deleted on the message thread (with --editor\n"
         "                    while another instance's editor is open), then no ERROR in the log; with\n"
         "                    a limit, the trimmed resident memory grows by at most that much\n"
+        "       tessaly_host locked-database <plug-in> [--rounds=N] [--ratio-limit=X]\n"
+        "                    instances made and deleted on the message thread while another process\n"
+        "                    holds the database in an exclusive transaction, against as many without\n"
+        "                    (default 7 each, alternating): each median at most X (default 2) times\n"
+        "                    the healthy one, sound at once, the file whole and no ERROR in the log\n"
         "       tessaly_host scan <plug-in> [<plug-in to compare>] [--runs=N]\n"
         "                    a host's scan (load, factory, description) timed in N fresh processes\n"
         "                    (default 5): each time and the median\n"
         "       tessaly_host state-cycle <plug-in> [--loads=N] [--blocks=N] [--fresh]\n"
         "                    N loads (default 50): render N blocks (default 8), save, restore, save;\n"
-        "                    the two saves must give the same bytes (--fresh: restored in a new instance)\n");
+        "                    the two saves must give the same bytes (--fresh: restored in a new instance)\n"
+        "  Every mode runs the plug-in in private support, data, cache and home folders, whatever the\n"
+        "  environment names; --shared-support-folder=DIR (any mode) makes DIR the support folder\n"
+        "  instead, for several processes sharing one\n");
     return 2;
 }
 
@@ -3072,18 +3097,11 @@ void prepareX11()
         setErrorHandler(countXError);
 }
 
-// The plug-in writes its settings, logs and caches only below a private folder.
-juce::File isolateSupportFolders()
-{
-    auto root = tessaly::isolation::makePrivateFolder("tessaly-host");
-    tessaly::isolation::useFoldersBelow(root, false);
-    return root;
-}
 // A new instance given the state in a file, and nothing else: the child process of
 // a check whose state may crash the loader. Its folders are the state file's.
 int runStateLoad(const juce::File& plugin, const juce::File& stateFile)
 {
-    tessaly::isolation::useFoldersBelow(stateFile.getParentDirectory(), true);
+    tessaly::isolation::useFoldersBelow(stateFile.getParentDirectory());
     const rlimit noCore{0, 0}; // an expected crash leaves no core file behind
     ::setrlimit(RLIMIT_CORE, &noCore);
     juce::MemoryBlock state;
@@ -3119,7 +3137,6 @@ int runOtherModes(int argc, char** argv)
     const auto fileOf = [](const char* arg)
     { return juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(arg)); };
     tessaly::host::reportFatalSignals();
-    const auto root = isolateSupportFolders();
     int result = 1;
     prepareX11();
     {
@@ -3145,6 +3162,24 @@ int runOtherModes(int argc, char** argv)
             result = lockEdgeRounds > 0
                          ? tessaly::host::runLockEdgeRounds(plugin, vst3, timeout, lockEdgeRounds)
                          : tessaly::host::runHostThreadChecks(plugin, vst3, timeout, editorCases);
+        }
+        else if (mode == "locked-database")
+        {
+            tessaly::host::LockedDatabaseOptions options;
+            for (int i = 3; i < argc; ++i)
+            {
+                const juce::String arg = juce::String::fromUTF8(argv[i]);
+                const auto value = arg.fromFirstOccurrenceOf("=", false, false);
+                if (arg.startsWith("--rounds="))
+                    options.rounds = juce::jlimit(1, 1000, value.getIntValue());
+                else if (arg.startsWith("--ratio-limit="))
+                    options.ratioLimit = juce::jlimit(1.0, 1000.0, value.getDoubleValue());
+                else if (arg.startsWith("--stage-timeout="))
+                    options.stageTimeoutSeconds = value.getIntValue();
+                else
+                    return usage();
+            }
+            result = tessaly::host::runLockedDatabase(fileOf(argv[2]), options);
         }
         else if (mode == "cycles")
         {
@@ -3174,13 +3209,26 @@ int runOtherModes(int argc, char** argv)
             result = tessaly::host::runExitWithLiveInstances(plugins);
         }
     }
-    if (std::getenv("TESSALY_KEEP_TEST_FILES") == nullptr)
-        root.deleteRecursively();
     return result;
 }
-} // namespace
 
-int main(int argc, char** argv)
+// The arguments without --shared-support-folder=DIR, whose folder is kept in shared.
+std::vector<char*> withoutSharedSupportOption(int argc, char** argv, juce::File& shared)
+{
+    static constexpr const char* option = "--shared-support-folder=";
+    std::vector<char*> kept;
+    for (int i = 0; i < argc; ++i)
+        if (i > 0 && std::strncmp(argv[i], option, std::strlen(option)) == 0)
+            shared = juce::File::getCurrentWorkingDirectory().getChildFile(
+                juce::String::fromUTF8(argv[i] + std::strlen(option)));
+        else
+            kept.push_back(argv[i]);
+    kept.push_back(nullptr);
+    return kept;
+}
+
+// The mode named by the first argument.
+int runMode(int argc, char** argv)
 {
     if (argc >= 2 && std::strcmp(argv[1], "cost") == 0)
         return runCostReport(argc, argv);
@@ -3193,14 +3241,10 @@ int main(int argc, char** argv)
         prepareX11();
         return runLiveCost(argc, argv);
     }
-    if (argc == 4 && std::strcmp(argv[1], "state-load") == 0)
-    {
-        const auto cwd = juce::File::getCurrentWorkingDirectory();
-        return runStateLoad(cwd.getChildFile(juce::String::fromUTF8(argv[2])),
-                            cwd.getChildFile(juce::String::fromUTF8(argv[3])));
-    }
+    if (argc == 3 && std::strcmp(argv[1], tessaly::isolation::holdDatabaseMode) == 0)
+        return tessaly::isolation::runDatabaseHolder(argv[2]);
     if (argc >= 3 && (std::strcmp(argv[1], "host-thread") == 0 || std::strcmp(argv[1], "exit-live") == 0 ||
-                      std::strcmp(argv[1], "cycles") == 0))
+                      std::strcmp(argv[1], "cycles") == 0 || std::strcmp(argv[1], "locked-database") == 0))
         return runOtherModes(argc, argv);
     if (argc >= 3 && std::strcmp(argv[1], "state-cycle") == 0)
     {
@@ -3223,20 +3267,21 @@ int main(int argc, char** argv)
             juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(argv[2])), loads,
             blocks, fresh);
     }
+    if (argc == 4 && std::strcmp(argv[1], "factory-pitch") == 0)
+    {
+        const auto cwd = juce::File::getCurrentWorkingDirectory();
+        const juce::ScopedJuceInitialiser_GUI juce;
+        return tessaly::host::runFactoryPitch(cwd.getChildFile(juce::String::fromUTF8(argv[2])),
+                                              cwd.getChildFile(juce::String::fromUTF8(argv[3])),
+                                              tessaly::isolation::supportFolder());
+    }
     if (argc == 4 && std::strcmp(argv[1], "content-restore") == 0)
     {
         const auto cwd = juce::File::getCurrentWorkingDirectory();
-        const auto root = isolateSupportFolders();
-        int result = 1;
-        {
-            const juce::ScopedJuceInitialiser_GUI juce;
-            result =
-                tessaly::host::runContentRestore(cwd.getChildFile(juce::String::fromUTF8(argv[2])),
-                                                 cwd.getChildFile(juce::String::fromUTF8(argv[3])), root);
-        }
-        if (std::getenv("TESSALY_KEEP_TEST_FILES") == nullptr)
-            root.deleteRecursively();
-        return result;
+        const juce::ScopedJuceInitialiser_GUI juce;
+        return tessaly::host::runContentRestore(cwd.getChildFile(juce::String::fromUTF8(argv[2])),
+                                                cwd.getChildFile(juce::String::fromUTF8(argv[3])),
+                                                tessaly::isolation::supportFolder());
     }
     const bool explicitVst2 = argc >= 3 && std::strcmp(argv[1], "check-vst2") == 0;
     if (argc < 3 || (std::strcmp(argv[1], "check") != 0 && !explicitVst2))
@@ -3271,15 +3316,28 @@ int main(int argc, char** argv)
     tessaly::host::reportFatalSignals();
     prepareX11();
 
-    const auto root = isolateSupportFolders();
-    int result = 1;
-    {
-        const juce::ScopedJuceInitialiser_GUI juce;
-        HostTest test(options);
-        result = test.run();
-    }
+    const juce::ScopedJuceInitialiser_GUI juce;
+    HostTest test(options);
+    return test.run();
+}
+} // namespace
 
-    if (std::getenv("TESSALY_KEEP_TEST_FILES") == nullptr)
-        root.deleteRecursively();
-    return result;
+// Every mode runs the plug-in in folders of this process only: the support,
+// data, cache and home folders the caller's environment names may be a
+// musician's own. A state-load child uses the folder its parent made for it
+// (the parent removes it, also after the expected crash).
+int main(int argc, char** argv)
+{
+    if (argc == 4 && std::strcmp(argv[1], "state-load") == 0)
+    {
+        const auto cwd = juce::File::getCurrentWorkingDirectory();
+        return runStateLoad(cwd.getChildFile(juce::String::fromUTF8(argv[2])),
+                            cwd.getChildFile(juce::String::fromUTF8(argv[3])));
+    }
+    juce::File sharedSupport;
+    auto arguments = withoutSharedSupportOption(argc, argv, sharedSupport);
+    const tessaly::isolation::ScopedPrivateFolders folders("tessaly-host");
+    if (sharedSupport != juce::File())
+        ::setenv("TESSALY_SUPPORT_DIR", sharedSupport.getFullPathName().toRawUTF8(), 1);
+    return runMode(static_cast<int>(arguments.size()) - 1, arguments.data());
 }

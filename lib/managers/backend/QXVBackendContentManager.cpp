@@ -151,7 +151,12 @@ void QXVBackendContentManager::setCloudMode(bool cloud, bool persist)
     if (cloud != previous || !cloudModeResolved)
     {
         const bool wasResolved = cloudModeResolved.exchange(true);
-        const bool keepSort = getBrowserSortType(processorInterface) != 2 || cloud;
+        // A sort that a host's state brought before the first decision stands,
+        // as it does when the state comes after it: the start-up connection
+        // check never changes the state the host set.
+        const bool restoredBeforeDecision =
+            !wasResolved && session != nullptr && session->getRestoreCount() > 0;
+        const bool keepSort = getBrowserSortType(processorInterface) != 2 || cloud || restoredBeforeDecision;
         if (!keepSort && session != nullptr)
             session->tree.setProperty(browserSortTypeKey(), 0, nullptr);
         if (wasResolved)

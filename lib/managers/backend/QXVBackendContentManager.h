@@ -61,8 +61,9 @@ public:
     // NETWORK_CONNECTION_LOST (cloud while connected and wished for; the wish
     // is stored only while connected) once a connection outcome is known or
     // the mode was decided; the first decision gives the deferred searches
-    // their run (with sort 0 instead of "recent" in local mode), a later
-    // change resets every query. Message thread.
+    // their run (with sort 0 instead of "recent" in local mode, unless a
+    // host's state set the sort before it), a later change resets every
+    // query. Message thread.
     bool isCloudMode() override { return cloudMode.load(); }
     bool isCloudModeResolved() override { return cloudModeResolved.load(); }
     // The reachability check: a ping whose success stores the wish for cloud

@@ -18,16 +18,22 @@ template <> struct Kind<QXVDBPreset>
 {
     static constexpr const char* member = "presets";
     static constexpr const char* etag = "fileEtag";
+    static constexpr const char* pack = "harlunePresetPack";
+    static constexpr const char* author = "harlunePresetPackAuthor";
 };
 template <> struct Kind<QXVDBWavetable>
 {
     static constexpr const char* member = "wavetables";
     static constexpr const char* etag = "wavEtag";
+    static constexpr const char* pack = "wavetablePack";
+    static constexpr const char* author = "wavetablePackAuthor";
 };
 template <> struct Kind<QXVDBSample>
 {
     static constexpr const char* member = "samples";
     static constexpr const char* etag = "wavEtag";
+    static constexpr const char* pack = "samplePack";
+    static constexpr const char* author = "samplePackAuthor";
 };
 
 template <typename T>
@@ -39,6 +45,51 @@ juce::File contentFileOf(QXVBackendContentManagerInterface& content, const juce:
         return content.getWavetableContentFile(uuid, QXVContentAssetType::content);
     else
         return content.getSampleContentFile(uuid, QXVContentAssetType::content);
+}
+
+// Whether the object's number member holds `value`.
+bool sameNumber(const nlohmann::json& object, const char* key, int32_t value)
+{
+    const auto found = object.find(key);
+    const auto number = found != object.end() ? jsonToInt32(*found) : std::nullopt;
+    return number.has_value() && *number == value;
+}
+
+bool sameText(const nlohmann::json& object, const char* key, const std::string& value)
+{
+    const auto found = object.find(key);
+    return found != object.end() && found->is_string() && found->get_ref<const std::string&>() == value;
+}
+
+// Whether the stored record's names and key, its pack and the pack's author
+// say what the object says (a library that renamed a pack, moved it to
+// another author or corrected a key has it stored again).
+template <typename T>
+bool isDescribedAlike(QXVDatabaseRecords& records, const nlohmann::json& object, const T& stored)
+{
+    using Pack = typename QXVContentKind<T>::Pack;
+    using Author = typename QXVContentKind<T>::Author;
+    if (!sameText(object, "name", stored.name) || !sameText(object, "displayName", stored.display_name))
+        return false;
+    if constexpr (!std::is_same_v<T, QXVDBWavetable>)
+        if (!sameNumber(object, "keyRoot", stored.key_root) ||
+            !sameNumber(object, "keyMode", stored.key_mode) || !sameNumber(object, "bpm", stored.bpm))
+            return false;
+    const auto packObject = object.find(Kind<T>::pack);
+    if (packObject == object.end() || !packObject->is_object())
+        return false;
+    const auto authorObject = packObject->find(Kind<T>::author);
+    if (authorObject == packObject->end() || !authorObject->is_object())
+        return false;
+    Author author, storedAuthor;
+    QXVDBPresetPackAuthor::fromJson(author, *authorObject);
+    Pack pack, storedPack;
+    QXVDBPresetPack::fromJson(pack, *packObject, author.uuid);
+    return stored.pack_id == pack.uuid && records.getRecord(pack.uuid, storedPack) &&
+           storedPack.name == pack.name && storedPack.author_id == pack.author_id &&
+           storedPack.tagline == pack.tagline && storedPack.description == pack.description &&
+           storedPack.default_content == pack.default_content &&
+           records.getRecord(author.uuid, storedAuthor) && storedAuthor.name == author.name;
 }
 
 // Whether the stored record already says what the object and the disk say.
@@ -59,7 +110,7 @@ bool isInLine(QXVDatabaseRecords& records, QXVBackendContentManagerInterface& co
     const auto file = contentFileOf<T>(content, juce::String::fromUTF8(uuid.c_str()));
     const bool present = file != juce::File() && file.existsAsFile() && file.getSize() > 0;
     return stored.primary_asset_etag == etag->template get_ref<const std::string&>() &&
-           stored.downloaded == present;
+           stored.downloaded == present && isDescribedAlike(records, object, stored);
 }
 
 template <typename T>

@@ -28,7 +28,13 @@ std::optional<int> rootNoteOf(QXVProcessorInterface* processor, const juce::Stri
     const auto record = factorySample(processor, uuid);
     if (!record.has_value())
         return std::nullopt;
-    return record->key_root >= 1 ? juce::jmin(127, record->key_root - 1) : 0;
+    // The key is a pitch class, 1 (C) to 12 (B); the root note is semitones above middle C, 0 to 11.
+    if (record->key_root >= 1 && record->key_root <= 12)
+        return record->key_root - 1;
+    if (record->key_root > 12)
+        processor->log() << QXVLogLevel::WARN << "Sample record " << uuid << ": key " << record->key_root
+                         << " is no pitch class, root note C";
+    return 0;
 }
 
 std::optional<Flex> flexSettingsOf(QXVProcessorInterface* processor, const juce::String& uuid)

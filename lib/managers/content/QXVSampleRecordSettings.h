@@ -12,7 +12,9 @@ class QXVProcessorInterface;
 // failure gives nothing (the synth's values stay). Message thread.
 namespace QXVSampleRecordSettings
 {
-// key_root - 1 for a key_root of 1 or more (at most 127), else 0.
+// The root note (semitones above middle C, 0 to 11) of the record's key, a
+// pitch class 1 (C) to 12 (B): key_root - 1, and 0 for no key (0 or less) or
+// a key above 12 (logged).
 std::optional<int> rootNoteOf(QXVProcessorInterface* processor, const juce::String& uuid);
 
 struct Flex

@@ -58,6 +58,7 @@ bool QXVDatabaseRetryRule::retryAfter(const std::system_error& error, int retrie
     if (!isTransient(error) || retriesSoFar >= maxRetries || nowMs() - firstRunMs >= maxElapsedMs)
         return false;
     totalRetryWaits.fetch_add(1, std::memory_order_relaxed);
+    QXVDatabaseTestHooks::noteWait(waitMs * 1000);
     sleepMs(waitMs);
     return true;
 }

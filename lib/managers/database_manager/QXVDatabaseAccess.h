@@ -135,7 +135,7 @@ public:
     // While the flag is set (another program holds the database and the
     // manager waits for it in the background) a busy or locked database is
     // not tried again and not logged: the operation gives an empty result at
-    // once, after the connection's own short busy wait.
+    // once (the connection itself does not wait meanwhile).
     void setLockedOutFlag(const std::atomic<bool>* flag) { lockedOut = flag; }
     // Asked, under the lock, when an operation found the file busy while
     // locked out: true when the manager could finish opening just now, and the
@@ -152,6 +152,8 @@ public:
     }
     // Failures the check found to come from a full disk, since construction.
     int getDiskFullFailures() const noexcept { return diskFullFailures.load(); }
+    // Operations that gave up while locked out, since construction.
+    int getLockedOutFailures() const noexcept { return lockedOutFailures.load(); }
 
     // Tests replace the clock and wait of the retries and the backtrace.
     void setRetryClockForTesting(std::function<juce::int64()> nowMs, std::function<void(int)> sleepMs);
@@ -178,6 +180,7 @@ private:
     std::function<bool()> lockedOutRetry;
     std::function<bool(const std::system_error&)> diskFullCheck;
     std::atomic<int> diskFullFailures{0};
+    std::atomic<int> lockedOutFailures{0};
 
     bool isLockedOut() const noexcept { return lockedOut != nullptr && lockedOut->load(); }
 };
@@ -248,6 +251,7 @@ safe_operation_return_t<F> QXVDatabaseAccess::safeOperation(F&& operation, QXVSo
             {
                 if (depth == 1 && lockedOutRetry != nullptr && lockedOutRetry() && !isLockedOut())
                     continue;
+                ++lockedOutFailures;
                 return {};
             }
             if (depth == 1 && healthy->load() && transient)

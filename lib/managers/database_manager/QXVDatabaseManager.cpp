@@ -133,6 +133,7 @@ QXVDatabaseManager::QXVDatabaseManager(QXVProcessorInterface* processorInterface
 
     // Nothing in the constructor waits long for another connection's lock.
     phaseBudgetMs = constructionBudgetMs;
+    phaseBusyMs = constructionBudgetMs / 4;
     _constructDatabase();
     phaseBudgetMs = QXVDatabaseRetryRule::maxElapsedMs;
     waitingForLock = lockedOut;
@@ -146,15 +147,19 @@ QXVDatabaseManager::QXVDatabaseManager(QXVProcessorInterface* processorInterface
                                  { return _isDiskFullFailure(error); });
     }
     // A load on a full disk says so at once: nothing the library or a preset
-    // writes can be relied on until space is freed.
-    if (journalMode != QXVJournalMode::Memory && !isDiskFull() &&
-        QXVDiskSpace::isFull(juce::File(databasePath).getParentDirectory()))
+    // writes can be relied on until space is freed. The check runs first, so
+    // that the notice says whether the library is damaged.
+    const bool fullAtLoad = journalMode != QXVJournalMode::Memory && !isDiskFull() &&
+                            QXVDiskSpace::isFull(juce::File(databasePath).getParentDirectory());
+    if (fullAtLoad)
+        diskFull = true;
+    if (!waitingForLock)
+        _checkDatabaseIntegrity();
+    if (fullAtLoad)
     {
         const juce::ScopedLock sl(lock);
         _reportDiskFull("too little free space");
     }
-    if (!waitingForLock)
-        _checkDatabaseIntegrity();
 
     QXVDatabaseRebuildSteps rebuildSteps;
     rebuildSteps.begin = [this] { return _beginRebuild(); };
@@ -221,7 +226,11 @@ void QXVDatabaseManager::_waitForLock()
 
 bool QXVDatabaseManager::_setUpWithinBudget()
 {
+    // The connection does not wait itself: a phase that finds the file busy
+    // is tried again every retry step within the budget, and not again once
+    // the waiting is to end, so that a deletion meets no try under way.
     phaseBudgetMs = constructionBudgetMs;
+    phaseBusyMs = 0;
     const bool done = storage != nullptr && storage->isOpen() && _setUpSchema(__PRETTY_FUNCTION__);
     phaseBudgetMs = QXVDatabaseRetryRule::maxElapsedMs;
     return done;
@@ -232,8 +241,13 @@ bool QXVDatabaseManager::_tryOpeningNow()
     const juce::ScopedLock sl(lock);
     if (!waitingForLock)
         return true;
-    // Not more often than the background tries: while another program keeps
-    // the lock, the operations between two tries give up at once.
+    // Not while the instance is being made (its construction has just found
+    // the file held, and the host waits for the construction) nor once the
+    // waiting is to end; otherwise not more often than the background tries:
+    // while another program keeps the lock, the operations between two tries
+    // give up at once.
+    if (stopWaiting.load() || (processorInterface != nullptr && !processorInterface->isWhole.load()))
+        return false;
     const double now = juce::Time::getMillisecondCounterHiRes();
     if (now < nextOpeningTryMs)
         return false;
@@ -255,7 +269,7 @@ void QXVDatabaseManager::_finishOpening()
     adminService->ensureStartupRecords();
     adminService->sanitizePresetTaggings();
     logLine(processorInterface, QXVLogLevel::INFO,
-            "Database is free again; the library is open: " + databasePath);
+            "Database is free again; the library is open: " + databasePath + gaveUpWhileHeld());
     if (processorInterface != nullptr)
         if (auto* issues = processorInterface->getActionableIssueManager())
             for (const auto& issue : issues->getIssues())
@@ -281,14 +295,30 @@ bool QXVDatabaseManager::whenOpened(std::function<void()> opened)
     return true;
 }
 
+juce::String QXVDatabaseManager::gaveUpWhileHeld() const
+{
+    const int failures = access != nullptr ? access->getLockedOutFailures() : 0;
+    return failures > 0 ? "; " + juce::String(failures) + " library operations gave up while it was held"
+                        : juce::String();
+}
+
 void QXVDatabaseManager::stopWaitingForLock()
 {
+    bool stoppedNow = false;
     {
         const std::lock_guard<std::mutex> guard(waitMutex);
-        stopWaiting = true;
+        // A try under way gives up at its next step.
+        stoppedNow = !stopWaiting.exchange(true);
         openedCallback = nullptr;
     }
     waitWake.notify_all();
+    // What the opening would have done is left to the next start, which does
+    // it in any case; the file holds nothing half-written of this instance's.
+    if (stoppedNow && waitingForLock.load())
+        logLine(processorInterface, QXVLogLevel::INFO,
+                "Database is still locked by another program as the instance closes: " + databasePath +
+                    "; its start-up records and the library's rescan are left to the next start" +
+                    gaveUpWhileHeld());
     if (lockWaiter.joinable() && lockWaiter.get_id() != std::this_thread::get_id())
         lockWaiter.join();
 }
@@ -470,13 +500,38 @@ void QXVDatabaseManager::_reportDiskFull(const juce::String& reason)
         return;
     diskFullReported = true;
     const auto folder = juce::File(databasePath).getParentDirectory();
+    const auto state = damagedOnFullDisk ? "the library is damaged and a repair needs " +
+                                               juce::String(_repairNeedsBytes()) + " bytes free;"
+                                         : juce::String("the library is not damaged,");
     logLine(processorInterface, QXVLogLevel::WARN,
             "Disk full: " + folder.getFullPathName() + " (" + juce::String(QXVDiskSpace::freeBytes(folder)) +
-                " bytes free; " + reason +
-                "); the library is not damaged, nothing is saved until space is freed");
-    if (processorInterface != nullptr)
-        if (auto* issues = processorInterface->getActionableIssueManager())
-            issues->addIssue(QXVIssues::diskFullNotice(processorInterface, folder), true, true);
+                " bytes free; " + reason + "); " + state + " nothing is saved until space is freed");
+    _raiseDiskFullNotice();
+}
+
+juce::int64 QXVDatabaseManager::_repairNeedsBytes() const
+{
+    const juce::File database(databasePath);
+    return rebuildNeedsBytes(database.existsAsFile() ? database.getSize() : 0, std::nullopt);
+}
+
+void QXVDatabaseManager::_raiseDiskFullNotice()
+{
+    auto* issues = processorInterface != nullptr ? processorInterface->getActionableIssueManager() : nullptr;
+    if (issues == nullptr)
+        return;
+    const auto folder = juce::File(databasePath).getParentDirectory();
+    std::shared_ptr<QXVIssues::SupportFileNotice> notice =
+        damagedOnFullDisk
+            ? QXVIssues::damagedLibraryOnFullDiskNotice(processorInterface, folder, _repairNeedsBytes())
+            : QXVIssues::diskFullNotice(processorInterface, folder);
+    // One raised before the check found the damage says otherwise: this one takes its place.
+    for (const auto& queued : issues->getIssues())
+        if (auto* same = dynamic_cast<QXVIssues::SupportFileNotice*>(queued.get());
+            same != nullptr && same->getUniqueIdentifier() == notice->getUniqueIdentifier() &&
+            same->remedy != notice->remedy)
+            issues->removeIssue(queued);
+    issues->addIssue(notice, true, true);
 }
 
 juce::String QXVDatabaseManager::_freeBackupName() const
@@ -702,9 +757,10 @@ template <typename F> bool QXVDatabaseManager::runPhase(const char* prefix, cons
             // short budget is tried again through its first half (a commit of the
             // rollback journal syncs twice, which a loaded disk makes slow).
             const bool shortBudget = phaseBudgetMs < QXVDatabaseRetryRule::maxElapsedMs;
-            if (transient &&
-                (!shortBudget || retries == 0 || retryRule.nowMs() - firstRunMs < phaseBudgetMs / 2) &&
-                retryRule.retryAfter(error, retries, firstRunMs))
+            const bool mayRetry =
+                !shortBudget ||
+                (!stopWaiting.load() && (retries == 0 || retryRule.nowMs() - firstRunMs < phaseBudgetMs / 2));
+            if (transient && mayRetry && retryRule.retryAfter(error, retries, firstRunMs))
                 continue;
             // Another connection's lock outlasted a short budget: the caller waits in the background.
             if (transient && shortBudget)
@@ -772,12 +828,37 @@ bool QXVDatabaseManager::_setUpSchema(const char* caller)
         setupTurns->hold();
         setupHold.turns = setupTurns.get();
     }
+
+    // Within a short budget the connection's own wait is shorter too (none
+    // for the tries while another program keeps the lock), so that the one
+    // retry after taking the turnstile still fits. However the set-up ends,
+    // the connection is left with the wait of what follows: while another
+    // program keeps the lock none, so that an operation gives up at once.
+    const bool shortBudget = phaseBudgetMs < QXVDatabaseRetryRule::maxElapsedMs;
+    const int busyMs = shortBudget ? phaseBusyMs : 100;
+    struct BusyWait
+    {
+        QXVDatabaseStorage* storage = nullptr;
+        const bool* lockedOut = nullptr;
+        ~BusyWait()
+        {
+            if (storage != nullptr)
+                try
+                {
+                    storage->setBusyTimeout(*lockedOut ? lockedOutBusyMs : 100);
+                }
+                catch (const std::system_error&)
+                {
+                }
+        }
+    } busyWait{shortBudget ? storage.get() : nullptr, &lockedOut};
+
     const bool pragmas = runPhase(
         "DATABASE CONSTRUCTION ERROR (pragma setup): ", caller,
         [&]
         {
-            if (storage->getBusyTimeout() != 100)
-                storage->setBusyTimeout(100);
+            if (storage->getBusyTimeout() != busyMs)
+                storage->setBusyTimeout(busyMs);
             // A file of the write-ahead log is converted first: this
             // connection reads no log.
             if (journalMode != QXVJournalMode::Memory &&
@@ -794,36 +875,6 @@ bool QXVDatabaseManager::_setUpSchema(const char* caller)
         });
     if (!pragmas && lockedOut)
         return false;
-
-    // Within a short budget the connection's own wait is shorter too, so that
-    // the one retry after taking the turnstile still fits; while another
-    // program keeps the lock, each operation waits only briefly for it.
-    struct BusyWait
-    {
-        QXVDatabaseStorage* storage = nullptr;
-        const bool* lockedOut = nullptr;
-        ~BusyWait()
-        {
-            if (storage != nullptr)
-                try
-                {
-                    storage->setBusyTimeout(*lockedOut ? lockedOutBusyMs : 100);
-                }
-                catch (const std::system_error&)
-                {
-                }
-        }
-    } busyWait;
-    if (pragmas && phaseBudgetMs < QXVDatabaseRetryRule::maxElapsedMs)
-        try
-        {
-            storage->setBusyTimeout(static_cast<int>(phaseBudgetMs / 4));
-            busyWait.storage = storage.get();
-            busyWait.lockedOut = &lockedOut;
-        }
-        catch (const std::system_error&)
-        {
-        }
 
     // A foreign or older database is kept as it is before anything converts it.
     // A unique index missing on a table that holds rows counts as such a
@@ -919,9 +970,27 @@ void QXVDatabaseManager::_checkDatabaseIntegrity()
     {
         const juce::ScopedLock sl(lock);
         const int fullBefore = access->getDiskFullFailures();
-        messages = access->safeOperation([&] { return access->storage().quickCheck(); })
+        // A check that cannot run (a file too damaged to read) gives no
+        // messages: the failure that stopped it is the report.
+        std::string stoppedBy;
+        messages = access
+                       ->safeOperation(
+                           [&]
+                           {
+                               try
+                               {
+                                   return access->storage().quickCheck();
+                               }
+                               catch (const std::system_error& error)
+                               {
+                                   stoppedBy = error.what();
+                                   throw;
+                               }
+                           })
                        .value_or(std::vector<std::string>());
         checkFoundDiskFull = access->getDiskFullFailures() != fullBefore;
+        if (messages.empty() && !stoppedBy.empty())
+            messages.push_back("the check could not run: " + stoppedBy);
         juce::String report;
         for (size_t i = 0; i < messages.size(); ++i)
             report << juce::String(static_cast<int>(i)) << "_" << stringFromUntrustedUtf8(messages[i]) << " ";
@@ -939,17 +1008,29 @@ void QXVDatabaseManager::_checkDatabaseIntegrity()
     if (messages.size() == 1 && messages.front() == "ok")
     {
         isDatabaseHealthy = true;
+        const juce::ScopedLock sl(lock);
+        damagedOnFullDisk = false;
         return;
     }
 
     isDatabaseHealthy = false;
     if (unwritableItem.isNotEmpty() || isDiskFull())
     {
-        // Nothing is offered to repair on a full disk; a repair could not be written.
+        // Nothing is offered to repair on a full disk; a repair could not be
+        // written. The disk-full notice says the library is damaged, with the
+        // room a repair needs.
         if (isDiskFull())
         {
+            const auto folder = juce::File(databasePath).getParentDirectory();
             logLine(processorInterface, QXVLogLevel::WARN,
-                    "Database failed its check while the disk is full: " + integrityCheckText);
+                    "Database failed its check while the disk is full: " +
+                        (integrityCheckText.isNotEmpty() ? integrityCheckText : juce::String("no report")) +
+                        "; a repair needs " + juce::String(_repairNeedsBytes()) + " bytes free (" +
+                        juce::String(QXVDiskSpace::freeBytes(folder)) + " free)");
+            const juce::ScopedLock sl(lock);
+            damagedOnFullDisk = true;
+            if (diskFullReported)
+                _raiseDiskFullNotice();
             return;
         }
         // Nothing is damaged: the user's notice names what cannot be written.

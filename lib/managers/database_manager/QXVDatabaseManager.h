@@ -70,11 +70,15 @@ public:
 
     // While another program holds the database's write lock at start, the
     // schema's set-up waits for it in the background instead of in the
-    // constructor: the constructor gives up after constructionBudgetMs, the
-    // library reads what the file holds, operations are not tried again, and
-    // one WARN and a notice say so. A thread tries again every retryPeriodMs
-    // and, once it got through, checks the file, writes the start-up records,
-    // removes the notice and runs the function given to whenOpened.
+    // constructor: the constructor gives it two tries of a quarter of
+    // constructionBudgetMs, the library reads what the file holds, operations
+    // are not tried again and the connection waits for nothing (a failing one
+    // gives up at once), and one WARN and a notice say so. A thread tries
+    // again every retryPeriodMs and, once it got through, checks the file,
+    // writes the start-up records, removes the notice and runs the function
+    // given to whenOpened. Its tries retry without the connection's own wait,
+    // so that stopping (a closing instance) ends one under way at its next
+    // step; what was left is logged and done by the next start.
     static constexpr int constructionBudgetMs = 100;
     static constexpr int retryPeriodMs = 250;
     bool isWaitingForLock() const noexcept { return waitingForLock.load(); }
@@ -145,6 +149,11 @@ private:
     // given size needs: the new file (when not yet built), the damaged
     // file's backup, the journal of the pages written over, and a margin.
     static juce::int64 rebuildNeedsBytes(juce::int64 oldSize, std::optional<juce::int64> builtSize);
+    // What a repair of the file as it is needs free.
+    juce::int64 _repairNeedsBytes() const;
+    // The "Disk full" notice: the damaged form once the check found damage on
+    // the full disk (it replaces a queued one that said the library was whole).
+    void _raiseDiskFullNotice();
     // "brenvik_corrupt_backup-<UTC time>" (with "-2", "-3", ... when taken), without ".db".
     juce::String _freeBackupName() const;
 
@@ -168,17 +177,21 @@ private:
     // The set-up again, within the constructor's budget; true once done.
     bool _setUpWithinBudget();
     // An operation found the file busy while the manager waits for the lock:
-    // the set-up is tried at once (at most once per retry period), so that a
-    // program that only writes often, and lets go between its writes, keeps
-    // this one's writes from giving up. True when the database is open now.
+    // the set-up is tried at once (at most once per retry period, and only
+    // once the processor is whole), so that a program that only writes often,
+    // and lets go between its writes, keeps this one's writes from giving up.
+    // True when the database is open now.
     bool _tryOpeningNow();
+    // "; N library operations gave up while it was held" (empty for none).
+    juce::String gaveUpWhileHeld() const;
 
     juce::CriticalSection lock;
     std::unique_ptr<QXVDatabaseStorage> storage;
     QXVJournalMode journalMode = QXVJournalMode::Delete;
     juce::String databasePath;
     std::atomic<bool> diskFull{false};
-    bool diskFullReported = false; // under the lock
+    bool diskFullReported = false;  // under the lock
+    bool damagedOnFullDisk = false; // under the lock: the check failed while the disk was full
     // Under the lock: the storage is on the rebuild's new file; its failure counts at the start.
     bool rebuilding = false;
     juce::uint64 errorsAtRebuildStart = 0;
@@ -203,11 +216,13 @@ private:
     // A phase's retry budget for a busy or locked database (the constructor's
     // is short; later openings keep the retry rule's).
     juce::int64 phaseBudgetMs = QXVDatabaseRetryRule::maxElapsedMs;
+    // The connection's own busy wait within a short budget.
+    int phaseBusyMs = 0;
     bool lockedOut = false; // under the lock: the last set-up ran out of its budget
     std::atomic<bool> waitingForLock{false};
     std::mutex waitMutex;
     std::condition_variable waitWake;
-    bool stopWaiting = false;             // under waitMutex
+    std::atomic<bool> stopWaiting{false}; // set under waitMutex; a try under way reads it
     std::function<void()> openedCallback; // under waitMutex
     std::thread lockWaiter;
     double nextOpeningTryMs = 0.0; // under the lock

@@ -33,6 +33,7 @@ struct HookState
     std::function<void(const std::string&)> textTrace;
     std::optional<QXVInjectedFault> fault;
     std::optional<std::vector<std::string>> quickCheckRows;
+    std::function<void(int)> waitTrace;
     int matchingSteps = 0;
     int injectedFailures = 0;
 };
@@ -48,7 +49,7 @@ std::atomic<bool> hooksActive{false};
 void updateHooksActive(const HookState& state)
 {
     hooksActive = state.trace != nullptr || state.textTrace != nullptr || state.fault.has_value() ||
-                  state.quickCheckRows.has_value();
+                  state.quickCheckRows.has_value() || state.waitTrace != nullptr;
 }
 
 std::string quoted(const std::string& identifier)
@@ -143,6 +144,7 @@ struct PlainFileLayer
 {
     sqlite3_vfs vfs{};
     int (*systemOpen)(sqlite3_vfs*, const char*, sqlite3_file*, int, int*) = nullptr;
+    int (*systemSleep)(sqlite3_vfs*, int) = nullptr;
     std::mutex mutex;
     // The system's method tables (one per locking style) and their first-version copies.
     const sqlite3_io_methods* originals[8] = {};
@@ -206,6 +208,13 @@ int openPlainFile(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int fl
     return rc;
 }
 
+// A connection's busy wait sleeps through its file layer.
+int sleepThroughLayer(sqlite3_vfs* vfs, int microseconds)
+{
+    QXVDatabaseTestHooks::noteWait(microseconds);
+    return plainFileLayer().systemSleep(vfs, microseconds);
+}
+
 const char* plainFileLayerName()
 {
     static const char* const name = []() -> const char*
@@ -217,6 +226,8 @@ const char* plainFileLayerName()
         layer.vfs = *system;
         layer.systemOpen = system->xOpen;
         layer.vfs.xOpen = openPlainFile;
+        layer.systemSleep = system->xSleep;
+        layer.vfs.xSleep = sleepThroughLayer;
         std::snprintf(layer.name, sizeof(layer.name), "qxv-plain-files-%p", static_cast<void*>(&layer));
         layer.vfs.zName = layer.name;
         layer.vfs.pNext = nullptr;
@@ -348,6 +359,24 @@ void QXVDatabaseTestHooks::setQuickCheckResult(std::optional<std::vector<std::st
     updateHooksActive(state);
 }
 
+void QXVDatabaseTestHooks::setWaitTrace(std::function<void(int microseconds)> trace)
+{
+    auto& state = hookState();
+    const std::lock_guard<std::mutex> guard(state.mutex);
+    state.waitTrace = std::move(trace);
+    updateHooksActive(state);
+}
+
+void QXVDatabaseTestHooks::noteWait(int microseconds)
+{
+    if (!hooksActive.load(std::memory_order_relaxed))
+        return;
+    auto& state = hookState();
+    const std::lock_guard<std::mutex> guard(state.mutex);
+    if (state.waitTrace != nullptr)
+        state.waitTrace(microseconds);
+}
+
 int QXVDatabaseTestHooks::getInjectedFailureCount()
 {
     auto& state = hookState();
@@ -361,6 +390,7 @@ void QXVDatabaseTestHooks::clear()
     setStatementTextTrace(nullptr);
     setFault(std::nullopt);
     setQuickCheckResult(std::nullopt);
+    setWaitTrace(nullptr);
 }
 
 namespace

@@ -195,6 +195,11 @@ void setStatementTextTrace(std::function<void(const std::string& sql)> trace);
 void setFault(std::optional<QXVInjectedFault> fault);
 // Replaces the rows of PRAGMA quick_check (the pragma still runs).
 void setQuickCheckResult(std::optional<std::vector<std::string>> rows);
+// Called on the waiting thread with the length of every wait of the database
+// layer for another connection: a busy connection's sleeps, the retries'
+// pauses and the turnstile's.
+void setWaitTrace(std::function<void(int microseconds)> trace);
+void noteWait(int microseconds);
 // Failures injected since the fault was set.
 int getInjectedFailureCount();
 void clear();

@@ -1,5 +1,7 @@
 #include "QXVDatabaseTurnstile.h"
 
+#include "managers/database_manager/QXVDatabaseStorage.h"
+
 #include <juce_core/juce_core.h>
 
 #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
@@ -54,6 +56,7 @@ bool QXVDatabaseTurnstile::acquire() noexcept
             return false;
         if (juce::Time::getMillisecondCounterHiRes() >= end)
             return false;
+        QXVDatabaseTestHooks::noteWait(1000);
         juce::Thread::sleep(1);
     }
 #else

@@ -205,6 +205,35 @@ std::shared_ptr<SupportFileNotice> diskFullNotice(QXVProcessorInterface* process
         "Free some space on that disk, then reload the plug-in.");
 }
 
+std::shared_ptr<SupportFileNotice> damagedLibraryOnFullDiskNotice(QXVProcessorInterface* processorInterface,
+                                                                  const juce::File& folder,
+                                                                  juce::int64 repairNeedsBytes)
+{
+    return std::make_shared<SupportFileNotice>(
+        processorInterface, "Disk full", folder.getFullPathName(),
+        "The disk that holds this folder is full, and your library is damaged. A repair needs about " +
+            describeMebibytes(repairNeedsBytes) +
+            " free on that disk; until then nothing can be saved. Free that much space, then reload the "
+            "plug-in to repair the library.");
+}
+
+std::shared_ptr<SupportFileNotice> presetNotSavedNotice(QXVProcessorInterface* processorInterface,
+                                                        const juce::File& presetFile)
+{
+    return std::make_shared<SupportFileNotice>(processorInterface, "Disk full",
+                                               presetFile.getParentDirectory().getFullPathName(),
+                                               "The disk that holds this folder is full, so the preset \"" +
+                                                   presetFile.getFileNameWithoutExtension() +
+                                                   "\" was not saved; your other files are as they were. "
+                                                   "Free some space on that disk, then save again.");
+}
+
+juce::String describeMebibytes(juce::int64 bytes)
+{
+    return juce::String(static_cast<double>(juce::jmax(juce::int64{0}, bytes)) / (1024.0 * 1024.0), 1) +
+           " MiB";
+}
+
 juce::String NoDiskAccess::installerDownloadUrl()
 {
     if (const char* value = std::getenv("TESSALY_INSTALLER_URL"); value != nullptr && *value != 0)

@@ -149,6 +149,16 @@ std::shared_ptr<SupportFileNotice> databaseLockedNotice(QXVProcessorInterface* p
 // The disk that holds the folder is full: nothing is damaged, nothing is offered to repair.
 std::shared_ptr<SupportFileNotice> diskFullNotice(QXVProcessorInterface* processorInterface,
                                                   const juce::File& folder);
+// The same for a library found damaged there: the room a repair needs (the
+// same identity, so it takes the place of the notice above).
+std::shared_ptr<SupportFileNotice> damagedLibraryOnFullDiskNotice(QXVProcessorInterface* processorInterface,
+                                                                  const juce::File& folder,
+                                                                  juce::int64 repairNeedsBytes);
+// "Disk full", naming the folder of a preset file the full disk refused.
+std::shared_ptr<SupportFileNotice> presetNotSavedNotice(QXVProcessorInterface* processorInterface,
+                                                        const juce::File& presetFile);
+// "4.5 MiB": a size in mebibytes with one decimal.
+juce::String describeMebibytes(juce::int64 bytes);
 
 // Raised at start when the product's support folder cannot be created: names
 // the folder and what to do on this system (there is no installer to run

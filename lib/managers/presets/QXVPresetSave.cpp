@@ -3,6 +3,7 @@
 #include "constants/QXVDefaultContent.h"
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVVersion.h"
+#include "core/QXVDiskSpace.h"
 #include "core/QXVLog.h"
 #include "core/QXVSupportFolders.h"
 #include "managers/analytics/QXVAnalyticsManager.h"
@@ -25,6 +26,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,6 +36,7 @@ namespace
 struct Hooks
 {
     std::mutex lock;
+    std::function<void(const juce::String&, const juce::String&)> failure;
     std::function<void(const juce::String&, const juce::String&)> alert;
     std::function<void(const juce::File&)> probe;
     bool failWrite = false, failRename = false;
@@ -47,6 +50,13 @@ Hooks& hooks()
 
 constexpr int fileWorkPool = 5;
 } // namespace
+
+void QXVPresetSaveTestHooks::setFailureRecorder(
+    std::function<void(const juce::String&, const juce::String&)> r)
+{
+    const std::lock_guard<std::mutex> guard(hooks().lock);
+    hooks().failure = std::move(r);
+}
 
 void QXVPresetSaveTestHooks::setAlertRecorder(std::function<void(const juce::String&, const juce::String&)> r)
 {
@@ -224,9 +234,23 @@ int placeUnderFreeName(const juce::File& temporary, const juce::File& target, in
     return error;
 }
 
-QXVNewPresetFileResult writeXmlFile(const juce::XmlElement& xml, const juce::File& target,
-                                    Placement placement)
+// Why a write failed: a full disk above all (its failures read as any other).
+juce::String failureReason(const juce::File& target, const juce::String& what)
 {
+    if (QXVDiskSpace::isFull(target.getParentDirectory()))
+        return QXVDiskSpace::fullReason;
+    return what;
+}
+
+QXVNewPresetFileResult writeXmlFile(const juce::XmlElement& xml, const juce::File& target,
+                                    Placement placement, juce::String* reason)
+{
+    const auto fail = [&](const juce::String& what)
+    {
+        if (reason != nullptr)
+            *reason = failureReason(target, what);
+        return QXVNewPresetFileResult::failed;
+    };
     bool failWrite = false, failRename = false;
     int firstWay = 0;
     std::function<void(const juce::File&)> probe;
@@ -240,38 +264,64 @@ QXVNewPresetFileResult writeXmlFile(const juce::XmlElement& xml, const juce::Fil
     if (probe)
         probe(target);
     if (!target.getParentDirectory().createDirectory())
-        return QXVNewPresetFileResult::failed;
+        return fail("its folder could not be made");
     juce::TemporaryFile temporary(target, juce::TemporaryFile::useHiddenFile);
     {
         juce::FileOutputStream out(temporary.getFile());
         if (!out.openedOk())
-            return QXVNewPresetFileResult::failed;
+            return fail("the file could not be made: " + out.getStatus().getErrorMessage());
         xml.writeTo(out, juce::XmlElement::TextFormat());
         out.flush();
-        if (out.getStatus().failed() || failWrite)
-            return QXVNewPresetFileResult::failed;
+        if (out.getStatus().failed())
+            return fail("the write failed: " + out.getStatus().getErrorMessage());
+        if (failWrite)
+            return fail("the write failed");
     }
     if (failRename)
-        return QXVNewPresetFileResult::failed;
+        return fail("the file could not be renamed into place");
     if (placement == Placement::replace)
-        return temporary.overwriteTargetFileWithTemporary() ? QXVNewPresetFileResult::written
-                                                            : QXVNewPresetFileResult::failed;
+        return temporary.overwriteTargetFileWithTemporary()
+                   ? QXVNewPresetFileResult::written
+                   : fail("the file could not be renamed into place");
     // (The temporary file's name, when it is still there, goes with `temporary`.)
     const int error = placeUnderFreeName(temporary.getFile(), target, firstWay);
     if (error == 0)
         return QXVNewPresetFileResult::written;
-    return error == EEXIST ? QXVNewPresetFileResult::nameTaken : QXVNewPresetFileResult::failed;
+    if (error == EEXIST)
+        return QXVNewPresetFileResult::nameTaken;
+    return fail("the file could not take its name: " + juce::String(std::strerror(error)));
 }
 } // namespace
 
-bool writePresetXmlFile(const juce::XmlElement& xml, const juce::File& target)
+bool writePresetXmlFile(const juce::XmlElement& xml, const juce::File& target, juce::String* reason)
 {
-    return writeXmlFile(xml, target, Placement::replace) == QXVNewPresetFileResult::written;
+    return writeXmlFile(xml, target, Placement::replace, reason) == QXVNewPresetFileResult::written;
 }
 
-QXVNewPresetFileResult writeNewPresetXmlFile(const juce::XmlElement& xml, const juce::File& target)
+QXVNewPresetFileResult writeNewPresetXmlFile(const juce::XmlElement& xml, const juce::File& target,
+                                             juce::String* reason)
 {
-    return writeXmlFile(xml, target, Placement::newName);
+    return writeXmlFile(xml, target, Placement::newName, reason);
+}
+
+void raisePresetSaveFailedNotice(QXVProcessorInterface* processorInterface, const juce::File& target,
+                                 const juce::String& reason)
+{
+    std::function<void(const juce::String&, const juce::String&)> recorder;
+    {
+        const std::lock_guard<std::mutex> guard(hooks().lock);
+        recorder = hooks().failure;
+    }
+    if (recorder)
+        recorder(target.getFullPathName(), reason);
+    if (reason != QXVDiskSpace::fullReason)
+    {
+        showPresetSaveFailedAlert(target.getFullPathName());
+        return;
+    }
+    if (processorInterface != nullptr)
+        if (auto* issues = processorInterface->getActionableIssueManager())
+            issues->addIssue(QXVIssues::presetNotSavedNotice(processorInterface, target), true, true);
 }
 
 void showPresetSaveFailedAlert(const juce::String& path)
@@ -539,11 +589,12 @@ void QXVPresetActions::runSaveJob(PendingSave& pending)
 
     const auto xml = pending.tree.createXml();
     auto written = QXVNewPresetFileResult::failed;
+    juce::String reason = "the preset could not be written as XML";
     if (xml != nullptr)
         written = request.replaceExisting
-                      ? (writePresetXmlFile(*xml, target) ? QXVNewPresetFileResult::written
-                                                          : QXVNewPresetFileResult::failed)
-                      : writeNewPresetXmlFile(*xml, target);
+                      ? (writePresetXmlFile(*xml, target, &reason) ? QXVNewPresetFileResult::written
+                                                                   : QXVNewPresetFileResult::failed)
+                      : writeNewPresetXmlFile(*xml, target, &reason);
     if (written == QXVNewPresetFileResult::nameTaken)
     {
         // Another save took the name since it was checked: the user decides, as for any existing file.
@@ -560,8 +611,9 @@ void QXVPresetActions::runSaveJob(PendingSave& pending)
     }
     if (written != QXVNewPresetFileResult::written)
     {
-        processor->log() << QXVLogLevel::ERROR << "Preset save failed: " << target.getFullPathName();
-        showPresetSaveFailedAlert(target.getFullPathName());
+        processor->log() << QXVLogLevel::ERROR << "Preset save failed: " << target.getFullPathName() << " ("
+                         << reason << "); the files on disk are as they were";
+        raisePresetSaveFailedNotice(processor, target, reason);
         return;
     }
     const bool clearedFavorite = existed && haveActive && favorites != nullptr;

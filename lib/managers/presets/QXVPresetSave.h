@@ -65,8 +65,10 @@ private:
 // Writes the element as a preset file: JUCE's default text format (XML
 // declaration, CR LF, wrap at 60 columns) into a hidden temporary file beside
 // the target, checked, then renamed over it. False, the target untouched and
-// no temporary file left, when any step fails. Any thread.
-bool writePresetXmlFile(const juce::XmlElement& xml, const juce::File& target);
+// no temporary file left, when any step fails; the reason, when asked for, is
+// then QXVDiskSpace::fullReason on a full disk, else what failed. Any thread.
+bool writePresetXmlFile(const juce::XmlElement& xml, const juce::File& target,
+                        juce::String* reason = nullptr);
 
 enum class QXVNewPresetFileResult
 {
@@ -80,16 +82,25 @@ enum class QXVNewPresetFileResult
 // hard link where the file system has no such rename; else the name claimed
 // by an exclusive create, an empty file until the rename over it). nameTaken,
 // nothing written and no temporary file left, when the name is held. Any thread.
-QXVNewPresetFileResult writeNewPresetXmlFile(const juce::XmlElement& xml, const juce::File& target);
+QXVNewPresetFileResult writeNewPresetXmlFile(const juce::XmlElement& xml, const juce::File& target,
+                                             juce::String* reason = nullptr);
+
+// Tells the user a preset file was not written: a full disk as the editor's
+// "Disk full" notice naming the folder, any other reason as the alert below.
+// Any thread.
+void raisePresetSaveFailedNotice(QXVProcessorInterface* processorInterface, const juce::File& target,
+                                 const juce::String& reason);
 
 // "Unable To Save Preset File" with the path and one "OK", shown
 // asynchronously on the message thread. Any thread.
 void showPresetSaveFailedAlert(const juce::String& path);
 
-// Test seams of the save: the alert, and failures of the temporary file's
-// write or of the rename. Cleared with nullptr / false.
+// Test seams of the save: each failure's path and reason, the alert (shown
+// in its place), and failures of the temporary file's write or of the
+// rename. Cleared with nullptr / false.
 namespace QXVPresetSaveTestHooks
 {
+void setFailureRecorder(std::function<void(const juce::String& path, const juce::String& reason)> recorder);
 void setAlertRecorder(std::function<void(const juce::String& title, const juce::String& text)> recorder);
 void setWriteFailure(bool failWrite, bool failRename);
 // The way a new file takes its name starts at: 0 the rename that refuses to

@@ -9,6 +9,18 @@
 #include <unordered_map>
 #include <vector>
 
+// How far this instance's update check got: the notices' version card says
+// "up to date" only after an answer that named no newer version.
+enum class QXVUpdateCheckState : int
+{
+    notRun = 0,      // no check was made (a product without one)
+    running = 1,     // made, not answered yet
+    noServer = 2,    // no back-end address is set: nothing could answer
+    failed = 3,      // no usable answer (offline, the server failed, an unusable answer)
+    upToDate = 4,    // answered: no newer version
+    newerVersion = 5 // answered: a newer version (LAST_KNOWN_VERSION)
+};
+
 class QXVRequestManagerInterface
 {
 public:
@@ -52,6 +64,10 @@ public:
     bool isConnectionStateKnown() override;
     void onRequestFinished(QXVRequestBase& request, const QXVRequestResponse& response) override;
     bool isShuttingDown() const override { return shuttingDown.load(); }
+
+    // The update check's progress (any thread).
+    void setUpdateCheckState(QXVUpdateCheckState state) noexcept { updateCheckState = state; }
+    QXVUpdateCheckState getUpdateCheckState() const noexcept { return updateCheckState.load(); }
 
     // Teardown, before the pools stop: running exchanges end, nothing new starts.
     void beginShutdown();
@@ -98,6 +114,7 @@ private:
     bool connectionStateKnown = false;
 
     std::atomic<bool> shuttingDown{false};
+    std::atomic<QXVUpdateCheckState> updateCheckState{QXVUpdateCheckState::notRun};
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(QXVRequestManager)
 };

@@ -5,6 +5,9 @@
 #include "core/QXVSupportFolders.h"
 #include "managers/notices/QXVActionableIssueManager.h"
 #include "managers/notices/QXVIssues.h"
+#include "managers/requests/QXVRequestManager.h"
+#include "managers/session/QXVGlobalInfo.h"
+#include "managers/session/QXVSiteLinks.h"
 #include "services/QXVProcessorInterface.h"
 
 #include <atomic>
@@ -199,6 +202,14 @@ juce::File installerFileFor(const juce::String& version)
 QXVCheckForUpdateJob::QXVCheckForUpdateJob(QXVProcessorInterface* processorInterface)
     : QXVThreadPoolJobBase("Update Job", 0), QXVProcessorAccess(processorInterface)
 {
+    recordState(QXVUpdateCheckState::running);
+}
+
+void QXVCheckForUpdateJob::recordState(QXVUpdateCheckState state)
+{
+    if (processorInterface != nullptr)
+        if (auto* requests = processorInterface->getRequestManager())
+            requests->setUpdateCheckState(state);
 }
 
 juce::ThreadPoolJob::JobStatus QXVCheckForUpdateJob::runJob()
@@ -206,18 +217,32 @@ juce::ThreadPoolJob::JobStatus QXVCheckForUpdateJob::runJob()
     auto* processor = processorInterface;
     // Started by the processor's construction: the request reads its settings.
     if (processor == nullptr || !waitUntilProcessorIsWhole(processor))
+    {
+        recordState(QXVUpdateCheckState::failed);
         return jobHasFinished;
+    }
 
     QXVCheckForUpdateRequest request(processor);
     request.limits = limits;
     const auto response = request.performRequest();
+    // Without an answer nothing is known of the versions; with no server set
+    // nothing could have answered.
+    const auto unanswered = QXVSiteLinks::isBackendBuiltIn(processor->getGlobalInfo())
+                                ? QXVUpdateCheckState::noServer
+                                : QXVUpdateCheckState::failed;
     if (!response.isSuccessful() || shouldExit())
+    {
+        recordState(unanswered);
         return jobHasFinished;
+    }
 
     const auto answer =
         QXVUpdateFiles::readAnswer(processor, response.responseText.value_or(juce::String()), true, false);
     if (!answer.has_value())
+    {
+        recordState(QXVUpdateCheckState::failed);
         return jobHasFinished;
+    }
 
     // The records first: a check that stops at the folder still leaves them updated.
     processor->setGlobalSetting("LAST_FORCED_VERSION", answer->forcedVersion);
@@ -227,6 +252,7 @@ juce::ThreadPoolJob::JobStatus QXVCheckForUpdateJob::runJob()
     const bool newToInstallation = isVersionOlder(previous, answer->version, false);
     const bool forced = isVersionOlder(versionNumberText, answer->forcedVersion, false);
     const bool available = isVersionOlder(versionNumberText, answer->version, false);
+    recordState(available ? QXVUpdateCheckState::newerVersion : QXVUpdateCheckState::upToDate);
     if (!available)
         return jobHasFinished;
 

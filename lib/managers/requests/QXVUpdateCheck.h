@@ -1,6 +1,7 @@
 #pragma once
 
 #include "managers/requests/QXVRequestBase.h"
+#include "managers/requests/QXVRequestManager.h"
 
 #include <nlohmann/json.hpp>
 
@@ -19,6 +20,8 @@ public:
 // Once per instance, on pool 0: asks for the latest version, keeps the version
 // records, writes the release notes into Updates/<version>/Changelog.txt and
 // raises the download or install issue when the running version is older.
+// The request manager keeps how far it got (QXVUpdateCheckState): running
+// from its making, then the answer or why there was none.
 class QXVCheckForUpdateJob : public QXVThreadPoolJobBase, public QXVProcessorAccess
 {
 public:
@@ -28,6 +31,9 @@ public:
 
     // The bounds of the check's exchange (tests lower them).
     QXVRequestLimits limits;
+
+private:
+    void recordState(QXVUpdateCheckState state);
 };
 
 // What the update jobs read of the back-end's answer. The versions are set only

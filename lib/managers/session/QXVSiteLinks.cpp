@@ -133,6 +133,12 @@ juce::String backendBaseUrl(const QXVGlobalInfoInterface* settings)
     return storedOr(settings, keys.BACKEND_URL, defaultBackendUrl());
 }
 
+bool isBackendBuiltIn(const QXVGlobalInfoInterface* settings)
+{
+    const auto inForce = backendBaseUrl(settings);
+    return inForce == defaultBackendUrl() || inForce == defaultStagingBackendUrl();
+}
+
 juce::URL supportPage(const QXVGlobalInfoInterface* settings)
 {
     return juce::URL(siteBaseUrl(settings) + supportPagePath());

@@ -29,6 +29,8 @@ bool isAllowedServiceUrl(const juce::String& url);
 juce::String siteBaseUrl(const QXVGlobalInfoInterface* settings);
 // The staging back-end while "POINT_TO_STAGING" is on, else the production one.
 juce::String backendBaseUrl(const QXVGlobalInfoInterface* settings);
+// Whether the back-end in force is the built-in placeholder: no server is set.
+bool isBackendBuiltIn(const QXVGlobalInfoInterface* settings);
 
 juce::URL supportPage(const QXVGlobalInfoInterface* settings);
 juce::URL accountPage(const QXVGlobalInfoInterface* settings);

@@ -95,8 +95,7 @@ juce::String keyText(int keyRoot, bool factory, const std::vector<QXVDBTag>& tag
     if (keyRoot == 0 || !factory)
         note = "-";
     else if (keyRoot >= 1 && keyRoot <= 12)
-        note = QXVOptionLists::noteNamesSharp()[keyRoot - 1].replace(juce::CharPointer_UTF8("\xe2\x99\xaf"),
-                                                                     "#");
+        note = QXVOptionLists::noteNamesSharpFlat()[keyRoot - 1];
     juce::String suffix;
     if (hasTagNamed(tags, "Minor"))
         suffix = " Minor";

@@ -71,8 +71,9 @@ bool isFileWithData(const juce::File& file);
 juce::String nameForAnalytics(const std::string& name, bool factory);
 // The dispatch message of a load target; empty for a target without one.
 juce::String dispatchMessageFor(int target);
-// The key line: the note name (back-end content with a key root 1 to 12),
-// "-" (key root 0, or the user's content) and the mode suffix of the tags.
+// The key line: the note name (back-end content with a key root 1 to 12,
+// from the sharp-and-flat note names: "C♯/D♭"), "-" (key root 0, or the
+// user's content) and the mode suffix of the tags.
 juce::String keyText(int keyRoot, bool factory, const std::vector<QXVDBTag>& tags);
 // The tempo line: "<bpm> BPM" (or "-" for 0) for a loop, "One-Shot", else "-".
 juce::String tempoText(int bpm, const std::vector<QXVDBTag>& tags);

@@ -2,6 +2,7 @@
 
 #include "constants/QXVViewColours.h"
 #include "ui/browser/QXVBrowserLists.h"
+#include "ui/toolkit/QXVDrawingHelpers.h"
 #include "ui/toolkit/QXVEmbeddedImages.h"
 #include "ui/toolkit/QXVLooks.h"
 
@@ -1309,8 +1310,9 @@ template <typename T> void QXVPrimaryRecordRow<T>::recordChanged()
     tags = e.tags;
     if (e.record.factory)
         e.record.downloaded = isFileWithData(contentFileOf<T>(getProcessorInterface(), e.record.uuid, 0));
-    if (packImage->getRowIndex() != this->rowIndex || packImage->isBackendPack() != e.pack.factory ||
-        !packImage->getImage().isValid())
+    // A recycled row keeps its picture (and the "New" strip) only for the same pack in the same place.
+    if (packImage->getRowIndex() != this->rowIndex || packImage->getPackUuid() != e.pack.uuid ||
+        packImage->isBackendPack() != e.pack.factory || !packImage->getImage().isValid())
         packImage->setEntry(e, this->rowIndex);
     player->setRecord(e, this->rowIndex, this->selected);
     // In a list the list's page read gives the mark (also after a change); alone the part reads it in a job.
@@ -1487,9 +1489,16 @@ template <typename T> void QXVPrimaryRecordRow<T>::paint(juce::Graphics& g)
     g.drawText(getSecondLine(), titleBottom, juce::Justification::centred, true);
 
     const auto [keyTop, keyBottom] = lines(columns[3]);
-    g.setColour(juce::Colour(textBright));
-    g.setFont(QXVFonts::inter10().withExtraKerningFactor(0.08f));
-    g.drawText(getKeyLine(), keyTop, juce::Justification::centred, true);
+    // The text face lacks the sharp and flat signs: they come from the symbol face.
+    auto key = makeTextWithAccidentals(getKeyLine(), QXVFonts::inter10().withExtraKerningFactor(0.08f),
+                                       juce::Colour(textBright));
+    key.setJustification(juce::Justification::centred);
+    key.setWordWrap(juce::AttributedString::none);
+    {
+        const juce::Graphics::ScopedSaveState saved(g);
+        g.reduceClipRegion(keyTop);
+        key.draw(g, keyTop.toFloat());
+    }
     g.setFont(QXVFonts::inter10());
     g.setColour(juce::Colour(textDim));
     g.drawText(getTempoLine(), keyBottom, juce::Justification::centred, true);

@@ -296,6 +296,8 @@ public:
     int getPackFilterMode() const noexcept { return packFilterMode; }
     int getRowIndex() const noexcept { return rowIndex; }
     bool isBackendPack() const noexcept { return backendPack; }
+    const std::string& getPackUuid() const noexcept { return entry.pack.uuid; }
+    const QXVDBContentEntry<T>& getEntry() const noexcept { return entry; }
     const juce::Image& getImage() const noexcept { return image; }
 
 private:

@@ -20,6 +20,8 @@
 #include "services/QXVProcessorInterface.h"
 #include "ui/toolkit/QXVLooks.h"
 
+#include <utility>
+
 #include <QXVBinaryData.h>
 
 namespace
@@ -429,7 +431,9 @@ template <typename T> void QXVContentPopupBase<T>::setBrowserOpen(bool open)
     if (open)
     {
         verifyAfterRefresh = true;
-        refreshContent(resetScrollOnRefresh);
+        // The opening shows the loaded row again once the rows are in.
+        needsRefresh = false;
+        startRefresh(std::exchange(resetScrollOnRefresh, false), true);
         resized();
         revealSelectedPack();
         scrollSelectedRowIntoView();
@@ -621,20 +625,23 @@ template <typename T> void QXVContentPopupBase<T>::_selectPack(QXVButton* packBu
         tree.setProperty(QXVContentPopup::selectedPackKey(stateKeyPrefix), selectedPackId, nullptr);
     }
     packButton->setToggleState(true, juce::dontSendNotification);
-    startRefresh(false);
+    startRefresh(false, true);
 }
 
 template <typename T> void QXVContentPopupBase<T>::refreshContent(bool resetScroll)
 {
     needsRefresh = false;
     resetScrollOnRefresh = false;
-    startRefresh(resetScroll);
+    startRefresh(resetScroll, false);
 }
 
-template <typename T> void QXVContentPopupBase<T>::startRefresh(bool resetScroll)
+template <typename T> void QXVContentPopupBase<T>::startRefresh(bool resetScroll, bool showSelection)
 {
-    // A refresh superseded before it answered hands its scroll reset on.
-    pendingResetScroll = (query.isRefreshPending() && pendingResetScroll) || resetScroll;
+    // A refresh superseded before it answered hands its scroll reset and its
+    // showing of the selection on.
+    const bool superseding = query.isRefreshPending();
+    pendingResetScroll = (superseding && pendingResetScroll) || resetScroll;
+    pendingShowSelection = (superseding && pendingShowSelection) || showSelection;
     QXVContentPopupRequest request;
     request.stored = QXVContentPopup::readStoredFilters(sessionTree(), stateKeyPrefix);
     if (stateKeyPrefix.isEmpty() && selectedPackId.isNotEmpty())
@@ -657,8 +664,8 @@ template <typename T> void QXVContentPopupBase<T>::applyRefreshResult(Result res
     if (result.sequence != query.latestRefresh())
         return; // an older refresh: a newer one is on its way
     ++refreshesApplied;
-    const bool resetScroll = pendingResetScroll;
-    pendingResetScroll = false;
+    const bool resetScroll = std::exchange(pendingResetScroll, false);
+    const bool showSelection = std::exchange(pendingShowSelection, false);
 
     auto& listViewport = listModel.listBox.getViewport();
     const int packY = packViewport.getViewPositionY();
@@ -687,12 +694,18 @@ template <typename T> void QXVContentPopupBase<T>::applyRefreshResult(Result res
     listModel.setSelectedUuid(getLoadedContent().uuid);
     updateSelectorButton();
     resized();
-    packViewport.setViewPosition(0, resetScroll ? 0 : packY);
-    listViewport.setViewPosition(0, resetScroll ? 0 : listY);
-    revealSelectedPack();
     updateControlVisibility();
     listModel.listBox.updateContent();
-    scrollSelectedRowIntoView();
+    // Both lists go back where they were (or to the top). A chosen pack and
+    // an opening then show the selected pack and the loaded row; any other
+    // refresh (a heart, a download, a search) leaves the lists there.
+    packViewport.setViewPosition(0, resetScroll ? 0 : packY);
+    listViewport.setViewPosition(0, resetScroll ? 0 : listY);
+    if (showSelection)
+    {
+        revealSelectedPack();
+        scrollSelectedRowIntoView();
+    }
 
     if (verifyAfterRefresh && isOpen)
     {

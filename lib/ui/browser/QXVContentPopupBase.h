@@ -160,7 +160,9 @@ private:
     void addPackButton(const PackEntry& entry);
     void revealSelectedPack();
     void scrollSelectedRowIntoView();
-    void startRefresh(bool resetScroll);
+    // With showSelection the applied result reveals the selected pack and
+    // scrolls the loaded row into view after placing the lists.
+    void startRefresh(bool resetScroll, bool showSelection);
     // Loads the row of the list; selected once it loaded.
     void loadRow(int index);
     // Runs now, or after the outstanding refresh is applied.
@@ -173,6 +175,7 @@ private:
     juce::String kindWord;
     std::function<int(int)> randomSource;
     bool pendingResetScroll = false;
+    bool pendingShowSelection = false;
     // The opening's refresh checks the default content once it is applied.
     bool verifyAfterRefresh = false;
     std::vector<std::function<void()>> afterRefresh;

@@ -452,7 +452,7 @@ float QXVMultiJorvinSingleCycleDisplay::blendLineY() const
 bool QXVMultiJorvinSingleCycleDisplay::sameRecord(const Node::DisplayRecord& a,
                                                   const Node::DisplayRecord& b) noexcept
 {
-    return a.positiveType == b.positiveType && a.negativeType == b.negativeType &&
+    return a.positiveAlgorithm == b.positiveAlgorithm && a.negativeAlgorithm == b.negativeAlgorithm &&
            a.positiveAmount == b.positiveAmount && a.negativeAmount == b.negativeAmount &&
            a.blendPosition == b.blendPosition && a.smoothBlend == b.smoothBlend &&
            a.stageCount == b.stageCount && a.squash.threshold == b.squash.threshold &&
@@ -470,8 +470,8 @@ void QXVMultiJorvinSingleCycleDisplay::evaluate(const Node::DisplayRecord& r)
     // Cleared states for every picture.
     chain.prepare(96000.0f, 512.0f);
     chain.setSmoothingEnabled(false);
-    chain.setParameters(r.positiveAmount, r.negativeAmount, r.blendPosition, r.positiveType, r.negativeType,
-                        r.stageCount, r.smoothBlend, true);
+    chain.setParameters(r.positiveAmount, r.negativeAmount, r.blendPosition, r.positiveAlgorithm,
+                        r.negativeAlgorithm, r.stageCount, r.smoothBlend, true);
     squash.prepare(96000.0f, 512.0f);
     squash.setParameters(QXVDynamicsHQ::upward, 0.0f, 0.005f, r.squash.threshold, r.squash.ratio,
                          r.squash.link, 48.0f, r.squash.knee, 2, true);

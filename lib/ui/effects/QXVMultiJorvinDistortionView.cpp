@@ -1,6 +1,7 @@
 #include "ui/effects/QXVMultiJorvinDistortionView.h"
 #include "constants/QXVViewColours.h"
 
+#include "constants/QXVEffectKeys.h"
 #include "constants/QXVFonts.h"
 #include "constants/QXVHelpTexts.h"
 #include "constants/QXVMessageNames.h"
@@ -22,8 +23,12 @@
 
 namespace
 {
-const char* const familyNames[5] = {"Waveshape", "Wavefold", "Noise", "Bit Depth", "Sample Rate"};
-const char* const typeNames[30] = {
+namespace Types = QXVDistortionKeys;
+
+// In QXVDistortionKeys::TypeFamily order, and the types in the order of their numbers.
+const char* const familyNames[Types::numTypeFamilies] = {"Waveshape", "Wavefold", "Noise", "Bit Depth",
+                                                         "Sample Rate"};
+const char* const typeNames[Types::numTypeFamilies * Types::typesPerFamily] = {
     "Soft",  "Pulse",  "Bounce", "Vertex", "Growl",   "Resin", "Sine",   "Edge",    "Harmonic", "Rubber",
     "Teeth", "Plexus", "White",  "Jitter", "Toasted", "Ghost", "Retro",  "Optical", "Quant",    "Maxed",
     "Insig", "Crunch", "Blade",  "Shred",  "Redux",   "Tone",  "Cinder", "Quartz",  "Modem",    "Daemon"};
@@ -32,12 +37,12 @@ const char* const typeNames[30] = {
 void populateDistortionTypeMenu(juce::ComboBox& box)
 {
     auto* root = box.getRootMenu();
-    for (int family = 0; family < 5; ++family)
+    for (int family = 0; family < Types::numTypeFamilies; ++family)
     {
         juce::PopupMenu sub;
-        for (int i = 0; i < 6; ++i)
+        for (int i = 0; i < Types::typesPerFamily; ++i)
         {
-            const int type = family * 6 + i;
+            const int type = family * Types::typesPerFamily + i;
             sub.addItem(type + 1, typeNames[type], true, false);
         }
         root->addSubMenu(familyNames[family], sub, true);
@@ -46,7 +51,9 @@ void populateDistortionTypeMenu(juce::ComboBox& box)
 
 juce::String distortionFamilyName(int type)
 {
-    return type >= 0 && type < 30 ? juce::String(familyNames[type / 6]) : juce::String();
+    return type >= 0 && type < Types::numTypeFamilies * Types::typesPerFamily
+               ? juce::String(familyNames[type / Types::typesPerFamily])
+               : juce::String();
 }
 
 QXVMultiJorvinDistortionView::QXVMultiJorvinDistortionView(QXVProcessorInterface* p, QXVEffectPanelType)

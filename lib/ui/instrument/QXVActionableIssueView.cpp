@@ -6,6 +6,7 @@
 #include "constants/QXVViewColours.h"
 #include "managers/jobs/QXVThreadPoolManager.h"
 #include "managers/notices/QXVActionableIssueManager.h"
+#include "managers/requests/QXVRequestManager.h"
 #include "managers/requests/QXVUpdateIssues.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/toolkit/QXVDrawingHelpers.h"
@@ -39,6 +40,32 @@ bool isUpdateDownloadRunning(QXVProcessorInterface* processorInterface)
         return false;
     auto* pool = processorInterface->getThreadPoolManager();
     return pool != nullptr && !pool->getJobsOfType<QXVDownloadUpdateJob>().empty();
+}
+
+// What the version card says of updates: "up to date" only once the check
+// was answered without a newer version.
+juce::String updateStateText(QXVProcessorInterface* processorInterface)
+{
+    if (isUpdateDownloadRunning(processorInterface))
+        return "Downloading update...";
+    auto* requests = processorInterface != nullptr ? processorInterface->getRequestManager() : nullptr;
+    const auto state = requests != nullptr ? requests->getUpdateCheckState() : QXVUpdateCheckState::notRun;
+    switch (state)
+    {
+    case QXVUpdateCheckState::running:
+        return "Checking for updates...";
+    case QXVUpdateCheckState::noServer:
+        return "No update server is set";
+    case QXVUpdateCheckState::failed:
+        return "Could not check for updates";
+    case QXVUpdateCheckState::upToDate:
+        return "You're up to date!";
+    case QXVUpdateCheckState::newerVersion:
+        return "Tessaly v" + QXVProcessorInterface::getLastKnownVersion(processorInterface) + " is available";
+    case QXVUpdateCheckState::notRun:
+        break;
+    }
+    return "Updates are not checked";
 }
 
 using TextLayout = QXVActionableIssueView::Panel::TextLayout;
@@ -397,8 +424,7 @@ void QXVActionableIssueView::Panel::refreshTexts()
     else
     {
         shownTitle = "Tessaly v" + getVersionText();
-        shownText =
-            isUpdateDownloadRunning(processorInterface) ? "Downloading update..." : "You're up to date!";
+        shownText = updateStateText(processorInterface);
         shownQuestion.clear();
         icon.setData(QXVBinaryData::actionable_issue_panel_logo_icon_svg,
                      static_cast<size_t>(QXVBinaryData::actionable_issue_panel_logo_icon_svgSize));

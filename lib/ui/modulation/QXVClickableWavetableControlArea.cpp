@@ -2,6 +2,7 @@
 
 #include "constants/QXVHelpTexts.h"
 #include "constants/QXVMessageNames.h"
+#include "constants/QXVViewColours.h"
 #include "core/QXVLog.h"
 #include "core/QXVMenus.h"
 #include "managers/presets/QXVPresetManager.h"
@@ -108,6 +109,9 @@ QXVClickableWavetableControlArea_Synth::QXVClickableWavetableControlArea_Synth(
         dropdown->getDropdownBase().useItemIds = true;
         dropdown->getDropdownBase().contextMenuEnabled = false;
         dropdown->getDropdownBase().setTooltip(tooltip);
+        // The colour the look-and-feel takes for a label; these dropdowns
+        // show no label, so their numbers keep the style's text colour.
+        dropdown->getStyle().labelColour = juce::Colour(QXVPalette::curveEditor::gridDropdownHighlight);
         dropdown->_updateLookAndFeel();
         addAndMakeVisible(*dropdown);
         return dropdown;

@@ -1,5 +1,6 @@
 #include "ui/modulation/QXVClickableWavetablePresetBar.h"
 
+#include "constants/QXVFonts.h"
 #include "constants/QXVHelpTexts.h"
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVPalette.h"
@@ -46,7 +47,7 @@ QXVClickableWavetablePresetBar_Synth::QXVClickableWavetablePresetBar_Synth(
     saveButton->onClick = [this] { showSaveDialog(); };
     nameButton = std::make_unique<QXVButton>(pi);
     nameButton->setStyle(QXVButtonLook::TextOne);
-    nameButton->style->font = juce::Font(10.0f);
+    nameButton->style->font = QXVFonts::inter10();
     nameButton->setClickingTogglesState(false);
     nameButton->setTooltip("Curve Preset");
     nameButton->onClick = [this] { showPresetMenu(); };

@@ -59,8 +59,9 @@ TEST_F(SampleRecordSettingsTest, AFactorySamplesKeyRootGivesItsRootNote)
         bool factory;
         int keyRoot;
         std::optional<int> root;
-    } cases[] = {{true, 1, 0},   {true, -1, 0},    {true, 0, 0},
-                 {true, 12, 11}, {true, 500, 127}, {false, 12, std::nullopt}};
+    } cases[] = {{true, 1, 0},  {true, -1, 0},  {true, 0, 0},
+                 {true, 7, 6},  {true, 12, 11}, {true, 13, 0},
+                 {true, 61, 0}, {true, 500, 0}, {false, 12, std::nullopt}};
     int index = 0;
     for (const auto& c : cases)
     {

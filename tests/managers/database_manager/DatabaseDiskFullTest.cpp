@@ -149,6 +149,77 @@ TEST_F(DiskFull, ALoadOnAFullDiskNamesTheFolderOffersNoRepairAndLeavesTheLibrary
     EXPECT_TRUE(manager.getRecords()->upsertRecord(makePreset("after")).value_or(false));
 }
 
+// A library that fails its check on a full disk is called damaged, with the
+// room a repair needs (the damaged file, its backup and journal, and the
+// margin), and the log says what the check found, also when the file is too
+// damaged for the check to run.
+TEST_F(DiskFull, ADamagedLibraryOnAFullDiskIsCalledDamagedWithTheRoomARepairNeeds)
+{
+    const struct
+    {
+        const char* name;
+        bool garbage; // bytes written over the file, else a check that reports a bad row
+        const char* reported;
+    } cases[] = {
+        {"a check that reports damage", false, "row 9 bad"},
+        {"a file too damaged to check", true, "malformed"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ScopedTestFolders caseFolders;
+        ScopedDatabaseHooks caseHooks;
+        freeBytes = plenty;
+        for (const auto& file : folder().findChildFiles(juce::File::findFiles, false, "brenvik.db*"))
+            file.deleteFile();
+        writeLibrary(300);
+        if (c.garbage)
+        {
+            juce::FileOutputStream out(databaseFile());
+            ASSERT_TRUE(out.openedOk());
+            out.setPosition(databaseFile().getSize() / 4);
+            juce::Random random(7);
+            for (int i = 0; i < 8192; ++i)
+                out.writeByte(static_cast<char>(random.nextInt(256)));
+        }
+        else
+            QXVDatabaseTestHooks::setQuickCheckResult(std::vector<std::string>{c.reported});
+        const auto size = databaseFile().getSize();
+        freeBytes = 1024 * 1024;
+        DatabaseTestProcessor processor;
+        QXVDatabaseManager manager(&processor, databaseFile().getFullPathName());
+        QXVDatabaseTestHooks::setQuickCheckResult(std::nullopt);
+        EXPECT_FALSE(manager.isHealthy());
+        EXPECT_TRUE(manager.isDiskFull());
+        EXPECT_TRUE(issuesOf<QXVIssues::CorruptDatabase>(*processor.issues).empty()) << "no Repair offered";
+
+        // A repair needs three times the file and the 4 MiB margin free: about that many MiB.
+        const auto needed = 3 * size + 4 * 1024 * 1024;
+        const auto room = juce::String(static_cast<double>(needed) / (1024.0 * 1024.0), 1) + " MiB";
+        ASSERT_EQ(diskFullNotices(*processor.issues), 1);
+        for (const auto& notice : issuesOf<QXVIssues::SupportFileNotice>(*processor.issues))
+        {
+            const auto text = notice->getQuestion();
+            EXPECT_TRUE(text.contains("your library is damaged")) << text;
+            EXPECT_FALSE(text.contains("not damaged")) << text;
+            EXPECT_TRUE(text.contains("A repair needs about " + room + " free")) << text;
+        }
+        const auto checkLines = linesContaining("Database failed its check while the disk is full: ");
+        ASSERT_EQ(checkLines, 1);
+        for (const auto& line : readLogLines())
+        {
+            if (line.text.contains("Database failed its check while the disk is full: "))
+            {
+                EXPECT_TRUE(line.text.contains(c.reported)) << line.text;
+                EXPECT_TRUE(line.text.contains("a repair needs " + juce::String(needed) + " bytes free"))
+                    << line.text;
+            }
+            if (line.text.startsWith("Disk full: "))
+                EXPECT_TRUE(line.text.contains("the library is damaged")) << line.text;
+        }
+    }
+}
+
 // How a write fails, and whether that is a full disk.
 struct WriteFailure
 {

@@ -1,5 +1,6 @@
 #include "TessalyAudioProcessor.h"
 #include "constants/QXVMessageNames.h"
+#include "core/QXVDiskSpace.h"
 #include "core/QXVSupportFolders.h"
 #include "graph/QXVAudioGraphManager.h"
 #include "managers/analytics/QXVAnalyticsManager.h"
@@ -36,6 +37,9 @@ class PresetSave : public ::testing::Test
 protected:
     PresetSave()
     {
+        QXVPresetSaveTestHooks::setFailureRecorder(
+            [this](const juce::String& path, const juce::String& reason)
+            { failures.add(path + "|" + reason); });
         QXVPresetSaveTestHooks::setAlertRecorder([this](const juce::String& title, const juce::String& text)
                                                  { alerts.add(title + "|" + text); });
         saved.messageHandler = [this](const QXVMessage*) { ++savedCount; };
@@ -53,6 +57,7 @@ protected:
     }
     ~PresetSave() override
     {
+        QXVPresetSaveTestHooks::setFailureRecorder(nullptr);
         QXVPresetSaveTestHooks::setAlertRecorder(nullptr);
         QXVPresetSaveTestHooks::setWriteFailure(false, false);
         QXVPresetSaveTestHooks::setFirstPlacementWay(0);
@@ -63,13 +68,13 @@ protected:
     QXVPresetMeta& meta() { return processor.getPresetManager()->getPresetMeta(); }
     QXVDatabaseManager& database() { return *processor.getDatabaseManager(); }
 
-    // Saves and waits for the job's end (the message or the alert).
+    // Saves and waits for the job's end (the message or the failure).
     void save(const juce::String& name, juce::StringArray tags = {}, const juce::String& pack = {})
     {
-        const int before = savedCount + alerts.size();
+        const int before = savedCount + failures.size();
         actions().saveTessalyPreset(name, tags, false, true, pack);
-        dispatchUntil([&] { return savedCount + alerts.size() > before || pendingConfirmation() != nullptr; },
-                      10000);
+        dispatchUntil(
+            [&] { return savedCount + failures.size() > before || pendingConfirmation() != nullptr; }, 10000);
         runMessageLoopFor(10);
     }
     std::shared_ptr<QXVIssues::CancelConfirm> pendingConfirmation()
@@ -98,10 +103,10 @@ protected:
     {
         auto confirm = pendingConfirmation();
         ASSERT_NE(confirm, nullptr);
-        const int before = savedCount + alerts.size();
+        const int before = savedCount + failures.size();
         clearIssues();
         confirm->confirmAction();
-        ASSERT_TRUE(dispatchUntil([&] { return savedCount + alerts.size() > before; }, 10000));
+        ASSERT_TRUE(dispatchUntil([&] { return savedCount + failures.size() > before; }, 10000));
         runMessageLoopFor(10);
     }
     bool isFavorite(const QXVDBPreset& row) { return database().getFavorites()->isFavorite(row); }
@@ -125,7 +130,7 @@ protected:
 
     ScopedTestFolders folders;
     TessalyAudioProcessor processor;
-    juce::StringArray alerts;
+    juce::StringArray failures, alerts;
     int savedCount = 0;
     QXVMessageListener saved{&processor};
 };
@@ -287,6 +292,7 @@ TEST_F(PresetSave, AFailedWriteOrRenameLeavesTheOldFileAndChangesNothing)
     for (const auto& [failWrite, failRename] : {std::pair{true, false}, std::pair{false, true}})
     {
         QXVPresetSaveTestHooks::setWriteFailure(failWrite, failRename);
+        failures.clear();
         alerts.clear();
         const int savedBefore = savedCount;
         actions().saveTessalyPreset("Lead", {"X"}, false, true, {});
@@ -296,10 +302,19 @@ TEST_F(PresetSave, AFailedWriteOrRenameLeavesTheOldFileAndChangesNothing)
         clearIssues();
         ASSERT_TRUE(dispatchUntil([&] { return alerts.size() > 0; }, 10000));
         runMessageLoopFor(50);
+        const auto reason = failWrite ? juce::String("the write failed")
+                                      : juce::String("the file could not be renamed into place");
+        EXPECT_EQ(failures, juce::StringArray({file.getFullPathName() + "|" + reason}));
+        // Any cause but a full disk is the system's alert; the log names the cause.
         EXPECT_EQ(alerts,
                   juce::StringArray({"Unable To Save Preset File|Please Check Folder Permissions or Contact "
                                      "Support \n\n File Path: " +
                                      file.getFullPathName()}));
+        EXPECT_TRUE(issuesTitled("Disk full").empty());
+        EXPECT_EQ(linesContaining(ScopedTestFolders::readLog(),
+                                  "Preset save failed: " + file.getFullPathName() + " (" + reason + ")")
+                      .size(),
+                  1u);
         juce::MemoryBlock after;
         ASSERT_TRUE(file.loadFileAsData(after));
         EXPECT_EQ(after, before);
@@ -313,6 +328,42 @@ TEST_F(PresetSave, AFailedWriteOrRenameLeavesTheOldFileAndChangesNothing)
         ASSERT_TRUE(row.has_value());
         EXPECT_EQ(juce::String(row->uuid), uid);
     }
+}
+
+// A save the full disk refuses says so in the editor's notice, naming the
+// folder, and the log names the full disk; the old file stays.
+TEST_F(PresetSave, ASaveRefusedByAFullDiskSaysSoInTheEditorsNoticeAndTheLog)
+{
+    save("Lead");
+    const auto file = user("Lead.xml");
+    juce::MemoryBlock before;
+    ASSERT_TRUE(file.loadFileAsData(before));
+    clearIssues();
+    QXVDiskSpace::setProbeForTesting([](const juce::File&) { return juce::int64{1024}; });
+    QXVPresetSaveTestHooks::setWriteFailure(true, false); // the write the full disk refuses
+    actions().saveTessalyPreset("Lead", {}, false, true, {});
+    auto confirm = pendingConfirmation();
+    ASSERT_NE(confirm, nullptr);
+    clearIssues();
+    confirm->confirmAction();
+    ASSERT_TRUE(dispatchUntil([&] { return failures.size() > 0; }, 10000));
+    runMessageLoopFor(50);
+    QXVDiskSpace::setProbeForTesting(nullptr);
+
+    EXPECT_EQ(failures, juce::StringArray({file.getFullPathName() + "|" + QXVDiskSpace::fullReason}));
+    const auto notices = issuesTitled("Disk full");
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0]->getDescription(), file.getParentDirectory().getFullPathName());
+    EXPECT_TRUE(notices[0]->getQuestion().contains("is full")) << notices[0]->getQuestion();
+    EXPECT_TRUE(notices[0]->getQuestion().contains("\"Lead\" was not saved")) << notices[0]->getQuestion();
+    EXPECT_TRUE(alerts.isEmpty()) << "no system alert beside the notice";
+    EXPECT_EQ(linesContaining(ScopedTestFolders::readLog(),
+                              "[ERROR] Preset save failed: " + file.getFullPathName() + " (the disk is full)")
+                  .size(),
+              1u);
+    juce::MemoryBlock after;
+    ASSERT_TRUE(file.loadFileAsData(after));
+    EXPECT_EQ(after, before);
 }
 
 TEST_F(PresetSave, ACaseVariantBecomesTheTargetAndIsConfirmed)
@@ -501,7 +552,7 @@ TEST_F(PresetSave, AFailedAdditionKeepsTheFileButPostsNothingAndKeepsTheFavourit
     EXPECT_EQ(meta().path, file.getFullPathName());
     EXPECT_EQ(savedCount, 1) << "no PRESET_SAVED for the failed addition";
     EXPECT_EQ(funnelSavedCount(), funnel);
-    EXPECT_TRUE(alerts.isEmpty()) << "the file was saved";
+    EXPECT_TRUE(failures.isEmpty()) << "the file was saved";
     QXVDBPreset row;
     QXVDBPreset fresh;
     EXPECT_FALSE(database().getRecords()->getRecord<QXVDBPreset>(meta().uid.toStdString(), fresh));

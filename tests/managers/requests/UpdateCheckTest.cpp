@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <functional>
+
 using namespace tessaly::test;
 
 namespace
@@ -250,6 +252,62 @@ TEST_F(UpdateCheck, AFailedCheckChangesNothingAndRaisesNoConnectionIssue)
         // The back-end that answered 500 was reached; the others were not.
         EXPECT_EQ(bus.count("NETWORK_CONNECTION_LOST"), c.reachable ? 0 : 1);
         processor->requests = std::make_unique<QXVRequestManager>(pi()); // a fresh connection state
+    }
+}
+
+// How far the check got is kept for the notices: running from the job's
+// making, then an answer (newer or not) or why there was none.
+TEST_F(UpdateCheck, TheCheckRecordsWhetherItWasAnsweredAndWhatItFound)
+{
+    setVersion("LAST_KNOWN_VERSION", "2.2.1");
+    const auto& keys = globalSettingsKeys();
+    const struct
+    {
+        const char* name;
+        std::function<void()> arrange;
+        QXVUpdateCheckState expected;
+    } cases[] = {
+        {"no server set", [&] { processor->globalInfo->setProperty(keys.BACKEND_URL, ""); },
+         QXVUpdateCheckState::noServer},
+        {"offline",
+         [&]
+         {
+             processor->globalInfo->setProperty(
+                 keys.BACKEND_URL, "http://127.0.0.1:" + juce::String(FakeBackend::closedPort()));
+         },
+         QXVUpdateCheckState::failed},
+        {"a server error", [&] { fake.route("GET", latestVersionPath, FakeAnswer::withStatus(500)); },
+         QXVUpdateCheckState::failed},
+        {"an unusable answer",
+         [&] {
+             fake.route("GET", latestVersionPath, FakeAnswer::text("version 2.3.0", 200, "application/json"));
+         },
+         QXVUpdateCheckState::failed},
+        {"the running version",
+         [&] {
+             answer({{"version", "2.2.1"}, {"changelog", "x"}});
+         },
+         QXVUpdateCheckState::upToDate},
+        {"a newer version",
+         [&] {
+             answer({{"version", "2.3.0"}, {"changelog", "x"}});
+         },
+         QXVUpdateCheckState::newerVersion},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        processor->requests = std::make_unique<QXVRequestManager>(pi()); // a fresh connection state
+        processor->globalInfo->setProperty(keys.BACKEND_URL, fake.baseUrl());
+        c.arrange();
+        EXPECT_EQ(processor->requests->getUpdateCheckState(), QXVUpdateCheckState::notRun);
+        QXVCheckForUpdateJob job(pi());
+        job.limits.webStreamDeadlineMs = 300;
+        EXPECT_EQ(processor->requests->getUpdateCheckState(), QXVUpdateCheckState::running);
+        runOffMessageThread(job);
+        EXPECT_EQ(processor->requests->getUpdateCheckState(), c.expected);
+        for (const auto& issue : issues())
+            processor->issues->removeIssue(issue);
     }
 }
 

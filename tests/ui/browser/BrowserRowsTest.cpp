@@ -585,10 +585,11 @@ TEST_F(BrowserRowsTest, RecordRowLaysOutItsColumnsAndLoadButtons)
     EXPECT_EQ(row.getLoadButton2().getButtonText(), "Sampler");
 }
 
+// The key names come from the shared list of twelve, sharps with their flats.
 TEST_F(BrowserRowsTest, KeyAndTempoLinesFollowTheTags)
 {
     auto tag = [](const char* name) { return QXVDBTag{"", name, ""}; };
-    const auto notes = QXVOptionLists::noteNamesSharp();
+    const auto note = [](const char* utf8) { return juce::String(juce::CharPointer_UTF8(utf8)); };
     struct Case
     {
         int keyRoot, bpm;
@@ -596,9 +597,11 @@ TEST_F(BrowserRowsTest, KeyAndTempoLinesFollowTheTags)
         std::vector<QXVDBTag> tags;
         juce::String key, tempo;
     } cases[] = {
-        {10, 0, true, {tag("Minor")}, notes[9] + " Minor", "-"},
-        {3, 120, true, {tag("Loop"), tag("Major")}, notes[2] + " Major", "120 BPM"},
-        {3, 0, true, {tag("Loop")}, notes[2], "-"},
+        {10, 0, true, {tag("Minor")}, "A Minor", "-"},
+        {11, 0, true, {tag("Minor")}, note("A\xe2\x99\xaf/B\xe2\x99\xad Minor"), "-"},
+        {2, 120, true, {tag("Loop"), tag("Major")}, note("C\xe2\x99\xaf/D\xe2\x99\xad Major"), "120 BPM"},
+        {3, 0, true, {tag("Loop")}, "D", "-"},
+        {7, 0, true, {}, note("F\xe2\x99\xaf/G\xe2\x99\xad"), "-"},
         {0, 90, true, {tag("One-Shot")}, "-", "One-Shot"},
         {13, 90, true, {tag("Minor")}, " Minor", "-"},
         {5, 90, false, {}, "-", "-"},
@@ -620,6 +623,35 @@ TEST_F(BrowserRowsTest, KeyAndTempoLinesFollowTheTags)
     EXPECT_EQ(row.getSecondLine(), "My Pack");
     EXPECT_EQ(row.getKeyLine(), "-");
     EXPECT_FALSE(row.getPreviewPlayer().isVisible()) << "a user sample never shows the player";
+}
+
+// A row the list hands another sample keeps its pack picture, and the
+// picture's "New" strip, only while the new sample is of the same pack.
+TEST_F(BrowserRowsTest, ARecycledRowShowsTheNewSamplesPackPicture)
+{
+    connect(true);
+    QXVBrowserRowSupport::ImageCache::clear();
+    auto first = sampleEntry(1), second = sampleEntry(2);
+    ASSERT_NE(first.pack.uuid, second.pack.uuid);
+    first.record.recently_published = true;
+    writePicture(content().getSamplePackImageFile(juce::String(first.pack.uuid)), juce::Colours::red);
+    writePicture(content().getSamplePackImageFile(juce::String(second.pack.uuid)), juce::Colours::blue);
+
+    QXVPrimaryRecordRow<QXVDBSample> row(pi());
+    row.setBounds(0, 0, 736, 61);
+    auto& picture = row.getPackImageButton();
+    row.setRecord(first, 3, false);
+    ASSERT_TRUE(dispatchUntil([&] { return picture.getImage().isValid(); }, 3000));
+    EXPECT_EQ(picture.getImage().getPixelAt(2, 2).getRed(), 255);
+    EXPECT_TRUE(picture.getEntry().record.recently_published);
+
+    // A new search puts another pack's sample into the same row.
+    row.setRecord(second, 3, false);
+    EXPECT_EQ(picture.getPackUuid(), second.pack.uuid);
+    EXPECT_FALSE(picture.getEntry().record.recently_published) << "no \"New\" strip of the other sample";
+    ASSERT_TRUE(dispatchUntil([&] { return picture.getImage().isValid(); }, 3000));
+    EXPECT_EQ(picture.getImage().getPixelAt(2, 2).getBlue(), 255);
+    EXPECT_EQ(picture.getImage().getPixelAt(2, 2).getRed(), 0);
 }
 
 TEST_F(BrowserRowsTest, LoadButtonsDispatchTheirTargetsMessageAndReportIt)

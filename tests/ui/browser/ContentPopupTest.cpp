@@ -14,6 +14,7 @@
 #include "managers/session/QXVSiteLinks.h"
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 using namespace tessaly::test::ui;
@@ -421,6 +422,76 @@ TYPED_TEST(ContentPopupTest, MessagesRefreshMarkOrClose)
     picker->setBrowserOpen(false);
     picker->setBrowserOpen(false);
     EXPECT_FALSE(picker->isTimerRunning());
+}
+
+// A refresh of an open picker puts the list back where it was (a heart, a
+// finished download) or at the top (a search); only an opening and a chosen
+// pack scroll the loaded row into view.
+TYPED_TEST(ContentPopupTest, ARefreshKeepsTheListWhereItWasAndOnlyOpeningOrAPackShowsTheLoadedRow)
+{
+    this->rig.template addPack<TypeParam>("p1", "Pack One");
+    std::vector<TypeParam> rows;
+    for (int i = 0; i < 60; ++i)
+        rows.push_back(this->rig.template addRecord<TypeParam>("id-" + std::to_string(100 + i), "p1",
+                                                               "Row " + std::to_string(100 + i)));
+    auto picker = this->rig.template makePicker<TypeParam>();
+    picker->loaded = rows[50];
+    auto& list = picker->listModel.listBox;
+    auto& viewport = list.getViewport();
+    const auto loadedRowShown = [&]
+    {
+        const int top = picker->listModel.getRowPosition(50);
+        return viewport.getViewPositionY() <= top &&
+               top + picker->listModel.getRowHeight(50) <=
+                   viewport.getViewPositionY() + viewport.getViewHeight();
+    };
+    picker->setBrowserOpen(true);
+    ASSERT_TRUE(PickerRig::settle(*picker));
+    ASSERT_EQ(picker->listModel.getNumRows(), 60);
+    ASSERT_EQ(picker->listModel.selectedIndex, 50);
+    ASSERT_FALSE(loadedRowShown() && viewport.getViewPositionY() == 0) << "the list must scroll";
+    EXPECT_TRUE(loadedRowShown()) << "the opening shows the loaded row";
+
+    const int k = this->kind;
+    const struct
+    {
+        const char* name;
+        std::function<void()> action;
+        int expectedY; // -1: the loaded row is shown
+    } cases[] = {
+        {"a heart", [&] { this->post(Names::FAVORITES_UPDATED, k); }, 40},
+        {"a finished download",
+         [&]
+         {
+             this->post(Names::CONTENT_DOWNLOAD_SUCCESS, "x", k);
+             picker->runTimerTickForTesting();
+         },
+         40},
+        {"a search",
+         [&]
+         {
+             picker->searchText = "Row";
+             picker->refreshContent(true);
+         },
+         0},
+        {"a pack chosen", [&] { picker->getPackButton("p1")->triggerClick(); }, -1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        viewport.setViewPosition(0, 40);
+        ASSERT_EQ(viewport.getViewPositionY(), 40);
+        const int applied = picker->getRefreshesApplied();
+        c.action();
+        ASSERT_TRUE(
+            tessaly::test::dispatchUntil([&] { return picker->getRefreshesApplied() > applied; }, 5000));
+        ASSERT_TRUE(PickerRig::settle(*picker));
+        EXPECT_EQ(picker->listModel.selectedIndex, 50);
+        if (c.expectedY >= 0)
+            EXPECT_EQ(viewport.getViewPositionY(), c.expectedY);
+        else
+            EXPECT_TRUE(loadedRowShown());
+    }
 }
 
 TYPED_TEST(ContentPopupTest, TagMenusOfferTheCountsAndClearInCascade)

@@ -1,7 +1,8 @@
 // The distortion view on slot A's distortion of a processor prepared at
 // 48 kHz: its layout, type menu and family names, the tone cover, the display
 // choice kept per module, the band editor's drags and resets, the multiband
-// tabs, and the single-cycle picture against the node's own transfer.
+// tabs, and the single-cycle picture against the node's own transfer and the
+// family named above the type menu.
 
 #include "ui/UiTestSupport.h"
 #include "ui/effects/EffectViewTestSupport.h"
@@ -16,6 +17,7 @@
 #include "nodes/QXVMultiJorvinDistortionNode.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
+#include "support/DistortionSound.h"
 #include "support/MessageLoop.h"
 #include "support/UiDriver.h"
 #include "ui/effects/QXVMultiJorvinDistortionDisplays.h"
@@ -425,6 +427,46 @@ TEST_F(DistortionView, SingleCycleIsTheNodesTransfer)
             const float curve = drawn[i] + frac * (drawn[std::min(i + 1, w - 1)] - drawn[i]);
             EXPECT_NEAR(curve, out[n], 0.05f) << "phase " << k;
         }
+    }
+}
+
+// The single cycle of each family's first and last type, at full shape on
+// both sides, draws the family named above the type menu: the picture's cycle
+// (widened to 8192 points) drawn twice tells the family as the sound would
+// tell it (support/DistortionSound.h).
+TEST_F(DistortionView, TheSingleCycleDrawsTheFamilyNamedAboveTheMenu)
+{
+    namespace sound = tessaly::test::distortion_sound;
+    set("FiltersBypass", true);
+    set("MultiBandActive", false);
+    setParameter(Node::squash, 0.0f);
+    setParameter(Node::driveGain, 0.0f);
+    setParameter(Node::positiveShape, 1.0f);
+    setParameter(Node::negativeShape, 1.0f);
+    auto& display = *view->singleCycleDisplay;
+    constexpr int w = 8192;
+    display.setSize(w, display.getHeight());
+    std::vector<float> cycle(static_cast<size_t>(w));
+    for (int i = 0; i < w; ++i)
+        cycle[static_cast<size_t>(i)] =
+            std::sin(juce::MathConstants<float>::twoPi * static_cast<float>(i) / static_cast<float>(w));
+    const auto drawn = [&]
+    {
+        snapshotOf(display);
+        const float* s = display.getProcessedCycle().getReadPointer(0);
+        return std::vector<float>(s, s + w);
+    };
+    for (const int type : {0, 5, 6, 11, 12, 17, 18, 23, 24, 29})
+    {
+        view->positiveTypeDropdown->getDropdownBase().setSelectedId(type + 1, juce::sendNotificationSync);
+        view->negativeTypeDropdown->getDropdownBase().setSelectedId(type + 1, juce::sendNotificationSync);
+        render(std::vector<float>(512, 0.1f));
+        const auto first = drawn();
+        const auto second = drawn();
+        ASSERT_GT(display.getDrawnPublication(), 0u);
+        const auto reading = sound::read(cycle, first, second, 1.0);
+        EXPECT_EQ(sound::nameOf(sound::familyOf(reading)), view->positiveTypeName.toStdString())
+            << "type " << type << ": " << sound::describe(reading);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "managers/jobs/QXVThreadPoolManager.h"
 #include "managers/notices/QXVActionableIssueManager.h"
 #include "managers/notices/QXVIssues.h"
+#include "managers/requests/QXVRequestManager.h"
 #include "managers/requests/QXVUpdateIssues.h"
 #include "ui/instrument/QXVActionableIssueView.h"
 #include "ui/toolkit/QXVDrawingHelpers.h"
@@ -136,7 +137,8 @@ TEST_F(ActionableIssueViewTest, TheEmptyQueueShowsTheVersionCardWithOneCloseButt
     EXPECT_EQ(card.getBounds().getCentre(), juce::Point<int>(550, 295));
     const auto image = snapshotOf(*view);
     EXPECT_EQ(card.getShownTitle(), "Tessaly v" + getVersionText());
-    EXPECT_EQ(card.getShownText(), "You're up to date!");
+    // The instance's own check found no server set (it never says "up to date" then).
+    EXPECT_EQ(card.getShownText(), "No update server is set");
     ASSERT_EQ(card.getActionButtons().size(), 1u);
     auto& close = *card.getActionButtons()[0];
     EXPECT_EQ(close.getButtonText(), "Close");
@@ -162,7 +164,40 @@ TEST_F(ActionableIssueViewTest, TheEmptyQueueShowsTheVersionCardWithOneCloseButt
     ASSERT_TRUE(dispatchUntil([&] { return download->finished.load(); }, 2000));
     runMessageLoopFor(20);
     snapshotOf(*view);
-    EXPECT_EQ(card.getShownText(), "You're up to date!");
+    EXPECT_EQ(card.getShownText(), "No update server is set");
+}
+
+// The version card tells how far the update check got: "up to date" only after
+// an answer without a newer version, never while offline or without a server.
+TEST_F(ActionableIssueViewTest, TheVersionCardSaysUpToDateOnlyAfterTheCheckWasAnswered)
+{
+    auto* requests = pi()->getRequestManager();
+    ASSERT_NE(requests, nullptr);
+    EXPECT_EQ(requests->getUpdateCheckState(), QXVUpdateCheckState::noServer)
+        << "the instance's own check (the built-in address) has ended";
+    pi()->setGlobalSetting("LAST_KNOWN_VERSION", "2.3.0");
+    auto view = makeView();
+    const struct
+    {
+        QXVUpdateCheckState state;
+        const char* text;
+    } cases[] = {
+        {QXVUpdateCheckState::notRun, "Updates are not checked"},
+        {QXVUpdateCheckState::running, "Checking for updates..."},
+        {QXVUpdateCheckState::noServer, "No update server is set"},
+        {QXVUpdateCheckState::failed, "Could not check for updates"},
+        {QXVUpdateCheckState::upToDate, "You're up to date!"},
+        {QXVUpdateCheckState::newerVersion, "Tessaly v2.3.0 is available"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        requests->setUpdateCheckState(c.state);
+        post(QXVMessageNames::SHOW_ACTIONABLE_ISSUE_POPUP);
+        ASSERT_TRUE(view->isVisible());
+        snapshotOf(*view); // the texts are read as the card is drawn
+        EXPECT_EQ(view->getDisplayedPanel().getShownText(), c.text);
+    }
 }
 
 // Whatever repaints beneath the card repaints the card over it (a knob the

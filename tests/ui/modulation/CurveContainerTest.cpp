@@ -2,6 +2,7 @@
 // the layout), the tool preview and the curve preset bar.
 #include "CurveEditorFixture.h"
 
+#include "constants/QXVFonts.h"
 #include "core/QXVSupportFolders.h"
 #include "managers/session/QXVGlobalInfo.h"
 #include "ui/FileChooserHook.h"
@@ -85,6 +86,25 @@ TEST_F(CurveContainer, FirstUseSelectsTheMouseToolAndStoresModeAndSlope)
     EXPECT_TRUE(shown.contains("Slope")) << shown;
     EXPECT_TRUE(shown.contains("50%")) << shown;
     EXPECT_NEAR(look.textToValue("30%"), 0.3f, 1e-6f);
+}
+
+// The preset name is in the editor's label face (not the system's), and the
+// grid dropdowns hand the highlight to their look-and-feel as its label
+// colour while their numbers keep the light text colour.
+TEST_F(CurveContainer, ThePresetNameUsesTheLabelFontAndTheGridDropdownsTakeTheHighlight)
+{
+    auto c = make();
+    const auto& font = c->presetBar->nameButton->style->font;
+    EXPECT_EQ(font.getTypefaceName(), QXVFonts::inter10().getTypefaceName());
+    EXPECT_TRUE(font == QXVFonts::inter10()) << font.toString();
+    for (auto* dropdown :
+         {c->controlArea->horizontalGridDropdown.get(), c->controlArea->verticalGridDropdown.get()})
+    {
+        auto* look = dropdown->getDropdownLookAndFeel();
+        ASSERT_NE(look, nullptr);
+        EXPECT_EQ(look->labelColour.getARGB(), 0xff8d7affu);
+        EXPECT_EQ(look->textColour.getARGB(), 0xfff2f2f5u);
+    }
 }
 
 TEST_F(CurveContainer, ToolsSetTheirSlopeInvertMirrorsAndSettingsStayPerNode)

@@ -4,12 +4,14 @@
 
 namespace
 {
+using Family = QXVMultiJorvinDistortion::Family;
+
 int kindOf(int algorithm) noexcept
 {
-    return std::clamp(algorithm / 6, 0, 4);
+    return std::clamp(algorithm / QXVMultiJorvinDistortion::algorithmsPerFamily, 0,
+                      QXVMultiJorvinDistortion::numFamilies - 1);
 }
 
-// The family order of the kinds: 0 bit, 1 wavefold, 2 noise, 3 waveshape, 4 sample.
 template <typename Visit> void forEachObject(QXVDistortionPass& pass, Visit&& visit)
 {
     visit(pass.leftSummer);
@@ -76,34 +78,34 @@ void QXVMultiJorvinDistortion::selectStageAlgorithm(int p, int s) noexcept
     auto& stage = stages[static_cast<size_t>(s)];
     auto& pass = passes[static_cast<size_t>(p)];
     const auto i = static_cast<size_t>(s);
-    const int a = stage.algorithm;
-    stage.kind = kindOf(a);
+    stage.kind = kindOf(stage.algorithm);
+    const int index = stage.algorithm - stage.kind * algorithmsPerFamily;
     switch (stage.kind)
     {
-    case 0:
+    case Family::bitReduction:
         pass.bitStages[i].setAmount(stage.amount);
-        pass.bitStages[i].select(a);
+        pass.bitStages[i].select(index);
         break;
-    case 1:
+    case Family::wavefold:
         pass.wavefoldStages[i].setAmount(stage.amount);
-        pass.wavefoldStages[i].select(a - 6);
+        pass.wavefoldStages[i].select(index);
         break;
-    case 2:
+    case Family::noise:
         for (auto* noise : {&pass.leftNoise[i], &pass.rightNoise[i]})
         {
             noise->setAmount(stage.amount);
-            noise->variant = a - 12;
+            noise->variant = index;
         }
         break;
-    case 3:
+    case Family::waveshape:
         pass.waveshapeStages[i].setAmount(stage.amount);
-        pass.waveshapeStages[i].select(a - 18);
+        pass.waveshapeStages[i].select(index);
         break;
     default:
         for (auto* sample : {&pass.leftSample[i], &pass.rightSample[i]})
         {
             sample->setAmount(stage.amount);
-            sample->variant = a - 24;
+            sample->variant = index;
         }
         break;
     }
@@ -118,20 +120,20 @@ void QXVMultiJorvinDistortion::processStage(int p, int s) noexcept
     stage.right = held(stage.right);
     switch (stage.kind)
     {
-    case 0:
+    case Family::bitReduction:
         pass.bitStages[i].processStereo(stage.left, stage.right);
         break;
-    case 1:
+    case Family::wavefold:
         pass.wavefoldStages[i].processStereo(stage.left, stage.right);
         break;
-    case 2:
+    case Family::noise:
         pass.leftNoise[i].processSample(stage.left);
         pass.rightNoise[i].processSample(stage.right);
         break;
-    case 3:
+    case Family::waveshape:
         pass.waveshapeStages[i].processStereo(stage.left, stage.right);
         break;
-    case 4:
+    case Family::sampleReduction:
         pass.leftSample[i].processSample(stage.left);
         pass.rightSample[i].processSample(stage.right);
         break;

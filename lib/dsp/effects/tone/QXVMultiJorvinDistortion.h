@@ -16,7 +16,7 @@ struct QXVDistortionStage
     float amount = 0.0f;
     float left = 0.0f;
     float right = 0.0f;
-    int kind = 0; // 0 bit, 1 wavefold, 2 noise, 3 waveshape, 4 sample
+    int kind = 0; // the algorithm's QXVMultiJorvinDistortion::Family
 };
 
 // The objects of one pass: every family for each stage (only the selected one runs) and the joining summers.
@@ -41,7 +41,18 @@ struct QXVDistortionPass
 class QXVMultiJorvinDistortion : public QXVDSPBase<0>
 {
 public:
-    static constexpr int numAlgorithms = 30;
+    // The families of the algorithm numbers: algorithm = family * algorithmsPerFamily + index.
+    enum Family : int
+    {
+        bitReduction,
+        wavefold,
+        noise,
+        waveshape,
+        sampleReduction,
+        numFamilies
+    };
+    static constexpr int algorithmsPerFamily = 6;
+    static constexpr int numAlgorithms = numFamilies * algorithmsPerFamily;
     // Samples beyond this magnitude are held to it, so that infinite input stays finite.
     static constexpr float largestInput = 1.0e6f;
 
