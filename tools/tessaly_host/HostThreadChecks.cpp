@@ -20,6 +20,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -278,7 +280,10 @@ public:
                 done = true;
             });
         while (!done.load())
+        {
             juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+            runCallBetweenRounds();
+        }
         host.join();
         // What the instances left to the message loop (deferred work of theirs) runs out.
         juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
@@ -315,18 +320,37 @@ private:
     }
 
     //==========================================================================
-    // Runs `call` on the host's message thread and waits for it.
-    static void onMessageThread(const std::function<void()>& call)
+    // Runs `call` on the host's message thread between two rounds of its event
+    // loop, as a host runs its own work, and waits for it. Not as a message: a
+    // round calls each descriptor's callback that was ready when it began, and
+    // the VST3 hosting layer's run loop, deleted with the last instance inside
+    // one callback, is still named by the plug-in's callback later in that round.
+    void onMessageThread(const std::function<void()>& call)
     {
-        std::atomic<bool> done{false};
-        juce::MessageManager::callAsync(
-            [&]
-            {
-                call();
-                done = true;
-            });
-        while (!done.load())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::unique_lock<std::mutex> lock(betweenRoundsMutex);
+        betweenRoundsDone.wait(lock, [this] { return betweenRoundsCall == nullptr; });
+        betweenRoundsCall = call;
+        const auto ticket = ++betweenRoundsAsked;
+        betweenRoundsDone.wait(lock, [this, ticket] { return betweenRoundsRun >= ticket; });
+    }
+
+    // Message thread, outside any round: runs the call a host thread waits for.
+    void runCallBetweenRounds()
+    {
+        std::function<void()> call;
+        {
+            const std::lock_guard<std::mutex> lock(betweenRoundsMutex);
+            call = betweenRoundsCall;
+        }
+        if (call == nullptr)
+            return;
+        call();
+        {
+            const std::lock_guard<std::mutex> lock(betweenRoundsMutex);
+            betweenRoundsCall = nullptr;
+            ++betweenRoundsRun;
+        }
+        betweenRoundsDone.notify_all();
     }
 
     std::unique_ptr<EditorWindow> openEditor(juce::AudioPluginInstance& plugin, const juce::String& stage)
@@ -668,7 +692,8 @@ private:
         // framework assertion, so the host holds that thread's lock for it. The
         // VST3 one's instance owns a timer that hands values to the plug-in on the
         // host's message thread: destroyed on another thread, a tick already under
-        // way runs on freed memory, so the host deletes it on its message thread.
+        // way runs on freed memory, so the host deletes it on its message thread
+        // (between two rounds of its loop, see onMessageThread).
         std::unique_ptr<juce::MessageManagerLock> hostLock;
         if (!isVst3)
             hostLock = std::make_unique<juce::MessageManagerLock>();
@@ -1121,6 +1146,11 @@ private:
     int lockEdgeRounds;
     // The host's own lock, as a host's dispatch mutex.
     std::mutex hostMutex;
+    // The call a host thread waits for the message thread to run between rounds.
+    std::mutex betweenRoundsMutex;
+    std::condition_variable betweenRoundsDone;
+    std::function<void()> betweenRoundsCall;
+    std::uint64_t betweenRoundsAsked = 0, betweenRoundsRun = 0;
     Watchdog watchdog;
     Report report;
     juce::AudioPluginFormatManager formats;
