@@ -31,7 +31,7 @@ constexpr int numTimeWarpModes = 23;     // the wave effects, 0 "None" to 22
 constexpr int numSpectralWarpModes = 28; // the warp effects, 0 "None" to 27
 constexpr int numTuningModes = 4;        // played note, fixed note, ratio, scale note
 constexpr int maxVoiceCount = 40;        // the voice pool
-constexpr int highestNote = 127;
+constexpr int highestRootNote = 11;      // a pitch class: semitones above middle C
 constexpr int highestSubRangeWrapNote = 115;
 constexpr int highestSourceTempo = 999; // 0: no tempo factor
 
@@ -121,7 +121,7 @@ QXVStateKeyTable makeStateKeys()
     const QXVStateKey rest[] = {
         textStateKey("GranularSampleName", {}),
         textStateKey("GranularSampleUUID", {}),
-        count("GranularSampleRootNote", 0, 0, highestNote),
+        count("GranularSampleRootNote", 0, 0, highestRootNote),
         choice("GranularTuningMode", 0, numTuningModes),
         choice("GranularPlaybackMode", 0, 7),       // free, then three playhead modes twice (with edge fades)
         choice("GranularGrainDirectionMode", 0, 3), // forward, backward, random
@@ -136,7 +136,7 @@ QXVStateKeyTable makeStateKeys()
 
         textStateKey("SamplerSampleName", {}),
         textStateKey("SamplerSampleUUID", {}),
-        count("SamplerSampleRootNote", 0, 0, highestNote),
+        count("SamplerSampleRootNote", 0, 0, highestRootNote),
         choice("SamplerTuningMode", 0, numTuningModes),
         boolStateKey("SamplerSyncStandardAndLoopPhases", true),
         boolStateKey("SamplerReverse", false),

@@ -73,7 +73,8 @@ public:
     void applyStateTree(bool isSessionLoad) override;
     // Brings a state of an older version (the applied preset's) up to date:
     // settings that were absent or meant something else then are written as
-    // that version sounded; then the control rate reaches the voices and the
+    // that version sounded, and a sample root note outside 0 to 11 as its
+    // pitch class; then the control rate reaches the voices and the
     // parameters take the ranges the state selects. Message thread.
     void upgradeState(bool fromHostState);
 

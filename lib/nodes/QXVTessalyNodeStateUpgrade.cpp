@@ -2,11 +2,36 @@
 
 #include "constants/QXVDefaultContent.h"
 #include "constants/QXVSettingsKeys.h"
+#include "constants/QXVSynthKeys.h"
 #include "managers/presets/QXVPresetManager.h"
 #include "services/QXVProcessorInterface.h"
 
+#include <cmath>
+#include <optional>
+
 namespace
 {
+constexpr double semitonesPerOctave = 12.0;
+
+// What a stored root note becomes, or nothing when it is a whole number of
+// the row's range already. A number outside it becomes its pitch class (after
+// the truncation every int read makes); what is no number becomes what the
+// row reads it as.
+std::optional<int> repairedRootNote(const juce::var& stored, const QXVStateKey& row)
+{
+    jassert(row.minimum == 0.0 && row.maximum == semitonesPerOctave - 1.0);
+    const auto number = QXVSettingRules::numericValue(stored);
+    if (!number)
+        return static_cast<int>(readStateValue(&stored, row));
+    const double whole = std::trunc(*number);
+    if (whole == *number && whole >= row.minimum && whole <= row.maximum)
+        return std::nullopt;
+    double pitchClass = std::fmod(whole, semitonesPerOctave);
+    if (pitchClass < 0.0)
+        pitchClass += semitonesPerOctave;
+    return static_cast<int>(pitchClass);
+}
+
 // The version of the state being applied ("0.0.0" for a preset without one);
 // with no preset manager, the newest version, so that no version repair runs.
 juce::String appliedVersion(QXVProcessorInterface* processor)
@@ -75,6 +100,26 @@ void QXVTessalyNode::upgradeState(bool fromHostState)
         // Host projects before 2.1.0 sent the incoming MIDI to the plug-in's MIDI output.
         if (absent("OutputProcessedMidi"))
             set("OutputProcessedMidi", !(fromHostState && olderThan("2.1.0")));
+
+        // A root note is a pitch class, the Root control's 0 to 11, in any version.
+        // Earlier builds stored a factory sample's MIDI note there, which played it
+        // octaves low; the samples lie in the middle octave, so the pitch class
+        // plays them at their keys. Written back, so the editor shows what plays.
+        for (const auto key : {QXVSynthKeys::GranularSampleRootNote, QXVSynthKeys::SamplerSampleRootNote})
+        {
+            const auto& row = cachedState.getKeys()[static_cast<size_t>(key)];
+            const auto* stored = state.getPropertyPointer(row.id);
+            if (stored == nullptr)
+                continue;
+            const auto root = repairedRootNote(*stored, row);
+            if (!root)
+                continue;
+            if (processorInterface != nullptr)
+                processorInterface->log()
+                    << QXVLogLevel::INFO << "Synth state: " << row.id.toString() << " held "
+                    << stored->toString().quoted() << ", no root note of 0 to 11; now " << *root;
+            state.setProperty(row.id, *root, nullptr);
+        }
     }
 
     // The content the state names: without this a project or preset playing another

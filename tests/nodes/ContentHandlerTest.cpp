@@ -1,27 +1,33 @@
 // The synth's content handler on the product's engine: wavetables and samples
 // read from fixture files and records, handed to the voices at the next
 // block, the state it writes, the messages and issues of each outcome, rate
-// conversion at every prepare, and the audio thread's part of an install.
+// conversion at every prepare, the audio thread's part of an install, and the
+// root notes of restored states.
 
 #include "managers/content/ContentTestSupport.h"
 
 #include "TessalyAudioProcessor.h"
 #include "constants/QXVDefaultContent.h"
 #include "constants/QXVMessageNames.h"
+#include "constants/QXVSynthKeys.h"
 #include "graph/QXVAudioGraphManager.h"
 #include "managers/content/QXVContentLoadFailures.h"
 #include "managers/notices/QXVActionableIssueManager.h"
 #include "managers/notices/QXVIssues.h"
+#include "managers/presets/QXVPresetActions.h"
+#include "managers/presets/QXVPresetManager.h"
 #include "nodes/QXVTessalyNode.h"
 #include "support/AllocationCounter.h"
 #include "support/MessageLoop.h"
 #include "support/ScopedTestFolders.h"
+#include "support/SpectrumMeasure.h"
 
 #include <gtest/gtest.h>
 
 #include <soxr.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 
 using namespace tessaly::test;
@@ -103,15 +109,34 @@ struct Rig
     }
 
     // A factory sample in the factory folder, its record in the database.
-    QXVDBSample factorySample(int keyRoot, int bpm)
+    QXVDBSample factorySample(int keyRoot, int bpm,
+                              const juce::AudioBuffer<float>& audio = sineAudio(1, 4000, 20.0))
     {
         auto record = sampleRecord(factoryUuid, "Factory Loop", true, "content_folder");
         record.key_root = keyRoot;
         record.bpm = bpm;
         const auto file = processor->getBackendContentManager()->getSampleContentFile(factoryUuid, 0);
-        EXPECT_TRUE(writeBytes(file, wavBytes(sineAudio(1, 4000, 20.0), 44100.0), true));
+        EXPECT_TRUE(writeBytes(file, wavBytes(audio, 44100.0), true));
         EXPECT_TRUE(records().upsertRecord(record).value_or(false));
         return record;
+    }
+
+    // The synth's first output channel over `length` samples, the note held from the start.
+    std::vector<double> play(int note, int length, int block = 256)
+    {
+        midi.addEvent(juce::MidiMessage::noteOn(1, note, 0.8f), 0);
+        std::vector<double> out;
+        juce::AudioBuffer<float> buffer(synth().getTotalNumOutputChannels(), block);
+        while (static_cast<int>(out.size()) < length)
+        {
+            buffer.clear();
+            synth().processBlock(buffer, midi);
+            midi.clear();
+            out.insert(out.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + block);
+        }
+        midi.addEvent(juce::MidiMessage::noteOff(1, note), 0);
+        render(8, block);
+        return out;
     }
 
     juce::var state(const char* key) { return synth().nodeState.getProperty(key); }
@@ -541,4 +566,151 @@ TEST(ContentHandler, ARestoredStateInstallsTheWavetableItNames)
     EXPECT_EQ(rig.content().getRecords().wavetable1.uuid,
               QXVDefaultContent::defaultWavetableUuid().toStdString());
     EXPECT_EQ(rig.state("Wavetable1UUID").toString(), QXVDefaultContent::defaultWavetableUuid());
+}
+
+namespace
+{
+constexpr double middleC = 261.6255653005986;
+
+// A factory sample that sounds middle C, two seconds at 44.1 kHz.
+juce::AudioBuffer<float> middleCTone()
+{
+    constexpr int length = 88200;
+    return sineAudio(1, length, middleC * length / 44100.0);
+}
+
+// The strongest partial of a steady tone: its pitch.
+double pitchOf(const std::vector<double>& signal, double rate)
+{
+    const auto m = spectrum::magnitudes(signal, false, 4);
+    const double binHz = rate / static_cast<double>(m.size() * 2 - 2);
+    return spectrum::peakBetween(m, binHz, 20.0, rate / 2.0 - 100.0);
+}
+
+double frequencyOfNote(int note)
+{
+    return 440.0 * std::pow(2.0, (note - 69) / 12.0);
+}
+
+// The log's lines since `from` that name the key, its old and its new value.
+int rootNoteLines(int from, const char* key, const juce::String& old, int now)
+{
+    int lines = 0;
+    for (const auto& line : juce::StringArray::fromLines(ScopedTestFolders::readLog().substring(from)))
+        lines +=
+            line.contains(key) && line.contains(old.quoted()) && line.endsWith("now " + juce::String(now))
+                ? 1
+                : 0;
+    return lines;
+}
+} // namespace
+
+// Earlier builds stored a factory sample's MIDI note as its root note (60 for
+// one rendered at middle C, 72 for one an octave higher, since moved to the
+// middle octave). A project saved so and opened by a new instance plays each
+// sample at its key again, and the editor's Root control shows what plays.
+TEST(ContentHandler, AProjectHoldingASamplesMidiNoteAsItsRootPlaysItAtItsKey)
+{
+    Rig rig;
+    rig.prepare(44100.0);
+    const auto record = rig.factorySample(1, 0, middleCTone());
+    ASSERT_TRUE(rig.content().setDBSamplerSample(record, true));
+    ASSERT_TRUE(rig.content().setDBGranularSample(record, true));
+    auto* state = &rig.synth().nodeState;
+    state->setProperty("Wavetable1Active", false, nullptr);
+    state->setProperty("SamplerSampleRootNote", 60, nullptr);
+    state->setProperty("GranularSampleRootNote", 72, nullptr);
+    juce::MemoryBlock project;
+    rig.processor->getStateInformation(project);
+
+    rig.processor.reset();
+    rig.processor = std::make_unique<TessalyAudioProcessor>();
+    runMessageLoopFor(20);
+    const int logged = ScopedTestFolders::readLog().length();
+    rig.processor->setStateInformation(project.getData(), static_cast<int>(project.getSize()));
+    ASSERT_TRUE(dispatchUntil(
+        [&rig]
+        {
+            const auto records = rig.content().getRecords();
+            return records.samplerSample.uuid == factoryUuid && records.granularSample.uuid == factoryUuid;
+        },
+        5000));
+
+    state = &rig.synth().nodeState;
+    EXPECT_TRUE(state->getProperty("SamplerSampleRootNote").equalsWithSameType(0));
+    EXPECT_TRUE(state->getProperty("GranularSampleRootNote").equalsWithSameType(0));
+    EXPECT_EQ(rootNoteLines(logged, "SamplerSampleRootNote", "60", 0), 1);
+    EXPECT_EQ(rootNoteLines(logged, "GranularSampleRootNote", "72", 0), 1);
+
+    // The Root moved in the editor, then the host's undo: the project applied again in place.
+    state->setProperty("SamplerSampleRootNote", 5, nullptr);
+    const int again = ScopedTestFolders::readLog().length();
+    rig.processor->setStateInformation(project.getData(), static_cast<int>(project.getSize()));
+    EXPECT_TRUE(state->getProperty("SamplerSampleRootNote").equalsWithSameType(0));
+    EXPECT_TRUE(state->getProperty("GranularSampleRootNote").equalsWithSameType(0));
+    EXPECT_EQ(rootNoteLines(again, "SamplerSampleRootNote", "60", 0), 1);
+
+    rig.prepare(44100.0);
+    constexpr int note = 67;
+    for (const char* source : {"SamplerActive", "GranularActive"})
+    {
+        state->setProperty("SamplerActive", juce::String(source) == "SamplerActive", nullptr);
+        state->setProperty("GranularActive", juce::String(source) == "GranularActive", nullptr);
+        const auto played = rig.play(note, 4096 + 32768);
+        const std::vector<double> held(played.begin() + 4096, played.end());
+        const double found = pitchOf(held, 44100.0);
+        EXPECT_NEAR(spectrum::cents(found, frequencyOfNote(note)), 0.0, 50.0)
+            << source << ": note " << note << " sounds " << found << " Hz";
+    }
+}
+
+// A stored root note is outside input: a whole number of 0 to 11 stays as
+// stored (a restored project holds it as text), any other number becomes its
+// pitch class, and what is no number becomes C; each change is logged.
+TEST(ContentHandler, APresetsRootNoteOutsideTheOctaveLoadsAsItsPitchClass)
+{
+    const struct
+    {
+        juce::var stored;
+        int root;
+        bool kept;
+    } cases[] = {{-1, 11, false},  {0, 0, true},
+                 {11, 11, true},   {12, 0, false},
+                 {60, 0, false},   {127, 7, false},
+                 {"7", 7, true},   {4.5, 4, false},
+                 {"C#", 0, false}, {std::numeric_limits<double>::quiet_NaN(), 0, false}};
+    Rig rig;
+    const auto record = rig.factorySample(1, 0);
+    ASSERT_TRUE(rig.content().setDBSamplerSample(record, true));
+    ASSERT_TRUE(rig.content().setDBGranularSample(record, true));
+    auto& actions = rig.processor->getPresetManager()->getPresetActions();
+    auto& state = rig.synth().nodeState;
+    for (const auto& c : cases)
+    {
+        const auto stored = c.stored.toString();
+        SCOPED_TRACE(stored.toStdString());
+        juce::ValueTree preset;
+        actions.createPresetState(preset, false);
+        auto section = preset.getChildWithName("App_State")
+                           .getChildWithName("Node_Properties")
+                           .getChildWithName(state.getType());
+        ASSERT_TRUE(section.isValid());
+        section.setProperty("SamplerSampleRootNote", c.stored, nullptr);
+        section.setProperty("GranularSampleRootNote", c.stored, nullptr);
+        const int logged = ScopedTestFolders::readLog().length();
+        actions.applyPresetState(preset, false, {}, "Earlier", "NA", "User");
+
+        for (const char* key : {"SamplerSampleRootNote", "GranularSampleRootNote"})
+        {
+            const auto now = state.getProperty(key);
+            EXPECT_EQ(static_cast<int>(now), c.root) << key;
+            if (c.kept)
+                EXPECT_TRUE(now.equalsWithSameType(c.stored)) << key << " is kept as stored";
+            else
+                EXPECT_TRUE(now.isInt()) << key;
+            EXPECT_EQ(rootNoteLines(logged, key, stored, c.root), c.kept ? 0 : 1) << key;
+        }
+        EXPECT_EQ(rig.synth().getStateInt(QXVSynthKeys::SamplerSampleRootNote), c.root);
+        EXPECT_EQ(rig.synth().getStateInt(QXVSynthKeys::GranularSampleRootNote), c.root);
+    }
 }

@@ -97,7 +97,7 @@ class SamplerPitch : public ::testing::TestWithParam<SamplerPitchCase>
 {
 };
 
-// A 1 kHz sine sample at root 0 sounds at the note's distance from note 60.
+// A 1 kHz sine sample sounds at the note's distance from note 60 plus the root.
 TEST_P(SamplerPitch, FollowsTheNoteAgainstTheRoot)
 {
     const auto c = GetParam();
@@ -115,7 +115,7 @@ TEST_P(SamplerPitch, FollowsTheNoteAgainstTheRoot)
 
 INSTANTIATE_TEST_SUITE_P(Cases, SamplerPitch,
                          ::testing::Values(SamplerPitchCase{60, 0, 1000.0}, SamplerPitchCase{72, 0, 2000.0},
-                                           SamplerPitchCase{60, 12, 500.0}));
+                                           SamplerPitchCase{55, 7, 500.0}));
 
 // The sampler's level: a one-shot sine at 0 dB through the pan law, the
 // sampler gain and the amp envelope's headroom, constant while it plays, then
