@@ -34,6 +34,25 @@ bool isMessageThreadOrLocked() noexcept
     return mm != nullptr && mm->currentThreadHasLockedMessageManager();
 }
 
+// The framework's lock of one bounded wait, carried by a message of its own.
+// The framework's delivery of the lock's message marks the lock as gained and
+// only then wakes the waiting thread. A wait whose time runs out just then is
+// woken by its abort instead, finds the lock gained and takes it, and its
+// thread may let the lock go while that delivery still writes to it (the wake
+// it signals). So the thread that got the lock never destroys it: it posts this
+// message once it has let the lock go, and the message thread, which ends one
+// delivery before it starts the next, drops the message (and the lock) only
+// after the delivery that named the lock. A lock that was not gained is no
+// longer named by its message (the framework clears that under the delivery's
+// own lock) and goes with its wait. Any thread; dropped on the message thread.
+class QXVBoundedMessageLock::WaitLock final : public juce::MessageManager::MessageBase
+{
+public:
+    void messageCallback() override {}
+
+    juce::MessageManager::Lock lock;
+};
+
 namespace
 {
 using SteadyClock = std::chrono::steady_clock;
@@ -92,6 +111,14 @@ public:
                     waits.end());
     }
 
+    // A gained lock whose message could not be posted (the message loop has
+    // quit): kept until the library goes, when no delivery runs any more.
+    void keepUntilUnload(juce::MessageManager::MessageBase::Ptr lock)
+    {
+        const std::lock_guard<std::mutex> guard(mutex);
+        unposted.push_back(std::move(lock));
+    }
+
 private:
     struct Wait
     {
@@ -120,6 +147,9 @@ private:
         wake.notify_all();
         if (thread.joinable())
             thread.join();
+        const std::lock_guard<std::mutex> guard(mutex);
+        unposted.clear();
+        unposted.shrink_to_fit();
     }
 
     void run()
@@ -161,6 +191,7 @@ private:
     std::mutex mutex;
     std::condition_variable wake;
     std::vector<Wait> waits;
+    std::vector<juce::MessageManager::MessageBase::Ptr> unposted;
     std::thread thread;
     std::uint64_t lastId = 0;
     bool running = false;
@@ -204,6 +235,8 @@ QXVBoundedMessageLock::QXVBoundedMessageLock(int timeoutMs)
     }
 
     timeoutMs = std::max(0, timeoutMs);
+    waitLock = new WaitLock();
+    auto& lock = waitLock->lock;
     auto& watcher = LockWaitWatcher::instance();
     const auto ticket = watcher.watch(lock, SteadyClock::now() + std::chrono::milliseconds(timeoutMs));
     bool gained = false;
@@ -225,7 +258,11 @@ QXVBoundedMessageLock::~QXVBoundedMessageLock()
 {
     if (held)
         --boundedLocksHeld;
-    if (entered)
-        lock.exit();
+    if (!entered)
+        return;
+    waitLock->lock.exit();
+    // The message thread drops the lock after the delivery that named it (see WaitLock).
+    if (!waitLock->post())
+        LockWaitWatcher::instance().keepUntilUnload(waitLock.get());
 }
 } // namespace qxv

@@ -18,7 +18,8 @@ void markWorkerThread() noexcept;
 // thread whose lock would never come (its message thread waiting on that very
 // thread); after `timeoutMs` the wait ends without the lock and the caller
 // takes another road. A thread that already holds the lock (or is the message
-// thread) holds it at once.
+// thread) holds it at once. The framework's lock object of a wait lives apart
+// from this one and may outlive it for a moment (see WaitLock). Any thread.
 class QXVBoundedMessageLock
 {
 public:
@@ -31,7 +32,8 @@ public:
     QXVBoundedMessageLock& operator=(const QXVBoundedMessageLock&) = delete;
 
 private:
-    juce::MessageManager::Lock lock;
+    class WaitLock;
+    juce::ReferenceCountedObjectPtr<WaitLock> waitLock;
     bool entered = false;
     bool held = false;
 };

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -166,4 +168,75 @@ TEST_F(BoundedMessageLock, AWorkerThreadActsForTheMessageThreadOnlyWhileItHoldsT
     EXPECT_TRUE(afterNested);
     EXPECT_FALSE(after);
     EXPECT_TRUE(qxv::isMessageThreadOrLocked()) << "the test's own thread is the message thread";
+}
+
+namespace
+{
+// A bounded lock in storage of the test's own, zeroed before it is made and
+// again as soon as it is gone, so that anything written into it afterwards
+// (by the message thread still delivering the lock's message) shows.
+struct WatchedStorage
+{
+    alignas(qxv::QXVBoundedMessageLock) unsigned char bytes[sizeof(qxv::QXVBoundedMessageLock)] = {};
+
+    bool untouched() const
+    {
+        return std::all_of(std::begin(bytes), std::end(bytes), [](unsigned char b) { return b == 0; });
+    }
+};
+} // namespace
+
+// The message thread busy for about the bound, then running its loop: many
+// waits, started together, end at their time while the message thread
+// delivers their messages one after another, so that some wait's time runs out
+// as its own message arrives. The stall follows the edge: longer after a round
+// in which a wait got the lock, shorter after one whose waits all timed out, by
+// a step that halves at each turn down to 10 us. No delivery writes into a lock
+// once the thread that waited for it let it go.
+TEST_F(BoundedMessageLock, NoDeliveryWritesIntoALockWhoseWaitEndedAtItsBound)
+{
+    constexpr int timeoutMs = 5;
+    constexpr int rounds = 300;
+    constexpr int waitsPerRound = 64;
+    double stallUs = timeoutMs * 1000.0, stepUs = 500.0;
+    int roundsLocked = 0, roundsTimedOut = 0, written = 0;
+    bool lastLocked = false;
+    for (int round = 0; round < rounds; ++round)
+    {
+        std::vector<WatchedStorage> storage(waitsPerRound);
+        std::atomic<int> done{0};
+        std::atomic<int> locked{0};
+        std::vector<std::thread> waits;
+        for (auto& s : storage)
+            waits.emplace_back(
+                [&s, &done, &locked]
+                {
+                    auto* lock = new (s.bytes) qxv::QXVBoundedMessageLock(timeoutMs);
+                    if (lock->isLocked())
+                        ++locked;
+                    lock->~QXVBoundedMessageLock();
+                    std::fill(std::begin(s.bytes), std::end(s.bytes), 0);
+                    ++done;
+                });
+        std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long>(stallUs)));
+        ASSERT_TRUE(tessaly::test::dispatchUntil([&] { return done.load() == waitsPerRound; }, 10000));
+        for (auto& w : waits)
+            w.join();
+        // Every message of the round delivered: a call posted after them has run.
+        std::atomic<bool> drained{false};
+        juce::MessageManager::callAsync([&] { drained = true; });
+        ASSERT_TRUE(tessaly::test::dispatchUntil([&] { return drained.load(); }, 10000));
+        for (const auto& s : storage)
+            written += s.untouched() ? 0 : 1;
+        const bool anyLocked = locked.load() > 0;
+        (anyLocked ? roundsLocked : roundsTimedOut) += 1;
+        if (round > 0 && anyLocked != lastLocked)
+            stepUs = std::max(10.0, stepUs / 2.0);
+        lastLocked = anyLocked;
+        stallUs = std::max(0.0, stallUs + (anyLocked ? stepUs : -stepUs));
+    }
+    // The rounds kept to the edge: some got the lock, some did not.
+    EXPECT_GT(roundsLocked, rounds / 10);
+    EXPECT_GT(roundsTimedOut, rounds / 10);
+    EXPECT_EQ(written, 0) << "locks written to by a delivery after they were gone";
 }

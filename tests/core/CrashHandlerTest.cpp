@@ -1,5 +1,6 @@
 #include "core/LogTestSupport.h"
 #include "core/QXVCrashHandler.h"
+#include "core/QXVServiceTicker.h"
 #include "managers/session/QXVLogger.h"
 #include "support/ScopedTestFolders.h"
 
@@ -7,11 +8,13 @@
 
 #include <ostream>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
@@ -37,6 +40,52 @@ void preventCoreFiles()
     const rlimit noCore{0, 0};
     ::setrlimit(RLIMIT_CORE, &noCore);
     ::alarm(30);
+}
+
+// The names of this process's threads.
+std::vector<std::string> threadsOfThisProcess()
+{
+    std::vector<std::string> names;
+    if (DIR* tasks = ::opendir("/proc/self/task"))
+    {
+        while (const dirent* entry = ::readdir(tasks))
+            if (entry->d_name[0] != '.')
+                names.push_back(juce::File("/proc/self/task")
+                                    .getChildFile(entry->d_name)
+                                    .getChildFile("comm")
+                                    .loadFileAsString()
+                                    .trim()
+                                    .toStdString());
+        ::closedir(tasks);
+    }
+    return names;
+}
+
+std::string namesOf(const std::vector<std::string>& threads)
+{
+    std::string text;
+    for (const auto& name : threads)
+        text += (text.empty() ? "" : ", ") + name;
+    return text;
+}
+
+// The death tests fork without exec, and the child has only the forking
+// thread: a lock another thread held at the fork (the framework's, the C
+// library's, one of ours) stays held in the child for good, and the child's
+// report waits for it until its alarm. The processor interface's bus starts
+// the service ticker, whose waker thread is then the only other thread: it is
+// stopped, and the fork waits until no other thread is left (true once none is).
+bool leaveOnlyThisThread()
+{
+    QXVServiceTicker::shutDownForTesting();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (threadsOfThisProcess().size() > 1)
+    {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 } // namespace
 
@@ -256,6 +305,7 @@ TEST_F(CrashHandlerInstall, OurOwnActionPutBackByOthersIsNotChainedTo)
         ::raise(SIGBUS);
         std::_Exit(0);
     };
+    ASSERT_TRUE(leaveOnlyThisThread()) << namesOf(threadsOfThisProcess());
     EXPECT_EXIT(child(), ::testing::KilledBySignal(SIGBUS), "");
     ::sigaction(SIGBUS, &original, nullptr);
 }
@@ -477,6 +527,7 @@ protected:
 TEST_P(CrashReport, ChildDiesByTheSameSignalAfterWritingTheBanner)
 {
     const auto& c = GetParam();
+    ASSERT_TRUE(leaveOnlyThisThread()) << namesOf(threadsOfThisProcess());
     EXPECT_EXIT(crashWithReportsOn(processor, c.fault), ::testing::KilledBySignal(c.signal), "");
 
     const auto banner = findCrashBanner();
@@ -566,6 +617,7 @@ TEST_F(CrashChain, PreviousHandlerRunsAfterTheBanner)
             installPrevious(c.withInfo);
             crashWithReportsOn(processor, writeThroughNull);
         };
+        ASSERT_TRUE(leaveOnlyThisThread()) << namesOf(threadsOfThisProcess());
         EXPECT_EXIT(child(), ::testing::ExitedWithCode(c.exitCode), "previous handler ran");
         const auto banner = findCrashBanner();
         EXPECT_EQ(banner.exception, "Exception: 0xc0000005 (ACCESS_VIOLATION)");
@@ -585,6 +637,7 @@ TEST_F(CrashChain, ASecondFaultWritesNoSecondBanner)
         ::sigaction(SIGSEGV, &action, nullptr);
         crashWithReportsOn(processor, writeThroughNull);
     };
+    ASSERT_TRUE(leaveOnlyThisThread()) << namesOf(threadsOfThisProcess());
     EXPECT_EXIT(child(), ::testing::KilledBySignal(SIGABRT), "");
 
     const auto log = ScopedTestFolders::readLog();
@@ -630,6 +683,7 @@ TEST_F(CrashChain, BannerReachesTheFileThatReplacedTheOneOpenedAtInstall)
             c.afterTheLogger(processor);
             writeThroughNull();
         };
+        ASSERT_TRUE(leaveOnlyThisThread()) << namesOf(threadsOfThisProcess());
         EXPECT_EXIT(child(), ::testing::KilledBySignal(SIGSEGV), "");
         EXPECT_LT(getLogFile().getSize(), 2 * 1024 * 1024);
         EXPECT_EQ(findCrashBanner().exception, "Exception: 0xc0000005 (ACCESS_VIOLATION)");

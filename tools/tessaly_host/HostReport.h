@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <execinfo.h>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -125,14 +126,28 @@ inline juce::StringArray errorLinesOf(const juce::StringArray& lines, int& unrea
 
 inline char crashStage[256] = "start-up";
 
+// The stage and the crashing thread's frames (each module with its offset, for
+// addr2line), written without allocating.
 inline void onFatalSignal(int sig)
 {
     const char* prefix = "\n[FAIL] crashed (signal) during stage: ";
     [[maybe_unused]] auto r1 = ::write(STDOUT_FILENO, prefix, std::strlen(prefix));
     [[maybe_unused]] auto r2 = ::write(STDOUT_FILENO, crashStage, strnlen(crashStage, sizeof(crashStage)));
     [[maybe_unused]] auto r3 = ::write(STDOUT_FILENO, "\n", 1);
+    void* frames[64];
+    ::backtrace_symbols_fd(frames, ::backtrace(frames, 64), STDOUT_FILENO);
     std::signal(sig, SIG_DFL);
     std::raise(sig);
+}
+
+// Installs onFatalSignal for the fatal signals, with the unwinder loaded now
+// rather than inside the handler.
+inline void reportFatalSignals()
+{
+    void* frames[2];
+    ::backtrace(frames, 2);
+    for (const int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+        std::signal(sig, onFatalSignal);
 }
 
 class Watchdog

@@ -9,6 +9,7 @@
 
 #include "EditorWalk.h"
 #include "HostReport.h"
+#include "RawVst2Module.h"
 #include "StandardErrorCapture.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -19,6 +20,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -213,6 +216,13 @@ public:
 };
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
+// The VST2 effect behind a hosted instance.
+struct EffectOf : juce::ExtensionsVisitor
+{
+    void visitVSTClient(const VSTClient& client) override { effect = client.getAEffectPtr(); }
+    void* effect = nullptr;
+};
+
 // The VST3 component behind a hosted instance.
 struct ComponentOf : juce::ExtensionsVisitor
 {
@@ -226,8 +236,10 @@ struct ComponentOf : juce::ExtensionsVisitor
 class HostThreadChecks
 {
 public:
-    HostThreadChecks(const juce::File& file, bool vst3, int stageTimeoutSeconds, bool editorCases)
-        : pluginFile(file), isVst3(vst3), withEditorCases(editorCases), watchdog(stageTimeoutSeconds)
+    HostThreadChecks(const juce::File& file, bool vst3, int stageTimeoutSeconds, bool editorCases,
+                     int edgeRounds = 0)
+        : pluginFile(file), isVst3(vst3), withEditorCases(editorCases), lockEdgeRounds(edgeRounds),
+          watchdog(stageTimeoutSeconds)
     {
         if (isVst3)
             formats.addFormat(new juce::VST3PluginFormat());
@@ -261,11 +273,17 @@ public:
         std::thread host(
             [&]
             {
-                runOnHostThread();
+                if (lockEdgeRounds > 0)
+                    checkStateAtTheEdgeOfTheLockBound();
+                else
+                    runOnHostThread();
                 done = true;
             });
         while (!done.load())
+        {
             juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+            runCallBetweenRounds();
+        }
         host.join();
         // What the instances left to the message loop (deferred work of theirs) runs out.
         juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
@@ -302,18 +320,37 @@ private:
     }
 
     //==========================================================================
-    // Runs `call` on the host's message thread and waits for it.
-    static void onMessageThread(const std::function<void()>& call)
+    // Runs `call` on the host's message thread between two rounds of its event
+    // loop, as a host runs its own work, and waits for it. Not as a message: a
+    // round calls each descriptor's callback that was ready when it began, and
+    // the VST3 hosting layer's run loop, deleted with the last instance inside
+    // one callback, is still named by the plug-in's callback later in that round.
+    void onMessageThread(const std::function<void()>& call)
     {
-        std::atomic<bool> done{false};
-        juce::MessageManager::callAsync(
-            [&]
-            {
-                call();
-                done = true;
-            });
-        while (!done.load())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::unique_lock<std::mutex> lock(betweenRoundsMutex);
+        betweenRoundsDone.wait(lock, [this] { return betweenRoundsCall == nullptr; });
+        betweenRoundsCall = call;
+        const auto ticket = ++betweenRoundsAsked;
+        betweenRoundsDone.wait(lock, [this, ticket] { return betweenRoundsRun >= ticket; });
+    }
+
+    // Message thread, outside any round: runs the call a host thread waits for.
+    void runCallBetweenRounds()
+    {
+        std::function<void()> call;
+        {
+            const std::lock_guard<std::mutex> lock(betweenRoundsMutex);
+            call = betweenRoundsCall;
+        }
+        if (call == nullptr)
+            return;
+        call();
+        {
+            const std::lock_guard<std::mutex> lock(betweenRoundsMutex);
+            betweenRoundsCall = nullptr;
+            ++betweenRoundsRun;
+        }
+        betweenRoundsDone.notify_all();
     }
 
     std::unique_ptr<EditorWindow> openEditor(juce::AudioPluginInstance& plugin, const juce::String& stage)
@@ -500,6 +537,123 @@ private:
     }
 
     //==========================================================================
+    // The plug-in's state calls wait for its message thread for a bounded time
+    // (stateLockBoundMs). With the editor open the plug-in's messages are
+    // delivered on the host's message thread, which here is busy for about that
+    // time while a host thread reads the state (VST2: reads and restores in
+    // turn, through the effect's dispatcher, since the hosting layer's own
+    // lock around each call would hold the plug-in's idle calls, which deliver
+    // its messages, until the call ended; the VST3 wrapper takes restores on
+    // the host's message thread only, once that thread delivers its messages),
+    // so that the wait's time runs out
+    // about as the plug-in's message is delivered. The busy spell follows the
+    // edge: longer after a call that got the message thread, shorter after one
+    // that ended by its time (the plug-in logs that), by a step that halves at
+    // each turn down to 20 us. Every round survives, and both outcomes come up.
+    void checkStateAtTheEdgeOfTheLockBound()
+    {
+        const juce::String name = "lock-edge";
+        auto plugin = make(name + ".instance");
+        if (plugin == nullptr)
+            return;
+        auto window = openEditor(*plugin, name);
+        if (window == nullptr || !window->isOpen())
+        {
+            closeEditor(window);
+            timedDelete(plugin, name + ".delete");
+            return;
+        }
+        const auto chunk = isVst3 ? juce::MemoryBlock() : chunkOf(*plugin);
+
+        double busyMs = stateLockBoundMs, stepMs = 2.0;
+        double shortest = busyMs, longest = busyMs;
+        int gained = 0, timedOut = 0;
+        bool lastEndedByItsTime = false;
+        for (int round = 0; round < lockEdgeRounds; ++round)
+        {
+            const bool reading = isVst3 || round % 2 == 0;
+            enterStage(name + "." + juce::String(round) + (reading ? ".read" : ".set"));
+            const int endedBefore = callsEndedByTheirTime();
+            std::atomic<bool> busy{false}, spellOver{false};
+            juce::MessageManager::callAsync(
+                [&busy, &spellOver, busyMs]
+                {
+                    busy = true;
+                    std::this_thread::sleep_for(
+                        std::chrono::microseconds(static_cast<long>(busyMs * 1000.0)));
+                    spellOver = true;
+                });
+            while (!busy.load())
+                std::this_thread::yield();
+            if (isVst3)
+                stateOfWithoutTheHostsMessageThread(*plugin);
+            else if (reading)
+                chunkOf(*plugin);
+            else
+                setChunk(*plugin, chunk);
+            while (!spellOver.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            // The message thread catches up (a restore that ended by its time is applied there).
+            settleHost();
+            settleHost();
+            const bool endedByItsTime = callsEndedByTheirTime() > endedBefore;
+            (endedByItsTime ? timedOut : gained) += 1;
+            if (round > 0 && endedByItsTime != lastEndedByItsTime)
+                stepMs = std::max(0.02, stepMs / 2.0);
+            lastEndedByItsTime = endedByItsTime;
+            busyMs = std::max(1.0, busyMs + (endedByItsTime ? -stepMs : stepMs));
+            shortest = std::min(shortest, busyMs);
+            longest = std::max(longest, busyMs);
+        }
+        report.expect(gained > lockEdgeRounds / 10 && timedOut > lockEdgeRounds / 10, name + ".rounds",
+                      juce::String(lockEdgeRounds) +
+                          " state calls while the host's message thread was busy for " +
+                          juce::String(shortest, 2) + " to " + juce::String(longest, 2) + " ms (the bound " +
+                          juce::String(stateLockBoundMs) + " ms): " + juce::String(gained) +
+                          " got the message thread, " + juce::String(timedOut) + " ended by their time");
+        closeEditor(window);
+        timedDelete(plugin, name + ".delete");
+    }
+
+    // The VST2 effect's own state, read and set through its dispatcher.
+    static juce::MemoryBlock chunkOf(juce::AudioPluginInstance& plugin)
+    {
+        EffectOf found;
+        plugin.getExtensions(found);
+        const auto chunk = readRawVst2Chunk(found.effect);
+        return juce::MemoryBlock(chunk.data(), chunk.size());
+    }
+
+    static void setChunk(juce::AudioPluginInstance& plugin, const juce::MemoryBlock& chunk)
+    {
+        EffectOf found;
+        plugin.getExtensions(found);
+        writeRawVst2Chunk(found.effect, chunk.getData(), chunk.getSize());
+    }
+
+    // The plug-in's log lines of state calls that ended by their time.
+    static int callsEndedByTheirTime()
+    {
+        return countOccurrences(logFile().loadFileAsString(),
+                                "while the message thread does not answer within");
+    }
+
+    static int countOccurrences(const juce::String& text, const juce::String& words)
+    {
+        int count = 0;
+        for (int at = text.indexOf(words); at >= 0; at = text.indexOf(at + words.length(), words))
+            ++count;
+        return count;
+    }
+
+    static juce::File logFile()
+    {
+        const char* supportDir = std::getenv("TESSALY_SUPPORT_DIR");
+        return juce::File(juce::String::fromUTF8(supportDir != nullptr ? supportDir : ""))
+            .getChildFile("Logs/Tessaly.log");
+    }
+
+    //==========================================================================
     // The watchdog's stage, also written to the captured error stream so that an
     // assertion there names the stage it came in.
     void enterStage(const juce::String& stage)
@@ -538,7 +692,8 @@ private:
         // framework assertion, so the host holds that thread's lock for it. The
         // VST3 one's instance owns a timer that hands values to the plug-in on the
         // host's message thread: destroyed on another thread, a tick already under
-        // way runs on freed memory, so the host deletes it on its message thread.
+        // way runs on freed memory, so the host deletes it on its message thread
+        // (between two rounds of its loop, see onMessageThread).
         std::unique_ptr<juce::MessageManagerLock> hostLock;
         if (!isVst3)
             hostLock = std::make_unique<juce::MessageManagerLock>();
@@ -948,15 +1103,13 @@ private:
     // The plug-in's log holds no ERROR line.
     void checkLog()
     {
-        const char* supportDir = std::getenv("TESSALY_SUPPORT_DIR");
-        const auto logFile = juce::File(juce::String::fromUTF8(supportDir != nullptr ? supportDir : ""))
-                                 .getChildFile("Logs/Tessaly.log");
+        const auto log = logFile();
         juce::StringArray lines;
-        lines.addLines(logFile.loadFileAsString());
+        lines.addLines(log.loadFileAsString());
         int unreachable = 0;
         const auto bad = errorLinesOf(lines, unreachable);
         report.expect(lines.size() > 0 && bad.isEmpty(), "host-thread.log",
-                      lines.isEmpty() ? "no log at " + logFile.getFullPathName()
+                      lines.isEmpty() ? "no log at " + log.getFullPathName()
                       : bad.isEmpty()
                           ? juce::String(lines.size()) + " lines, no ERROR (" + juce::String(unreachable) +
                                 " lines of unreachable back-end requests)"
@@ -983,13 +1136,21 @@ private:
     }
 
     static constexpr int numOwnParameters = 1533;
+    // How long the plug-in's state calls wait for its message thread.
+    static constexpr int stateLockBoundMs = 250;
     StandardErrorCapture errorCapture;
 
     juce::File pluginFile;
     bool isVst3;
     bool withEditorCases;
+    int lockEdgeRounds;
     // The host's own lock, as a host's dispatch mutex.
     std::mutex hostMutex;
+    // The call a host thread waits for the message thread to run between rounds.
+    std::mutex betweenRoundsMutex;
+    std::condition_variable betweenRoundsDone;
+    std::function<void()> betweenRoundsCall;
+    std::uint64_t betweenRoundsAsked = 0, betweenRoundsRun = 0;
     Watchdog watchdog;
     Report report;
     juce::AudioPluginFormatManager formats;
@@ -1000,6 +1161,12 @@ private:
 int runHostThreadChecks(const juce::File& plugin, bool isVst3, int stageTimeoutSeconds, bool editorCases)
 {
     HostThreadChecks checks(plugin, isVst3, stageTimeoutSeconds, editorCases);
+    return checks.run();
+}
+
+int runLockEdgeRounds(const juce::File& plugin, bool isVst3, int stageTimeoutSeconds, int rounds)
+{
+    HostThreadChecks checks(plugin, isVst3, stageTimeoutSeconds, true, rounds);
     return checks.run();
 }
 

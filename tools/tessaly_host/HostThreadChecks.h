@@ -13,6 +13,13 @@ namespace tessaly::host
 // display). Returns the process exit status (0 when every check passed).
 int runHostThreadChecks(const juce::File& plugin, bool isVst3, int stageTimeoutSeconds, bool editorCases);
 
+// With the plug-in's editor open (needs a display), `rounds` state reads and
+// restores from a host thread while the host's message thread, on which the
+// plug-in's messages are then delivered, is busy for about as long as the
+// plug-in's state calls wait for it, the spell kept at that edge. Returns the
+// process exit status (0 when every check passed).
+int runLockEdgeRounds(const juce::File& plugin, bool isVst3, int stageTimeoutSeconds, int rounds);
+
 // Loads every given plug-in, plays a chord on each and leaves the process with
 // `std::exit(0)` while the instances are still loaded, as a host that quits
 // without unloading does. Returns only on a failure before the exit.

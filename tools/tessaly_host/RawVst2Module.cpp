@@ -285,3 +285,21 @@ RawVst2Info readRawVst2Module(const std::string& libraryPath)
     info.closed = true;
     return info;
 }
+
+std::vector<unsigned char> readRawVst2Chunk(void* effect)
+{
+    auto* e = static_cast<vst2::AEffect*>(effect);
+    void* data = nullptr;
+    const auto size = e != nullptr ? dispatch(e, vst2::effGetChunk, 0, 0, &data) : 0;
+    if (data == nullptr || size <= 0)
+        return {};
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    return std::vector<unsigned char>(bytes, bytes + size);
+}
+
+void writeRawVst2Chunk(void* effect, const void* data, std::size_t size)
+{
+    auto* e = static_cast<vst2::AEffect*>(effect);
+    if (e != nullptr && data != nullptr && size > 0)
+        dispatch(e, vst2::effSetChunk, 0, static_cast<vst2::VstIntPtr>(size), const_cast<void*>(data));
+}

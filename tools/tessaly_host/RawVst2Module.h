@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -79,3 +80,8 @@ struct RawVst2Info
 // Opens the shared object, asks and drives the effect as above, closes it and
 // the library again. Never throws; failures are reported in `error`.
 RawVst2Info readRawVst2Module(const std::string& libraryPath);
+
+// An effect's state (effGetChunk) and setting one (effSetChunk), through its
+// dispatcher (`effect` an AEffect; nothing done for null).
+std::vector<unsigned char> readRawVst2Chunk(void* effect);
+void writeRawVst2Chunk(void* effect, const void* data, std::size_t size);

@@ -58,7 +58,6 @@
 
 namespace
 {
-using tessaly::host::onFatalSignal;
 using tessaly::host::Report;
 using tessaly::host::Watchdog;
 // X protocol errors seen while the editor was open (counted, not fatal).
@@ -3035,9 +3034,11 @@ int usage()
         "  --editor-walk     after the editor check, use the editor through X input events (XTest)\n"
         "  --problems-only   print only failed, warned and skipped checks, and the summary\n"
         "  --walk-images=DIR keep the picture of each step of the walk in DIR (PPM)\n"
-        "       tessaly_host host-thread <plug-in> [--stage-timeout=SECONDS] [--editor]\n"
+        "       tessaly_host host-thread <plug-in> [--stage-timeout=SECONDS] [--editor] [--lock-edge=N]\n"
         "                    state, parameter and teardown checks called from a host thread; with\n"
-        "                    --editor also the blocked-message-thread cases with the editor open\n"
+        "                    --editor also the blocked-message-thread cases with the editor open;\n"
+        "                    --lock-edge=N only N state calls with the editor open while the host's\n"
+        "                    message thread is busy for about the plug-in's lock bound\n"
         "       tessaly_host exit-live <plug-in> [<plug-in> ...]\n"
         "                    plays every plug-in, then exits without unloading them\n"
         "       tessaly_host content-restore <plug-in> <factory library folder>\n"
@@ -3135,8 +3136,7 @@ int runOtherModes(int argc, char** argv)
     const juce::String mode = juce::String::fromUTF8(argv[1]);
     const auto fileOf = [](const char* arg)
     { return juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(arg)); };
-    for (const int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
-        std::signal(sig, onFatalSignal);
+    tessaly::host::reportFatalSignals();
     int result = 1;
     prepareX11();
     {
@@ -3145,6 +3145,7 @@ int runOtherModes(int argc, char** argv)
         {
             int timeout = 120;
             bool editorCases = false;
+            int lockEdgeRounds = 0;
             for (int i = 3; i < argc; ++i)
             {
                 const juce::String arg = juce::String::fromUTF8(argv[i]);
@@ -3152,10 +3153,15 @@ int runOtherModes(int argc, char** argv)
                     timeout = arg.fromFirstOccurrenceOf("=", false, false).getIntValue();
                 else if (arg == "--editor")
                     editorCases = true;
+                else if (arg.startsWith("--lock-edge="))
+                    lockEdgeRounds =
+                        juce::jlimit(1, 100000, arg.fromFirstOccurrenceOf("=", false, false).getIntValue());
             }
             const auto plugin = fileOf(argv[2]);
-            result = tessaly::host::runHostThreadChecks(plugin, plugin.hasFileExtension("vst3"), timeout,
-                                                        editorCases);
+            const bool vst3 = plugin.hasFileExtension("vst3");
+            result = lockEdgeRounds > 0
+                         ? tessaly::host::runLockEdgeRounds(plugin, vst3, timeout, lockEdgeRounds)
+                         : tessaly::host::runHostThreadChecks(plugin, vst3, timeout, editorCases);
         }
         else if (mode == "locked-database")
         {
@@ -3256,8 +3262,7 @@ int runMode(int argc, char** argv)
             else
                 return usage();
         }
-        for (const int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
-            std::signal(sig, onFatalSignal);
+        tessaly::host::reportFatalSignals();
         return runStateCycle(
             juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(argv[2])), loads,
             blocks, fresh);
@@ -3308,8 +3313,7 @@ int runMode(int argc, char** argv)
             return usage();
     }
 
-    for (const int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
-        std::signal(sig, onFatalSignal);
+    tessaly::host::reportFatalSignals();
     prepareX11();
 
     const juce::ScopedJuceInitialiser_GUI juce;
