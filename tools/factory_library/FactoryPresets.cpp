@@ -857,7 +857,7 @@ std::vector<PresetRecipe> presetRecipes()
         "Vowel E to I"});
 
     // Output gains, in recipe order (measured with the generator's --measure).
-    const float gains[] = {-4, -1, 4,  2, 2, 2,  5, 2, -27, -26, -17, -28, -28, -22, -14, -14,
+    const float gains[] = {-4, -1, 4,  2, 2, 2,  5, 2, -27, -26, -17, -28, -28, -22, -16, -14,
                            -3, 9,  -3, 1, 4, 10, 9, 7, -2,  -1,  -1,  -10, -4,  -5,  -4,  -2};
     for (size_t i = 0; i < r.size() && i < std::size(gains); ++i)
         r[i].gainDb = gains[i];
