@@ -28,6 +28,9 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#endif
 #include <tuple>
 #include <unistd.h>
 #include <vector>
@@ -39,6 +42,15 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 constexpr double deleteLimitMs = 1000.0;
+
+bool underMemoryChecker()
+{
+#if __has_include(<valgrind/valgrind.h>)
+    return RUNNING_ON_VALGRIND != 0;
+#else
+    return false;
+#endif
+}
 
 using Instance = std::unique_ptr<juce::AudioPluginInstance>;
 using Clock = std::chrono::steady_clock;
@@ -704,7 +716,11 @@ private:
             plugin.reset();
         const auto ms = msSince(start);
         hostLock.reset();
-        report.expect(ms < deleteLimitMs, check, juce::String(ms, 1) + " ms (limit 1000 ms)");
+        // Under the memory checker every call runs many times slower: the time is shown, not judged.
+        if (underMemoryChecker())
+            report.pass(check, juce::String(ms, 1) + " ms (not judged under the memory checker)");
+        else
+            report.expect(ms < deleteLimitMs, check, juce::String(ms, 1) + " ms (limit 1000 ms)");
     }
 
     static juce::MemoryBlock stateOf(juce::AudioPluginInstance& plugin)
