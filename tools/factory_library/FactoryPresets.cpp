@@ -856,9 +856,10 @@ std::vector<PresetRecipe> presetRecipes()
         none,
         "Vowel E to I"});
 
-    // Output gains, in recipe order (measured with the generator's --measure).
-    const float gains[] = {-4, -1, 4,  2, 2, 2,  5, 2, -27, -26, -17, -28, -28, -22, -16, -14,
-                           -3, 9,  -3, 1, 4, 10, 9, 7, -2,  -1,  -1,  -10, -4,  -5,  -4,  -2};
+    // Output gains, in recipe order (measured with the generator's --measure), with room
+    // for the loudest take with a macro up: the grains' randomness differs in each instance.
+    const float gains[] = {-4, -1, 4,  1, 2, 2, 5, 2, -28, -26, -21, -30, -28, -22, -17, -15,
+                           -3, 9,  -3, 1, 4, 7, 6, 7, -2,  -1,  -1,  -10, -4,  -5,  -4,  -2};
     for (size_t i = 0; i < r.size() && i < std::size(gains); ++i)
         r[i].gainDb = gains[i];
     return r;
