@@ -1,5 +1,6 @@
 #include "InstanceCycles.h"
 
+#include "ChordPeak.h"
 #include "EditorWalk.h"
 #include "HostReport.h"
 
@@ -66,33 +67,6 @@ int threadCount()
         std::fclose(status);
     }
     return threads;
-}
-
-// The loudest sample of `blocks` blocks with a chord held from the first.
-float playChord(juce::AudioPluginInstance& plugin, int blocks)
-{
-    juce::AudioBuffer<float> buffer(juce::jmax(2, plugin.getTotalNumOutputChannels()), blockSize);
-    juce::MidiBuffer midi;
-    float peak = 0.0f;
-    for (int b = 0; b < blocks; ++b)
-    {
-        buffer.clear();
-        midi.clear();
-        if (b == 0)
-            for (const int note : {48, 55, 60, 64})
-                midi.addEvent(juce::MidiMessage::noteOn(1, note, static_cast<juce::uint8>(100)), 0);
-        if (b == blocks - 1)
-            for (const int note : {48, 55, 60, 64})
-                midi.addEvent(juce::MidiMessage::noteOff(1, note), 0);
-        plugin.processBlock(buffer, midi);
-        for (int c = 0; c < buffer.getNumChannels(); ++c)
-        {
-            const auto range = buffer.findMinMax(c, 0, blockSize);
-            const float loudest = juce::jmax(std::abs(range.getStart()), std::abs(range.getEnd()));
-            peak = std::isfinite(loudest) ? juce::jmax(peak, loudest) : 1.0e9f;
-        }
-    }
-    return peak;
 }
 
 // The host's audio thread for the instance that stays open: held notes, paced
@@ -268,7 +242,7 @@ public:
             // runs again only after the deletion.
             if (cycle % 5 == 4)
             {
-                const float loudest = playChord(*plugin, 8);
+                const float loudest = loudestOfChord(*plugin, 8, blockSize, ChordEnd::released);
                 if (loudest < 1.0e-3f || loudest > 16.0f)
                     ++silent;
                 juce::MemoryBlock state;
@@ -304,7 +278,7 @@ public:
                     // The host's automation of the macros arrives on its audio thread.
                     for (auto* parameter : macros(*plugin))
                         parameter->setValue(static_cast<float>((cycle % 7) + 1) / 8.0f);
-                    peak = playChord(*plugin, 24);
+                    peak = loudestOfChord(*plugin, 24, blockSize, ChordEnd::released);
                 });
             if (peak.load() < 1.0e-3f || peak.load() > 16.0f)
             {

@@ -1,5 +1,6 @@
 #include "LockedDatabase.h"
 
+#include "ChordPeak.h"
 #include "DatabaseHolder.h"
 #include "HostReport.h"
 
@@ -49,30 +50,6 @@ juce::String listOf(const std::vector<double>& values)
     for (const double ms : values)
         list << juce::String(ms, 1) << " ";
     return list.trim();
-}
-
-// The loudest sample of a held chord over `blocks` blocks.
-float playChord(juce::AudioPluginInstance& plugin, int blocks)
-{
-    juce::AudioBuffer<float> buffer(juce::jmax(2, plugin.getTotalNumOutputChannels()), blockSize);
-    juce::MidiBuffer midi;
-    float peak = 0.0f;
-    for (int b = 0; b < blocks; ++b)
-    {
-        buffer.clear();
-        midi.clear();
-        if (b == 0)
-            for (const int note : {48, 55, 60, 64})
-                midi.addEvent(juce::MidiMessage::noteOn(1, note, static_cast<juce::uint8>(100)), 0);
-        plugin.processBlock(buffer, midi);
-        for (int c = 0; c < buffer.getNumChannels(); ++c)
-        {
-            const auto range = buffer.findMinMax(c, 0, blockSize);
-            const float loudest = juce::jmax(std::abs(range.getStart()), std::abs(range.getEnd()));
-            peak = std::isfinite(loudest) ? juce::jmax(peak, loudest) : 1.0e9f;
-        }
-    }
-    return peak;
 }
 
 class LockedDatabaseRun
@@ -161,7 +138,7 @@ private:
         if (plugin == nullptr)
             return false;
         plugin->prepareToPlay(sampleRate, blockSize);
-        const float loudest = playChord(*plugin, 16);
+        const float loudest = loudestOfChord(*plugin, 16, blockSize, ChordEnd::held);
         if (loudest < 1.0e-3f || loudest > 16.0f)
             ++silent;
         if (lifeMs > 0)
