@@ -204,6 +204,10 @@ std::vector<std::pair<const char*, Make>> everyNotice()
         {"maintenance", [](QXVProcessorInterface* pi) { return std::make_shared<MaintenanceMode>(pi); }},
         {"library needs repair",
          [](QXVProcessorInterface* pi) { return std::make_shared<CorruptDatabase>(pi); }},
+        {"library needs repair, its disk short of a repair's room",
+         [](QXVProcessorInterface* pi) { return std::make_shared<CorruptDatabase>(pi, 5275648); }},
+        {"disk full, the library damaged", [=](QXVProcessorInterface* pi)
+         { return damagedLibraryOnFullDiskNotice(pi, supportFolder, 5275648); }},
         {"missing user preset",
          [=](QXVProcessorInterface* pi)
          {
