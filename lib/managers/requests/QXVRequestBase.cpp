@@ -180,8 +180,9 @@ QXVRequestResponse QXVRequestBase::performRequest()
 
 QXVRequestResponse QXVRequestBase::_finishUnsent()
 {
-    // As a refusal of the back-end's host (its callbacks end what waits for
-    // it; the connection settles offline), with nothing sent and no line logged.
+    // As a refusal of its host (the callbacks end what waits for it; one to
+    // the back-end's host settles the connection offline), with nothing sent
+    // and no line logged.
     state = static_cast<int>(QXVRequestState::Running);
     QXVRequestResponse result(QXVRequestStatus::Refused, std::nullopt, std::nullopt);
     result.failureReason = "no server is set";

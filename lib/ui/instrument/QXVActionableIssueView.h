@@ -68,7 +68,7 @@ public:
             juce::StringArray titleLines, textLines, questionLines;
             // Each text's lines are centred, one font height apart, in its box.
             juce::Rectangle<int> titleBox, textBox, questionBox;
-            // The top of the blank band, 14 high, between the text and the question.
+            // 8 below the text's box and 28 above the question's: nothing is drawn between them.
             int gapTop = 228;
             bool elided = false; // a word shortened in its middle
             bool cut = false;    // lines left out or a line cut at its end
