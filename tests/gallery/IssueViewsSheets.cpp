@@ -77,7 +77,9 @@ void queue(QXVProcessorInterface* processorInterface, std::shared_ptr<QXVIssues:
 void showDefaultCard(QXVProcessorInterface* processorInterface, std::optional<QXVUpdateCheckState> state)
 {
     if (auto* pools = processorInterface->getThreadPoolManager())
+    {
         EXPECT_TRUE(tessaly::test::waitUntilNoJobs(*pools, 20000));
+    }
     tessaly::test::runMessageLoopFor(20);
     queue(processorInterface, nullptr);
     if (auto* requests = processorInterface->getRequestManager())
