@@ -709,6 +709,7 @@ TEST_P(FactoryPresetPitch, SoundsAtTheKeyMovedByItsOctaveSetting)
     library.host->run(4096);
     const double key = frequencyOfNote(pitch.note + 12 * pitch.octave);
     std::vector<double> offsets;
+    int strays = 0;
     for (int take = 0; take < pitch.takes; ++take)
     {
         const auto played = library.host->run(static_cast<juce::int64>(takeSeconds * rate), {},
@@ -719,10 +720,15 @@ TEST_P(FactoryPresetPitch, SoundsAtTheKeyMovedByItsOctaveSetting)
         const double found = fundamentalOf(mono(played), key, pitch.rangeDb);
         // The nearest of the places the lowest note may take.
         const double off = found > 0.0 ? centsFromNearestPlace(pitch, found, key) : 1.0e9;
-        EXPECT_NEAR(off, 0.0, takeAllowanceCents) << entry.name << " (octave " << pitch.octave << "), take "
-                                                  << take << ": " << describePitch(pitch.note, found);
+        if (std::abs(off) > takeAllowanceCents)
+        {
+            ++strays;
+            std::printf("%s (octave %+d), take %d: %s, on no place\n", entry.name.c_str(), pitch.octave, take,
+                        describePitch(pitch.note, found).c_str());
+        }
         offsets.push_back(off);
     }
+    EXPECT_LE(strays, pitch.strayTakes) << entry.name << ": takes on no place of its lowest note";
     const double median = medianOfTakes(offsets);
     const auto [lowest, highest] = std::minmax_element(offsets.begin(), offsets.end());
     EXPECT_NEAR(median, 0.0, pitchAllowanceCents)

@@ -32,6 +32,10 @@ struct PresetPitch
     // How many takes the median is taken over (the distorted chord's grains
     // scatter a take's fundamental most).
     int takes = 8;
+    // How many of them may land on no place: the distorted chord's grains now
+    // and then sound its intermodulation (its difference tones, spread by the
+    // detuned voices, some 30 to 170 cents from the one placed) lowest.
+    int strayTakes = 0;
 };
 
 // How far the fundamental lies from the nearest place of the preset's lowest
@@ -58,7 +62,8 @@ inline double centsFromNearestPlace(const PresetPitch& pitch, double hz, double 
 inline constexpr double takeSeconds = 2.5, takeSpacingSeconds = 5.0;
 // How far the median may lie from the key, in cents.
 inline constexpr double pitchAllowanceCents = 5.0;
-// How far one take may lie from a place: farther, it sounds another note.
+// How far one take may lie from a place: farther, it sounds another note (a
+// stray take).
 inline constexpr double takeAllowanceCents = 50.0;
 
 // The median of the takes' distances from their places.
@@ -79,7 +84,7 @@ inline constexpr PresetPitch pitchedSamplePresets[] = {
     {"Bell Dust", 64, 0, 3},
     {"Key Scatter", 57, 1, 3},
     {"Arp Grains", 62, 1, 3},
-    {"Stab Swarm", 76, -1, 3, {-221.1}, 10.0, 16},
+    {"Stab Swarm", 76, -1, 3, {-221.1}, 10.0, 24, 6},
     {"Felt Keys", 76, 0},
     {"Nylon Strings", 64, 0},
     {"Crystal Bell", 76, -1},

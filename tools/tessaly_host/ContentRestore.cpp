@@ -580,7 +580,8 @@ int runFactoryPitch(const juce::File& plugin, const juce::File& factoryLibrary, 
                 found > 0.0 ? tessaly::factory::centsFromNearestPlace(pitch, found, key) : 1.0e9;
             if (std::abs(off) > tessaly::factory::takeAllowanceCents)
             {
-                std::printf("FAIL  %s: take %d sounds %.2f Hz, another note\n", pitch.preset, take, found);
+                std::printf("%s  %s: take %d sounds %.2f Hz, on no place\n",
+                            strays < pitch.strayTakes ? "NOTE" : "FAIL", pitch.preset, take, found);
                 ++strays;
             }
             offsets.push_back(off);
@@ -589,7 +590,8 @@ int runFactoryPitch(const juce::File& plugin, const juce::File& factoryLibrary, 
 
         const double median = tessaly::factory::medianOfTakes(offsets);
         const auto [lowest, highest] = std::minmax_element(offsets.begin(), offsets.end());
-        const bool pass = sounds && strays == 0 && std::abs(median) <= tessaly::factory::pitchAllowanceCents;
+        const bool pass =
+            sounds && strays <= pitch.strayTakes && std::abs(median) <= tessaly::factory::pitchAllowanceCents;
         failures += pass ? 0 : 1;
         std::printf("%s  %s: note %d (octave %+d) %+.1f cents from its place (median of %d takes, %+.1f to "
                     "%+.1f)%s\n",
