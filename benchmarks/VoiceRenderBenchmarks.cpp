@@ -8,7 +8,8 @@
 // source alone (wavetable, granular at 8 layers, smart sub at 8 partials,
 // sampler in 4-voice unison and in flex); the idle engine's block with the
 // default patch and with every source switched on and samples installed;
-// the MIDI rewrite with 64 events per block.
+// the MIDI rewrite with 64 events per block; the display voice's poll after
+// one refresh and after ten minutes of refreshes no poll took.
 
 #include "BenchmarkTiming.h"
 #include "TessalyAudioProcessor.h"
@@ -465,4 +466,37 @@ void BM_MidiRewrite64Events(benchmark::State& state)
     state.counters["rewrite_us_per_block"] = nanosecondsPer(total, state.iterations()) / 1000.0;
 }
 BENCHMARK(BM_MidiRewrite64Events);
+
+// The editor's poll of the display voice with a held note's smart sub at
+// eight partials and Detune up, after the refreshes of arg samples (about
+// one refresh at 48 kHz, or ten minutes no poll took): the sub moves on by
+// the whole count in one step, so both cost the same. The refreshes are
+// timed beside it (the audio thread's share).
+void BM_DisplayVoicePollAfterCount(benchmark::State& state)
+{
+    Engine e(512);
+    e.playOnly(3);
+    e.setParameter("SmartOscDetuneAmount", 1.0f);
+    e.setParameter("SmartOscDetuneModRate", 0.2f);
+    e.midi.addEvent(juce::MidiMessage::noteOn(1, 48, 0.8f), 0);
+    for (int i = 0; i < 8; ++i)
+        e.block();
+    auto& handler = e.synth().getVoiceHandler();
+    handler.pollDisplayVoice();
+    const auto count = static_cast<int>(state.range(0));
+    Clock::duration poll{}, refresh{};
+    for (auto _ : state)
+    {
+        const auto t0 = Clock::now();
+        handler.refreshDisplayVoice(count);
+        handler.refreshDisplayVoice(64);
+        const auto t1 = Clock::now();
+        benchmark::DoNotOptimize(handler.pollDisplayVoice());
+        poll += Clock::now() - t1;
+        refresh += t1 - t0;
+    }
+    state.counters["poll_us"] = nanosecondsPer(poll, state.iterations()) / 1000.0;
+    state.counters["refresh_us"] = nanosecondsPer(refresh, state.iterations()) / 1000.0;
+}
+BENCHMARK(BM_DisplayVoicePollAfterCount)->Arg(576)->Arg(48000 * 600);
 } // namespace

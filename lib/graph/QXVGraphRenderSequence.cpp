@@ -313,7 +313,8 @@ void ProcessOp::restAfterProcessing() noexcept
 bool ProcessOp::skipsSilentBlock(const RenderContext& context, const juce::MidiBuffer& midi) noexcept
 {
     if (context.silent == nullptr || (acceptsMidiInput && !midi.isEmpty()) ||
-        !nodeBase->prepared.load(std::memory_order_relaxed) || !nodeBase->isSilentForSilentInput())
+        !nodeBase->prepared.load(std::memory_order_relaxed) || nodeBase->hasPendingBlockFlags() ||
+        !nodeBase->isSilentForSilentInput())
         return false;
     for (const int b : inputBuffers)
         if (context.silent[b] == 0)

@@ -242,6 +242,9 @@ bool QXVProcessorNodeBase::_preProcessBlock(juce::AudioBuffer<float>& buffer)
     // Each flag is tested before it is taken: a locked exchange per flag and block adds up over the nodes.
     const auto take = [](std::atomic<bool>& flag) noexcept
     { return flag.load(std::memory_order_relaxed) && flag.exchange(false); };
+    // A stop taken in the same block as a start came before it.
+    if (take(transportStopPending))
+        onTransportStopped();
     const bool started = take(transportStartPending);
     const bool scaleChanged = take(bpmScalarChanged);
     bpmScalarChangedThisBlock = scaleChanged;
@@ -258,9 +261,6 @@ bool QXVProcessorNodeBase::_preProcessBlock(juce::AudioBuffer<float>& buffer)
         onReset(processorInterface != nullptr && processorInterface->hasPositionJumped());
 
     refreshParameterValuesForBlock(buffer);
-
-    if (take(transportStopPending))
-        onTransportStopped();
     return true;
 }
 

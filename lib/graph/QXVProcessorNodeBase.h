@@ -476,6 +476,17 @@ public:
     juce::ValueTree nodeState;
     int processorGroupId = noProcessorGroup;
 
+    // Whether a flag below waits for the node's next block. Such a node is
+    // given its block even on silence: a flag kept over skipped blocks would
+    // be taken long after its event (a stop's fade at the next start).
+    bool hasPendingBlockFlags() const noexcept
+    {
+        const auto pending = [](const std::atomic<bool>& flag)
+        { return flag.load(std::memory_order_relaxed); };
+        return pending(transportStartPending) || pending(transportStopPending) || pending(resetPending) ||
+               pending(resetOnResume) || pending(bpmScalarChanged);
+    }
+
     // Flags applied by the node's next block, taken with exchange.
     std::atomic<bool> transportStartPending{true};
     std::atomic<bool> transportStopPending{false};

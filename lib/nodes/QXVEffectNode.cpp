@@ -275,13 +275,8 @@ void QXVEffectNode::updateRest(bool inputSilent, float wetPeak, int numSamples) 
 
 bool QXVEffectNode::isSilentForSilentInput() const noexcept
 {
-    const auto pending = [](const std::atomic<bool>& flag) { return flag.load(std::memory_order_relaxed); };
     // A stop's fades run to their end first, or they would resume with the input.
-    const bool fadesOpen =
-        resetFader == nullptr || (resetFader->inputFade.isOpen() && resetFader->outputFade.isOpen());
-    return resting.load(std::memory_order_relaxed) && fadesOpen && !pending(transportStartPending) &&
-           !pending(transportStopPending) && !pending(bpmScalarChanged) && !pending(resetPending) &&
-           !pending(resetOnResume);
+    return resting.load(std::memory_order_relaxed) && (resetFader == nullptr || resetFader->isSettled());
 }
 
 //==============================================================================

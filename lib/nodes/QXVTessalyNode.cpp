@@ -139,7 +139,9 @@ float QXVTessalyNode::publishedRowValue(int row) const noexcept
 
 bool QXVTessalyNode::isSilentForSilentInput() const noexcept
 {
-    if (isSounding())
+    // A stop's fades run to their end first: one left halfway would go on at
+    // the next note and its reset would end that note.
+    if (isSounding() || !playbackResetFader->isSettled())
         return false;
     for (const auto* voice : voiceHandler->voices)
         if (voice->isActive())

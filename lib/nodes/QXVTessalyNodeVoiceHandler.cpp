@@ -11,6 +11,7 @@
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -881,13 +882,17 @@ QXVDisplayVoiceRecords QXVTessalyNode_VoiceHandler::makeDisplayRecords(const flo
 
 void QXVTessalyNode_VoiceHandler::refreshDisplayVoice(int numSamples) noexcept
 {
+    // The records count what was rendered before this call (the counter's
+    // start at a full interval after prepare is no time that passed).
+    const std::int64_t counted = displaySamplesCounted;
+    displaySamplesCounted += std::max(numSamples, 0);
     if (displayRefreshCounter < displayRefreshInterval)
     {
         displayRefreshCounter += numSamples;
         return;
     }
     auto records = makeDisplayRecords(nullptr, lastNoteNumber.load(std::memory_order_relaxed));
-    records.elapsedSamples = displayRefreshCounter;
+    records.samplesCounted = counted;
     displayMailbox.publish(records);
     displayRefreshes.store(displayRefreshes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     displayRefreshCounter = numSamples;
@@ -919,10 +924,18 @@ bool QXVTessalyNode_VoiceHandler::buildDisplayRecordsFromPublished(QXVDisplayVoi
 bool QXVTessalyNode_VoiceHandler::pollDisplayVoice() noexcept
 {
     QXVDisplayVoiceRecords records;
+    int elapsed = 0;
     if (displayMailbox.take(records))
+    {
         builtRecordsValid = false;
+        const auto since = records.samplesCounted - displaySamplesApplied;
+        elapsed = static_cast<int>(juce::jlimit(std::int64_t{0}, maxDisplayStepSamples, since));
+        displaySamplesApplied = records.samplesCounted;
+    }
     else if (node->getFollowedFilterVoice() >= 0 || !buildDisplayRecordsFromPublished(records))
+    {
         return false;
+    }
     if (midiManipulatorNode != nullptr)
         midiManipulatorNode->getPublishedScale().updateScale(displayScale, displayScaleSeen);
     auto& voice = *displayVoice;
@@ -941,7 +954,8 @@ bool QXVTessalyNode_VoiceHandler::pollDisplayVoice() noexcept
     voice.smartSubModule.level.setGain(records.smartSubLevel, true);
     {
         // The sub's partial frequencies and gains are set by a rendered
-        // sample: one sample at middle C (folded into the display's range).
+        // sample: one sample at middle C (folded into the display's range),
+        // its detune source moved on by the samples elapsed since the last step.
         auto& sub = voice.smartSubModule.oscillator;
         constexpr int displayNote = 60;
         constexpr float displayFrequency = 261.62558f;
@@ -952,7 +966,7 @@ bool QXVTessalyNode_VoiceHandler::pollDisplayVoice() noexcept
             sub.changed = true;
         }
         float left = 0.0f, right = 0.0f;
-        sub.renderSample(left, right, 1);
+        sub.renderSample(left, right, elapsed);
     }
     // The content handler hands samples over on this thread; its message-side
     // copy is read here, never the audio side's.

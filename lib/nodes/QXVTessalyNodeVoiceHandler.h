@@ -14,6 +14,8 @@
 #include <array>
 #include <atomic>
 #include <bitset>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -84,7 +86,10 @@ struct QXVDisplayVoiceRecords
     // The sampler's settings at level, pan and sampler gain 0 dB; the sample
     // itself is the content handler's, taken on the message thread at the poll.
     QXVSamplerPlainSettings sampler{};
-    int elapsedSamples = 0; // since the previous refresh
+    // The samples the refreshes had counted when these records were built, a
+    // running total: the reader steps the display by the difference to the
+    // records it applied last, so records it missed still count.
+    std::int64_t samplesCounted = 0;
 };
 
 // The synth node's voices: the MPE instrument and synthesiser with the 40
@@ -175,7 +180,9 @@ public:
     // records and posts them to the mailbox (audio thread, nothing applied here).
     void refreshDisplayVoice(int numSamples) noexcept;
     // Message thread: applies the latest records to the display voice at once
-    // and runs its oscillators one sample so their tables follow. While a
+    // and runs its oscillators one sample so their tables follow; the smart
+    // sub's detune moves on by the samples counted since the records applied
+    // before (records built here count none), in one step. While a
     // voice sounds the records are the ones its refreshes posted; while none
     // does (the node may rest) they are built here from the values the audio
     // thread publishes (the parameters' set and modulated values, the cached
@@ -237,6 +244,9 @@ public:
     bool anyNoteStarted = false;
     int displayRefreshCounter = 0;
     int displayRefreshInterval = 0;
+    // The most samples one poll steps the display's sub by: the step costs
+    // the same for any count; this keeps it within the oscillator's int.
+    static constexpr std::int64_t maxDisplayStepSamples = std::numeric_limits<int>::max();
     const int displayRefreshBaseInterval = 512; // samples at 44.1 kHz
     // Written by the audio thread, read by the display's records on the message thread.
     std::atomic<float> lastNoteNumber{77.0f};
@@ -294,6 +304,10 @@ private:
     bool buildDisplayRecordsFromPublished(QXVDisplayVoiceRecords& records);
     // Message thread: the rows' published values, and those the last built records read.
     std::vector<float> displayRowValues, builtRowValues;
+    // Audio thread: every sample the refreshes were given since construction.
+    std::int64_t displaySamplesCounted = 0;
+    // Message thread: the count of the records the display voice applied last.
+    std::int64_t displaySamplesApplied = 0;
     std::uint32_t builtWakeCount = 0;
     float builtKeyNote = 0.0f;
     bool builtRecordsValid = false;

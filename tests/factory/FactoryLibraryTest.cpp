@@ -30,13 +30,16 @@
 #include "support/ScopedTestFolders.h"
 #include "support/SpectrumMeasure.h"
 
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <map>
+#include <thread>
 
 using namespace tessaly::test;
 using namespace tessaly::test::measure;
@@ -336,6 +339,51 @@ TEST(FactoryLibrary, TheStartIndexesEveryItemAndTheRebuildAcceptsThemAll)
     ASSERT_TRUE(dispatchUntil([&] { return !pools->containsJob(rebuild); }, 30000));
     EXPECT_TRUE(rebuild->getRequests().empty());
     checkAll("after the rebuild");
+}
+
+// Another host reads a factory preset while this one stores its record again
+// (an index that found it out of line, or the preset met on disk first): the
+// record is never seen without its tags, which a save would then copy as none.
+TEST(FactoryLibrary, AnotherConnectionNeverSeesAStoredPresetWithoutItsTags)
+{
+    InstalledLibrary library;
+    ASSERT_TRUE(library.installed);
+    ASSERT_TRUE(library.waitForIndex());
+    const auto id = libraryRecords()["presets"][0]["id"].get<std::string>();
+    const auto database = library.processor->getDatabaseManager()->getDatabasePath().toStdString();
+
+    std::atomic<bool> storing{true};
+    std::atomic<int> reads{0}, bare{0};
+    std::thread reader(
+        [&]
+        {
+            SQLite::Database other(database, SQLite::OPEN_READONLY, 5000);
+            // One statement: one snapshot of the record and its taggings.
+            SQLite::Statement query(other, "SELECT (SELECT COUNT(*) FROM preset WHERE uuid = ?1), "
+                                           "(SELECT COUNT(*) FROM tagging WHERE taggable_uuid = ?1)");
+            query.bind(1, id);
+            while (storing.load())
+            {
+                try
+                {
+                    if (query.executeStep() && query.getColumn(0).getInt() == 1 &&
+                        query.getColumn(1).getInt() == 0)
+                        ++bare;
+                    ++reads;
+                }
+                catch (const SQLite::Exception&)
+                {
+                    // Busy past the timeout: no answer this time.
+                }
+                query.reset();
+            }
+        });
+    for (int i = 0; i < 100; ++i)
+        ASSERT_TRUE(QXVFactoryLibrary::indexFactoryItem<QXVDBPreset>(library.processor.get(), id));
+    storing = false;
+    reader.join();
+    EXPECT_GT(reads.load(), 0);
+    EXPECT_EQ(bare.load(), 0) << "of " << reads.load() << " reads";
 }
 
 // A database indexed from an earlier library that keyed its samples by MIDI

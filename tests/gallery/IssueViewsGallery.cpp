@@ -1,7 +1,8 @@
 #include "GalleryRender.h"
 #include "IssueViewsSheets.h"
 
-// The issue pop-up's default, notice, question and update cards, cards grown
+// The issue pop-up's default card (no server set, a failed check, an answered
+// one), its notice, question and update cards, cards grown
 // for long texts with paths, a walkthrough
 // step of each layout kind and the account view, each over an editor plate.
 TEST(Gallery, IssueViews)
@@ -9,6 +10,8 @@ TEST(Gallery, IssueViews)
     using Content = tessaly::gallery::IssueViewsSheet::Content;
     const std::pair<Content, const char*> sheets[] = {
         {Content::defaultCard, "issue view default card"},
+        {Content::defaultCardCouldNotCheck, "issue view default card could not check"},
+        {Content::defaultCardUpToDate, "issue view default card up to date"},
         {Content::noticeCard, "issue view notice card"},
         {Content::questionCard, "issue view question card"},
         {Content::updateCard, "issue view update card"},

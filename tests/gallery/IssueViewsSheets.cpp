@@ -4,14 +4,20 @@
 #include "core/QXVSupportFolders.h"
 #include "managers/notices/QXVActionableIssueManager.h"
 #include "managers/notices/QXVIssues.h"
+#include "managers/requests/QXVRequestManager.h"
 #include "managers/requests/QXVUpdateIssues.h"
 #include "services/QXVProcessorInterface.h"
 #include "support/CreditsFixtures.h"
+#include "support/MessageLoop.h"
 #include "ui/instrument/QXVAccountView.h"
 #include "ui/instrument/QXVActionableIssueView.h"
 #include "ui/instrument/QXVOnboardingViewBase.h"
 
 #include <QXVBinaryData.h>
+
+#include <gtest/gtest.h>
+
+#include <optional>
 
 namespace tessaly::gallery
 {
@@ -63,6 +69,24 @@ void queue(QXVProcessorInterface* processorInterface, std::shared_ptr<QXVIssues:
             issues->removeIssue(queued);
         if (issue != nullptr)
             issues->addIssue(std::move(issue), true, false);
+    }
+}
+// An empty queue once the instance's start-up jobs have ended (and their
+// notices arrived), its update check having come to the state given (none:
+// the instance's own, with no server set).
+void showDefaultCard(QXVProcessorInterface* processorInterface, std::optional<QXVUpdateCheckState> state)
+{
+    if (auto* pools = processorInterface->getThreadPoolManager())
+    {
+        EXPECT_TRUE(tessaly::test::waitUntilNoJobs(*pools, 20000));
+    }
+    tessaly::test::runMessageLoopFor(20);
+    queue(processorInterface, nullptr);
+    if (auto* requests = processorInterface->getRequestManager())
+    {
+        EXPECT_EQ(requests->getUpdateCheckState(), QXVUpdateCheckState::noServer);
+        if (state.has_value())
+            requests->setUpdateCheckState(*state);
     }
 }
 } // namespace
@@ -128,6 +152,8 @@ IssueViewsSheet::IssueViewsSheet(QXVProcessorInterface* processorInterface, Cont
     switch (content)
     {
     case Content::defaultCard:
+    case Content::defaultCardCouldNotCheck:
+    case Content::defaultCardUpToDate:
     case Content::noticeCard:
     case Content::questionCard:
     case Content::updateCard:
@@ -135,10 +161,12 @@ IssueViewsSheet::IssueViewsSheet(QXVProcessorInterface* processorInterface, Cont
     case Content::writeAccessCard:
     case Content::keptFilesCard:
     {
-        if (content == Content::defaultCard)
-            if (auto* issues = processorInterface->getActionableIssueManager())
-                for (const auto& queued : issues->getIssues())
-                    issues->removeIssue(queued);
+        if (content == Content::defaultCard || content == Content::defaultCardCouldNotCheck ||
+            content == Content::defaultCardUpToDate)
+            showDefaultCard(processorInterface,
+                            content == Content::defaultCardCouldNotCheck ? QXVUpdateCheckState::failed
+                            : content == Content::defaultCardUpToDate    ? QXVUpdateCheckState::upToDate
+                                                                      : std::optional<QXVUpdateCheckState>());
         auto view = std::make_unique<QXVActionableIssueView>(processorInterface);
         view->setBounds(0, 0, viewWidth, viewHeight);
         view->syncPanels();

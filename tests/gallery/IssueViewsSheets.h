@@ -9,14 +9,18 @@ class QXVProcessorInterface;
 namespace tessaly::gallery
 {
 // One floating panel over a stand-in editor plate of 1100 x 720: the issue
-// pop-up's cards (the plain ones and ones grown for long texts with paths), a walkthrough step of each layout
-// kind, the account view.
+// pop-up's cards (the version card as the instance's own update check left it,
+// with no server set, and as a check that failed or was answered leaves it;
+// the plain cards and ones grown for long texts with paths), a walkthrough
+// step of each layout kind, the account view.
 class IssueViewsSheet : public juce::Component
 {
 public:
     enum class Content
     {
         defaultCard,
+        defaultCardCouldNotCheck,
+        defaultCardUpToDate,
         noticeCard,
         questionCard,
         updateCard,

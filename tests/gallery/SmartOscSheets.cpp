@@ -71,4 +71,49 @@ void SmartOscSheet::paint(juce::Graphics& g)
 {
     g.fillAll(juce::Colour(sheetBackground));
 }
+
+SmartOscDetuneSheet::SmartOscDetuneSheet(QXVProcessorInterface* processor)
+{
+    prepare(processor, true);
+    setPlain(processor, 265, 1.0f); // Width
+    setPlain(processor, 267, 1.0f); // Detune
+    setPlain(processor, 268, 0.2f); // its rate
+    auto* audio = dynamic_cast<juce::AudioProcessor*>(processor);
+    juce::AudioBuffer<float> buffer(2, 64);
+    juce::MidiBuffer midi;
+    const auto render = [&](int blocks)
+    {
+        for (int i = 0; i < blocks && audio != nullptr; ++i)
+        {
+            buffer.clear();
+            audio->processBlock(buffer, midi);
+            midi.clear();
+        }
+    };
+    if (audio != nullptr)
+        audio->prepareToPlay(48000.0, 64);
+    midi.addEvent(juce::MidiMessage::noteOn(1, 48, 0.8f), 0);
+    render(100);
+    for (size_t i = 0; i < panels.size(); ++i)
+    {
+        auto& panel = panels[i];
+        panel = std::make_unique<QXVSmartOscPanel>(processor);
+        panel->setBounds(margin + static_cast<int>(i) * (margin + width), margin, width, height);
+        addAndMakeVisible(*panel);
+        // The editor's frames poll the display voice at about 60 a second.
+        for (int frame = 0; frame < 10; ++frame)
+        {
+            render(12);
+            panel->getDisplayControls().getDisplay().step(true);
+        }
+    }
+    setSize(4 * margin + 3 * width, 2 * margin + height);
+}
+
+SmartOscDetuneSheet::~SmartOscDetuneSheet() = default;
+
+void SmartOscDetuneSheet::paint(juce::Graphics& g)
+{
+    g.fillAll(juce::Colour(sheetBackground));
+}
 } // namespace tessaly::gallery

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <memory>
 
 class QXVProcessorInterface;
@@ -22,5 +23,20 @@ public:
 
 private:
     std::unique_ptr<QXVSmartOscPanel> barsPanel, phasePanel, offPanel;
+};
+
+// The panel's display three times while a note holds, a sixth of a second
+// apart, with Detune full, its rate at 0.2 and width 1: each frame's octave
+// and upper partials stand where the detune has moved them by then (about a
+// quarter of a detune cycle from frame to frame).
+class SmartOscDetuneSheet : public juce::Component
+{
+public:
+    explicit SmartOscDetuneSheet(QXVProcessorInterface* processor);
+    ~SmartOscDetuneSheet() override;
+    void paint(juce::Graphics& g) override;
+
+private:
+    std::array<std::unique_ptr<QXVSmartOscPanel>, 3> panels;
 };
 } // namespace tessaly::gallery

@@ -184,15 +184,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, NodePendingChanges,
                                                        },
                                                        {Op::refreshParameterValues, Op::resyncToHost,
                                                         Op::refreshParameterValuesForBlock}},
-                                           PendingCase{"stop_then_start_applies_both_start_first",
+                                           // In their order: a stop taken after the start would
+                                           // fade out (and reset) the new play.
+                                           PendingCase{"stop_then_start_applies_both_stop_first",
                                                        [](TestNode& n)
                                                        {
                                                            n.setTransportPlaying(0);
                                                            n.setTransportPlaying(1);
                                                        },
-                                                       {Op::refreshParameterValues, Op::resyncToHost,
-                                                        Op::refreshParameterValuesForBlock,
-                                                        Op::onTransportStopped}},
+                                                       {Op::onTransportStopped, Op::refreshParameterValues,
+                                                        Op::resyncToHost,
+                                                        Op::refreshParameterValuesForBlock}},
                                            PendingCase{"reset_and_resume_give_one_reset",
                                                        [](TestNode& n)
                                                        {

@@ -385,7 +385,8 @@ TEST_F(EffectFrame, RestsOnSilenceUnlessANoticeWaits)
     EXPECT_EQ(node->clears, clears + 1);
 
     node->setTransportPlaying(0);
-    EXPECT_FALSE(node->isSilentForSilentInput()) << "the stop is taken first";
+    // A node with a flag waiting is given its block on silence (the render sequence asks both).
+    EXPECT_TRUE(node->hasPendingBlockFlags()) << "the stop is taken first";
     run(*node, 512, 512, 0.0f);
     EXPECT_FALSE(node->isSilentForSilentInput()) << "and its fades run to their end";
     run(*node, 4096, 512, 0.0f);

@@ -528,6 +528,187 @@ TEST(DisplayVoice, WhileNothingSoundsThePollBuildsTheRecordsAndTheBlockPostsNone
     EXPECT_EQ(rig.handler().getNumDisplayRefreshes() - sounding, 10);
 }
 
+namespace
+{
+// The signed distance a-b on the circle of one cycle, in -0.5 .. 0.5.
+double cycleDistance(double a, double b)
+{
+    const double d = a - b;
+    return d - std::floor(d + 0.5);
+}
+
+// The detune source's phase as the sub's octave partial (partial 1, full
+// depth) shows it at width 1: its left and right sines are detuned by
+// depth x sine and depth x cosine of that phase. Cycles, -0.5 .. 0.5.
+double shownDetunePhase(const QXVSmartSubOsc& o)
+{
+    const auto& p = o.partials[1];
+    const double base = static_cast<double>(p.spec.harmonic) * static_cast<double>(p.baseFrequency);
+    const double left = std::log2(static_cast<double>(p.sineLeft.frequency) / base);
+    const double right = std::log2(static_cast<double>(p.sineRight.frequency) / base);
+    return std::atan2(left, right) / (2.0 * juce::MathConstants<double>::pi);
+}
+
+// A note whose sub plays the display voice's fundamental (its middle C,
+// folded into the range from note 75, is note 84), eight partials of the
+// first table, Detune full with its rate at 0.2 (about 1.6 detune cycles a
+// second at that pitch) and width 1.
+void playDetunedSub(Rig& rig)
+{
+    rig.set("SmartSubActive", true);
+    rig.set("SmartOscConfigType", 0);
+    rig.set("SmartOscSubRangeActive", true);
+    rig.set("SmartOscSubRangeWrapNote", 75);
+    rig.setParameter("SmartOscNumPartials", 8.0f);
+    rig.setParameter("SmartOscDetuneAmount", 1.0f);
+    rig.setParameter("SmartOscDetuneModRate", 0.2f);
+    rig.setParameter("SmartOscWidth", 1.0f);
+    rig.noteOn(84);
+}
+} // namespace
+
+// The display voice's sub moves on by the samples that passed since its last
+// step, however often the editor polls: over the same stretch of rendering
+// its detune source travels as far as the sounding voice's, both in its
+// phase and in the detune its partials show.
+TEST(DisplayVoice, TheSubsDetuneTravelsAsFarAsTheSoundingVoicesOverTheSameSamples)
+{
+    struct Case
+    {
+        const char* name;
+        int blocksPerPoll; // 0: no poll until the last block
+        int blocks;
+    };
+    const Case cases[] = {
+        {"a poll each block (frames as fast as the refreshes)", 1, 300},
+        {"a poll each fourth block (records missed between frames)", 4, 300},
+        {"no poll for 1.6 s (the editor closed)", 0, 150},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Rig rig(48000.0, 512);
+        auto& handler = rig.handler();
+        playDetunedSub(rig);
+        const auto settle = [&]
+        {
+            for (int i = 0; i < 4; ++i)
+            {
+                rig.render(512);
+                handler.pollDisplayVoice();
+            }
+        };
+        settle();
+        ASSERT_FALSE(handler.noteOrder.empty());
+        const auto& shown = handler.displayVoice->smartSubModule.oscillator;
+        const auto& heard = handler.noteOrder.back()->smartSubModule.oscillator;
+        ASSERT_NEAR(shown.fundamental / heard.fundamental, 1.0f, 1.0e-4f);
+        ASSERT_GT(heard.detuneLfoFrequency, 0.0f);
+
+        double lastShownPhase = shown.detuneLfo.phase, lastHeardPhase = heard.detuneLfo.phase;
+        double lastShownDetune = shownDetunePhase(shown), lastHeardDetune = shownDetunePhase(heard);
+        double shownPhaseTravel = 0.0, heardPhaseTravel = 0.0, shownDetuneTravel = 0.0,
+               heardDetuneTravel = 0.0;
+        const auto follow = [](double& last, double now, double& travel)
+        {
+            travel += cycleDistance(now, last);
+            last = now;
+        };
+        const auto pollAndFollow = [&]
+        {
+            handler.pollDisplayVoice();
+            follow(lastShownPhase, shown.detuneLfo.phase, shownPhaseTravel);
+            follow(lastShownDetune, shownDetunePhase(shown), shownDetuneTravel);
+        };
+        for (int block = 1; block <= c.blocks; ++block)
+        {
+            rig.render(512);
+            follow(lastHeardPhase, heard.detuneLfo.phase, heardPhaseTravel);
+            follow(lastHeardDetune, shownDetunePhase(heard), heardDetuneTravel);
+            if (c.blocksPerPoll > 0 && block % c.blocksPerPoll == 0)
+                pollAndFollow();
+        }
+        if (c.blocksPerPoll == 0)
+            pollAndFollow();
+        // The detune the partials show follows the phase of the step before
+        // (the source is read, then moved on): two more frames show the last.
+        for (int i = 0; i < 2; ++i)
+        {
+            rig.render(512);
+            follow(lastHeardPhase, heard.detuneLfo.phase, heardPhaseTravel);
+            follow(lastHeardDetune, shownDetunePhase(heard), heardDetuneTravel);
+            pollAndFollow();
+        }
+
+        // Travel in samples of the sounding voice's detune source; the display
+        // trails the voice by at most about a refresh and a block.
+        const double cyclesPerSample = heardPhaseTravel / (512.0 * (c.blocks + 2));
+        EXPECT_NEAR(cyclesPerSample, 2.0 * static_cast<double>(heard.detuneLfoFrequency) / 48000.0, 1.0e-7)
+            << "the sounding voice's detune source runs at twice its frequency";
+        const double refresh = handler.displayRefreshInterval;
+        const double phaseTolerance = refresh + 2.0 * 512.0;
+        const double detuneTolerance = 2.0 * refresh + 5.0 * 512.0;
+        if (c.blocksPerPoll > 0)
+        {
+            EXPECT_NEAR(shownPhaseTravel / cyclesPerSample, heardPhaseTravel / cyclesPerSample,
+                        phaseTolerance);
+            EXPECT_NEAR(shownDetuneTravel / cyclesPerSample, heardDetuneTravel / cyclesPerSample,
+                        detuneTolerance);
+        }
+        else
+        {
+            // After one step a display that stood still would stand 0.3 cycles off.
+            ASSERT_GT(std::abs(cycleDistance(heardPhaseTravel, 0.0)), 0.25);
+            EXPECT_NEAR(cycleDistance(shownPhaseTravel, heardPhaseTravel) / cyclesPerSample, 0.0,
+                        phaseTolerance);
+            EXPECT_NEAR(cycleDistance(shownDetuneTravel, heardDetuneTravel) / cyclesPerSample, 0.0,
+                        detuneTolerance);
+        }
+    }
+}
+
+// Ten minutes of refreshes that no poll took reach the display's sub as one
+// step of their whole length (where a sounding voice's detune source would
+// stand after them), and a count past what an int holds is one bounded step.
+TEST(DisplayVoice, ALongUnpolledStretchIsOneStepOfItsLength)
+{
+    Rig rig(48000.0, 512);
+    auto& handler = rig.handler();
+    playDetunedSub(rig);
+    for (int i = 0; i < 4; ++i)
+    {
+        rig.render(512);
+        handler.pollDisplayVoice();
+    }
+    const auto& shown = handler.displayVoice->smartSubModule.oscillator;
+    const double perSample = static_cast<double>(shown.detuneLfoFrequency) / 48000.0;
+    ASSERT_GT(perSample, 0.0);
+
+    // The refreshes of ten minutes of rendering, then the next frame's poll.
+    const double before = shown.detuneLfo.phase;
+    const int pending = handler.displayRefreshCounter; // counted since the records taken last
+    const int tenMinutes = 48000 * 600;
+    handler.refreshDisplayVoice(tenMinutes);
+    handler.refreshDisplayVoice(64);
+    ASSERT_TRUE(handler.pollDisplayVoice());
+    const double travelled = 2.0 * perSample * (static_cast<double>(pending) + tenMinutes);
+    EXPECT_NEAR(cycleDistance(shown.detuneLfo.phase, before + travelled), 0.0, 1.0e-6)
+        << "twice the source's frequency over the whole stretch";
+
+    // More than 2^31 samples counted between two polls.
+    for (int i = 0; i < 5; ++i)
+        handler.refreshDisplayVoice(1 << 30);
+    handler.refreshDisplayVoice(64);
+    ASSERT_TRUE(handler.pollDisplayVoice());
+    EXPECT_GE(shown.detuneLfo.phase, 0.0);
+    EXPECT_LT(shown.detuneLfo.phase, 1.0);
+    for (const auto& partial : shown.partials)
+    {
+        EXPECT_TRUE(std::isfinite(partial.sineLeft.frequency));
+        EXPECT_TRUE(std::isfinite(partial.sineRight.frequency));
+    }
+}
+
 TEST(VoiceRender, ZeroSampleBlockOnlyMovesTheBendTarget)
 {
     Rig rig;

@@ -8,6 +8,7 @@
 #include "managers/session/QXVGlobalInfo.h"
 #include "managers/session/QXVSessionInfo.h"
 #include "managers/session/QXVSiteLinks.h"
+#include "support/BackendAddressSetting.h"
 #include "support/BareProcessor.h"
 #include "support/MessageLoop.h"
 #include "support/ScopedAccessProbe.h"
@@ -472,6 +473,8 @@ TEST(ProcessorManagersSupportFolder, WritesOnlyIntoTheSupportAndCacheFolders)
 TEST(ProcessorManagersStartUp, QueuesOneQuietReachabilityCheck)
 {
     ScopedTestFolders folders;
+    tessaly::test::FakeBackend fake;
+    tessaly::test::BackendAddressSetting address(fake.baseUrl());
     TessalyAudioProcessor processor;
     // Queued once construction has finished, from the message loop.
     EXPECT_TRUE(processor.getRequestManager()->getQueuedRequests().empty());
@@ -487,8 +490,51 @@ TEST(ProcessorManagersStartUp, QueuesOneQuietReachabilityCheck)
     const auto* ping = dynamic_cast<const QXVPingTestRequest*>(queued.front().get());
     ASSERT_NE(ping, nullptr);
     EXPECT_TRUE(ping->suppressConnectionIssues);
-    EXPECT_EQ(ping->url, QXVSiteLinks::defaultBackendUrl() + "/api/v1/health");
+    EXPECT_EQ(ping->url, fake.baseUrl() + "/api/v1/health");
     EXPECT_FALSE(ping->usePost);
+}
+
+// With no server set, an instance starts as it does with one (its
+// reachability check and update check end, offline) but sends nothing:
+// no request is queued, none reaches an address, the log names none.
+TEST(ProcessorManagersStartUp, WithNoServerSetNothingIsQueuedSentOrLogged)
+{
+    ScopedTestFolders folders;
+    {
+        // The most detailed log, from the first line on.
+        const auto file = getProductSupportFolderPath().getChildFile("global.settings");
+        ASSERT_TRUE(file.getParentDirectory().createDirectory());
+        ASSERT_TRUE(file.replaceWithText(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<GLOBAL_INFO LOG_LEVEL=\"0\"/>\r\n"));
+    }
+    std::vector<juce::String> seen;
+    {
+        TessalyAudioProcessor processor;
+        auto* requests = processor.getRequestManager();
+        ASSERT_FALSE(QXVSiteLinks::isServerSet(processor.getGlobalInfo()));
+        ASSERT_TRUE(tessaly::test::dispatchUntil(
+            [&]
+            {
+                for (const auto& request : requests->getQueuedRequests())
+                    seen.push_back(request->name);
+                return requests->isConnectionStateKnown() &&
+                       requests->getUpdateCheckState() == QXVUpdateCheckState::noServer;
+            },
+            10000));
+        ASSERT_TRUE(tessaly::test::waitUntilNoJobs(*processor.getThreadPoolManager(), 20000));
+        tessaly::test::runMessageLoopFor(150); // two ticks of the request manager
+        EXPECT_FALSE(requests->isConnected());
+        for (const auto& issue : processor.getActionableIssueManager()->getIssues())
+            EXPECT_EQ(dynamic_cast<QXVIssues::ConnectionFailed*>(issue.get()), nullptr);
+        for (const auto& request : requests->getQueuedRequests())
+            seen.push_back(request->name);
+    }
+    EXPECT_TRUE(seen.empty()) << seen.front();
+    const auto log = ScopedTestFolders::readLog();
+    ASSERT_TRUE(log.contains("Log Level: TRACE")) << "the log is at its most detailed";
+    for (const char* line : {"added to request manager queue", "] starting", "request failed", "[Ping Test",
+                             "[Update Request", "[Event Request", "brenvik.example"})
+        EXPECT_FALSE(log.contains(line)) << line;
 }
 
 namespace

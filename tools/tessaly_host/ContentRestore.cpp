@@ -1,6 +1,7 @@
 #include "ContentRestore.h"
 
 #include "FactoryPresetPitches.h"
+#include "HostState.h"
 #include "SpectrumPeaks.h"
 #include "core/QXVStateBlob.h"
 
@@ -90,23 +91,6 @@ private:
     juce::StringArray lines;
 };
 
-// A copy of a folder tree made of hard links (no file's bytes are copied).
-bool linkTree(const juce::File& from, const juce::File& to)
-{
-    if (!to.createDirectory())
-        return false;
-    for (const auto& entry :
-         juce::RangedDirectoryIterator(from, false, "*", juce::File::findFilesAndDirectories))
-    {
-        const auto target = to.getChildFile(entry.getFile().getFileName());
-        if (entry.isDirectory() ? !linkTree(entry.getFile(), target)
-                                : ::link(entry.getFile().getFullPathName().toRawUTF8(),
-                                         target.getFullPathName().toRawUTF8()) != 0)
-            return false;
-    }
-    return true;
-}
-
 // One held note of a second: its RMS level in dBFS and the levels in dB of
 // its octave bands from 31 Hz to 16 kHz (Hann-windowed frames of 4096
 // averaged in power), the release left out.
@@ -184,66 +168,6 @@ double bandDifference(const Take& a, const Take& b)
         if (std::max(a.bands[i], b.bands[i]) > loudest - 40.0)
             largest = std::max(largest, std::abs(a.bands[i] - b.bands[i]));
     return largest;
-}
-
-// The plug-in state `blob` as the hosting layer of the instance's format
-// takes it: the instance's own host state with the plug-in's part replaced
-// (the component state of the VST3 layer, the chunk of the VST2 layer's bank).
-juce::MemoryBlock asHostState(juce::AudioPluginInstance& instance, bool vst3, const juce::MemoryBlock& blob)
-{
-    juce::MemoryBlock own, result;
-    instance.getStateInformation(own);
-    if (vst3)
-    {
-        auto xml = juce::AudioProcessor::getXmlFromBinary(own.getData(), static_cast<int>(own.getSize()));
-        auto* component = xml != nullptr ? xml->getChildByName("IComponent") : nullptr;
-        if (component == nullptr)
-            return {};
-        component->deleteAllTextElements();
-        component->addTextElement(blob.toBase64Encoding());
-        juce::AudioProcessor::copyXmlToBinary(*xml, result);
-        return result;
-    }
-    // A bank ("CcnK", "FBCh") holds its chunk's size at byte 156, a program ("FPCh") at byte 56;
-    // the header's numbers are big-endian.
-    const auto* bytes = static_cast<const char*>(own.getData());
-    if (own.getSize() < 160 || std::memcmp(bytes, "CcnK", 4) != 0)
-        return {};
-    const bool bank = std::memcmp(bytes + 8, "FBCh", 4) == 0;
-    if (!bank && std::memcmp(bytes + 8, "FPCh", 4) != 0)
-        return {};
-    const size_t sizeAt = bank ? 156 : 56;
-    result.append(bytes, sizeAt + 4);
-    result.append(blob.getData(), blob.getSize());
-    const auto putBig = [&result](size_t at, juce::uint32 value)
-    {
-        const auto big = juce::ByteOrder::swapIfLittleEndian(value);
-        std::memcpy(static_cast<char*>(result.getData()) + at, &big, 4);
-    };
-    putBig(4, static_cast<juce::uint32>(result.getSize() - 8));
-    putBig(sizeAt, static_cast<juce::uint32>(blob.getSize()));
-    return result;
-}
-
-// The plug-in's part of the instance's host state (asHostState undone).
-juce::MemoryBlock pluginState(juce::AudioPluginInstance& instance, bool vst3)
-{
-    juce::MemoryBlock own, result;
-    instance.getStateInformation(own);
-    if (vst3)
-    {
-        auto xml = juce::AudioProcessor::getXmlFromBinary(own.getData(), static_cast<int>(own.getSize()));
-        if (auto* component = xml != nullptr ? xml->getChildByName("IComponent") : nullptr)
-            result.fromBase64Encoding(component->getAllSubText());
-        return result;
-    }
-    const auto* bytes = static_cast<const char*>(own.getData());
-    if (own.getSize() < 160 || std::memcmp(bytes, "CcnK", 4) != 0)
-        return {};
-    const size_t at = std::memcmp(bytes + 8, "FBCh", 4) == 0 ? 160 : 60;
-    if (own.getSize() > at)
-        result.append(bytes + at, own.getSize() - at);
-    return result;
 }
 
 // How many indexings of the factory library the log tells of.

@@ -15,7 +15,9 @@
 #include "DatabaseHolder.h"
 #include "EditorWalk.h"
 #include "EffectLatency.h"
+#include "ExportSequence.h"
 #include "HostReport.h"
+#include "HostState.h"
 #include "HostThreadChecks.h"
 #include "InstanceCycles.h"
 #include "IsolatedFolders.h"
@@ -58,7 +60,9 @@
 
 namespace
 {
+using tessaly::host::findElement;
 using tessaly::host::Report;
+using tessaly::host::selectInSlotA;
 using tessaly::host::Watchdog;
 // X protocol errors seen while the editor was open (counted, not fatal).
 std::atomic<int> xErrorCount{0};
@@ -2028,49 +2032,6 @@ private:
     }
 
     // The first element of a tag name in a tree, depth first.
-    static juce::XmlElement* findElement(juce::XmlElement& root, const juce::String& tag)
-    {
-        if (root.hasTagName(tag))
-            return &root;
-        for (auto* child : root.getChildIterator())
-            if (auto* found = findElement(*child, tag))
-                return found;
-        return nullptr;
-    }
-
-    // Slot A set to the member at `position` with its routing: a state keeps
-    // the slot's wiring in its connections, so the pass from the slot's input
-    // to its output is led through the member, as the slot wires it when it
-    // selects the member. False when the state has no such pass.
-    static bool selectInSlotA(juce::XmlElement& root, int position, const juce::String& nodeTag)
-    {
-        auto* slot = findElement(root, "SlotA");
-        auto* connections = findElement(root, "Connections");
-        if (slot == nullptr || connections == nullptr)
-            return false;
-        slot->setAttribute("ActiveSlot", position);
-        slot->setAttribute("Bypassed", 0);
-        const juce::String input = "QXVStereoSendNode_SlotA_Input", output = "QXVStereoSendNode_SlotA_Output";
-        juce::StringArray channels;
-        for (auto* connection : connections->getChildWithTagNameIterator("Connection"))
-            if (connection->getStringAttribute("SourceNode") == input &&
-                connection->getStringAttribute("DestinationNode") == output)
-            {
-                connection->setAttribute("DestinationNode", nodeTag);
-                channels.add(connection->getStringAttribute("DestinationChannel")
-                                 .fromLastOccurrenceOf("AudioIn", false, false));
-            }
-        for (const auto& channel : channels)
-        {
-            auto* connection = connections->createNewChildElement("Connection");
-            connection->setAttribute("SourceNode", nodeTag);
-            connection->setAttribute("SourceChannel", "AudioOut" + channel);
-            connection->setAttribute("DestinationNode", output);
-            connection->setAttribute("DestinationChannel", "AudioIn" + channel);
-        }
-        return !channels.isEmpty();
-    }
-
     //==========================================================================
     // Renders a short stretch and reports whether every sample was fine.
     juce::String renderBriefly(juce::AudioPluginInstance& plugin, double seconds, juce::int64 seed)
@@ -3047,6 +3008,10 @@ int usage()
         "       tessaly_host factory-pitch <plug-in> <factory library folder>\n"
         "                    each factory preset with a sampler or granular source restored and\n"
         "                    played on one key: its fundamental within 50 cents of where it belongs\n"
+        "       tessaly_host export-sequence <plug-in> <factory library folder> [--effects|--presets]\n"
+        "                    [--passes=N] [--case=TEXT]  a host's export repeated N times (default 3)\n"
+        "                    in one process for the default sound with each effect in slot A and each\n"
+        "                    factory preset (those whose name holds TEXT): each pass like the first\n"
         "       tessaly_host cycles <plug-in> [--cycles=N] [--editor] [--rss-growth-limit=MB]\n"
         "                    instances made, played and deleted on the message thread (with --editor\n"
         "                    while another instance's editor is open), then no ERROR in the log; with\n"
@@ -3274,6 +3239,32 @@ int runMode(int argc, char** argv)
         return tessaly::host::runFactoryPitch(cwd.getChildFile(juce::String::fromUTF8(argv[2])),
                                               cwd.getChildFile(juce::String::fromUTF8(argv[3])),
                                               tessaly::isolation::supportFolder());
+    }
+    if (argc >= 4 && std::strcmp(argv[1], "export-sequence") == 0)
+    {
+        auto cases = tessaly::host::ExportCases::all;
+        int passes = 3;
+        juce::String only;
+        for (int i = 4; i < argc; ++i)
+        {
+            const juce::String arg = juce::String::fromUTF8(argv[i]);
+            if (arg == "--effects")
+                cases = tessaly::host::ExportCases::effects;
+            else if (arg == "--presets")
+                cases = tessaly::host::ExportCases::presets;
+            else if (arg.startsWith("--passes="))
+                passes = juce::jlimit(2, 100, arg.fromFirstOccurrenceOf("=", false, false).getIntValue());
+            else if (arg.startsWith("--case="))
+                only = arg.fromFirstOccurrenceOf("=", false, false);
+            else
+                return usage();
+        }
+        const auto cwd = juce::File::getCurrentWorkingDirectory();
+        tessaly::host::reportFatalSignals();
+        const juce::ScopedJuceInitialiser_GUI juce;
+        return tessaly::host::runExportSequence(cwd.getChildFile(juce::String::fromUTF8(argv[2])),
+                                                cwd.getChildFile(juce::String::fromUTF8(argv[3])),
+                                                tessaly::isolation::supportFolder(), cases, passes, only);
     }
     if (argc == 4 && std::strcmp(argv[1], "content-restore") == 0)
     {

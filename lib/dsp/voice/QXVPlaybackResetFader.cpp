@@ -106,7 +106,14 @@ void QXVPlaybackResetFader::prepare(float sampleRate, float blockSize)
 void QXVPlaybackResetFader::transportStarted() noexcept
 {
     const bool requested = resetRequested.exchange(false, std::memory_order_acq_rel);
-    if ((isStartResetEnabled() || requested) && resetCallback)
+    bool reset = isStartResetEnabled() || requested;
+    // The input fade falls until the reset, then rises: falling, the reset is still owed.
+    reset = reset || inputFade.isFadingOut;
+    inputFade.startFadeIn();
+    outputFade.startFadeIn();
+    inputFade.takeDone();
+    outputFade.takeDone();
+    if (reset && resetCallback)
         resetCallback();
 }
 

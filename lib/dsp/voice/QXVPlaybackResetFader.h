@@ -37,7 +37,11 @@ public:
     // Prepares both fades (off the audio thread).
     void prepare(float sampleRate, float blockSize);
 
-    // Transport started: reset at once when "NODE_START_RESET" is on or a reset was requested.
+    // Transport started (or the tempo scale changed): reset at once when
+    // "NODE_START_RESET" is on or a reset was requested. A stop's fade still
+    // running ends here: its reset comes now, before the new play's first
+    // block, and both fades rise from silence (at the fade's end the reset
+    // would cut off what the new play began).
     void transportStarted() noexcept;
     // Transport stopped: both fades start to fade out when "NODE_STOP_RESET" is on.
     void transportStopped() noexcept;
@@ -49,6 +53,9 @@ public:
     void processInput(juce::AudioBuffer<float>& buffer) noexcept;
     // At the end of the node's block, after its limiter: the output fade.
     void processOutput(juce::AudioBuffer<float>& buffer) noexcept;
+
+    // Both fades open: no stop's fade or reset is under way (audio thread).
+    bool isSettled() const noexcept { return inputFade.isOpen() && outputFade.isOpen(); }
 
     // The audio thread's copies of the two settings.
     bool isStartResetEnabled() const noexcept { return startReset.load(std::memory_order_relaxed); }

@@ -48,6 +48,8 @@ QXVEventRequest::QXVEventRequest(QXVProcessorInterface* processorInterface, std:
     };
     onFailure = [this, logOutcome, offlineRun](const QXVRequestResponse& response)
     {
+        if (response.unsent)
+            return; // no server is set: nothing was posted, nothing to tell
         const bool unreachable = response.status == QXVRequestStatus::NetworkFailure ||
                                  (response.status == QXVRequestStatus::Refused && response.hostUnreachable);
         if (!unreachable)

@@ -19,6 +19,7 @@ class QXVAccountServiceInterface;
 // process) is expected offline, so the first of a run of them is one WARN line
 // and the rest are DEBUG lines until a post is answered again; any other
 // failure (an answer other than 200, a refused answer) is an ERROR line each time.
+// With no server set, nothing is posted and nothing logged.
 class QXVEventRequest : public QXVRequestBase
 {
 public:

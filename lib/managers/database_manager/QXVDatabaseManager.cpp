@@ -499,6 +499,12 @@ void QXVDatabaseManager::_reportDiskFull(const juce::String& reason)
     if (diskFullReported)
         return;
     diskFullReported = true;
+    _logDiskFull(reason);
+    _raiseDiskFullNotice();
+}
+
+void QXVDatabaseManager::_logDiskFull(const juce::String& reason)
+{
     const auto folder = juce::File(databasePath).getParentDirectory();
     const auto state = damagedOnFullDisk ? "the library is damaged and a repair needs " +
                                                juce::String(_repairNeedsBytes()) + " bytes free;"
@@ -506,7 +512,23 @@ void QXVDatabaseManager::_reportDiskFull(const juce::String& reason)
     logLine(processorInterface, QXVLogLevel::WARN,
             "Disk full: " + folder.getFullPathName() + " (" + juce::String(QXVDiskSpace::freeBytes(folder)) +
                 " bytes free; " + reason + "); " + state + " nothing is saved until space is freed");
-    _raiseDiskFullNotice();
+}
+
+void QXVDatabaseManager::_stopRepairForRoom(juce::int64 needed)
+{
+    const auto reason = "a repair needs " + juce::String(needed) + " bytes";
+    // A repair is asked of a damaged library: the line and the notice say
+    // so, with the room it needs, also when the disk was reported before.
+    if (!isDatabaseHealthy.load() && !damagedOnFullDisk)
+    {
+        damagedOnFullDisk = true;
+        if (diskFullReported)
+        {
+            _logDiskFull(reason);
+            _raiseDiskFullNotice();
+        }
+    }
+    _reportDiskFull(reason);
 }
 
 juce::int64 QXVDatabaseManager::_repairNeedsBytes() const
@@ -591,7 +613,7 @@ QXVDatabaseReplaceResult QXVDatabaseManager::_beginRebuild()
     const auto needed = rebuildNeedsBytes(present.valid ? present.size : 0, std::nullopt);
     if (free >= 0 && free < needed)
     {
-        _reportDiskFull("a repair needs " + juce::String(needed) + " bytes");
+        _stopRepairForRoom(needed);
         result.outcome = Outcome::diskFull;
         return result;
     }
@@ -648,7 +670,7 @@ QXVDatabaseReplaceResult QXVDatabaseManager::_finishRebuild()
     const auto needed = rebuildNeedsBytes(oldSize, newSize);
     if (free >= 0 && free < needed)
     {
-        _reportDiskFull("a repair needs " + juce::String(needed) + " bytes");
+        _stopRepairForRoom(needed);
         return fail(Outcome::diskFull);
     }
 
@@ -1043,8 +1065,20 @@ void QXVDatabaseManager::_checkDatabaseIntegrity()
         message += line + "\n";
     QXVDatabaseAccess::logErrorBlock(processorInterface, message, __PRETTY_FUNCTION__, &typeid(*this));
 
+    // Less free than a repair needs, though not so little that the disk
+    // counts as full: Repair is offered, and its notice names the room.
+    const auto folder = juce::File(databasePath).getParentDirectory();
+    const auto free = QXVDiskSpace::freeBytes(folder);
+    const auto needed = _repairNeedsBytes();
+    const bool shortOfRoom = free >= 0 && free < needed;
+    if (shortOfRoom)
+        logLine(processorInterface, QXVLogLevel::WARN,
+                "Database needs repair, but a repair needs " + juce::String(needed) + " bytes free (" +
+                    juce::String(free) + " free on " + folder.getFullPathName() + ")");
     if (processorInterface != nullptr)
         if (auto* issues = processorInterface->getActionableIssueManager())
-            issues->addIssue(std::make_shared<QXVIssues::CorruptDatabase>(processorInterface), true, true);
+            issues->addIssue(
+                std::make_shared<QXVIssues::CorruptDatabase>(processorInterface, shortOfRoom ? needed : 0),
+                true, true);
     isDatabaseHealthy = false;
 }

@@ -135,6 +135,11 @@ private:
     bool _isDiskFullFailure(const std::system_error& error);
     // One WARN line and one notice naming the folder (the first time).
     void _reportDiskFull(const juce::String& reason);
+    // The WARN line: the folder, its free bytes, the reason and whether the library is damaged.
+    void _logDiskFull(const juce::String& reason);
+    // A repair that the disk has too little room for (needed bytes): the
+    // disk is reported full, the library as damaged.
+    void _stopRepairForRoom(juce::int64 needed);
     // Closes and opens the file at the path (construction and check, no
     // start-up steps); true when it passed the check.
     bool _reopen();
@@ -152,7 +157,8 @@ private:
     // What a repair of the file as it is needs free.
     juce::int64 _repairNeedsBytes() const;
     // The "Disk full" notice: the damaged form once the check found damage on
-    // the full disk (it replaces a queued one that said the library was whole).
+    // the full disk or a repair stopped for room (it replaces a queued one
+    // that said the library was whole).
     void _raiseDiskFullNotice();
     // "brenvik_corrupt_backup-<UTC time>" (with "-2", "-3", ... when taken), without ".db".
     juce::String _freeBackupName() const;
@@ -190,8 +196,10 @@ private:
     QXVJournalMode journalMode = QXVJournalMode::Delete;
     juce::String databasePath;
     std::atomic<bool> diskFull{false};
-    bool diskFullReported = false;  // under the lock
-    bool damagedOnFullDisk = false; // under the lock: the check failed while the disk was full
+    bool diskFullReported = false; // under the lock
+    // Under the lock: the library is damaged and its disk lacks the room to
+    // repair it (the check failed on a full disk, or a repair stopped for room).
+    bool damagedOnFullDisk = false;
     // Under the lock: the storage is on the rebuild's new file; its failure counts at the start.
     bool rebuilding = false;
     juce::uint64 errorsAtRebuildStart = 0;

@@ -221,7 +221,7 @@ juce::ValueTree readMeta(const juce::File& file)
 QXVPresetFileMeta readPresetFileMeta(const juce::File& file)
 {
     const auto meta = readMeta(file);
-    return {meta.getProperty("UUID").toString(), tagsOfMeta(meta)};
+    return {meta.getProperty("UUID").toString(), tagsOfMeta(meta), meta.isValid(), meta.hasProperty("TAGS")};
 }
 
 juce::String readPresetFileUuid(const juce::File& file)

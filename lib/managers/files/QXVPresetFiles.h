@@ -33,11 +33,14 @@ juce::String readPresetFileUuid(const juce::File& file);
 // the one piece "ERROR".
 juce::StringArray readPresetFileTags(const juce::File& file);
 
-// Both of the above from one parse of the file.
+// Both of the above from one parse of the file, and whether the file gave a
+// "Meta" at all and that "Meta" a "TAGS" (without one, `tags` is "ERROR").
 struct QXVPresetFileMeta
 {
     juce::String uuid;
     juce::StringArray tags;
+    bool hasMeta = false;
+    bool hasTags = false;
 };
 QXVPresetFileMeta readPresetFileMeta(const juce::File& file);
 

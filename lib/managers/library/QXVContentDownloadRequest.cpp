@@ -473,6 +473,27 @@ void storeDetail(QXVProcessorInterface* processor, QXVDatabaseRecords& records, 
         juce::ignoreUnused(records.upsertRecords(entry.presetContent));
 }
 
+// Runs `store` in one immediate transaction (inside the caller's when one is
+// open), so that another connection sees all of its rows or none of them:
+// never a record whose taggings were just removed and not yet written again.
+// When no transaction can be had, each row is written alone.
+template <typename Store> void storeTogether(QXVDatabaseRecords& records, Store&& store)
+{
+    auto* access = records.getAccess();
+    const auto inTransaction = [&]
+    {
+        auto& storage = access->storage();
+        if (storage.isInTransaction())
+            return store();
+        QXVDbTransaction transaction(storage, QXVTransactionMode::immediate);
+        store();
+        transaction.commit();
+    };
+    const bool stored = access != nullptr && access->safeOperation(inTransaction).has_value();
+    if (!stored)
+        store();
+}
+
 // After the rows are written, with no database lock held: the favourite mark
 // (it takes locks of its own before the database's) and the requests.
 template <typename T>
@@ -533,7 +554,7 @@ std::optional<QXVDBContentEntry<T>> processContentDetailJson(QXVProcessorInterfa
     auto* records = database != nullptr ? database->getRecords() : nullptr;
     if (records == nullptr)
         return std::move(work->entry);
-    storeDetail(processor, *records, *work);
+    storeTogether(*records, [&] { storeDetail(processor, *records, *work); });
     finishDetail(processor, *database, *work, options);
     return std::move(work->entry);
 }
@@ -572,26 +593,14 @@ std::vector<QXVDBContentEntry<T>> processContentCollectionJson(QXVProcessorInter
     if (records != nullptr)
     {
         // The page's rows in one transaction: one commit reaches the disk
-        // instead of several per record. Without one, each row is written alone.
-        const auto storeAll = [&]
-        {
-            for (const auto& work : works)
-                storeDetail(processor, *records, work);
-        };
-        auto* access = records->getAccess();
-        const auto storeInTransaction = [&]
-        {
-            auto& storage = access->storage();
-            if (storage.isInTransaction())
-                return storeAll();
-            QXVDbTransaction transaction(storage, QXVTransactionMode::immediate);
-            storeAll();
-            transaction.commit();
-        };
-        const bool stored =
-            access != nullptr && !works.empty() && access->safeOperation(storeInTransaction).has_value();
-        if (!stored)
-            storeAll();
+        // instead of several per record.
+        if (!works.empty())
+            storeTogether(*records,
+                          [&]
+                          {
+                              for (const auto& work : works)
+                                  storeDetail(processor, *records, work);
+                          });
         for (const auto& work : works)
             finishDetail(processor, *database, work, {});
     }

@@ -11,6 +11,17 @@ std::vector<IssueBase::ButtonDescription> CorruptDatabase::getButtonDescriptions
     return {{"Repair", [this] { return repair(); }}};
 }
 
+juce::String CorruptDatabase::getQuestion()
+{
+    const juce::String online = "An internet connection is recommended.";
+    if (roomNeeded <= 0)
+        return online;
+    return "A repair needs about " + describeMebibytes(roomNeeded) +
+           " free on the disk that holds your library, more than it has now. Make room there, then "
+           "choose Repair. " +
+           online;
+}
+
 bool CorruptDatabase::repair()
 {
     if (processorInterface != nullptr)

@@ -64,14 +64,19 @@ public:
     // the pack name checked, the folder chosen (the given pack, else the
     // active user preset's pack folder, else "User"), a case variant below
     // the folder taken as the target, an existing target confirmed first.
-    // Refusals are queued issues. Message thread.
+    // The preset state is taken here, so that a confirmation answered after
+    // another load still writes the sound these tags belong to. Refusals are
+    // queued issues. `unreadTags` with a reason: the caller could not read
+    // the loaded preset's tags; once the file is written a notice says so
+    // and a WARN is logged. Message thread.
     void saveTessalyPreset(juce::String name, juce::StringArray tags, bool embedContent, bool updateDatabase,
-                           const juce::String& packName);
+                           const juce::String& packName, const QXVUnreadPresetTags& unreadTags = {});
     // Saves the active preset again under its name, with the tags of its file,
     // embedding when its file embeds content.
     virtual void resaveActivePreset();
-    // The save of one decided request: the state with a fresh version-4 uuid,
-    // its tags, product and version is built here (message thread); the
+    // The save of one decided request: the state (a copy of the request's,
+    // else built now) with a fresh version-4 uuid, its tags, product and
+    // version is made here (message thread); the
     // embedding, the write, the tag cache, the records and the favourite move
     // run on one job of the file-work pool, saves in the order asked. After a
     // written file the preset record names it and, unless the database part

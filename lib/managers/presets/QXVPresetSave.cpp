@@ -351,6 +351,27 @@ void showPresetSaveFailedAlert(const juce::String& path)
 //==============================================================================
 namespace
 {
+// A written preset whose tags could not be the loaded preset's: the log and the notices say so.
+void raiseUnreadTagsNotice(QXVProcessorInterface* processor, const QXVUnreadPresetTags& unread,
+                           const juce::File& target, bool tagged)
+{
+    if (processor == nullptr)
+        return;
+    const auto saved = target.getFileNameWithoutExtension();
+    processor->log() << QXVLogLevel::WARN << "Preset saved without the tags of the loaded preset \""
+                     << unread.presetName << "\" (" << unread.reason << "): " << target.getFullPathName();
+    auto* issues = processor->getActionableIssueManager();
+    if (issues == nullptr)
+        return;
+    issues->addIssue(
+        std::make_shared<QXVIssues::Notification>(
+            processor, "Preset tags not read",
+            "The tags of \"" + unread.presetName + "\" could not be read (" + unread.reason + "), so \"" +
+                saved + "\" was saved " + (tagged ? "with only the tags you chose." : "without them."),
+            "Choose its tags in the save view and save it again.", QXVIssues::warningTriangleIcon()),
+        true, true);
+}
+
 juce::String packFolderProblem(const juce::String& packName)
 {
     if (packName == "." || packName == "..")
@@ -377,7 +398,8 @@ juce::File packFolderFor(const juce::String& packId, const juce::String& fallbac
 } // namespace
 
 void QXVPresetActions::saveTessalyPreset(juce::String name, juce::StringArray tags, bool embedContent,
-                                         bool updateDatabase, const juce::String& packName)
+                                         bool updateDatabase, const juce::String& packName,
+                                         const QXVUnreadPresetTags& unreadTags)
 {
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     auto* processor = processorInterface;
@@ -467,6 +489,9 @@ void QXVPresetActions::saveTessalyPreset(juce::String name, juce::StringArray ta
 
     QXVPresetSaveRequest request{this, embedContent,         target,         &meta,
                                  tags, folder.getFileName(), updateDatabase, packId};
+    request.activeUid = meta.uid;
+    request.unreadTags = unreadTags;
+    createPresetState(request.state, false);
     // (A file that appears after this check is found by the write, which then asks.)
     if (target.exists())
     {
@@ -521,8 +546,17 @@ void QXVPresetActions::_performPresetSave(const QXVPresetSaveRequest& request)
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     PendingSave pending;
     pending.request = request;
-    pending.activeUid = request.meta != nullptr ? request.meta->uid : juce::String("NA");
-    createPresetState(pending.tree, false);
+    if (request.state.isValid())
+    {
+        // A copy: a later try of this request (a name taken meanwhile) stamps its own.
+        pending.tree = request.state.createCopy();
+        pending.activeUid = request.activeUid;
+    }
+    else
+    {
+        pending.activeUid = request.meta != nullptr ? request.meta->uid : juce::String("NA");
+        createPresetState(pending.tree, false);
+    }
     auto meta = pending.tree.getChildWithName(juce::Identifier("Meta"));
     meta.setProperty("TAGS", request.tags.joinIntoString(";"), nullptr);
     meta.setProperty("PRODUCT_ID", "tessaly", nullptr);
@@ -654,13 +688,17 @@ void QXVPresetActions::runSaveJob(PendingSave& pending)
 
     juce::WeakReference<QXVPresetActions> weak(this);
     const auto folderName = request.folderName;
+    const auto unread = request.unreadTags;
+    const bool tagged = !request.tags.isEmpty();
     juce::MessageManager::callAsync(
-        [weak, target, uuid, folderName, databaseDone]
+        [weak, target, uuid, folderName, databaseDone, unread, tagged]
         {
             auto* self = weak.get();
             if (self == nullptr)
                 return;
             auto* p = self->processorInterface;
+            if (unread.reason.isNotEmpty())
+                raiseUnreadTagsNotice(p, unread, target, tagged);
             auto* presets = p->getPresetManager();
             if (presets == nullptr)
                 return;

@@ -13,6 +13,13 @@
 class QXVPresetActions;
 struct QXVPresetMeta;
 
+// A save whose tags could not be read from the loaded preset: that preset's
+// name and why (an empty reason: the tags were read).
+struct QXVUnreadPresetTags
+{
+    juce::String presetName, reason;
+};
+
 // What a preset save writes, fixed when the save is decided (copies).
 struct QXVPresetSaveRequest
 {
@@ -27,6 +34,14 @@ struct QXVPresetSaveRequest
     // The user confirmed that the file at the target is replaced; otherwise
     // the target is written only when no file holds its name.
     bool replaceExisting = false;
+    // The preset state as it was when the save was asked for, and the loaded
+    // preset's uuid then: the sound and its tags stay together while an
+    // overwrite question waits and a load finishes meanwhile. An invalid
+    // state is built when the save is performed.
+    juce::ValueTree state;
+    juce::String activeUid;
+    // Said to the user once the file is written.
+    QXVUnreadPresetTags unreadTags;
 };
 
 // The tags of the preset files the program knows, upper case, by file (keys

@@ -12,10 +12,9 @@
 
 namespace
 {
-juce::String hostFor(QXVProcessorInterface* processorInterface)
+const QXVGlobalInfoInterface* settingsOf(QXVProcessorInterface* processorInterface)
 {
-    return QXVSiteLinks::backendBaseUrl(processorInterface != nullptr ? processorInterface->getGlobalInfo()
-                                                                      : nullptr);
+    return processorInterface != nullptr ? processorInterface->getGlobalInfo() : nullptr;
 }
 } // namespace
 
@@ -57,7 +56,9 @@ juce::String requestLogPrefix(const juce::String& requestId, const juce::String&
 //==============================================================================
 QXVRequestBase::QXVRequestBase(const juce::String& requestName, QXVProcessorInterface* processorInterface)
     : QXVThreadPoolJobBase(requestName, 0), QXVProcessorAccess(processorInterface), name(requestName),
-      requestId(juce::Uuid().toDashedString().toLowerCase()), backendHost(hostFor(processorInterface))
+      requestId(juce::Uuid().toDashedString().toLowerCase()),
+      backendHost(QXVSiteLinks::backendBaseUrl(settingsOf(processorInterface))),
+      serverSet(QXVSiteLinks::isServerSet(settingsOf(processorInterface)))
 {
     extraHeaders.add(juce::String("User-Agent: Brenvik Audio Client/Tessaly/") + versionNumberText);
     extraHeaders.add("X-Request-ID: " + requestId);
@@ -118,6 +119,8 @@ QXVRequestResponse QXVRequestBase::performRequest()
         QXVRealtimeScope::noteViolation("request");
         return {};
     }
+    if (!serverSet)
+        return _finishUnsent();
     // Requests block; the message thread must never wait for the network.
     jassert(!juce::MessageManager::existsAndIsCurrentThread());
 
@@ -172,6 +175,28 @@ QXVRequestResponse QXVRequestBase::performRequest()
             manager->onRequestFinished(*this, result);
 
     log(QXVLogLevel::DEBUG, prefix + "finished");
+    return result;
+}
+
+QXVRequestResponse QXVRequestBase::_finishUnsent()
+{
+    // As a refusal of its host (the callbacks end what waits for it; one to
+    // the back-end's host settles the connection offline), with nothing sent
+    // and no line logged.
+    state = static_cast<int>(QXVRequestState::Running);
+    QXVRequestResponse result(QXVRequestStatus::Refused, std::nullopt, std::nullopt);
+    result.failureReason = "no server is set";
+    result.hostUnreachable = true;
+    result.unsent = true;
+    lastResponse = result;
+    if (onSuccess && onFailure)
+        onFailure(*lastResponse);
+    state = static_cast<int>(QXVRequestState::Finished);
+
+    auto* job = juce::ThreadPoolJob::getCurrentThreadPoolJob();
+    if ((job == nullptr || !job->shouldExit()) && processorInterface != nullptr)
+        if (auto* manager = processorInterface->getRequestManager())
+            manager->onRequestFinished(*this, result);
     return result;
 }
 

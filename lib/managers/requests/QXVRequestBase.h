@@ -48,6 +48,9 @@ struct QXVRequestResponse
     // A refusal of the host itself, before anything was sent: this process
     // contacts no such host, so the address cannot be reached from here.
     bool hostUnreachable = false;
+    // Not sent at all: the request was made while no server was set (a
+    // refusal of an unreachable host, which nothing logs).
+    bool unsent = false;
 };
 
 // How performRequest does its work.
@@ -87,6 +90,9 @@ juce::String requestLogPrefix(const juce::String& requestId, const juce::String&
 // exchange, one download or a subclass's own sequence, synchronously on the
 // thread that runs it. It hands its response to its callbacks, leaves a
 // redacted failure report in the log and reports to the request manager.
+// A request made while no server is set is never sent, to any address: it
+// ends at once, unlogged, as an unsent refusal (callbacks and report as for
+// any refusal of an unreachable back-end).
 //
 // The owner fills the fields before the request is queued or performed;
 // afterwards only the running thread writes them (state is atomic: other
@@ -157,11 +163,15 @@ public:
     // The back-end host of the API, GraphQL and events paths: the staging one
     // while "POINT_TO_STAGING" was on when the request was made.
     const juce::String backendHost;
+    // Whether a server was set when the request was made (QXVSiteLinks::isServerSet).
+    const bool serverSet;
 
 protected:
     void _writeFailureLog();
 
 private:
+    // Ends a request made while no server was set, without sending or logging it.
+    QXVRequestResponse _finishUnsent();
     QXVRequestResponse _webStreamAttempt();
     QXVRequestResponse _downloadAttempt();
     // Whether a failed attempt is tried once more; logs and counts the retry.

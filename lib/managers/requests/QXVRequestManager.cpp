@@ -62,6 +62,18 @@ std::shared_ptr<QXVRequestBase> QXVRequestManager::addRequest(std::shared_ptr<QX
         return request;
     }
 
+    if (!request->serverSet)
+    {
+        // Made while no server was set: never queued or sent. A pool thread
+        // ends it at once (its failure callback runs there, as for any failure).
+        if (auto* pools =
+                processorInterface != nullptr ? processorInterface->getThreadPoolManager() : nullptr)
+            pools->addJob(request, {}, {});
+        else
+            juce::ignoreUnused(request->performRequest());
+        return request;
+    }
+
     const auto dataString = juce::String::fromUTF8(request->getDataString().c_str());
     const auto dropDuplicate = [&]() -> std::shared_ptr<QXVRequestBase>
     {

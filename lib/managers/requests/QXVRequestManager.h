@@ -15,7 +15,7 @@ enum class QXVUpdateCheckState : int
 {
     notRun = 0,      // no check was made (a product without one)
     running = 1,     // made, not answered yet
-    noServer = 2,    // no back-end address is set: nothing could answer
+    noServer = 2,    // no server is set: nothing was asked
     failed = 3,      // no usable answer (offline, the server failed, an unusable answer)
     upToDate = 4,    // answered: no newer version
     newerVersion = 5 // answered: a newer version (LAST_KNOWN_VERSION)
@@ -37,9 +37,11 @@ public:
     virtual bool isShuttingDown() const = 0;
 };
 
-// Every asynchronous request goes through here. Requests are queued by their
-// data string (a duplicate of a queued one is dropped), parked while they need
-// the missing factory content folder, and run on the thread pools. The outcome
+// Every asynchronous request goes through here. A request made while no
+// server was set is not queued: it goes straight to a pool, where it ends
+// unsent (QXVRequestBase). The others are queued by their data string (a
+// duplicate of a queued one is dropped), parked while they need the missing
+// factory content folder, and run on the thread pools. The outcome
 // of each finished request keeps the connection state (an answer: online; no
 // connection, a 503 or the back-end's host refused by this process: offline,
 // though such a refusal leaves a known online state alone; a local failure or

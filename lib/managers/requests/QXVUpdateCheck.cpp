@@ -7,7 +7,6 @@
 #include "managers/notices/QXVIssues.h"
 #include "managers/requests/QXVRequestManager.h"
 #include "managers/session/QXVGlobalInfo.h"
-#include "managers/session/QXVSiteLinks.h"
 #include "services/QXVProcessorInterface.h"
 
 #include <atomic>
@@ -226,13 +225,10 @@ juce::ThreadPoolJob::JobStatus QXVCheckForUpdateJob::runJob()
     request.limits = limits;
     const auto response = request.performRequest();
     // Without an answer nothing is known of the versions; with no server set
-    // nothing could have answered.
-    const auto unanswered = QXVSiteLinks::isBackendBuiltIn(processor->getGlobalInfo())
-                                ? QXVUpdateCheckState::noServer
-                                : QXVUpdateCheckState::failed;
+    // nothing was asked.
     if (!response.isSuccessful() || shouldExit())
     {
-        recordState(unanswered);
+        recordState(response.unsent ? QXVUpdateCheckState::noServer : QXVUpdateCheckState::failed);
         return jobHasFinished;
     }
 

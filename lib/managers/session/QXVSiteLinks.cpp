@@ -125,18 +125,26 @@ juce::String siteBaseUrl(const QXVGlobalInfoInterface* settings)
     return storedOr(settings, globalSettingsKeys().SITE_URL, defaultSiteUrl());
 }
 
-juce::String backendBaseUrl(const QXVGlobalInfoInterface* settings)
+namespace
+{
+// The back-end's address setting in force.
+const juce::Identifier& backendKey(const QXVGlobalInfoInterface& settings)
 {
     const auto& keys = globalSettingsKeys();
-    if (settings != nullptr && settings->isPointingToStaging())
-        return storedOr(settings, keys.STAGING_BACKEND_URL, defaultStagingBackendUrl());
-    return storedOr(settings, keys.BACKEND_URL, defaultBackendUrl());
+    return settings.isPointingToStaging() ? keys.STAGING_BACKEND_URL : keys.BACKEND_URL;
+}
+} // namespace
+
+juce::String backendBaseUrl(const QXVGlobalInfoInterface* settings)
+{
+    const auto& fallback = settings != nullptr && settings->isPointingToStaging() ? defaultStagingBackendUrl()
+                                                                                  : defaultBackendUrl();
+    return settings != nullptr ? storedOr(settings, backendKey(*settings), fallback) : fallback;
 }
 
-bool isBackendBuiltIn(const QXVGlobalInfoInterface* settings)
+bool isServerSet(const QXVGlobalInfoInterface* settings)
 {
-    const auto inForce = backendBaseUrl(settings);
-    return inForce == defaultBackendUrl() || inForce == defaultStagingBackendUrl();
+    return settings != nullptr && storedOr(settings, backendKey(*settings), {}).isNotEmpty();
 }
 
 juce::URL supportPage(const QXVGlobalInfoInterface* settings)

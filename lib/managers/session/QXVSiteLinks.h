@@ -28,9 +28,12 @@ bool isAllowedServiceUrl(const juce::String& url);
 // The base URLs in force (settings may be null: the built-in ones).
 juce::String siteBaseUrl(const QXVGlobalInfoInterface* settings);
 // The staging back-end while "POINT_TO_STAGING" is on, else the production one.
+// With no server set, the built-in placeholder (nothing answers there).
 juce::String backendBaseUrl(const QXVGlobalInfoInterface* settings);
-// Whether the back-end in force is the built-in placeholder: no server is set.
-bool isBackendBuiltIn(const QXVGlobalInfoInterface* settings);
+// Whether a server is set: the back-end's address setting in force
+// ("STAGING_BACKEND_URL" while "POINT_TO_STAGING" is on, else "BACKEND_URL")
+// holds an address the rule above allows. Without one, no request is sent.
+bool isServerSet(const QXVGlobalInfoInterface* settings);
 
 juce::URL supportPage(const QXVGlobalInfoInterface* settings);
 juce::URL accountPage(const QXVGlobalInfoInterface* settings);

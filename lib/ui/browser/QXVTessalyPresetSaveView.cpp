@@ -3,10 +3,12 @@
 #include "constants/QXVFonts.h"
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVPalette.h"
+#include "core/QXVLog.h"
 #include "core/QXVSupportFolders.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
 #include "managers/database_manager/services/QXVDatabaseTags.h"
+#include "managers/files/QXVPresetFiles.h"
 #include "managers/jobs/QXVThreadPoolManager.h"
 #include "managers/presets/QXVPresetActions.h"
 #include "managers/presets/QXVPresetManager.h"
@@ -28,6 +30,31 @@ constexpr int tagHeight = 20;
 constexpr int tagMargin = 5;
 constexpr int tagWidthPadding = 20;
 constexpr int queryPoolType = 0;
+const juce::String factoryPresetsTag = "Factory Presets";
+
+// Whether a preset is loaded whose tags there are to read ("NA": none is).
+bool namesAPreset(const std::string& uuid)
+{
+    return !uuid.empty() && uuid != "NA";
+}
+
+// The tags of the preset file at the path when its "Meta" names the uuid and has tags; nothing otherwise.
+std::optional<juce::StringArray> tagsOfPresetFile(const juce::String& path, const std::string& uuid)
+{
+    if (!juce::File::isAbsolutePath(path))
+        return std::nullopt;
+    const juce::File file(path);
+    if (!file.existsAsFile())
+        return std::nullopt;
+    const auto meta = readPresetFileMeta(file);
+    if (!meta.hasMeta || !meta.hasTags || meta.uuid.toStdString() != uuid)
+        return std::nullopt;
+    juce::StringArray tags;
+    for (const auto& tag : meta.tags)
+        if (tag.isNotEmpty())
+            tags.add(tag);
+    return tags;
+}
 
 const juce::String embedTooltip = "This option will embed any user audio files into the preset file.\n\nIf "
                                   "you plan to distribute this preset "
@@ -172,6 +199,7 @@ QXVTessalyPresetSaveView::QXVTessalyPresetSaveView(QXVProcessorInterface* proces
     addAndMakeVisible(*packArrow);
 
     listenForMessage(QXVMessageNames::USER_PACK_CREATED);
+    listenForMessage(QXVMessageNames::PRESET_LOAD_FINISHED);
     updateSaveEnablement();
 }
 
@@ -209,6 +237,7 @@ void QXVTessalyPresetSaveView::reset()
 {
     unfocusAll();
     nameEditor->editor.clear(); // text and undo history
+    tagsEdited = false;
     clearTagModel();
     updateClearButton();
     resized();
@@ -222,9 +251,14 @@ void QXVTessalyPresetSaveView::startQuery(bool withTags)
     pendingQuery = generation;
     updateSaveEnablement();
 
-    const auto uuid = processor != nullptr && processor->getPresetManager() != nullptr
-                          ? processor->getPresetManager()->getPresetMeta().uid.toStdString()
-                          : std::string();
+    auto* presets = processor != nullptr ? processor->getPresetManager() : nullptr;
+    const auto uuid = presets != nullptr ? presets->getPresetMeta().uid.toStdString() : std::string();
+    const auto path = presets != nullptr ? presets->getPresetMeta().path : juce::String();
+    if (withTags)
+    {
+        queriedUid = juce::String::fromUTF8(uuid.c_str());
+        queriedName = presets != nullptr ? presets->getPresetMeta().name : juce::String();
+    }
     auto deliver = [safe = juce::Component::SafePointer<QXVTessalyPresetSaveView>(this),
                     generation](std::shared_ptr<QueryResult> result)
     {
@@ -242,40 +276,63 @@ void QXVTessalyPresetSaveView::startQuery(bool withTags)
     auto* pools = processor != nullptr ? processor->getThreadPoolManager() : nullptr;
     if (pools == nullptr)
     {
-        deliver(std::make_shared<QueryResult>(readDatabase(processor, uuid, withTags)));
+        deliver(std::make_shared<QueryResult>(readDatabase(processor, uuid, withTags, path)));
         return;
     }
-    pools->addJob(std::make_shared<QXVThreadPoolJobLambda>(
-                      "PresetSaveViewQueryJob",
-                      [processor, uuid, withTags, deliver]
-                      { deliver(std::make_shared<QueryResult>(readDatabase(processor, uuid, withTags))); },
-                      queryPoolType),
-                  {}, {});
+    pools->addJob(
+        std::make_shared<QXVThreadPoolJobLambda>(
+            "PresetSaveViewQueryJob",
+            [processor, uuid, withTags, path, deliver]
+            { deliver(std::make_shared<QueryResult>(readDatabase(processor, uuid, withTags, path))); },
+            queryPoolType),
+        {}, {});
 }
 
 QXVTessalyPresetSaveView::QueryResult QXVTessalyPresetSaveView::readDatabase(QXVProcessorInterface* processor,
                                                                              const std::string& presetUuid,
-                                                                             bool withTags)
+                                                                             bool withTags,
+                                                                             const juce::String& presetPath)
 {
     QueryResult result;
     result.withTags = withTags;
     auto* database = processor != nullptr ? processor->getDatabaseManager() : nullptr;
-    if (database == nullptr)
-        return result;
-    if (auto* records = database->getRecords())
-        if (const auto packs = records->getUserPresetPacks())
-            for (const auto& pack : *packs)
-                result.packNames.push_back(juce::String::fromUTF8(pack.name.c_str()));
+    if (database != nullptr)
+        if (auto* records = database->getRecords())
+            if (const auto packs = records->getUserPresetPacks())
+                for (const auto& pack : *packs)
+                    result.packNames.push_back(juce::String::fromUTF8(pack.name.c_str()));
     if (!withTags)
         return result;
-    if (auto* tags = database->getTags())
+
+    std::optional<QXVPresetRecordTags> own;
+    auto* tags = database != nullptr ? database->getTags() : nullptr;
+    if (tags != nullptr)
     {
-        result.tags = tags->getPresetTags();
-        QXVDBPreset preset;
-        auto* records = database->getRecords();
-        if (records != nullptr && records->getRecord<QXVDBPreset>(presetUuid, preset))
-            result.chosen = tags->getTagsForRecord(preset).value_or(std::vector<QXVDBTag>());
+        const auto offered = selectPresetTags(database->getAccess());
+        result.tagsRead = offered.has_value();
+        result.tags = offered.value_or(std::vector<QXVDBTag>());
+        if (namesAPreset(presetUuid))
+            own = tags->getPresetRecordTags(presetUuid);
     }
+    else
+        result.tagsRead = false;
+    if (!namesAPreset(presetUuid))
+        return result;
+    if (own.has_value() && own->found)
+    {
+        result.chosen = std::move(own->tags);
+        return result;
+    }
+    // No record to ask (gone, or not read): the preset's own file holds its tags too.
+    if (const auto fromFile = tagsOfPresetFile(presetPath, presetUuid))
+    {
+        for (const auto& name : *fromFile)
+            result.chosen.push_back({{}, name.toStdString(), {}});
+        result.chosenFromFile = true;
+        return result;
+    }
+    result.chosenProblem = own.has_value() ? "the library has no record of it and its file could not be read"
+                                           : "the library could not be read, nor its file";
     return result;
 }
 
@@ -296,6 +353,43 @@ void QXVTessalyPresetSaveView::applyQueryResult(const QueryResult& result)
     if (!result.withTags)
         return;
 
+    unreadTagsProblem = result.chosenProblem;
+    if (unreadTagsProblem.isNotEmpty())
+        if (auto* processor = getProcessorInterface())
+            processor->log() << QXVLogLevel::WARN << "Save view: the tags of the loaded preset \""
+                             << queriedName << "\" could not be read (" << unreadTagsProblem
+                             << "): uuid=" << queriedUid;
+
+    // The chosen tags: the user's own choice when they made one, else the
+    // loaded preset's (a record's by exact name; a file's, upper-cased, by
+    // name ignoring case). Those no offered tag matches stay chosen when they
+    // are the user's or the file's, or when the offered tags were not read.
+    std::vector<juce::String> wanted;
+    bool ignoringCase = false, keepUnoffered = false;
+    if (tagsEdited)
+    {
+        for (const auto& button : selectedTagButtons)
+            wanted.push_back(button->getButtonText());
+        keepUnoffered = true;
+    }
+    else
+    {
+        for (const auto& tag : result.chosen)
+            wanted.push_back(juce::String::fromUTF8(tag.name.c_str()));
+        ignoringCase = result.chosenFromFile;
+        keepUnoffered = result.chosenFromFile || !result.tagsRead;
+    }
+    std::vector<bool> matched(wanted.size(), false);
+    const auto isWanted = [&](const std::string& name)
+    {
+        const auto text = juce::String::fromUTF8(name.c_str());
+        bool any = false;
+        for (size_t i = 0; i < wanted.size(); ++i)
+            if (ignoringCase ? wanted[i].equalsIgnoreCase(text) : wanted[i] == text)
+                any = matched[i] = true;
+        return any;
+    };
+
     // The offered tags: the six categories' types, without "Factory Presets",
     // the first of each name ignoring case.
     struct Pair
@@ -309,7 +403,7 @@ void QXVTessalyPresetSaveView::applyQueryResult(const QueryResult& result)
         const auto found = categoryNames.find(tag.type);
         if (found == categoryNames.end())
             continue;
-        if (juce::String::fromUTF8(tag.name.c_str()).equalsIgnoreCase("Factory Presets"))
+        if (juce::String::fromUTF8(tag.name.c_str()).equalsIgnoreCase(factoryPresetsTag))
             continue;
         if (isDuplicateTagName(seen, tag))
             continue;
@@ -331,14 +425,10 @@ void QXVTessalyPresetSaveView::applyQueryResult(const QueryResult& result)
         }
     }
 
-    std::unordered_set<std::string> chosenNames;
-    for (const auto& tag : result.chosen)
-        chosenNames.insert(tag.name);
-
     for (const auto& pair : pairs)
     {
         auto button = makeTagButton(juce::String::fromUTF8(pair.name.c_str()));
-        if (chosenNames.count(pair.name) != 0)
+        if (isWanted(pair.name))
         {
             setTagAction(*button, true);
             selectedTagsContainer.addAndMakeVisible(*button);
@@ -349,6 +439,22 @@ void QXVTessalyPresetSaveView::applyQueryResult(const QueryResult& result)
             setTagAction(*button, false);
             categoryComponents[pair.category]->addAndMakeVisible(*button);
             categoryTagButtons[pair.category].push_back(std::move(button));
+        }
+    }
+    if (keepUnoffered)
+    {
+        std::unordered_set<std::string> kept;
+        for (size_t i = 0; i < wanted.size(); ++i)
+        {
+            const auto& name = wanted[i];
+            if (matched[i] || name.isEmpty() || name.equalsIgnoreCase(factoryPresetsTag) ||
+                !kept.insert(name.toLowerCase().toStdString()).second)
+                continue;
+            // A tag of no offered category, as one the user adds by name.
+            auto button = makeTagButton(name);
+            setTagAction(*button, true);
+            selectedTagsContainer.addAndMakeVisible(*button);
+            selectedTagButtons.push_back(std::move(button));
         }
     }
     for (auto& [category, buttons] : categoryTagButtons)
@@ -387,6 +493,7 @@ void QXVTessalyPresetSaveView::setTagAction(QXVButton& button, bool chosen)
 void QXVTessalyPresetSaveView::_addTag(const juce::String& tagName)
 {
     unfocusAll();
+    tagsEdited = true;
     const auto key = tagName.toStdString();
     const auto found = tagCategories.find(key);
     if (found != tagCategories.end())
@@ -424,6 +531,7 @@ void QXVTessalyPresetSaveView::_removeTag(const juce::String& tagName)
                                     [&](const auto& b) { return b->getButtonText() == tagName; });
     if (match == selectedTagButtons.end())
         return;
+    tagsEdited = true;
 
     auto button = std::move(*match);
     selectedTagButtons.erase(match);
@@ -475,8 +583,8 @@ void QXVTessalyPresetSaveView::setVisible(bool shouldBeVisible)
     {
         auto* processor = getProcessorInterface();
         auto* presets = processor != nullptr ? processor->getPresetManager() : nullptr;
-        const auto name = presets != nullptr ? presets->getPresetMeta().name : juce::String();
-        nameEditor->editor.setText(name.equalsIgnoreCase("DEFAULT") ? juce::String() : name, true);
+        proposedName = proposedNameFor(presets != nullptr ? presets->getPresetMeta().name : juce::String());
+        nameEditor->editor.setText(proposedName, true);
         embedUserContentButton->setToggleState(processor != nullptr && processor->shouldBundlePresetContent(),
                                                juce::dontSendNotification);
         packTarget = presets != nullptr ? presets->getPresetMeta().pack : juce::String();
@@ -489,6 +597,31 @@ void QXVTessalyPresetSaveView::setVisible(bool shouldBeVisible)
             packDropdown->getDropdownBase().setText(packTarget, juce::dontSendNotification);
     }
     QXVComponent::setVisible(shouldBeVisible);
+}
+
+juce::String QXVTessalyPresetSaveView::proposedNameFor(const juce::String& presetName) const
+{
+    return presetName.equalsIgnoreCase("DEFAULT") ? juce::String() : presetName;
+}
+
+void QXVTessalyPresetSaveView::followLoadedPreset()
+{
+    auto* processor = getProcessorInterface();
+    auto* presets = processor != nullptr ? processor->getPresetManager() : nullptr;
+    if (presets == nullptr)
+        return;
+    const auto& meta = presets->getPresetMeta();
+    // A name the user typed stays; the proposal follows the load.
+    auto& field = nameEditor->editor;
+    if (field.getText() == proposedName)
+    {
+        proposedName = proposedNameFor(meta.name);
+        if (field.getText() != proposedName)
+            field.setText(proposedName, true);
+    }
+    // The rebuild at the answer keeps a pack the user chose meanwhile.
+    packTarget = meta.pack;
+    startQuery(true);
 }
 
 void QXVTessalyPresetSaveView::_rebuildPackList(std::optional<juce::String> packToSelect)
@@ -563,7 +696,16 @@ void QXVTessalyPresetSaveView::onPackChosen()
 
 void QXVTessalyPresetSaveView::handleMessage(const QXVMessage* message)
 {
-    if (message == nullptr || message->name != QXVMessageNames::USER_PACK_CREATED)
+    if (message == nullptr)
+        return;
+    if (message->name == QXVMessageNames::PRESET_LOAD_FINISHED)
+    {
+        // A hidden view starts from the loaded preset at its next opening.
+        if (isVisible())
+            followLoadedPreset();
+        return;
+    }
+    if (message->name != QXVMessageNames::USER_PACK_CREATED)
         return;
     packTarget = message->value1.toString();
     // The new pack is selected, whatever was chosen before.
@@ -605,8 +747,12 @@ void QXVTessalyPresetSaveView::_savePreset(bool embed, const juce::String& packN
     juce::StringArray tags;
     for (const auto& button : selectedTagButtons)
         tags.add(button->getButtonText());
+    QXVUnreadPresetTags unread;
+    if (unreadTagsProblem.isNotEmpty())
+        unread = {queriedName, unreadTagsProblem};
     if (auto* presets = processor->getPresetManager())
-        presets->getPresetActions().saveTessalyPreset(name, tags, embed, true, packName.toUpperCase());
+        presets->getPresetActions().saveTessalyPreset(name, tags, embed, true, packName.toUpperCase(),
+                                                      unread);
     unfocusAll();
     if (auto* bus = processor->getMessageManager())
         bus->postMessage(QXVMessageNames::HIDE_PRESET_SAVE_VIEW, {}, {}, {}, {});

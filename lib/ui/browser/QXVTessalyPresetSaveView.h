@@ -27,8 +27,15 @@ class QXVTextEditor;
 // another instance never freezes the editor: the view shows its name, embed
 // switch and pack at once and fills the pack list and the tags when the job
 // answers. Until then Save (and Return) do nothing. An answer for an earlier
-// opening, or one that arrives after the view has gone, is dropped. Message
-// thread.
+// opening, or one that arrives after the view has gone, is dropped.
+//
+// The view follows the loaded preset while it is shown: a load that finishes
+// after the opening starts the reads again for the new preset, and its name,
+// pack and tags replace what the view proposed (a name the user typed and
+// tags the user chose or removed stay). The loaded preset's tags come from
+// its database record, else from its file; when neither can be read the
+// save goes ahead with the tags shown and says so (a notice and a WARN).
+// Message thread.
 class QXVTessalyPresetSaveView : public QXVComponent
 {
 public:
@@ -86,6 +93,10 @@ public:
     void saveFromControls();
     // Whether a database job of this view has not answered yet.
     bool isQueryPending() const noexcept { return pendingQuery != 0; }
+    // The uuid of the preset whose tags the last job read (or reads).
+    const juce::String& getQueriedPresetUuid() const noexcept { return queriedUid; }
+    // Why the loaded preset's tags could not be read at the last answer; empty when they were.
+    const juce::String& getUnreadTagsProblem() const noexcept { return unreadTagsProblem; }
 
     // What one database job reads (any thread).
     struct QueryResult
@@ -93,10 +104,17 @@ public:
         bool withTags = false;
         std::vector<juce::String> packNames; // user packs, the database's order
         std::vector<QXVDBTag> tags;          // preset tags, the database's order
-        std::vector<QXVDBTag> chosen;        // tags of the loaded preset's record
+        std::vector<QXVDBTag> chosen;        // tags of the loaded preset (record, else file)
+        bool tagsRead = true;                // the preset tags were read (empty is an answer)
+        bool chosenFromFile = false;         // `chosen` came from the preset file (names only)
+        // Why the loaded preset's tags are unknown; empty when they were read
+        // (or no preset is loaded).
+        juce::String chosenProblem;
     };
+    // `presetPath` is the loaded preset's file, read when the database cannot
+    // give the record's tags (its "Meta" must name the same uuid).
     static QueryResult readDatabase(QXVProcessorInterface* processorInterface, const std::string& presetUuid,
-                                    bool withTags);
+                                    bool withTags, const juce::String& presetPath = {});
     // The tag model built from a job's answer (message thread).
     void applyQueryResult(const QueryResult& result);
 
@@ -127,6 +145,9 @@ public:
 
 private:
     void startQuery(bool withTags);
+    // A load finished while the view is shown: its name, pack and tags are proposed.
+    void followLoadedPreset();
+    juce::String proposedNameFor(const juce::String& presetName) const;
     // Every tag button and group goes; no tag is offered.
     void clearTagModel();
     void onPackChosen();
@@ -166,6 +187,11 @@ private:
     int rebuiltSelectionId = 0;          // the item the last rebuild selected
     juce::uint64 queryGeneration = 0;    // of the last job started
     juce::uint64 pendingQuery = 0;       // that job's number while it runs, else 0
+    juce::String queriedUid;             // the loaded preset the last job read for
+    juce::String queriedName;            // and its name
+    juce::String proposedName;           // the name field's text as the view proposed it
+    bool tagsEdited = false;             // the user chose or removed a tag since the opening
+    juce::String unreadTagsProblem;      // of the last answer with tags
 
     JUCE_DECLARE_NON_COPYABLE(QXVTessalyPresetSaveView)
 };

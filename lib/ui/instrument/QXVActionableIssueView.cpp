@@ -22,7 +22,6 @@ namespace
 {
 constexpr juce::uint32 textColour = QXVPalette::actionableIssueView::text;
 constexpr juce::uint32 separatorColour = QXVPalette::actionableIssueView::separator;
-constexpr juce::uint32 dotColour = QXVPalette::actionableIssueView::dot;
 constexpr int answerRowHeight = 39;
 constexpr float cornerSize = 8.0f;
 
@@ -43,7 +42,9 @@ bool isUpdateDownloadRunning(QXVProcessorInterface* processorInterface)
 }
 
 // What the version card says of updates: "up to date" only once the check
-// was answered without a newer version.
+// was answered without a newer version; "could not check" when a server is
+// set but gave no usable answer; "not checked" when nothing was asked (no
+// server set, or no check made).
 juce::String updateStateText(QXVProcessorInterface* processorInterface)
 {
     if (isUpdateDownloadRunning(processorInterface))
@@ -54,14 +55,13 @@ juce::String updateStateText(QXVProcessorInterface* processorInterface)
     {
     case QXVUpdateCheckState::running:
         return "Checking for updates...";
-    case QXVUpdateCheckState::noServer:
-        return "No update server is set";
     case QXVUpdateCheckState::failed:
         return "Could not check for updates";
     case QXVUpdateCheckState::upToDate:
         return "You're up to date!";
     case QXVUpdateCheckState::newerVersion:
         return "Tessaly v" + QXVProcessorInterface::getLastKnownVersion(processorInterface) + " is available";
+    case QXVUpdateCheckState::noServer:
     case QXVUpdateCheckState::notRun:
         break;
     }
@@ -104,8 +104,8 @@ void placeTexts(TextLayout& layout)
     const int questionHeight = heightOf(layout.questionLines, layout.questionFont, 24);
     layout.titleBox = {12, 146, w - 24, 22};
     layout.textBox = {24, 172, w - 48, textHeight};
-    layout.gridTop = layout.textBox.getBottom() + 8;
-    layout.questionBox = {12, layout.gridTop + 28, w - 24, questionHeight};
+    layout.gapTop = layout.textBox.getBottom() + 8;
+    layout.questionBox = {12, layout.gapTop + 28, w - 24, questionHeight};
     layout.height = layout.questionBox.getBottom() + 60;
 }
 
@@ -510,6 +510,7 @@ juce::Rectangle<int> QXVActionableIssueView::Panel::getOpaqueCover() const
 
 void QXVActionableIssueView::Panel::paint(juce::Graphics& g)
 {
+    ++paints;
     const int w = getWidth();
     const float wf = static_cast<float>(w);
     drawGradientPanel(g, getLocalBounds(), cornerSize);
@@ -544,23 +545,6 @@ void QXVActionableIssueView::Panel::paint(juce::Graphics& g)
     questionFontHeight = layout.questionFont.getHeight();
     if (reaches(layout.questionBox))
         drawLines(g, layout.questionLines, layout.questionFont, layout.questionBox);
-
-    // The dot grid, only when the paint reaches it (whatever repaints beneath
-    // the card repaints the card over it), filled as one path: one edge table
-    // instead of one per dot, the same pixels as the dots do not touch.
-    const float left = wf / 2.0f - 38.0f;
-    const float top = static_cast<float>(layout.gridTop);
-    const auto grid = juce::Rectangle<float>(left, top, 74.0f, 14.0f).getSmallestIntegerContainer();
-    if (!g.clipRegionIntersects(grid))
-        return;
-    ++dotGridDraws;
-    juce::Path dots;
-    for (int i = 0; i < 19; ++i)
-        for (int j = 0; j < 4; ++j)
-            dots.addEllipse(left + 4.0f * static_cast<float>(i), top + 4.0f * static_cast<float>(j), 2.0f,
-                            2.0f);
-    g.setColour(juce::Colour(dotColour));
-    g.fillPath(dots);
 }
 
 //==============================================================================

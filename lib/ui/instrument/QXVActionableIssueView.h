@@ -68,8 +68,8 @@ public:
             juce::StringArray titleLines, textLines, questionLines;
             // Each text's lines are centred, one font height apart, in its box.
             juce::Rectangle<int> titleBox, textBox, questionBox;
-            // The top of the dot grid between the text and the question.
-            int gridTop = 228;
+            // 8 below the text's box and 28 above the question's: nothing is drawn between them.
+            int gapTop = 228;
             bool elided = false; // a word shortened in its middle
             bool cut = false;    // lines left out or a line cut at its end
         };
@@ -105,8 +105,8 @@ public:
         // The height of the font the text and the question were drawn in.
         float getTextFontHeight() const noexcept { return textFontHeight; }
         float getQuestionFontHeight() const noexcept { return questionFontHeight; }
-        // Paints that drew the dot grid (a paint that does not reach it leaves it out).
-        int getDotGridDrawCount() const noexcept { return dotGridDraws; }
+        // How often the card was drawn (a paint beneath it that blits its image does not draw it).
+        int getPaintCount() const noexcept { return paints; }
 
         // Reads the texts again and draws the card again when one changed
         // (the card is kept as an image, drawn again only when it repaints).
@@ -134,7 +134,7 @@ public:
         bool busy = false;
         juce::String shownTitle, shownText, shownQuestion;
         float textFontHeight = 0.0f, questionFontHeight = 0.0f;
-        int dotGridDraws = 0;
+        int paints = 0;
         TextLayout layout;
         juce::String laidTitle, laidText, laidQuestion;
         int laidMaxHeight = -1, laidWidth = -1;

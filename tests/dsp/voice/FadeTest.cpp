@@ -321,6 +321,40 @@ TEST_F(PlaybackResetFaderTest, StartResetsAtOnceWhenOnOrRequested)
     EXPECT_EQ(out.front(), 1.0f) << "no fade";
 }
 
+// A host that plays again within a stop's fade (a quick stop and start, a
+// block reported stopped during a locate): the fade's reset comes at the
+// start, before the new play's notes, never later on top of them.
+TEST_F(PlaybackResetFaderTest, AStartDuringAStopsFadeResetsAtOnceAndRisesFromSilence)
+{
+    struct Case
+    {
+        const char* name;
+        int blocksAfterStop; // 1: falling; 8: past the reset, rising
+        int resetsAtStart;
+    };
+    for (const auto& c : {Case{"falling", 1, 1}, Case{"rising", 8, 0}})
+    {
+        SCOPED_TRACE(c.name);
+        resets = 0;
+        const auto fader = makeFader();
+        run(*fader, 2);
+        fader->transportStopped();
+        run(*fader, c.blocksAfterStop);
+        const int before = resets;
+        fader->transportStarted();
+        EXPECT_EQ(resets - before, c.resetsAtStart) << "the stop's reset, once, at the start";
+        state.fill(1.0f); // what the new play sets up
+        const auto out = run(*fader, 40);
+        EXPECT_EQ(resets, 1) << "no reset after the start";
+        EXPECT_EQ(state[10], 1.0f);
+        EXPECT_LT(out.front(), 0.5f) << "rises from silence";
+        for (size_t i = 1; i < out.size(); ++i)
+            ASSERT_GE(out[i], out[i - 1]) << "never falls again, sample " << i;
+        EXPECT_EQ(out.back(), 1.0f);
+        EXPECT_TRUE(fader->inputFade.isOpen() && fader->outputFade.isOpen());
+    }
+}
+
 TEST(PlaybackResetFader, WithoutASettingsStoreTheDefaultsHold)
 {
     tessaly::test::FakeProcessorInterface processor;

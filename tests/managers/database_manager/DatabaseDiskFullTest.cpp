@@ -356,6 +356,35 @@ TEST_F(RepairOnAFullDisk, ARepairTheDiskCannotHoldStopsWithANoticeBeforeWritingA
     expectTheOldLibraryAlone(before);
 }
 
+// A write that found the disk full reported a whole library (the check had
+// found the damage with room on the disk); a Repair stopped for room then
+// says the library is damaged, with the room, in a line and the notice.
+TEST_F(RepairOnAFullDisk, ARepairStoppedForRoomCallsTheLibraryDamagedAfterAWriteReportedItWhole)
+{
+    fake.setHealth(FakeBackend::Health::unavailable);
+    freeBytes = QXVDiskSpace::fullBelowBytes + 4096;
+    makeDamagedProcessor();
+    QXVDatabaseTestHooks::setFault(QXVInjectedFault{"REPLACE INTO", 1, -1, 13});
+    EXPECT_FALSE(processor->database->getRecords()->upsertRecord(makePreset("refused")).value_or(false));
+    QXVDatabaseTestHooks::setFault(std::nullopt);
+    ASSERT_EQ(diskFullNotices(*processor->issues), 1);
+    ASSERT_EQ(linesContaining("the library is not damaged"), 1);
+
+    pressRepairAndWaitFor("Database rebuild stopped: the disk that holds ");
+    const auto need = 3 * databaseFile().getSize() + QXVDiskSpace::fullBelowBytes;
+    ASSERT_EQ(diskFullNotices(*processor->issues), 1);
+    for (const auto& notice : issuesOf<QXVIssues::SupportFileNotice>(*processor->issues))
+    {
+        const auto text = notice->getQuestion();
+        EXPECT_TRUE(text.contains("your library is damaged")) << text;
+        EXPECT_TRUE(text.contains("A repair needs about " + QXVIssues::describeMebibytes(need) + " free"))
+            << text;
+    }
+    EXPECT_EQ(
+        linesContaining("the library is damaged and a repair needs " + juce::String(need) + " bytes free"),
+        1);
+}
+
 TEST_F(RepairOnAFullDisk, ARepairWhoseWritesFindTheDiskFullPartWayKeepsTheOldLibrary)
 {
     fake.setHealth(FakeBackend::Health::unavailable);

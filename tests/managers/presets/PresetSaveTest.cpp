@@ -14,6 +14,8 @@
 #include "managers/files/QXVPresetFiles.h"
 #include "managers/jobs/QXVThreadPoolManager.h"
 #include "managers/library/QXVBackgroundJobs.h"
+#include "managers/modulation/QXVParameter.h"
+#include "managers/modulation/QXVParameterManager.h"
 #include "managers/notices/QXVActionableIssueManager.h"
 #include "managers/notices/QXVIssues.h"
 #include "managers/presets/QXVPresetManager.h"
@@ -814,4 +816,43 @@ TEST(PresetNewFile, EveryPlacementWayWritesAFreeNameAndRefusesATakenOne)
     QXVPresetSaveTestHooks::setFirstPlacementWay(0);
     EXPECT_EQ(folder.findChildFiles(juce::File::findFiles, false, "*").size(), 6);
     EXPECT_TRUE(folder.findChildFiles(juce::File::findFiles, false, ".*").isEmpty());
+}
+
+// A load that finishes while the overwrite question waits: the confirmed save
+// writes the sound it was asked for, the one its tags belong to, not the one
+// loaded since.
+TEST_F(PresetSave, AConfirmationAfterAnotherLoadWritesTheSoundTheSaveWasAskedFor)
+{
+    auto* gain = processor.getParameterManager()->getParameter("QXVTessalyNode_Main_EngineOutputGain");
+    ASSERT_NE(gain, nullptr);
+    const auto writtenGain = [](const juce::File& file)
+    {
+        std::function<const juce::XmlElement*(const juce::XmlElement&)> find =
+            [&](const juce::XmlElement& e) -> const juce::XmlElement*
+        {
+            if (e.hasTagName("QXVTessalyNode_Main_EngineOutputGain"))
+                return &e;
+            for (const auto* child : e.getChildIterator())
+                if (const auto* found = find(*child))
+                    return found;
+            return nullptr;
+        };
+        const auto xml = juce::parseXML(file);
+        const auto* element = xml != nullptr ? find(*xml) : nullptr;
+        return element != nullptr ? element->getDoubleAttribute("mapped_value", 99.0) : 99.0;
+    };
+    gain->setPlainValue(-20.0f);
+    save("Other");
+    gain->setPlainValue(-6.0f);
+    save("Lead");
+    ASSERT_NEAR(writtenGain(user("Other.xml")), -20.0, 0.01);
+
+    clearIssues();
+    actions().saveTessalyPreset("Lead", {"PAD"}, false, true, {});
+    ASSERT_NE(pendingConfirmation(), nullptr);
+    actions().loadDiskBasedPresetFile(user("Other.xml"), "User");
+    ASSERT_NEAR(gain->getPlainValue(), -20.0f, 0.01f);
+    overwrite();
+    EXPECT_NEAR(writtenGain(user("Lead.xml")), -6.0, 0.01);
+    EXPECT_EQ(readPresetFileTags(user("Lead.xml")).joinIntoString(";"), "PAD");
 }

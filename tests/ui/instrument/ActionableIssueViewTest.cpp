@@ -8,15 +8,22 @@
 #include "managers/notices/QXVActionableIssueManager.h"
 #include "managers/notices/QXVIssues.h"
 #include "managers/requests/QXVRequestManager.h"
+#include "managers/requests/QXVUpdateCheck.h"
 #include "managers/requests/QXVUpdateIssues.h"
+#include "support/FakeBackend.h"
 #include "ui/instrument/QXVActionableIssueView.h"
 #include "ui/toolkit/QXVDrawingHelpers.h"
 #include "ui/toolkit/QXVWrappedText.h"
 
 #include <QXVBinaryData.h>
 
+#include <optional>
+#include <thread>
+
 using namespace tessaly::test::ui;
 using tessaly::test::dispatchUntil;
+using tessaly::test::FakeAnswer;
+using tessaly::test::FakeBackend;
 using tessaly::test::runMessageLoopFor;
 using tessaly::test::ScopedTestFolders;
 
@@ -138,7 +145,7 @@ TEST_F(ActionableIssueViewTest, TheEmptyQueueShowsTheVersionCardWithOneCloseButt
     const auto image = snapshotOf(*view);
     EXPECT_EQ(card.getShownTitle(), "Tessaly v" + getVersionText());
     // The instance's own check found no server set (it never says "up to date" then).
-    EXPECT_EQ(card.getShownText(), "No update server is set");
+    EXPECT_EQ(card.getShownText(), "Updates are not checked");
     ASSERT_EQ(card.getActionButtons().size(), 1u);
     auto& close = *card.getActionButtons()[0];
     EXPECT_EQ(close.getButtonText(), "Close");
@@ -164,7 +171,7 @@ TEST_F(ActionableIssueViewTest, TheEmptyQueueShowsTheVersionCardWithOneCloseButt
     ASSERT_TRUE(dispatchUntil([&] { return download->finished.load(); }, 2000));
     runMessageLoopFor(20);
     snapshotOf(*view);
-    EXPECT_EQ(card.getShownText(), "No update server is set");
+    EXPECT_EQ(card.getShownText(), "Updates are not checked");
 }
 
 // The version card tells how far the update check got: "up to date" only after
@@ -174,7 +181,7 @@ TEST_F(ActionableIssueViewTest, TheVersionCardSaysUpToDateOnlyAfterTheCheckWasAn
     auto* requests = pi()->getRequestManager();
     ASSERT_NE(requests, nullptr);
     EXPECT_EQ(requests->getUpdateCheckState(), QXVUpdateCheckState::noServer)
-        << "the instance's own check (the built-in address) has ended";
+        << "the instance's own check (no server set) has ended";
     pi()->setGlobalSetting("LAST_KNOWN_VERSION", "2.3.0");
     auto view = makeView();
     const struct
@@ -184,7 +191,7 @@ TEST_F(ActionableIssueViewTest, TheVersionCardSaysUpToDateOnlyAfterTheCheckWasAn
     } cases[] = {
         {QXVUpdateCheckState::notRun, "Updates are not checked"},
         {QXVUpdateCheckState::running, "Checking for updates..."},
-        {QXVUpdateCheckState::noServer, "No update server is set"},
+        {QXVUpdateCheckState::noServer, "Updates are not checked"},
         {QXVUpdateCheckState::failed, "Could not check for updates"},
         {QXVUpdateCheckState::upToDate, "You're up to date!"},
         {QXVUpdateCheckState::newerVersion, "Tessaly v2.3.0 is available"},
@@ -200,77 +207,122 @@ TEST_F(ActionableIssueViewTest, TheVersionCardSaysUpToDateOnlyAfterTheCheckWasAn
     }
 }
 
-// Whatever repaints beneath the card repaints the card over it (a knob the
-// host automates): a paint that does not reach the card's dot grid leaves the
-// grid out, and the grid drawn is dot for dot what one ellipse per dot draws.
-TEST_F(ActionableIssueViewTest, ThePaintsBeneathTheCardDrawItsDotGridOnlyWhereTheyReachIt)
+// What the instance's update check came to, as the version card tells it:
+// nothing asked with no server set; "could not check" when the server set
+// is not reached, does not answer in time or answers with an error; "up to
+// date" or the newer version only after an answer.
+TEST_F(ActionableIssueViewTest, TheVersionCardTellsWhatTheUpdateCheckCameTo)
 {
-    auto view = makeView();
-    post(QXVMessageNames::SHOW_ACTIONABLE_ISSUE_POPUP);
-    ASSERT_TRUE(view->isVisible());
-    auto& card = view->getDisplayedPanel();
-    ASSERT_FALSE(card.isUpdateCard());
-    const auto at = card.getPosition();
-    // The grid in the card's coordinates: 19 x 4 dots of 2 px, 4 px apart.
-    const float left = static_cast<float>(card.getWidth()) / 2.0f - 38.0f;
-    const auto grid = juce::Rectangle<float>(left, 228.0f, 74.0f, 14.0f).getSmallestIntegerContainer();
-
-    for (const float scale : {1.0f, 2.0f})
+    FakeBackend fake;
+    const auto closed = "http://127.0.0.1:" + juce::String(FakeBackend::closedPort());
+    const auto versionAnswer = [](const char* version) {
+        return FakeAnswer::json({{"version", version}, {"changelog", "- A fix"}});
+    };
+    const struct
     {
-        const int before = card.getDotGridDrawCount();
-        const auto whole = snapshotOf(*view, scale);
-        EXPECT_EQ(card.getDotGridDrawCount(), before + 1) << scale;
-        // The card's image at this scale (a paint at a new scale draws it straight).
-        snapshotOf(*view, scale);
+        const char* name;
+        juce::String server;
+        std::optional<FakeAnswer> answer;
+        const char* text;
+    } cases[] = {
+        {"no server set", "", std::nullopt, "Updates are not checked"},
+        {"nothing listening at the server", closed, std::nullopt, "Could not check for updates"},
+        {"no answer in time", fake.baseUrl(), FakeAnswer::stalled(), "Could not check for updates"},
+        {"an error status", fake.baseUrl(), FakeAnswer::withStatus(503), "Could not check for updates"},
+        {"answered: the running version", fake.baseUrl(), versionAnswer(versionNumberText),
+         "You're up to date!"},
+        {"answered: a newer version", fake.baseUrl(), versionAnswer("2.3.0"), "Tessaly v2.3.0 is available"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        pi()->setGlobalSetting("BACKEND_URL", c.server);
+        if (c.answer.has_value())
+            fake.route("GET", "/api/v2/products/tessaly/versions/latest", *c.answer);
+        QXVCheckForUpdateJob check(pi());
+        check.limits.webStreamDeadlineMs = 300;
+        std::thread worker([&] { check.runJob(); });
+        worker.join();
+        runMessageLoopFor(20);
+        clear(); // the newer version's own notice
+        auto view = makeView();
+        post(QXVMessageNames::SHOW_ACTIONABLE_ISSUE_POPUP);
+        ASSERT_TRUE(view->isVisible());
+        snapshotOf(*view); // the texts are read as the card is drawn
+        ASSERT_EQ(&view->getDisplayedPanel(), &view->getDefaultPanel());
+        EXPECT_EQ(view->getDefaultPanel().getShownText(), c.text);
+    }
+    EXPECT_EQ(fake.countExchanges("/api/v2/products/tessaly/versions/latest"), 4u)
+        << "each check with the fake set as the server asked it once";
+}
 
-        // A repaint of a part of the card away from the grid (its title) and one of the grid.
-        struct Case
+// Between a card's text and its question lies the bare plate: no box, no
+// dots (the default card's, with no question, and a notice's, at both
+// scales). A repaint of a part of the card (whatever repaints beneath it: a
+// knob the host automates) gives the pixels of the whole card's paint.
+TEST_F(ActionableIssueViewTest, NothingIsDrawnBetweenACardsTextAndItsQuestion)
+{
+    for (const bool notice : {false, true})
+    {
+        SCOPED_TRACE(notice ? "a notice" : "the default card");
+        clear();
+        if (notice)
+            add("Empty pack name")->text = "Enter a name for your pack, and try again.";
+        auto view = makeView();
+        post(QXVMessageNames::SHOW_ACTIONABLE_ISSUE_POPUP);
+        ASSERT_TRUE(view->isVisible());
+        auto& card = view->getDisplayedPanel();
+        ASSERT_EQ(&card == &view->getDefaultPanel(), !notice);
+        ASSERT_FALSE(card.isUpdateCard());
+        snapshotOf(*view);
+        EXPECT_EQ(card.getShownQuestion().isEmpty(), !notice);
+        const auto at = card.getPosition();
+        const auto& layout = card.getTextLayout();
+        // The band below the text's lines and above the question's, the card's
+        // width less its 12-pixel margins, in the view's coordinates.
+        const int top = layout.textBox.getBottom() + 2, bottom = layout.questionBox.getY() - 2;
+        ASSERT_GT(bottom - top, 20);
+        const auto band = R(12, top, card.getWidth() - 24, bottom - top) + at;
+
+        for (const float scale : {1.0f, 2.0f})
         {
-            R area; // in the view's coordinates
-            int grids;
-        };
-        for (const auto& c : {Case{R(at.x + 20, at.y + 140, 120, 30), 0}, Case{grid + at, 1}})
-        {
-            // The card repaints there: its image is drawn again only within it.
-            card.repaint(c.area - at);
-            const int drawn = card.getDotGridDrawCount();
-            juce::Image part(juce::Image::ARGB, whole.getWidth(), whole.getHeight(), true);
+            const auto whole = snapshotOf(*view, scale);
+            snapshotOf(*view, scale); // the card's image at this scale
+            const auto pixels = (band.toFloat() * scale).getSmallestIntegerContainer();
+            // The plate alone, as the card draws it under its texts.
+            juce::Image plate(juce::Image::ARGB, whole.getWidth(), whole.getHeight(), true);
             {
-                juce::Graphics g(part);
+                juce::Graphics g(plate);
                 g.addTransform(juce::AffineTransform::scale(scale));
-                g.reduceClipRegion(c.area);
-                view->paintEntireComponent(g, false);
+                g.setOrigin(at);
+                drawGradientPanel(g, card.getLocalBounds(), 8.0f);
             }
-            EXPECT_EQ(card.getDotGridDrawCount(), drawn + c.grids) << scale << " " << c.area.toString();
-            const auto pixels = (c.area.toFloat() * scale).getSmallestIntegerContainer();
-            // The same picture there (a clipped paint blends the plate's
-            // gradient with rounding of its own: a step or two per channel).
-            int differing = 0;
-            for (int y = pixels.getY(); y < pixels.getBottom(); ++y)
-                for (int x = pixels.getX(); x < pixels.getRight(); ++x)
-                    differing += coloursMatch(pixelAt(part, x, y), pixelAt(whole, x, y), 2) ? 0 : 1;
-            EXPECT_EQ(differing, 0) << scale << " " << c.area.toString();
-        }
+            EXPECT_EQ(countDifferingPixels(plate.getClippedImage(pixels), whole.getClippedImage(pixels), 2),
+                      0)
+                << scale;
 
-        // The grid against the card's plate with one ellipse filled per dot.
-        juce::Image reference(juce::Image::ARGB, whole.getWidth(), whole.getHeight(), true);
-        {
-            juce::Graphics g(reference);
-            g.addTransform(juce::AffineTransform::scale(scale));
-            g.setOrigin(at);
-            drawGradientPanel(g, card.getLocalBounds(), 8.0f);
-            g.setColour(juce::Colour(0xff1c1f24));
-            for (int i = 0; i < 19; ++i)
-                for (int j = 0; j < 4; ++j)
-                    g.fillEllipse(left + 4.0f * static_cast<float>(i), 228.0f + 4.0f * static_cast<float>(j),
-                                  2.0f, 2.0f);
+            // A repaint of the card's title and one of the band: the card is
+            // drawn again within it, with the same pixels as the whole.
+            for (const auto& area : {R(at.x + 20, at.y + 140, 120, 30), band})
+            {
+                card.repaint(area - at);
+                const int paints = card.getPaintCount();
+                juce::Image part(juce::Image::ARGB, whole.getWidth(), whole.getHeight(), true);
+                {
+                    juce::Graphics g(part);
+                    g.addTransform(juce::AffineTransform::scale(scale));
+                    g.reduceClipRegion(area);
+                    view->paintEntireComponent(g, false);
+                }
+                EXPECT_EQ(card.getPaintCount(), paints + 1) << scale << " " << area.toString();
+                const auto drawn = (area.toFloat() * scale).getSmallestIntegerContainer();
+                // (a clipped paint blends the plate's gradient with rounding of
+                // its own: a step or two per channel)
+                EXPECT_EQ(countDifferingPixels(part.getClippedImage(drawn), whole.getClippedImage(drawn), 2),
+                          0)
+                    << scale << " " << area.toString();
+            }
         }
-        const auto pixels = ((grid + at).toFloat() * scale).getSmallestIntegerContainer();
-        EXPECT_EQ(countDifferingPixels(reference.getClippedImage(pixels), whole.getClippedImage(pixels)), 0)
-            << scale;
-        // The dots are there: the grid's first dot centre is dark against the plate.
-        const auto dot = ((juce::Point<float>(left + 1.0f, 229.0f) + at.toFloat()) * scale).toInt();
-        EXPECT_TRUE(colourIs(pixelAt(whole, dot.x, dot.y), 0xff1c1f24, 40)) << scale;
     }
 }
 
@@ -306,11 +358,11 @@ TEST_F(ActionableIssueViewTest, APaintBeneathTheCardBlitsItsImageWithTheDrawnPix
         const auto reference = drawnWithoutImage(scale);
         snapshotOf(*view, scale);
         snapshotOf(*view, scale); // the image is built at this scale
-        // Beneath the title, the dot grid, the whole card with its shadow, and an edge.
+        // Beneath the title, the band below the text, the whole card with its shadow, and an edge.
         for (const auto& area : {R(at.x + 20, at.y + 140, 120, 30), R(at.x + 120, at.y + 226, 90, 18),
                                  card.getBounds().expanded(50), R(at.x - 30, at.y + 100, 60, 60)})
         {
-            const int grids = card.getDotGridDrawCount();
+            const int paints = card.getPaintCount();
             juce::Image part(juce::Image::ARGB, reference.getWidth(), reference.getHeight(), true);
             {
                 juce::Graphics g(part);
@@ -318,7 +370,7 @@ TEST_F(ActionableIssueViewTest, APaintBeneathTheCardBlitsItsImageWithTheDrawnPix
                 g.reduceClipRegion(area);
                 view->paintEntireComponent(g, false);
             }
-            EXPECT_EQ(card.getDotGridDrawCount(), grids) << scale << " " << area.toString();
+            EXPECT_EQ(card.getPaintCount(), paints) << scale << " " << area.toString();
             const auto pixels =
                 (area.toFloat() * scale).getSmallestIntegerContainer().getIntersection(reference.getBounds());
             EXPECT_EQ(matches(part, reference, pixels), 0) << scale << " " << area.toString();
@@ -519,7 +571,7 @@ TEST_F(ActionableIssueViewTest, LongTextsFallBackToSmallerFaces)
     EXPECT_FLOAT_EQ(card.getTextFontHeight(), QXVFonts::inter8().getHeight());
     // Beyond even the largest card: the card takes that size, its text the
     // lines the card holds, the last one ending in an ellipsis, the question
-    // whole; the text stays inside its box, above the dot grid.
+    // whole; the text stays inside its box, above the band before the question.
     const auto expectInsideItsBox = [&](QXVActionableIssueView::Panel& shown, const juce::Image& picture)
     {
         const auto& layout = shown.getTextLayout();
@@ -529,11 +581,10 @@ TEST_F(ActionableIssueViewTest, LongTextsFallBackToSmallerFaces)
         EXPECT_TRUE(
             paintedBounds(picture.getClippedImage(R(box.getX(), box.getY() - 4, box.getWidth(), 4)), 0, ink)
                 .isEmpty());
-        EXPECT_TRUE(
-            paintedBounds(picture.getClippedImage(R(box.getX(), box.getBottom() + 1, box.getWidth(),
-                                                    origin.y + layout.gridTop + 14 - box.getBottom())),
-                          0, ink)
-                .isEmpty());
+        EXPECT_TRUE(paintedBounds(picture.getClippedImage(R(box.getX(), box.getBottom() + 1, box.getWidth(),
+                                                            origin.y + layout.gapTop + 14 - box.getBottom())),
+                                  0, ink)
+                        .isEmpty());
         EXPECT_FALSE(paintedBounds(picture.getClippedImage(box), 0, ink).isEmpty());
         EXPECT_EQ(shown.getActionButtons()[0]->getBounds().getBottom(), shown.getHeight() - 1);
         EXPECT_EQ(shown.getBounds().getCentre(), juce::Point<int>(550, 295));

@@ -137,10 +137,10 @@ protected:
         }
         if (update)
             return;
-        // Title, text, dot grid and question one below the other, all above the answers.
+        // Title, text, the blank band and the question one below the other, all above the answers.
         EXPECT_LE(layout.titleBox.getBottom(), layout.textBox.getY());
-        EXPECT_LT(layout.textBox.getBottom(), layout.gridTop);
-        EXPECT_LT(layout.gridTop + 14, layout.questionBox.getY());
+        EXPECT_LT(layout.textBox.getBottom(), layout.gapTop);
+        EXPECT_LT(layout.gapTop + 14, layout.questionBox.getY());
         EXPECT_LT(layout.questionBox.getBottom(), layout.height - 40);
 
         // No text ink between the boxes: nothing runs over the grid or the answers.
@@ -204,6 +204,10 @@ std::vector<std::pair<const char*, Make>> everyNotice()
         {"maintenance", [](QXVProcessorInterface* pi) { return std::make_shared<MaintenanceMode>(pi); }},
         {"library needs repair",
          [](QXVProcessorInterface* pi) { return std::make_shared<CorruptDatabase>(pi); }},
+        {"library needs repair, its disk short of a repair's room",
+         [](QXVProcessorInterface* pi) { return std::make_shared<CorruptDatabase>(pi, 5275648); }},
+        {"disk full, the library damaged", [=](QXVProcessorInterface* pi)
+         { return damagedLibraryOnFullDiskNotice(pi, supportFolder, 5275648); }},
         {"missing user preset",
          [=](QXVProcessorInterface* pi)
          {

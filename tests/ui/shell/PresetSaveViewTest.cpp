@@ -12,12 +12,14 @@
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/QXVDatabaseStorage.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
+#include "managers/files/QXVPresetFiles.h"
 #include "managers/jobs/QXVThreadPoolManager.h"
 #include "managers/notices/QXVActionableIssueManager.h"
 #include "managers/notices/QXVIssues.h"
 #include "managers/presets/QXVPresetActions.h"
 #include "managers/presets/QXVPresetFolderActions.h"
 #include "managers/presets/QXVPresetManager.h"
+#include "managers/presets/QXVPresetSave.h"
 #include "managers/session/QXVGlobalInfo.h"
 #include "support/MessageLoop.h"
 #include "support/RecordedStarts.h"
@@ -29,6 +31,8 @@
 #include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVDropdown.h"
 #include "ui/toolkit/QXVTextEditor.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -155,6 +159,67 @@ protected:
         ASSERT_TRUE(records().upsertRecords(taggings).value_or(false));
         meta().uid = preset.uuid;
         meta().name = "Warm";
+    }
+
+    // A user preset file of the sound that plays, its "Meta" naming the uuid
+    // and the tags; with a record tagged with the tag uuids when asked.
+    juce::File writePreset(const juce::String& name, const std::string& uuid, const juce::String& fileTags,
+                           std::optional<std::vector<std::string>> recordTags)
+    {
+        juce::ValueTree tree;
+        pi()->getPresetManager()->getPresetActions().createPresetState(tree, false);
+        auto presetMeta = tree.getChildWithName("Meta");
+        presetMeta.setProperty("UUID", juce::String(uuid), nullptr);
+        presetMeta.setProperty("TAGS", fileTags, nullptr);
+        const auto file = getPresetsFolder().getChildFile("Library").getChildFile(name + ".xml");
+        const auto xml = tree.createXml();
+        EXPECT_TRUE(xml != nullptr && writePresetXmlFile(*xml, file));
+        if (recordTags.has_value())
+        {
+            QXVDBPreset preset;
+            preset.uuid = uuid;
+            preset.name = name.toStdString();
+            preset.path = file.getFullPathName().toStdString();
+            EXPECT_TRUE(records().upsertRecord(preset).value_or(false));
+            std::vector<QXVDBTagging> taggings;
+            for (const auto& tagUuid : *recordTags)
+                taggings.push_back({tagUuid, uuid, "preset"});
+            EXPECT_TRUE(records().upsertRecords(taggings).value_or(false));
+        }
+        return file;
+    }
+
+    // Loads the file as a click in the preset popup does; the load ends before this returns.
+    void load(const juce::File& file)
+    {
+        pi()->getPresetManager()->getPresetActions().loadDiskBasedPresetFile(file, "Library");
+        ASSERT_EQ(meta().path, file.getFullPathName());
+    }
+
+    // Clicks Save and answers an overwrite question; the saved file's tags, sorted.
+    juce::String saveAndReadTags(QXVTessalyPresetSaveView& view, const juce::String& name)
+    {
+        view.getNameEditor().editor.setText(name, true);
+        // (A held database gives no pack list: the save goes to "User" then.)
+        const auto pack = view.getPackDropdown().getDropdownBase().getText();
+        const auto target = getPresetsFolder().getChildFile(pack).getChildFile(name + ".xml");
+        target.deleteFile();
+        press(view.getSaveButton());
+        if (!dispatchUntil([&] { return target.existsAsFile(); }, 5000))
+            return "(not saved)";
+        EXPECT_TRUE(waitUntilNoJobs(pools(), 5000));
+        runMessageLoopFor(10); // the save's message-thread end
+        auto tags = readPresetFileTags(target);
+        tags.sort(false);
+        return tags.joinIntoString(";");
+    }
+
+    int noticesTitled(const juce::String& title)
+    {
+        int n = 0;
+        for (const auto& issue : pi()->getActionableIssueManager()->getIssues())
+            n += issue->getTitle() == title ? 1 : 0;
+        return n;
     }
 
     // Opens the view as its owner does and waits for its database job.
@@ -558,4 +623,124 @@ TEST_F(PresetSaveView, TheSaveButtonOpensTheViewAtOnceWhileAnotherInstanceHoldsT
     }
     ASSERT_TRUE(waitUntilNoJobs(pools(), 5000));
     runMessageLoopFor(20);
+}
+
+// The sheet opens on one preset and another's load finishes before Save: the
+// saved file has the tags of the preset loaded at the click, and the name the
+// sheet proposes is its name; what the user typed or chose stays theirs.
+TEST_F(PresetSaveView, ALoadFinishingWhileTheSheetIsOpenGivesItsNameAndTagsToTheSave)
+{
+    makePacks({"Library"});
+    seedTags({tag("t-lead", "Lead", "InstrumentCategory"), tag("t-bass", "Bass", "InstrumentCategory"),
+              tag("t-dark", "Dark", "Feel"), tag("t-warm", "Warm", "Feel")});
+    const auto first = writePreset("Glass Lead", "11111111-1111-4111-8111-111111111111", "LEAD",
+                                   std::vector<std::string>{"t-lead"});
+    const auto second = writePreset("Night Bass", "22222222-2222-4222-8222-222222222222", "BASS;DARK",
+                                    std::vector<std::string>{"t-bass", "t-dark"});
+    auto view = makeView();
+
+    load(first);
+    open(*view);
+    ASSERT_EQ(texts(view->getSelectedTagButtons()).joinIntoString(","), "Lead");
+    load(second);
+    ASSERT_TRUE(dispatchUntil([&] { return !view->isQueryPending(); }, 5000));
+    EXPECT_EQ(view->getNameEditor().editor.getText(), "Night Bass");
+    EXPECT_EQ(texts(view->getSelectedTagButtons()).joinIntoString(","), "Bass,Dark");
+    EXPECT_EQ(texts(*view->getCategoryTagButtons("Instrument Category")).joinIntoString(","), "Lead");
+    EXPECT_EQ(saveAndReadTags(*view, "Night Bass Copy"), "BASS;DARK");
+
+    // A name typed and a tag chosen before the load stay as the user left them.
+    load(first);
+    open(*view);
+    view->getNameEditor().editor.setText("Mine", true);
+    view->_addTag("Warm");
+    load(second);
+    ASSERT_TRUE(dispatchUntil([&] { return !view->isQueryPending(); }, 5000));
+    EXPECT_EQ(view->getNameEditor().editor.getText(), "Mine");
+    EXPECT_EQ(texts(view->getSelectedTagButtons()).joinIntoString(","), "Lead,Warm");
+    EXPECT_EQ(noticesTitled("Preset tags not read"), 0);
+}
+
+// Without the loaded preset's record (gone, or the database held by another
+// program) its tags come from its file; when that cannot be read either, the
+// save still writes the sound and says so in a notice and the log.
+TEST_F(PresetSaveView, TheLoadedPresetsTagsComeFromItsFileAndASaveThatCannotReadThemSaysSo)
+{
+    makePacks({"Library"});
+    seedTags({tag("t-bass", "Bass", "InstrumentCategory"), tag("t-dark", "Dark", "Feel")});
+    const struct
+    {
+        const char* what;
+        bool record; // the loaded preset has its record
+        bool held;   // another connection holds the database while the sheet reads
+        const char* fileTags;
+        bool fileGone;  // the file is removed after the load
+        bool otherUuid; // the file was saved over by another preset since
+        const char* chosen;
+        const char* saved;
+        bool notice;
+    } cases[] = {
+        {"record gone, file read", false, false, "BASS;DARK", false, false, "Bass,Dark", "BASS;DARK", false},
+        {"a file tag the library does not offer", false, false, "BASS;GRITTY", false, false, "Bass,GRITTY",
+         "BASS;GRITTY", false},
+        {"database held, file read", true, true, "BASS;DARK", false, false, "BASS,DARK", "BASS;DARK", false},
+        {"record and file gone", false, false, "BASS", true, false, "", "", true},
+        {"file of another preset", false, false, "BASS", false, true, "", "", true},
+        {"database held, file gone", true, true, "BASS", true, false, "", "", true},
+    };
+    auto& access = pi()->getDatabaseManager()->getAccess();
+    int round = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const int index = round++;
+        const std::string uuid = "33333333-3333-4333-8333-33333333333" + std::to_string(index);
+        const auto file = writePreset("Loaded", uuid, c.fileTags,
+                                      c.record ? std::optional<std::vector<std::string>>({"t-bass", "t-dark"})
+                                               : std::nullopt);
+        load(file);
+        if (c.fileGone)
+            ASSERT_TRUE(file.deleteFile());
+        if (c.otherUuid)
+            writePreset("Loaded", "44444444-4444-4444-8444-444444444444", c.fileTags, std::nullopt);
+
+        auto view = makeView();
+        {
+            // The held database gives up at once: the retries' clock runs ahead.
+            std::unique_ptr<SQLite::Database> other;
+            std::atomic<juce::int64> clock{0};
+            if (c.held)
+            {
+                access.setRetryClockForTesting([&] { return clock.load(); }, [&](int) { clock += 1000; });
+                other = std::make_unique<SQLite::Database>(
+                    pi()->getDatabaseManager()->getDatabasePath().toStdString(), SQLite::OPEN_READWRITE);
+                other->exec("BEGIN EXCLUSIVE");
+            }
+            open(*view);
+            if (other != nullptr)
+            {
+                other->exec("COMMIT");
+                const QXVDatabaseRetryRule real;
+                access.setRetryClockForTesting(real.nowMs, real.sleepMs);
+            }
+        }
+        EXPECT_EQ(texts(view->getSelectedTagButtons()).joinIntoString(","), c.chosen);
+        EXPECT_EQ(view->getUnreadTagsProblem().isNotEmpty(), c.notice);
+
+        const int before = noticesTitled("Preset tags not read");
+        const auto logStart = ScopedTestFolders::readLog().length();
+        EXPECT_EQ(saveAndReadTags(*view, "Saved " + juce::String(index)), c.saved);
+        EXPECT_EQ(noticesTitled("Preset tags not read"), before + (c.notice ? 1 : 0));
+        const auto log = ScopedTestFolders::readLog().substring(logStart);
+        EXPECT_EQ(log.contains("Preset saved without the tags of the loaded preset \"Loaded\""), c.notice);
+        getPresetsFolder().getChildFile("Library").getChildFile("Loaded.xml").deleteFile();
+    }
+    juce::StringArray said;
+    for (const auto& issue : pi()->getActionableIssueManager()->getIssues())
+        if (issue->getTitle() == "Preset tags not read")
+            said.add(issue->getDescription() + " | " + issue->getQuestion());
+    EXPECT_TRUE(said.contains("The tags of \"Loaded\" could not be read (the library could not be read, nor "
+                              "its file), so \"Saved 5\" was saved without them. | Choose its tags in the "
+                              "save view and save it again."))
+        << said.joinIntoString("\n");
 }

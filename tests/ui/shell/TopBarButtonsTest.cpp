@@ -290,6 +290,8 @@ TEST_F(TopBarButtons, TheNotificationDotShowsWhileAnIssueWaitsAndTheButtonIsIdle
 
 TEST_F(TopBarButtons, TheCloudButtonIsBusyForTheActivitiesThatFetchContent)
 {
+    // Content is fetched only from a server: one is set (the held downloads send nothing).
+    settings().setProperty(globalSettingsKeys().BACKEND_URL, "http://127.0.0.1:1");
     QXVTopBarCloudStatusButton button(pi());
     button.tick();
     EXPECT_FALSE(button.isShowingBusy());

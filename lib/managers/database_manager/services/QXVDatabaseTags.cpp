@@ -66,6 +66,30 @@ std::optional<std::vector<QXVDBTag>> selectPresetTags(QXVDatabaseAccess& access)
                                    {"%Preset%", "%PresetPack%"});
 }
 
+std::optional<QXVPresetRecordTags> QXVDatabaseTags::getPresetRecordTags(const std::string& presetUuid)
+{
+    return access->safeOperation(
+        [&]
+        {
+            auto& storage = access->storage();
+            QXVPresetRecordTags read;
+            // (Inside a caller's transaction its snapshot holds already.)
+            std::optional<QXVDbTransaction> transaction;
+            if (!storage.isInTransaction())
+                transaction.emplace(storage, QXVTransactionMode::deferred);
+            const auto record = storage.get<QXVDBPreset>(presetUuid);
+            read.found = record != nullptr;
+            if (read.found)
+                read.tags = storage.selectAll<QXVDBTag>(
+                    "INNER JOIN tagging ON {T}.uuid = tagging.tag_uuid "
+                    "WHERE tagging.taggable_uuid = ? AND tagging.taggable_type = ?"_sql,
+                    {record->uuid, record->taggable_type});
+            if (transaction.has_value())
+                transaction->commit();
+            return read;
+        });
+}
+
 std::vector<QXVDBTag> QXVDatabaseTags::getPresetTags()
 {
     return selectPresetTags(*access).value_or(std::vector<QXVDBTag>());

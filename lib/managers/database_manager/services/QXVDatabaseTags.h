@@ -8,11 +8,23 @@
 #include <unordered_set>
 #include <vector>
 
+// The tags of one preset record, read together with the record.
+struct QXVPresetRecordTags
+{
+    bool found = false; // the database holds a preset record of the uuid
+    std::vector<QXVDBTag> tags;
+};
+
 // The tags of records.
 class QXVDatabaseTags : public QXVDatabaseService
 {
 public:
     using QXVDatabaseService::QXVDatabaseService;
+
+    // The preset record of the uuid and its tags in one read transaction, so
+    // that a writer of another connection is seen wholly or not at all; empty
+    // when the read failed (the database busy, locked or damaged).
+    std::optional<QXVPresetRecordTags> getPresetRecordTags(const std::string& presetUuid);
 
     // Content and pack kinds: the tags linked to the record (uuid and kind word).
     template <typename T> std::optional<std::vector<QXVDBTag>> getTagsForRecord(const T& record);
