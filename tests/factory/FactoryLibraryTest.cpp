@@ -24,6 +24,7 @@
 #include "nodes/QXVTessalyNode.h"
 #include "nodes/QXVTessalyNodeContentHandler.h"
 #include "support/AudioMeasure.h"
+#include "support/FundamentalMeasure.h"
 #include "support/HostSimulator.h"
 #include "support/MessageLoop.h"
 #include "support/ScopedTestFolders.h"
@@ -92,6 +93,11 @@ struct InstalledLibrary
         installed = linkTree(generatedLibrary(), folders.productFolder().getChildFile("Factory"));
         start(settle);
     }
+    // Private folders only: the library and the instrument come later.
+    struct Empty
+    {
+    };
+    explicit InstalledLibrary(Empty) {}
     void start(bool settle)
     {
         processor = std::make_unique<TessalyAudioProcessor>();
@@ -596,37 +602,11 @@ TEST(FactoryContent, EverySamplePlaysInBothSampleSources)
 // is played on, and a preset moves it by its octave setting only.
 namespace
 {
-// Magnitudes of the power average of half-overlapping Blackman-Harris frames of
-// `frame` samples, each padded four times.
-std::vector<double> averagedSpectrum(const std::vector<float>& signal, size_t frame)
-{
-    std::vector<double> power;
-    int frames = 0;
-    for (size_t start = 0; start + frame <= signal.size(); start += frame / 2, ++frames)
-    {
-        const std::vector<double> part(signal.begin() + static_cast<long>(start),
-                                       signal.begin() + static_cast<long>(start + frame));
-        const auto m = spectrum::magnitudes(part, true, 4);
-        power.resize(m.size(), 0.0);
-        for (size_t k = 0; k < m.size(); ++k)
-            power[k] += m[k] * m[k];
-    }
-    for (auto& p : power)
-        p = std::sqrt(p / std::max(1, frames)) + 1e-30;
-    return power;
-}
-
-constexpr size_t pitchFrame = 16384;
-
-// The fundamental of the signal, from its spectrum smoothed over a quarter
-// tone, looked for from an octave and a semitone below where it is expected
-// (so that a sound an octave or more too low shows its own low partials, and
-// nothing far below counts).
+// The fundamental of the signal (FundamentalMeasure.h), looked for from an
+// octave and a semitone below where it is expected.
 double fundamentalOf(const std::vector<float>& signal, double expectedHz, double rangeDb = 15.0)
 {
-    const auto m = spectrum::smoothedOverCents(averagedSpectrum(signal, pitchFrame), 25.0);
-    return spectrum::lowestStrongPeak(m, rate / (4.0 * pitchFrame), expectedHz * std::pow(2.0, -13.0 / 12.0),
-                                      8000.0, rangeDb);
+    return spectrum::fundamentalOf(signal, rate, expectedHz, rangeDb);
 }
 
 double frequencyOfNote(double note)
@@ -638,7 +618,7 @@ double frequencyOfNote(double note)
 std::string describePitch(int note, double found)
 {
     return "note " + std::to_string(note) + " sounds " + std::to_string(found) + " Hz, " +
-           std::to_string(spectrum::cents(found, frequencyOfNote(note)) / 100.0) + " semitones from the key";
+           std::to_string(spectrum::cents(found, frequencyOfNote(note))) + " cents from the key";
 }
 
 class FactoryPresetPitch : public testing::TestWithParam<tessaly::factory::PresetPitch>
@@ -744,7 +724,8 @@ TEST(FactoryContent, EveryPitchedSampleSoundsAtTheKeyItIsPlayedOn)
             library.host->run(static_cast<juce::int64>(0.5 * rate), {},
                               chord(library.host->getPosition(), {note}, false));
             const double found = fundamentalOf(mono(played), frequencyOfNote(note));
-            EXPECT_NEAR(spectrum::cents(found, frequencyOfNote(note)), 0.0, 50.0)
+            EXPECT_NEAR(spectrum::cents(found, frequencyOfNote(note)), 0.0,
+                        tessaly::factory::pitchAllowanceCents)
                 << name << (sampler ? " in the sampler: " : " granular: ") << describePitch(note, found);
             ++measured;
         }
@@ -754,6 +735,7 @@ TEST(FactoryContent, EveryPitchedSampleSoundsAtTheKeyItIsPlayedOn)
 
 TEST_P(FactoryPresetPitch, SoundsAtTheKeyMovedByItsOctaveSetting)
 {
+    using namespace tessaly::factory;
     const auto pitch = GetParam();
     PresetEntry entry;
     for (const auto& preset : factoryPresets())
@@ -773,18 +755,35 @@ TEST_P(FactoryPresetPitch, SoundsAtTheKeyMovedByItsOctaveSetting)
         scatter->setValue(0.0f);
     }
     library.host->run(4096);
-    const auto played = library.host->run(static_cast<juce::int64>(2.5 * rate), {},
-                                          chord(library.host->getPosition(), {pitch.note}, true));
-    ASSERT_TRUE(allFinite(played)) << entry.name;
     const double key = frequencyOfNote(pitch.note + 12 * pitch.octave);
-    const double found = fundamentalOf(mono(played), key, pitch.rangeDb);
-    // The nearest of the places the lowest note may take.
-    double off = spectrum::cents(found, key);
-    for (int step : pitch.otherSteps)
-        if (step != 0 && std::abs(spectrum::cents(found, key * std::pow(2.0, step / 12.0))) < std::abs(off))
-            off = spectrum::cents(found, key * std::pow(2.0, step / 12.0));
-    EXPECT_NEAR(off, 0.0, 50.0) << entry.name << " (octave " << pitch.octave
-                                << "): " << describePitch(pitch.note, found);
+    std::vector<double> offsets;
+    int strays = 0;
+    for (int take = 0; take < pitch.takes; ++take)
+    {
+        const auto played = library.host->run(static_cast<juce::int64>(takeSeconds * rate), {},
+                                              chord(library.host->getPosition(), {pitch.note}, true));
+        library.host->run(static_cast<juce::int64>((takeSpacingSeconds - takeSeconds) * rate), {},
+                          chord(library.host->getPosition(), {pitch.note}, false));
+        ASSERT_TRUE(allFinite(played)) << entry.name;
+        const double found = fundamentalOf(mono(played), key, pitch.rangeDb);
+        // The nearest of the places the lowest note may take.
+        const double off = found > 0.0 ? centsFromNearestPlace(pitch, found, key) : 1.0e9;
+        if (std::abs(off) > takeAllowanceCents)
+        {
+            ++strays;
+            std::printf("%s (octave %+d), take %d: %s, on no place\n", entry.name.c_str(), pitch.octave, take,
+                        describePitch(pitch.note, found).c_str());
+        }
+        offsets.push_back(off);
+    }
+    EXPECT_LE(strays, pitch.strayTakes) << entry.name << ": takes on no place of its lowest note";
+    const double median = medianOfTakes(offsets);
+    const auto [lowest, highest] = std::minmax_element(offsets.begin(), offsets.end());
+    EXPECT_NEAR(median, 0.0, pitchAllowanceCents)
+        << entry.name << " (octave " << pitch.octave << ") on note " << pitch.note << ": " << pitch.takes
+        << " takes from " << *lowest << " to " << *highest << " cents";
+    std::printf("%s on note %d: %+.1f cents (median of %d takes, %+.1f to %+.1f)\n", entry.name.c_str(),
+                pitch.note, median, pitch.takes, *lowest, *highest);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pitched, FactoryPresetPitch,
@@ -811,11 +810,11 @@ void expectSameFiles(const juce::File& installed, const char* when)
     EXPECT_GT(files, 64) << when;
 }
 
-int runInstall()
+int runInstall(const juce::File& library = generatedLibrary())
 {
     const auto script = juce::File(TESSALY_SOURCE_DIR).getChildFile("scripts/install-factory-library.sh");
     const auto command =
-        "sh '" + script.getFullPathName() + "' '" + generatedLibrary().getFullPathName() + "' > /dev/null";
+        "sh '" + script.getFullPathName() + "' '" + library.getFullPathName() + "' > /dev/null";
     return std::system(command.toRawUTF8());
 }
 } // namespace
@@ -860,6 +859,114 @@ TEST(FactoryInstall, InstallingTwiceUpdatesTheLibraryAndLeavesTheUsersFilesAlone
     EXPECT_EQ(userPreset.loadFileAsString(), "<Tessaly><Meta UUID=\"NA\"/></Tessaly>");
     EXPECT_EQ(userPreset.getLastModificationTime(), userTime);
     EXPECT_EQ(download.loadFileAsString(), "downloaded");
+}
+
+// A library an earlier build installed and the plug-in indexed, in which
+// "Plucked Bass" kept its Detune macro at 0.2 (the sampler's fine tune 12
+// cents up) and "Nylon Pluck" was another take: installing this build's
+// library replaces both files, the next start stores their records again
+// under the same uuids, the preset loads as this library holds it and plays at
+// its key, and the user's own preset beside the library stays as it was.
+TEST(FactoryInstall, AnUpdateCarriesChangedPresetsAndSamplesIntoAnIndexedLibrary)
+{
+    InstalledLibrary library{InstalledLibrary::Empty{}};
+    const auto document = libraryRecords();
+    ASSERT_TRUE(document.is_object());
+    const auto named = [&document](const char* member, const char* name)
+    {
+        for (const auto& object : document[member])
+            if (object["name"] == name)
+                return object;
+        return nlohmann::json();
+    };
+    const auto preset = named("presets", "Plucked Bass");
+    const auto sample = named("samples", "Nylon Pluck");
+    const auto otherSample = named("samples", "Soft Keys");
+    ASSERT_TRUE(preset.is_object() && sample.is_object() && otherSample.is_object());
+    const auto presetId = preset["id"].get<std::string>(), sampleId = sample["id"].get<std::string>();
+
+    // The earlier library: this one with the preset and the sample as they were.
+    const auto earlier = library.folders.root().getChildFile("earlier/Factory");
+    ASSERT_TRUE(generatedLibrary().copyDirectoryTo(earlier));
+    const auto presetFile =
+        juce::String(QXVContentFolderNames::presets) + "/" + presetId + "/" + juce::String(presetFileName());
+    const auto sampleFile = juce::String(QXVContentFolderNames::samples) + "/" + sampleId + "/" +
+                            juce::String(sampleContentFileName());
+    const juce::String storedDetune =
+        "<QXVMacroNode_Macro_3_Macro unmapped_value=\"0.0\" mapped_value=\"0.0\"/>";
+    const auto text = earlier.getChildFile(presetFile).loadFileAsString();
+    ASSERT_TRUE(text.contains(storedDetune));
+    ASSERT_TRUE(
+        earlier.getChildFile(presetFile)
+            .replaceWithText(text.replace(storedDetune, "<QXVMacroNode_Macro_3_Macro unmapped_value=\"0.2\" "
+                                                        "mapped_value=\"0.2\"/>")));
+    ASSERT_TRUE(earlier.getChildFile(sampleFile).deleteFile());
+    ASSERT_TRUE(generatedLibrary()
+                    .getChildFile(juce::String(QXVContentFolderNames::samples) + "/" +
+                                  otherSample["id"].get<std::string>() + "/" +
+                                  juce::String(sampleContentFileName()))
+                    .copyFileTo(earlier.getChildFile(sampleFile)));
+    auto earlierDocument = document;
+    for (auto& object : earlierDocument["presets"])
+        if (object["id"] == presetId)
+            object["fileEtag"] = "0123456789abcdef0123456789abcdef";
+    for (auto& object : earlierDocument["samples"])
+        if (object["id"] == sampleId)
+            object["wavEtag"] = otherSample["wavEtag"];
+    ASSERT_TRUE(
+        earlier.getChildFile(QXVFactoryLibrary::recordFileName).replaceWithText(earlierDocument.dump(1)));
+
+    const auto stored = [&library](const std::string& uuid, auto record)
+    {
+        EXPECT_TRUE(library.records().getRecord(uuid, record)) << uuid;
+        return record.primary_asset_etag;
+    };
+    // One key of the preset held for a take, its fundamental against the key in cents.
+    const auto played = [&library, &presetId]
+    {
+        library.prepare();
+        EXPECT_TRUE(loadPreset(library, presetId));
+        library.host->run(4096);
+        const auto take = library.host->run(static_cast<juce::int64>(tessaly::factory::takeSeconds * rate),
+                                            {}, chord(library.host->getPosition(), {45}, true));
+        return spectrum::cents(fundamentalOf(mono(take), frequencyOfNote(45)), frequencyOfNote(45));
+    };
+
+    ASSERT_EQ(runInstall(earlier), 0);
+    library.start(true);
+    ASSERT_TRUE(library.waitForIndex());
+    EXPECT_EQ(stored(presetId, QXVDBPreset()), "0123456789abcdef0123456789abcdef");
+    EXPECT_EQ(stored(sampleId, QXVDBSample()), otherSample["wavEtag"].get<std::string>());
+    const double before = played();
+    EXPECT_GT(before, 8.0) << "the earlier preset's Detune at 0.2";
+    library.host.reset();
+    library.processor.reset();
+
+    // The user's own preset, saved from the earlier one.
+    const auto userPreset = library.folders.productFolder().getChildFile("Presets/User/My Bass.xml");
+    ASSERT_TRUE(userPreset.getParentDirectory().createDirectory());
+    ASSERT_TRUE(earlier.getChildFile(presetFile).copyFileTo(userPreset));
+    const auto userText = userPreset.loadFileAsString();
+    const auto userTime = userPreset.getLastModificationTime();
+
+    ASSERT_EQ(runInstall(), 0);
+    expectSameFiles(library.folders.productFolder().getChildFile("Factory"), "update");
+    library.start(true);
+    ASSERT_TRUE(library.waitForIndex());
+    EXPECT_EQ(stored(presetId, QXVDBPreset()), preset["fileEtag"].get<std::string>());
+    EXPECT_EQ(stored(sampleId, QXVDBSample()), sample["wavEtag"].get<std::string>());
+    const auto sameName = library.records().getAccess()->getAll<QXVDBPreset>("WHERE {T}.name = ?"_sql,
+                                                                             {std::string("Plucked Bass")});
+    ASSERT_TRUE(sameName.has_value());
+    EXPECT_EQ(sameName->size(), 1u);
+    const double after = played();
+    EXPECT_NEAR(after, 0.0, tessaly::factory::pitchAllowanceCents)
+        << "sharp by " << before << " cents before";
+    EXPECT_EQ(
+        library.processor->getParameterManager()->getParameter("QXVMacroNode_Macro_3_Macro")->getValue(),
+        0.0f);
+    EXPECT_EQ(userPreset.loadFileAsString(), userText);
+    EXPECT_EQ(userPreset.getLastModificationTime(), userTime);
 }
 
 //==============================================================================

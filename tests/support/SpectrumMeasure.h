@@ -75,6 +75,8 @@ inline double peakBetween(const std::vector<double>& m, double binHz, double low
     return (static_cast<double>(peak) + 0.5 * (a - c) / (a - 2.0 * b + c)) * binHz;
 }
 
+using tessaly::spectrum::fundamentalOfSpectrum;
+using tessaly::spectrum::humpCentre;
 using tessaly::spectrum::lowestStrongPeak;
 using tessaly::spectrum::smoothedOverCents;
 

@@ -65,4 +65,99 @@ inline double lowestStrongPeak(const std::vector<double>& m, double binHz, doubl
         }
     return 0.0;
 }
+
+// The middle of the hump about `hz`: the power-weighted mean frequency of the
+// band either way of it, the band moved onto that mean until it stays. The
+// band reaches `cents` or `lobeHz` (half the window's main lobe), whichever is
+// wider, so that it holds a lone partial's whole lobe; the bins at its edges
+// count by the part of them inside it. A partial gives its frequency; two
+// copies detuned either way, or a partial a chorus spreads, the middle of
+// their power.
+inline double humpCentre(const std::vector<double>& m, double binHz, double hz, double cents, double lobeHz)
+{
+    if (m.size() < 3 || !(hz > 0.0) || !(binHz > 0.0))
+        return 0.0;
+    const double spread = std::pow(2.0, cents / 1200.0);
+    const double half = std::max(lobeHz, 0.5 * hz * (spread - 1.0 / spread)) / binHz;
+    const double top = static_cast<double>(m.size() - 1);
+    double centre = hz / binHz;
+    for (int step = 0; step < 200; ++step)
+    {
+        const double low = std::max(0.0, centre - half), high = std::min(top, centre + half);
+        double power = 0.0, moment = 0.0;
+        for (auto k = static_cast<size_t>(std::floor(low)); k <= static_cast<size_t>(std::ceil(high)); ++k)
+        {
+            const double bin = static_cast<double>(k);
+            const double inside = std::min(high, bin + 0.5) - std::max(low, bin - 0.5);
+            if (inside <= 0.0)
+                continue;
+            const double p = m[k] * m[k] * std::min(1.0, inside);
+            power += p;
+            moment += p * bin;
+        }
+        if (!(power > 0.0))
+            break;
+        const double next = moment / power;
+        const bool settled = std::abs(next - centre) < 1.0e-6;
+        centre = next;
+        if (settled)
+            break;
+    }
+    return centre * binHz;
+}
+
+// The fundamental of a pitched sound from its magnitude spectrum: the hump
+// lowestStrongPeak finds in the spectrum smoothed over a quarter tone (so that
+// a partial spread by detuning, noise or grains counts as one), its middle
+// taken in the spectrum itself by humpCentre. The smoothed spectrum's top
+// alone can lie a quarter tone off: where the smoothing band is wider than a
+// partial's lobe, its top is flat. lobeHz is half the analysis window's main
+// lobe. 0 when the band holds no peak.
+//
+// The partials at two, four and eight times the fundamental then read it more
+// finely: a hump as wide in hertz (a grain's lobe, a short note's) is that
+// many times narrower in cents there, and the other notes of an equal-tempered
+// chord put none of their partials near them (a fifth's second partial lies 2
+// cents off the root's third, a major third's fourth 14 cents off its fifth).
+// Each one that is there (its power within 20 dB of the strongest of them, its
+// middle within a quarter tone of its place) counts by its power and the
+// square of its number.
+inline double fundamentalOfSpectrum(const std::vector<double>& m, double binHz, double low, double high,
+                                    double rangeDb, double lobeHz)
+{
+    constexpr double quarterTone = 25.0;
+    const double hump = lowestStrongPeak(smoothedOverCents(m, quarterTone), binHz, low, high, rangeDb);
+    if (!(hump > 0.0))
+        return 0.0;
+    const double fundamental = humpCentre(m, binHz, hump, quarterTone, lobeHz);
+    const double spread = std::pow(2.0, quarterTone / 1200.0);
+    struct Partial
+    {
+        double number, cents, power;
+    };
+    std::vector<Partial> partials;
+    double strongest = 0.0;
+    for (double number : {1.0, 2.0, 4.0, 8.0})
+    {
+        const double place = number * fundamental;
+        if (place * spread >= binHz * static_cast<double>(m.size() - 1))
+            break;
+        const double centre = number == 1.0 ? fundamental : humpCentre(m, binHz, place, quarterTone, lobeHz);
+        double power = 0.0;
+        const auto last = std::min(m.size() - 1, static_cast<size_t>(centre * spread / binHz));
+        for (auto k = static_cast<size_t>(centre / spread / binHz); k <= last; ++k)
+            power += m[k] * m[k];
+        partials.push_back({number, 1200.0 * std::log2(centre / place), power});
+        strongest = std::max(strongest, power);
+    }
+    double weight = 0.0, cents = 0.0;
+    for (const auto& partial : partials)
+        if (partial.power >= 0.01 * strongest && std::abs(partial.cents) <= quarterTone)
+        {
+            const double w = partial.power * partial.number * partial.number;
+            weight += w;
+            cents += w * partial.cents;
+        }
+    return weight > 0.0 ? fundamental * std::pow(2.0, cents / weight / 1200.0) : fundamental;
+}
 } // namespace tessaly::spectrum

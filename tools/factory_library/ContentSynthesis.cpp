@@ -474,32 +474,42 @@ GeneratedSample stereo(const std::string& name, const std::string& category, con
     return finish(std::move(s));
 }
 
-// A plucked string (Karplus-Strong with a fractional delay).
+// A plucked string (Karplus-Strong with a fractional delay). The loop's delay is
+// the note's period: its samples, less the fraction the read takes from the
+// next newer one, plus the half sample of the two-point average. The string
+// starts as a triangle plucked at a fifth of its length under a soft noise
+// burst, so that its fundamental leads whatever the burst holds.
 std::vector<double> pluck(int note, double seconds, double brightness, uint64_t seed)
 {
     const double period = R / midiToHz(note);
-    const int length = static_cast<int>(period);
-    const double frac = period - length;
-    std::vector<double> line(static_cast<size_t>(length) + 2);
+    const int whole = static_cast<int>(std::ceil(period - 1.5));
+    const double frac = whole + 1.5 - period;
+    std::vector<double> line(static_cast<size_t>(whole) + 1);
     Noise noise(seed);
     OnePole soften(2000.0 + 8000.0 * brightness);
+    const auto n = static_cast<double>(line.size());
+    double mean = 0.0;
+    for (size_t i = 0; i < line.size(); ++i)
+    {
+        constexpr double at = 0.2, shape = 0.3;
+        const double x = (static_cast<double>(i) + 0.5) / n;
+        const double triangle = x < at ? x / at : (1.0 - x) / (1.0 - at);
+        line[i] = shape * (2.0 * triangle - 1.0) + (1.0 - shape) * soften(noise.next());
+        mean += line[i] / n;
+    }
     for (auto& v : line)
-        v = soften(noise.next());
+        v -= mean;
     std::vector<double> out(static_cast<size_t>(samplesOf(seconds)));
     size_t index = 0;
     double last = 0.0;
     for (size_t i = 0; i < out.size(); ++i)
     {
-        const size_t a = index % line.size();
-        const size_t b = (index + 1) % line.size();
-        const double value = line[a] * (1.0 - frac) + line[b] * frac;
-        const double next = 0.996 * (0.5 * (value + last));
+        const size_t next = (index + 1) % line.size();
+        const double value = line[index] * (1.0 - frac) + line[next] * frac;
+        line[index] = 0.996 * (0.5 * (value + last));
         last = value;
-        line[a] = next;
         out[i] = value;
-        ++index;
-        if (index >= static_cast<size_t>(length) + 1)
-            index = 0;
+        index = next;
     }
     return out;
 }
@@ -530,7 +540,10 @@ std::vector<double> additiveNote(int note, double seconds, int partials, double 
     return out;
 }
 
-// Detuned band-limited saws (sums of harmonics), slowly filtered.
+// Detuned band-limited saws (sums of harmonics), slowly filtered. The voices
+// either side of a note start at opposite phases and the middle one at 0, so
+// that channels made with another phase0 sum (to mono) with as much of the
+// lower voice as of the upper: the sum stays at the note's pitch.
 std::vector<double> sawChord(const std::vector<int>& notes, double seconds, double detune, double phase0)
 {
     std::vector<double> out(static_cast<size_t>(samplesOf(seconds)));
@@ -540,7 +553,8 @@ std::vector<double> sawChord(const std::vector<int>& notes, double seconds, doub
             const double hz = midiToHz(note) * std::pow(2.0, (voice - 1) * detune / 1200.0);
             for (int h = 1; h <= 24 && hz * h < 12000.0; ++h)
             {
-                addPartial(out, hz * h, 1.0 / h / std::pow(1.0 + h / 6.0, 1.5), phase0 * voice * h, 0.0);
+                addPartial(out, hz * h, 1.0 / h / std::pow(1.0 + h / 6.0, 1.5), phase0 * (voice - 1) * h,
+                           0.0);
             }
         }
     return out;

@@ -250,6 +250,13 @@ float plain(TessalyAudioProcessor& processor, const std::string& id, float value
     return static_cast<float>(parameter->getAudioRange().range.convertTo0to1(static_cast<double>(value)));
 }
 
+// A parameter's normalised value as the instrument holds it (on a fresh one, its default).
+float currentValue(TessalyAudioProcessor& processor, const std::string& id)
+{
+    auto* parameter = processor.getParameterManager()->getParameter(juce::String(id));
+    return parameter != nullptr ? parameter->getValue() : 0.0f;
+}
+
 struct Env
 {
     float attack, decay, sustain, release; // seconds, seconds, 0-1, seconds
@@ -490,10 +497,16 @@ void samplerPreset(PresetBuilder& b, TessalyAudioProcessor& p, const Sampler& s)
     b.macro(2, "Body", 0.3f)
         .routeSynth("Filter1NormResonance", macro(2), 0.5f)
         .routeSynth("SamplerLevel", macro(2), -0.2f);
-    b.macro(3, "Detune", 0.2f)
+    // Detune is stored at 0, where it moves nothing: the preset plays at its keys, and
+    // turning it raises the fine tune by up to 60 cents. The level starts 0.03 under the
+    // control's default (the level the preset is voiced at) and the macro takes it to 0.15
+    // under it.
+    constexpr float detuneLevelBase = -0.03f, detuneLevelTravel = -0.12f;
+    b.synth("SamplerLevel", currentValue(p, "QXVTessalyNode_Main_SamplerLevel") + detuneLevelBase);
+    b.macro(3, "Detune", 0.0f)
         .routeSynth("SamplerFineTune", macro(3), 0.3f)
         .routeSynth("SamplerCutoff", macro(3), -0.4f)
-        .routeSynth("SamplerLevel", macro(3), -0.15f);
+        .routeSynth("SamplerLevel", macro(3), detuneLevelTravel);
     b.macro(4, "Space", 0.3f);
     effects(b, s.fx1, s.fx2);
 }

@@ -189,8 +189,8 @@ struct Case
 
 // The fundamental of a mono signal at `rate` (the rule the tests measure
 // by): the power average of half-overlapping Blackman-Harris frames of 16384
-// samples, each padded four times, smoothed over a quarter tone; its lowest
-// strong peak (within rangeDb of the strongest) from an octave and a
+// samples, each padded four times; the middle of its lowest strong hump
+// (within rangeDb of the strongest, SpectrumPeaks.h) from an octave and a
 // semitone below the expected frequency up to 8 kHz. 0 when there is none.
 double fundamentalOf(const std::vector<float>& signal, double expectedHz, double rangeDb)
 {
@@ -217,8 +217,10 @@ double fundamentalOf(const std::vector<float>& signal, double expectedHz, double
     std::vector<double> m(power.size());
     for (size_t k = 0; k < m.size(); ++k)
         m[k] = std::sqrt(power[k] / juce::jmax(1, frames));
-    return spectrum::lowestStrongPeak(spectrum::smoothedOverCents(m, 25.0), rate / static_cast<double>(size),
-                                      expectedHz * std::pow(2.0, -13.0 / 12.0), 8000.0, rangeDb);
+    // The Blackman-Harris lobe reaches four bins of the frame either way.
+    return spectrum::fundamentalOfSpectrum(m, rate / static_cast<double>(size),
+                                           expectedHz * std::pow(2.0, -13.0 / 12.0), 8000.0, rangeDb,
+                                           4.0 * rate / static_cast<double>(frame));
 }
 
 // The mono mix of `seconds` of the instance's output with `note` held from
@@ -488,25 +490,37 @@ int runFactoryPitch(const juce::File& plugin, const juce::File& factoryLibrary, 
             juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
             sounds = levelOf(render(*instance, pitch.note, 0.3)) > -50.0;
         }
-        // The probe's release and effect tails die away before the take.
+        // The probe's release and effect tails die away before the takes.
         render(*instance, -1, 3.0);
-        const auto take = render(*instance, pitch.note, 2.5);
+        const double key = 440.0 * std::pow(2.0, (pitch.note + 12 * pitch.octave - 69) / 12.0);
+        std::vector<double> offsets;
+        int strays = 0;
+        for (int take = 0; take < pitch.takes; ++take)
+        {
+            const auto played = render(*instance, pitch.note, tessaly::factory::takeSeconds);
+            render(*instance, -1, tessaly::factory::takeSpacingSeconds - tessaly::factory::takeSeconds);
+            const double found = fundamentalOf(played, key, pitch.rangeDb);
+            const double off =
+                found > 0.0 ? tessaly::factory::centsFromNearestPlace(pitch, found, key) : 1.0e9;
+            if (std::abs(off) > tessaly::factory::takeAllowanceCents)
+            {
+                std::printf("%s  %s: take %d sounds %.2f Hz, on no place\n",
+                            strays < pitch.strayTakes ? "NOTE" : "FAIL", pitch.preset, take, found);
+                ++strays;
+            }
+            offsets.push_back(off);
+        }
         instance->releaseResources();
 
-        const double key = 440.0 * std::pow(2.0, (pitch.note + 12 * pitch.octave - 69) / 12.0);
-        const double found = fundamentalOf(take, key, pitch.rangeDb);
-        double off = found > 0.0 ? 1200.0 * std::log2(found / key) : -1.0e9;
-        for (int step : pitch.otherSteps)
-            if (step != 0 && found > 0.0)
-            {
-                const double other = 1200.0 * std::log2(found / (key * std::pow(2.0, step / 12.0)));
-                off = std::abs(other) < std::abs(off) ? other : off;
-            }
-        const bool pass = sounds && std::abs(off) <= 50.0;
+        const double median = tessaly::factory::medianOfTakes(offsets);
+        const auto [lowest, highest] = std::minmax_element(offsets.begin(), offsets.end());
+        const bool pass =
+            sounds && strays <= pitch.strayTakes && std::abs(median) <= tessaly::factory::pitchAllowanceCents;
         failures += pass ? 0 : 1;
-        std::printf("%s  %s: note %d (octave %+d) sounds %.2f Hz, %+.0f cents from its place%s\n",
-                    pass ? "PASS" : "FAIL", pitch.preset, pitch.note, pitch.octave, found,
-                    found > 0.0 ? off : 0.0, sounds ? "" : " (never sounded)");
+        std::printf("%s  %s: note %d (octave %+d) %+.1f cents from its place (median of %d takes, %+.1f to "
+                    "%+.1f)%s\n",
+                    pass ? "PASS" : "FAIL", pitch.preset, pitch.note, pitch.octave, median, pitch.takes,
+                    *lowest, *highest, sounds ? "" : " (never sounded)");
     }
     std::printf("factory pitch: %d problem%s\n", failures, failures == 1 ? "" : "s");
     return failures == 0 ? 0 : 1;

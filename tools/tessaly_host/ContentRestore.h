@@ -16,10 +16,12 @@ int runContentRestore(const juce::File& plugin, const juce::File& factoryLibrary
 
 // Each factory preset with a sampler or granular source (the table of
 // FactoryPresetPitches.h) restored into an instance of the plug-in from a
-// support folder that holds the factory library, then one note
-// held for 2.5 s: passes when the note's fundamental (the lowest strong
-// partial, SpectrumPeaks.h, looked for from an octave and a semitone under
-// the expected place) lies within 50 cents of the key moved by the preset's
-// octave. Exit 0 when all passed.
+// support folder that holds the factory library, then its key held for 2.5 s
+// every 5 s, eight times (the distorted chord's swarm 24): passes when every
+// take's fundamental (the lowest strong partial, SpectrumPeaks.h, looked for
+// from an octave and a semitone under the expected place) but the preset's
+// stray takes lies within 50 cents of a place of its lowest note and the median
+// of the takes within 5 cents of the key moved by the preset's octave. Exit 0
+// when all passed.
 int runFactoryPitch(const juce::File& plugin, const juce::File& factoryLibrary, const juce::File& support);
 } // namespace tessaly::host
