@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace tessaly::test
@@ -175,6 +176,16 @@ public:
     }
 
     // Runs the message loop for a while (posted calls, repaints, X events).
+    // The X pointer just outside the window's top-left corner, its motion handled.
+    void movePointerAway()
+    {
+        if (!pointer.isOpen())
+            return;
+        const auto bounds = window.getScreenBounds();
+        pointer.moveTo({std::max(0, bounds.getX() - 20), std::max(0, bounds.getY() - 20)});
+        settle(25);
+    }
+
     static void settle(int milliseconds = 30)
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);

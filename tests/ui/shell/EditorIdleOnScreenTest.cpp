@@ -71,6 +71,9 @@ protected:
         editor = &instance.openEditor();
         driver = std::make_unique<UiDriver>(*editor);
         ASSERT_TRUE(driver->isReady());
+        // The pointer off the window (an earlier test may have left it where the
+        // window opens): a hover that the window's opening starts is no idle repaint.
+        driver->movePointerAway();
         main = editor->getMainView();
         // The start-up jobs (the library's indexing, the content it binds) end
         // first: what they bring changes the pages, and is not idle.
