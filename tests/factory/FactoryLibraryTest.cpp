@@ -120,10 +120,17 @@ struct InstalledLibrary
         host = std::make_unique<HostSimulator>(*processor, rate, block);
         host->prepare();
     }
-    // Blocks until the start-up indexing of the library has run.
+    // Blocks until the start-up indexing of the library has run (the job may
+    // not be queued yet when the instance is new: no jobs alone is not enough).
     bool waitForIndex()
     {
-        return dispatchUntil([this] { return processor->getThreadPoolManager()->getNumJobs() == 0; }, 20000);
+        return dispatchUntil(
+            [this]
+            {
+                return processor->getBackendContentManager()->isFactoryLibraryIndexed() &&
+                       processor->getThreadPoolManager()->getNumJobs() == 0;
+            },
+            20000);
     }
 
     ScopedTestFolders folders;
@@ -942,10 +949,15 @@ TEST(FactoryInstall, AnUpdateCarriesChangedPresetsAndSamplesIntoAnIndexedLibrary
     library.host.reset();
     library.processor.reset();
 
-    // The user's own preset, saved from the earlier one.
+    // The user's own preset, saved from the earlier one: a save gives it a uuid of its own (a
+    // copy under the factory preset's uuid would stand for it in the library, by whichever of
+    // the start-up's index and folder rescan stores it last).
     const auto userPreset = library.folders.productFolder().getChildFile("Presets/User/My Bass.xml");
     ASSERT_TRUE(userPreset.getParentDirectory().createDirectory());
-    ASSERT_TRUE(earlier.getChildFile(presetFile).copyFileTo(userPreset));
+    const auto earlierText = earlier.getChildFile(presetFile).loadFileAsString();
+    ASSERT_TRUE(earlierText.contains("UUID=\"" + juce::String(presetId) + "\""));
+    ASSERT_TRUE(userPreset.replaceWithText(earlierText.replace(
+        "UUID=\"" + juce::String(presetId) + "\"", "UUID=\"" + juce::Uuid().toDashedString() + "\"")));
     const auto userText = userPreset.loadFileAsString();
     const auto userTime = userPreset.getLastModificationTime();
 
