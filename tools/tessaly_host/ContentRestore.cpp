@@ -170,17 +170,6 @@ double bandDifference(const Take& a, const Take& b)
     return largest;
 }
 
-// How many indexings of the factory library the log tells of.
-int countIndexings(const juce::File& logFile)
-{
-    juce::StringArray lines;
-    lines.addLines(logFile.loadFileAsString());
-    int count = 0;
-    for (const auto& line : lines)
-        count += line.contains("Factory library indexed") ? 1 : 0;
-    return count;
-}
-
 struct Case
 {
     const char* preset;

@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
-#include <thread>
 #include <vector>
 
 namespace tessaly::host
@@ -55,21 +54,6 @@ public:
         return info;
     }
 };
-
-// Runs `work` on an audio thread of its own while this (the message) thread dispatches.
-void onAudioThread(const std::function<void()>& work)
-{
-    std::atomic<bool> done{false};
-    std::thread audio(
-        [&]
-        {
-            work();
-            done = true;
-        });
-    while (!done.load())
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(2);
-    audio.join();
-}
 
 // What one pass sounded like: the phrase's level and each note's (from its
 // start to the next note's), in dBFS of the two channels' power, and how
@@ -179,7 +163,7 @@ public:
         // Ardour's VST3 layer marks the export offline; its VST2 layer leaves the process level as it is.
         if (vst3)
             plugin.setNonRealtime(true);
-        onAudioThread(
+        runOnAudioThread(
             [&]
             {
                 stopped(vst3 ? 10 : 3);
@@ -212,7 +196,7 @@ public:
             plugin.prepareToPlay(rate, block);
             plugin.setNonRealtime(false);
         }
-        onAudioThread([&] { stopped(4); });
+        runOnAudioThread([&] { stopped(4); });
         return take;
     }
 
@@ -288,15 +272,6 @@ constexpr EffectInSlot effects[] = {
     {"flanger", "QXVSarnetFlangerNode_SlotA", 10},
 };
 
-int countIndexings(const juce::File& logFile)
-{
-    juce::StringArray lines;
-    lines.addLines(logFile.loadFileAsString());
-    int count = 0;
-    for (const auto& line : lines)
-        count += line.contains("Factory library indexed") ? 1 : 0;
-    return count;
-}
 } // namespace
 
 int runExportSequence(const juce::File& plugin, const juce::File& factoryLibrary, const juce::File& support,
@@ -454,14 +429,15 @@ int runExportSequence(const juce::File& plugin, const juce::File& factoryLibrary
             double quieter = 0.0;
             for (size_t n = 0; n < m.noteDb.size(); ++n)
                 quieter = std::max(quieter, first.noteDb[n] - m.noteDb[n]);
-            // As long: each note within 30 ms (a third of the shortest note when
-            // random), the phrase with its tail within 5 %.
+            // As long: each note within 30 ms (0.2 s when random: sparse grains
+            // fall in or out of a frame; a note lost is silent for 0.3 s and more
+            // of its window); where the sound repeats, the phrase with its tail
+            // within 5 % too (a random sound's echoes may meet and end it sooner).
             const double margin = repeats ? 0.0 : 2.0;
             const bool level =
                 repeats ? d.phraseDb <= 0.5 && d.noteDb <= 1.0 : quieter <= 10.0 + margin * spread.noteDb;
-            const bool length =
-                d.noteSeconds <= (repeats ? 0.03 : 0.1) + margin * spread.noteSeconds &&
-                d.phraseSounding <= 0.05 * first.soundingSeconds + margin * spread.phraseSounding;
+            const bool length = d.noteSeconds <= (repeats ? 0.03 : 0.2) + margin * spread.noteSeconds &&
+                                (!repeats || d.phraseSounding <= 0.05 * first.soundingSeconds);
             pass = pass && level && length;
             detail << juce::String::formatted(
                 "; pass %d: %+.2f dB, %.2f dB in a note, sounding %.2f s (%.2f s "

@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 namespace tessaly::host
 {
@@ -115,5 +117,29 @@ bool selectInSlotA(juce::XmlElement& root, int position, const juce::String& nod
         connection->setAttribute("DestinationChannel", "AudioIn" + channel);
     }
     return !channels.isEmpty();
+}
+
+int countIndexings(const juce::File& logFile)
+{
+    juce::StringArray lines;
+    lines.addLines(logFile.loadFileAsString());
+    int count = 0;
+    for (const auto& line : lines)
+        count += line.contains("Factory library indexed") ? 1 : 0;
+    return count;
+}
+
+void runOnAudioThread(const std::function<void()>& work)
+{
+    std::atomic<bool> done{false};
+    std::thread audio(
+        [&]
+        {
+            work();
+            done = true;
+        });
+    while (!done.load())
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(2);
+    audio.join();
 }
 } // namespace tessaly::host

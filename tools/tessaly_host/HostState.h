@@ -1,8 +1,11 @@
 #pragma once
 
-// The plug-in's state as the console hosts hand it over, and the edits their checks make to it.
+// The plug-in's state as the console hosts hand it over, the edits their checks make to it, and
+// what the checks that restore it share.
 
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
 
 namespace tessaly::host
 {
@@ -25,4 +28,11 @@ juce::XmlElement* findElement(juce::XmlElement& root, const juce::String& tag);
 // to its output is led through the member, as the slot wires it when it
 // selects the member. False when the state has no such pass.
 bool selectInSlotA(juce::XmlElement& root, int position, const juce::String& nodeTag);
+
+// How many indexings of the factory library the log tells of.
+int countIndexings(const juce::File& logFile);
+
+// Runs `work` on a separate audio thread while this (the message) thread keeps
+// dispatching messages, as a host's message thread does while audio runs.
+void runOnAudioThread(const std::function<void()>& work);
 } // namespace tessaly::host

@@ -62,6 +62,7 @@ namespace
 {
 using tessaly::host::findElement;
 using tessaly::host::Report;
+using tessaly::host::runOnAudioThread;
 using tessaly::host::selectInSlotA;
 using tessaly::host::Watchdog;
 // X protocol errors seen while the editor was open (counted, not fatal).
@@ -74,22 +75,6 @@ std::atomic<int> xErrorCount{0};
 void pumpMessages(int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
-}
-
-// Runs `work` on a separate audio thread while this thread keeps dispatching
-// messages, as a host's message thread does while audio runs.
-void runOnAudioThread(const std::function<void()>& work)
-{
-    std::atomic<bool> done{false};
-    std::thread audio(
-        [&]
-        {
-            work();
-            done = true;
-        });
-    while (!done.load())
-        pumpMessages(2);
-    audio.join();
 }
 
 //==============================================================================
