@@ -5,6 +5,7 @@
 // peak), its onset and tail included: what runs free in it (the reverb's
 // modulation, its lines' write positions and ramps) moved on while it rested.
 
+#include "engine/EffectSlotRig.h"
 #include "engine/EngineTestSupport.h"
 
 #include "graph/QXVGraphRenderSequence.h"
@@ -26,65 +27,18 @@ using namespace tessaly::test;
 
 namespace
 {
-constexpr double rate = 48000.0;
-constexpr int blockSize = 512;
+using tessaly::test::engine::EffectSlotRig;
+constexpr double rate = EffectSlotRig::rate;
+constexpr int blockSize = EffectSlotRig::blockSize;
 
-struct Rig
+// The slot's effect kept awake when it does not rest.
+struct Rig : EffectSlotRig
 {
-    Rig(int position, bool rests) : host(processor, rate, blockSize)
+    Rig(int position, bool rests) : EffectSlotRig(position)
     {
-        playHead.setBpm(120.0);
-        host.setPlayHead(&playHead);
-        runMessageLoopFor(20);
-        host.prepare();
-        auto* slot = graph().getProcessorGroup(QXVProcessorGroupIds::firstEffectSlot);
-        slot->setActiveSlot(position);
-        slot->setBypassed(false);
-        effect = dynamic_cast<QXVEffectNode*>(graph().getNode(slot->getSelectedNodeModuleNumber()));
         if (effect != nullptr)
             effect->neverRestsForTesting = !rests;
-        // Two instances draw different random start phases: none here.
-        for (int g = 0; g < 1533; ++g)
-        {
-            const auto definition = getParameterDefinition(g);
-            if (definition.moduleNumber == 52 && definition.localName == "Wavetable1PhaseRandom")
-                processor.getParameterManager()->getParameter(g)->setValue(0.0f);
-        }
-        runMessageLoopFor(50);
     }
-    QXVAudioGraphManager& graph() { return *processor.getGraph(); }
-    void block(const std::vector<juce::MidiMessage>& events = {})
-    {
-        auto& midi = host.midi();
-        midi.clear();
-        for (const auto& e : events)
-            midi.addEvent(e, 0);
-        host.runBlock(blockSize);
-        const auto& out = host.lastBlock();
-        const int first = out.getNumChannels() - 2;
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            const float* data = out.getReadPointer(std::max(0, first) + ch);
-            output[static_cast<size_t>(ch)].insert(output[static_cast<size_t>(ch)].end(), data,
-                                                   data + out.getNumSamples());
-        }
-    }
-    // A note of `blocks` blocks, then `silence` blocks.
-    void note(int blocks, int silence)
-    {
-        block({juce::MidiMessage::noteOn(1, 60, 0.8f)});
-        for (int i = 1; i < blocks; ++i)
-            block();
-        block({juce::MidiMessage::noteOff(1, 60)});
-        for (int i = 0; i < silence; ++i)
-            block();
-    }
-
-    TessalyAudioProcessor processor;
-    FakePlayHead playHead;
-    HostSimulator host;
-    QXVEffectNode* effect = nullptr;
-    std::vector<std::vector<float>> output = std::vector<std::vector<float>>(2);
 };
 
 struct Kind

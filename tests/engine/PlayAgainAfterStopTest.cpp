@@ -4,81 +4,34 @@
 // exactly this (play, stop with everything silent, play again from the start):
 // the synth and the effects lie skipped on silence when the stop comes.
 
-#include "TessalyAudioProcessor.h"
-#include "graph/QXVAudioGraphManager.h"
-#include "graph/QXVProcessorGroup.h"
-#include "managers/modulation/QXVParameter.h"
-#include "managers/modulation/QXVParameterManager.h"
-#include "parameters/QXVParameterTable.h"
+#include "engine/EffectSlotRig.h"
 #include "support/AudioMeasure.h"
-#include "support/HostSimulator.h"
-#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-using namespace tessaly::test;
 using tessaly::test::measure::rms;
 using tessaly::test::measure::toDecibels;
 
 namespace
 {
-constexpr double rate = 48000.0;
-constexpr int blockSize = 512;
+using tessaly::test::engine::EffectSlotRig;
+constexpr double rate = EffectSlotRig::rate;
+constexpr int blockSize = EffectSlotRig::blockSize;
 constexpr int noteBlocks = 38; // about 0.4 s
 
-struct Rig
+struct Rig : EffectSlotRig
 {
-    // `position`: the effect in slot A, 0 for none.
-    explicit Rig(int position) : host(processor, rate, blockSize)
-    {
-        playHead.setBpm(120.0);
-        host.setPlayHead(&playHead);
-        runMessageLoopFor(20);
-        host.prepare();
-        if (position > 0)
-        {
-            auto* slot = processor.getGraph()->getProcessorGroup(QXVProcessorGroupIds::firstEffectSlot);
-            slot->setActiveSlot(position);
-            slot->setBypassed(false);
-        }
-        // Each note draws a random start phase: none here, so two takes compare.
-        for (int g = 0; g < 1533; ++g)
-        {
-            const auto definition = getParameterDefinition(g);
-            if (definition.moduleNumber == 52 && definition.localName == "Wavetable1PhaseRandom")
-                processor.getParameterManager()->getParameter(g)->setValue(0.0f);
-        }
-        runMessageLoopFor(50);
-    }
-
-    void block(bool noteOn = false, bool noteOff = false)
-    {
-        auto& midi = host.midi();
-        midi.clear();
-        if (noteOn)
-            midi.addEvent(juce::MidiMessage::noteOn(1, 60, 0.8f), 0);
-        if (noteOff)
-            midi.addEvent(juce::MidiMessage::noteOff(1, 60), 0);
-        host.runBlock(blockSize);
-        const auto& out = host.lastBlock();
-        const float* left = out.getReadPointer(out.getNumChannels() - 2);
-        output.insert(output.end(), left, left + out.getNumSamples());
-    }
+    using EffectSlotRig::EffectSlotRig;
 
     // Plays from the start: a note, then `silence` blocks. Returns where the note began in `output`.
     size_t play(int silence)
     {
         playHead.setTimeInSamples(0);
         playHead.setPlaying(true);
-        const size_t start = output.size();
-        block(true);
-        for (int b = 1; b < noteBlocks; ++b)
-            block();
-        block(false, true);
-        for (int b = 0; b < silence; ++b)
-            block();
+        const size_t start = output[0].size();
+        note(noteBlocks, silence);
         return start;
     }
 
@@ -88,11 +41,6 @@ struct Rig
         for (int b = 0; b < blocks; ++b)
             block();
     }
-
-    TessalyAudioProcessor processor;
-    FakePlayHead playHead;
-    HostSimulator host;
-    std::vector<float> output;
 };
 
 struct Case
@@ -122,7 +70,7 @@ TEST(PlayAgainAfterStop, TheFirstNoteOfThePlayAfterAStopOnSilenceSoundsAsBefore)
         const auto first = rig.play(silence);
         rig.stop(20);
         const auto second = rig.play(silence);
-        const double before = noteLevel(rig.output, first, 0), after = noteLevel(rig.output, second, 0);
+        const double before = noteLevel(rig.output[0], first, 0), after = noteLevel(rig.output[0], second, 0);
         EXPECT_GT(before, -40.0);
         EXPECT_NEAR(after, before, 0.5) << "the second play's note, against the first's";
     }
@@ -140,7 +88,8 @@ TEST(PlayAgainAfterStop, APlayThatStartsWhileTheStopsFadeRunsKeepsItsFirstNote)
         const auto second = rig.play(0);
         // Past the fade-in of 40 ms the note is as loud as the first time.
         const auto skip = static_cast<size_t>(0.05 * rate);
-        const double before = noteLevel(rig.output, first, skip), after = noteLevel(rig.output, second, skip);
+        const double before = noteLevel(rig.output[0], first, skip),
+                     after = noteLevel(rig.output[0], second, skip);
         EXPECT_GT(before, -40.0);
         EXPECT_NEAR(after, before, 1.0) << "the note begun during the stop's fade, against the first";
     }
