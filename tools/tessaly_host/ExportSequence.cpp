@@ -1,6 +1,8 @@
 #include "ExportSequence.h"
 
 #include "HostState.h"
+#include "constants/QXVModuleIds.h"
+#include "constants/QXVNodeClassNames.h"
 #include "core/QXVStateBlob.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -33,6 +35,8 @@ struct Note
 // Four notes over three octaves, a gap before each.
 constexpr Note phrase[] = {{0.25, 0.4, 48, 100}, {0.9, 0.5, 64, 90}, {1.6, 0.6, 81, 110}, {2.3, 0.3, 57, 80}};
 
+// The host's transport: playing or stopped at a time. Set between blocks on the
+// audio thread that processes them, read by the plug-in there.
 class ExportPlayHead : public juce::AudioPlayHead
 {
 public:
@@ -143,6 +147,9 @@ Difference differenceOf(const PassMeasure& a, const PassMeasure& b)
     return d;
 }
 
+// Exports as the host does, over one instance. Message thread; each export's
+// blocks run on an audio thread of their own, the release and prepare between
+// exports on the message thread.
 class ExportHost
 {
 public:
@@ -253,24 +260,28 @@ struct Case
     std::function<bool(juce::AudioPluginInstance&, juce::MemoryBlock&)> state;
 };
 
+using namespace QXVModuleIds;
+
+// Each effect kind by its position in a slot; slot A's choice counts from 1 (0 is none).
 struct EffectInSlot
 {
     const char* label;
-    const char* nodeTag;
-    int position;
+    EffectPosition position;
+
+    int slotChoice() const { return position + 1; }
+    juce::String nodeTag() const
+    {
+        const auto name = QXVNodeClassNames::byType[effectNodeTypes[position]];
+        return juce::String(name.data(), name.size()) + "_SlotA";
+    }
 };
 constexpr EffectInSlot effects[] = {
-    {"chorus", "QXVTarvoChorusNode_SlotA", 1},
-    {"delay", "QXVNimbrelDelayNode_SlotA", 2},
-    {"filter", "QXVDorrelFilterNode_SlotA", 3},
-    {"EQ", "QXVVelkorEQNode_SlotA", 4},
-    {"distortion", "QXVMultiJorvinDistortionNode_SlotA", 5},
-    {"phaser", "QXVPardunePhaserNode_SlotA", 6},
-    {"reverb", "QXVPlenthReverbNode_SlotA", 7},
-    {"compressor", "QXVQuillaneCompressorNode_SlotA", 8},
-    {"shifter", "QXVGraddoShifterNode_SlotA", 9},
-    {"flanger", "QXVSarnetFlangerNode_SlotA", 10},
+    {"chorus", chorusPosition},   {"delay", delayPosition},           {"filter", filterPosition},
+    {"EQ", eqPosition},           {"distortion", distortionPosition}, {"phaser", phaserPosition},
+    {"reverb", reverbPosition},   {"compressor", compressorPosition}, {"shifter", shifterPosition},
+    {"flanger", flangerPosition},
 };
+static_assert(std::size(effects) == numEffectPositions, "every effect kind");
 
 } // namespace
 
@@ -298,8 +309,8 @@ int runExportSequence(const juce::File& plugin, const juce::File& factoryLibrary
                              [vst3, effect](juce::AudioPluginInstance& instance, juce::MemoryBlock& state)
                              {
                                  auto xml = QXVStateBlob::toXml(pluginState(instance, vst3));
-                                 if (xml == nullptr || findElement(*xml, effect.nodeTag) == nullptr ||
-                                     !selectInSlotA(*xml, effect.position, effect.nodeTag))
+                                 if (xml == nullptr || findElement(*xml, effect.nodeTag()) == nullptr ||
+                                     !selectInSlotA(*xml, effect.slotChoice(), effect.nodeTag()))
                                      return false;
                                  juce::MemoryBlock edited;
                                  QXVStateBlob::write(*xml, edited);
