@@ -2,9 +2,14 @@
 // plays embedded into a written state, the per-instance cache of user
 // wavetables, and the files it refuses to read.
 
+#include "managers/content/ContentTestSupport.h"
+
 #include "TessalyAudioProcessor.h"
+#include "constants/QXVDefaultContent.h"
+#include "core/QXVStateBlob.h"
 #include "graph/QXVAudioGraphManager.h"
 #include "managers/content/QXVBundledContentManager.h"
+#include "managers/database_manager/services/QXVDatabaseUserContent.h"
 #include "managers/files/QXVPresetFiles.h"
 #include "managers/notices/QXVActionableIssueManager.h"
 #include "managers/notices/QXVIssues.h"
@@ -14,12 +19,17 @@
 #include "support/MessageLoop.h"
 #include "support/ScopedAccessProbe.h"
 #include "support/ScopedTestFolders.h"
+#include "support/SpectrumMeasure.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -104,6 +114,46 @@ QXVDBWavetable userWavetable(const juce::String& uuid, const juce::File& file)
 QXVDBSample userSample(const juce::String& uuid, const juce::File& file)
 {
     return userRecord<QXVDBSample>(uuid, file);
+}
+
+// The bytes of a sound file of a framework format, at 44.1 kHz.
+template <typename Format> juce::MemoryBlock soundBytes(const juce::AudioBuffer<float>& audio, int bits)
+{
+    juce::MemoryBlock block;
+    {
+        Format format;
+        std::unique_ptr<juce::AudioFormatWriter> writer(
+            format.createWriterFor(new juce::MemoryOutputStream(block, false), 44100.0,
+                                   static_cast<unsigned int>(audio.getNumChannels()), bits, {}, 0));
+        if (writer != nullptr)
+            writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples());
+    }
+    return block;
+}
+
+// Forty frames of silent MPEG-1 Layer III at 128 kbit/s and 44.1 kHz.
+juce::MemoryBlock mpegFrames()
+{
+    juce::MemoryBlock block;
+    for (int frame = 0; frame < 40; ++frame)
+    {
+        const unsigned char header[] = {0xff, 0xfb, 0x90, 0x00};
+        block.append(header, sizeof(header));
+        const std::vector<char> body(417 - sizeof(header), 0);
+        block.append(body.data(), body.size());
+    }
+    return block;
+}
+
+// The bytes behind an ID3v2 tag of 100 bytes.
+juce::MemoryBlock tagged(const juce::MemoryBlock& bytes)
+{
+    const unsigned char header[] = {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 100};
+    juce::MemoryBlock block(header, sizeof(header));
+    const std::vector<char> tag(100, 0);
+    block.append(tag.data(), tag.size());
+    block.append(bytes.getData(), bytes.getSize());
+    return block;
 }
 
 juce::ValueTree bundleOf(const juce::ValueTree& root)
@@ -336,31 +386,148 @@ TEST(BundledContent, InstancesKeepTheirOwnCopies)
     EXPECT_EQ(embedded(second, recordB), "bytes of B");
 }
 
-TEST(BundledContent, FilesOutsideTheContentFoldersAreNotRead)
+// A user's own file outside the content folders is embedded (and cached) only
+// when it is a regular file, links resolved, of a content audio format that
+// opens as that format; every other file is refused with its WARN line.
+TEST(BundledContent, FilesOutsideTheContentFoldersAreReadOnlyWhenTheyAreSounds)
 {
     ScopedTestFolders folders;
     Product p;
-    const auto outside = folders.root().getChildFile("elsewhere/secret.rz_table");
-    ASSERT_TRUE(outside.getParentDirectory().createDirectory().wasOk());
-    ASSERT_TRUE(outside.replaceWithText("private"));
-    // A link inside the content folders that leads out of them.
+    const auto own = folders.root().getChildFile("My Sounds");
+    ASSERT_TRUE(own.createDirectory().wasOk());
+    const auto tone = sineAudio(1, 4 * 2048, 4.0);
+    const auto write = [](const juce::MemoryBlock& bytes)
+    { return [bytes](const juce::File& file) { return writeBytes(file, bytes, false); }; };
+    const auto linkTo = [](const juce::File& target)
+    { return [target](const juce::File& file) { return target.createSymbolicLink(file, true); }; };
+    const auto realWav = own.getChildFile("real/take.wav");
+    ASSERT_TRUE(writeBytes(realWav, wavBytes(tone, 44100.0), false));
+    const auto textFile = folders.root().getChildFile("elsewhere/secret.rz_table");
+    ASSERT_TRUE(writeBytes(textFile, bytesOf("private"), false));
+    juce::Random random(7);
+    juce::MemoryBlock noise(4096);
+    random.fillBitsRandomly(noise.getData(), noise.getSize());
+    juce::MemoryBlock database = bytesOf("SQLite format 3");
+    database.append(noise.getData(), noise.getSize());
+    // A wavetable one frame longer than its import takes (8-bit mono).
+    const auto longTable = wavBytes(sineAudio(1, 1050624, 512.0), 44100.0, 8);
+
+    const auto outside = juce::String(": it lies outside the content folders and ");
+    const struct
+    {
+        const char* name;
+        std::function<bool(const juce::File&)> make;
+        const char* wavetableRefusal; // nullptr: embedded
+        const char* sampleRefusal;
+    } cases[] = {
+        // Sounds of the content formats.
+        {"Tone.wav", write(wavBytes(tone, 44100.0)), nullptr, nullptr},
+        {"Tone 16.WAV", write(wavBytes(tone, 48000.0, 16)), nullptr, nullptr},
+        {"Tone.aiff", write(soundBytes<juce::AiffAudioFormat>(tone, 16)), nullptr, nullptr},
+        {"Tone.flac", write(soundBytes<juce::FlacAudioFormat>(tone, 24)), nullptr, nullptr},
+        {"Tone.ogg", write(soundBytes<juce::OggVorbisAudioFormat>(tone, 16)), nullptr, nullptr},
+        {"Scrambled.rz_wav",
+         [&](const juce::File& f) { return writeBytes(f, wavBytes(tone, 44100.0), true); }, nullptr, nullptr},
+        {"Link.wav", linkTo(realWav), nullptr, nullptr},
+        {"Frames.mp3", write(mpegFrames()), nullptr, nullptr},
+        {"Tagged.mp3", write(tagged(mpegFrames())), nullptr, nullptr},
+        {"Scrambled.rz_mp3", [&](const juce::File& f) { return writeBytes(f, mpegFrames(), true); }, nullptr,
+         nullptr},
+        {"Long table.wav", write(longTable), "is longer than a wavetable may be", nullptr},
+        // Files of other kinds.
+        {"notes.txt", write(bytesOf("a user's notes")), "is no sound file of a content format",
+         "is no sound file of a content format"},
+        {"library.db", write(database), "is no sound file of a content format",
+         "is no sound file of a content format"},
+        {"No extension", write(wavBytes(tone, 44100.0)), "is no sound file of a content format",
+         "is no sound file of a content format"},
+        {"passwd.wav", write(bytesOf("root:x:0:0:root:/root:/bin/bash\n")), "does not open as WAV file audio",
+         "does not open as WAV file audio"},
+        {"passwd link.wav", linkTo(juce::File("/etc/passwd")), "does not open as WAV file audio",
+         "does not open as WAV file audio"},
+        {"noise.wav", write(noise), "does not open as WAV file audio", "does not open as WAV file audio"},
+        {"noise.flac", write(noise), "does not open as FLAC file audio", "does not open as FLAC file audio"},
+        {"noise.mp3", write(noise), "does not open as MP3 file audio", "does not open as MP3 file audio"},
+        {"passwd.mp3", write(bytesOf("root:x:0:0:root:/root:/bin/bash\n")), "does not open as MP3 file audio",
+         "does not open as MP3 file audio"},
+        {"noise in a tag.mp3", write(tagged(noise)), "does not open as MP3 file audio",
+         "does not open as MP3 file audio"},
+        {"secret.rz_table", linkTo(textFile), "does not open as Brenvik Audio Wav audio",
+         "does not open as Brenvik Audio Wav audio"},
+        {"folder.wav", [](const juce::File& f) { return f.createDirectory().wasOk(); },
+         "is not a regular file", "is not a regular file"},
+        {"device.wav", linkTo(juce::File("/dev/null")), "is not a regular file", "is not a regular file"},
+        {"pipe.wav", [](const juce::File& f) { return ::mkfifo(f.getFullPathName().toRawUTF8(), 0600) == 0; },
+         "is not a regular file", "is not a regular file"},
+        {"big.wav",
+         [](const juce::File& f)
+         {
+             return f.create().wasOk() &&
+                    ::truncate(f.getFullPathName().toRawUTF8(),
+                               static_cast<off_t>(QXVEmbeddedContent::maxFileBytes + 1)) == 0;
+         },
+         "!it is larger than the embedding limit", "!it is larger than the embedding limit"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto file = own.getChildFile(c.name);
+        ASSERT_TRUE(c.make(file));
+        const auto wavetableUuid = "w-" + file.getFileName(), sampleUuid = "s-" + file.getFileName();
+        nameWavetable(p.content(), 1, userWavetable(wavetableUuid, file));
+        nameSampler(p.content(), userSample(sampleUuid, file));
+        const auto bundle = bundleOf(p.writeState(true));
+        const bool cached = p.bundler().cacheContentFile(userWavetable(wavetableUuid, file));
+        const auto log = ScopedTestFolders::readLog();
+
+        juce::MemoryBlock bytes;
+        if (c.sampleRefusal == nullptr)
+            ASSERT_TRUE(file.loadFileAsData(bytes));
+        for (const bool wavetable : {true, false})
+        {
+            SCOPED_TRACE(wavetable ? "wavetable" : "sample");
+            const auto uuid = wavetable ? wavetableUuid : sampleUuid;
+            const juce::String refusal = wavetable ? c.wavetableRefusal : c.sampleRefusal;
+            const auto item = bundle.getChildWithProperty("uuid", uuid);
+            if (refusal.isEmpty())
+            {
+                ASSERT_TRUE(item.isValid()) << log;
+                EXPECT_TRUE(item.hasType(wavetable ? "Wavetable" : "Sample"));
+                EXPECT_EQ(item.getProperty("filename").toString(), file.getFileName());
+                std::vector<unsigned char> decoded;
+                ASSERT_TRUE(referenceDecode(item.getProperty("data").toString(), decoded));
+                EXPECT_TRUE(decoded.size() == bytes.getSize() &&
+                            std::memcmp(decoded.data(), bytes.getData(), bytes.getSize()) == 0);
+                continue;
+            }
+            EXPECT_FALSE(item.isValid());
+            // "!" marks a reason that holds wherever the file lies.
+            const auto line = refusal.startsWithChar('!') ? ": " + refusal.substring(1) : outside + refusal;
+            EXPECT_TRUE(log.contains("Not embedding " + file.getFullPathName() + line)) << log;
+            if (wavetable)
+                EXPECT_TRUE(log.contains("Not caching " + file.getFullPathName() + line));
+        }
+        EXPECT_EQ(cached, c.wavetableRefusal == nullptr);
+        if (cached)
+            EXPECT_EQ(p.bundler().getCachedCopy(wavetableUuid).getSize(),
+                      static_cast<juce::int64>(bytes.getSize()));
+    }
+    EXPECT_TRUE(own.getChildFile("big.wav").deleteFile());
+
+    // A link inside the content folders that leads out of them to a file of
+    // another kind is refused as that file.
     const auto link = folders.productFolder().getChildFile("WaveSlicer_Wavetables/link.rz_table");
     ASSERT_TRUE(link.getParentDirectory().createDirectory().wasOk());
-    ASSERT_TRUE(outside.createSymbolicLink(link, true));
+    ASSERT_TRUE(textFile.createSymbolicLink(link, true));
+    nameWavetable(p.content(), 1, userWavetable("x", link));
+    nameSampler(p.content(), userSample("y", link));
+    EXPECT_EQ(bundleOf(p.writeState(true)).getNumChildren(), 0);
+    EXPECT_FALSE(p.bundler().cacheContentFile(userWavetable("x", link)));
+    EXPECT_TRUE(ScopedTestFolders::readLog().contains("Not embedding " + link.getFullPathName() + outside +
+                                                      "does not open as Brenvik Audio Wav audio"));
 
-    for (const auto& file : {outside, link})
-    {
-        SCOPED_TRACE(file.getFileName());
-        nameWavetable(p.content(), 1, userWavetable("x", file));
-        nameSampler(p.content(), userSample("y", file));
-        EXPECT_EQ(bundleOf(p.writeState(true)).getNumChildren(), 0);
-        EXPECT_FALSE(p.bundler().cacheContentFile(userWavetable("x", file)));
-        EXPECT_TRUE(ScopedTestFolders::readLog().contains("Not embedding " + file.getFullPathName() +
-                                                          ": it lies outside the content folders"));
-    }
-    EXPECT_EQ(p.bundler().getNumCachedCopies(), 0);
-
-    // The factory folder of the settings counts as a content folder.
+    // Inside the content folders (the factory folder of the settings counts)
+    // a file is embedded as it is.
     const auto factory = folders.root().getChildFile("Factory");
     ASSERT_TRUE(factory.createDirectory().wasOk());
     p.processor->getGlobalInfo()->setProperty(juce::Identifier("FACTORY_FOLDER_PATH"),
@@ -370,6 +537,13 @@ TEST(BundledContent, FilesOutsideTheContentFoldersAreNotRead)
     nameWavetable(p.content(), 1, {});
     nameSampler(p.content(), userSample("own", inFactory));
     EXPECT_EQ(bundleOf(p.writeState(true)).getNumChildren(), 1);
+    // ... but never a folder or a device.
+    const auto inFactoryFolder = factory.getChildFile("folder.rz_wav");
+    ASSERT_TRUE(inFactoryFolder.createDirectory().wasOk());
+    nameSampler(p.content(), userSample("folder", inFactoryFolder));
+    EXPECT_EQ(bundleOf(p.writeState(true)).getNumChildren(), 0);
+    EXPECT_TRUE(ScopedTestFolders::readLog().contains("Not embedding " + inFactoryFolder.getFullPathName() +
+                                                      ": it is not a regular file"));
 }
 
 TEST(BundledContent, AnUnreadableFileRaisesTheDiskPermissionsIssue)
@@ -489,5 +663,172 @@ TEST(BundledContent, AFileThatWouldPassTheSizeLimitIsLeftOutAndTheStateReadsBack
         const auto back = loadPresetFileTree(written);
         ASSERT_TRUE(back.isValid());
         EXPECT_EQ(bundleOf(back).getNumChildren(), c.embedded.size());
+    }
+}
+
+namespace
+{
+constexpr double rate = 44100.0;
+constexpr int blockSize = 256;
+
+void prepare(Product& p)
+{
+    for (int module = 3; module <= 49; ++module)
+        if (auto* node = p.processor->getGraph()->getNode(module))
+            node->prepareToPlay(rate, blockSize);
+    p.synth().prepareToPlay(rate, blockSize);
+}
+
+// The synth's first output channel while `note` is held, after the first
+// 4096 samples, then the note released and rung out.
+std::vector<double> heldNote(Product& p, int note, int length)
+{
+    juce::MidiBuffer midi;
+    midi.addEvent(juce::MidiMessage::noteOn(1, note, 0.8f), 0);
+    std::vector<double> out;
+    juce::AudioBuffer<float> buffer(p.synth().getTotalNumOutputChannels(), blockSize);
+    for (int done = 0; done < 4096 + length; done += blockSize)
+    {
+        buffer.clear();
+        p.synth().processBlock(buffer, midi);
+        midi.clear();
+        if (done >= 4096)
+            out.insert(out.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + blockSize);
+    }
+    midi.addEvent(juce::MidiMessage::noteOff(1, note), 0);
+    for (int b = 0; b < 64; ++b)
+    {
+        buffer.clear();
+        p.synth().processBlock(buffer, midi);
+        midi.clear();
+    }
+    return out;
+}
+
+double rmsDecibels(const std::vector<double>& signal)
+{
+    double sum = 1e-20;
+    for (const auto v : signal)
+        sum += v * v;
+    return 10.0 * std::log10(sum / static_cast<double>(std::max<size_t>(1, signal.size())));
+}
+
+// The strongest partial of a steady tone.
+double pitchOf(const std::vector<double>& signal)
+{
+    const auto m = spectrum::magnitudes(signal, false, 4);
+    const double binHz = rate / static_cast<double>(m.size() * 2 - 2);
+    return spectrum::peakBetween(m, binHz, 20.0, rate / 2.0 - 100.0);
+}
+
+juce::ValueTree stateTree(const juce::MemoryBlock& state)
+{
+    const auto xml = QXVStateBlob::toXml(state);
+    return xml != nullptr ? juce::ValueTree::fromXml(*xml) : juce::ValueTree();
+}
+} // namespace
+
+// A project whose sampler plays a user's sample and whose first oscillator a
+// user's wavetable, both imported from a folder of the user's own (where
+// imports leave them), saved with embedding on as it is by default, plays both
+// on another computer: a fresh support folder, the files moved away. Once
+// moved, the instance's copy of the wavetable is still embedded; the same
+// paths holding files of another kind embed nothing.
+TEST(BundledContent, AUsersOwnSampleAndWavetablePlayOnAnotherComputer)
+{
+    ScopedTestFolders folders;
+    constexpr double middleC = 261.6255653005986;
+    const auto own = folders.root().getChildFile("home/Music/My Sounds");
+    const auto sampleFile = own.getChildFile("Middle C.wav");
+    const auto tableFile = own.getChildFile("Third Harmonic.wav");
+    ASSERT_TRUE(writeBytes(sampleFile, wavBytes(sineAudio(1, 88200, middleC * 2.0), rate, 24), false));
+    // Four frames of three cycles each: the oscillator sounds three times the key.
+    ASSERT_TRUE(writeBytes(tableFile, wavBytes(sineAudio(1, 4 * 2048, 12.0), rate), false));
+
+    QXVDBSample sample;
+    QXVDBWavetable table;
+    juce::MemoryBlock project, projectOfOtherKinds;
+    {
+        Product first;
+        EXPECT_TRUE(first.processor->shouldBundleSessionContent()) << "embedding is on by default";
+        auto* user = first.processor->getDatabaseManager()->getUserContent();
+        ASSERT_TRUE(user->addUserContentToDatabase(sampleFile, sample, QXVDefaultContent::USER_PACK_UUID));
+        ASSERT_TRUE(user->addUserContentToDatabase(tableFile, table, QXVDefaultContent::USER_PACK_UUID));
+        ASSERT_EQ(juce::String(sample.path), sampleFile.getFullPathName()) << "imports leave files in place";
+        ASSERT_TRUE(first.content().setDBSamplerSample(sample, true));
+        ASSERT_TRUE(first.content().setDBWavetable(table, 1, true));
+        first.processor->getStateInformation(project);
+
+        // The user moves the sounds away and leaves files of another kind at
+        // their paths.
+        const auto moved = folders.root().getChildFile("home/Moved");
+        ASSERT_TRUE(moved.createDirectory().wasOk());
+        ASSERT_TRUE(sampleFile.moveFileTo(moved.getChildFile(sampleFile.getFileName())));
+        ASSERT_TRUE(tableFile.moveFileTo(moved.getChildFile(tableFile.getFileName())));
+        // The instance's copy of the wavetable still goes into what it saves
+        // (a sample has no copy).
+        juce::MemoryBlock projectAfterMove;
+        first.processor->getStateInformation(projectAfterMove);
+        const auto copied = stateTree(projectAfterMove).getChildWithName("BinaryContent");
+        ASSERT_EQ(copied.getNumChildren(), 1);
+        EXPECT_EQ(copied.getChild(0).getProperty("uuid").toString(), juce::String(table.uuid));
+        EXPECT_EQ(copied.getChild(0).getProperty("filename").toString(), tableFile.getFileName());
+        ASSERT_TRUE(sampleFile.replaceWithText("a user's notes"));
+        ASSERT_TRUE(tableFile.replaceWithText("a user's notes"));
+        first.processor->getStateInformation(projectOfOtherKinds);
+        ASSERT_TRUE(sampleFile.deleteFile() && tableFile.deleteFile());
+    }
+
+    const auto bundle = stateTree(project).getChildWithName("BinaryContent");
+    ASSERT_EQ(bundle.getNumChildren(), 2) << ScopedTestFolders::readLog();
+    EXPECT_TRUE(bundle.getChildWithProperty("uuid", juce::String(sample.uuid)).hasType("Sample"));
+    EXPECT_TRUE(bundle.getChildWithProperty("uuid", juce::String(table.uuid)).hasType("Wavetable"));
+    EXPECT_EQ(stateTree(projectOfOtherKinds).getChildWithName("BinaryContent").getNumChildren(), 0);
+    const auto log = ScopedTestFolders::readLog();
+    for (const auto& file : {sampleFile, tableFile})
+        EXPECT_TRUE(log.contains("Not embedding " + file.getFullPathName() +
+                                 ": it lies outside the content folders and does not open as WAV file audio"))
+            << file.getFileName();
+
+    // Another computer.
+    const auto otherProduct = folders.root().getChildFile("other computer/Brenvik/Tessaly");
+    folders.setProductFolder(otherProduct);
+    Product second;
+    second.processor->setStateInformation(project.getData(), static_cast<int>(project.getSize()));
+    ASSERT_TRUE(dispatchUntil(
+        [&]
+        {
+            const auto records = second.content().getRecords();
+            return records.samplerSample.uuid == sample.uuid && records.wavetable1.uuid == table.uuid;
+        },
+        10000))
+        << ScopedTestFolders::readLog();
+    const auto records = second.content().getRecords();
+    for (const auto& path : {records.samplerSample.path, records.wavetable1.path})
+        EXPECT_TRUE(juce::File(juce::String(path)).isAChildOf(otherProduct.getChildFile("Bundled Content")))
+            << path;
+    for (const auto& issue : second.processor->getActionableIssueManager()->getIssues())
+        EXPECT_FALSE(issue->getTitle().startsWith("Missing")) << issue->getTitle();
+
+    prepare(second);
+    auto& state = second.synth().nodeState;
+    for (const char* source : {"GranularActive", "Wavetable2Active", "SmartSubActive"})
+        state.setProperty(source, false, nullptr);
+    constexpr int note = 67;
+    const double key = 440.0 * std::pow(2.0, (note - 69) / 12.0);
+    const struct
+    {
+        const char* source;
+        double expectedHz;
+    } sources[] = {{"SamplerActive", key}, {"Wavetable1Active", 3.0 * key}};
+    for (const auto& s : sources)
+    {
+        SCOPED_TRACE(s.source);
+        state.setProperty("SamplerActive", juce::String(s.source) == "SamplerActive", nullptr);
+        state.setProperty("Wavetable1Active", juce::String(s.source) == "Wavetable1Active", nullptr);
+        const auto held = heldNote(second, note, 32768);
+        EXPECT_GT(rmsDecibels(held), -30.0);
+        const double found = pitchOf(held);
+        EXPECT_NEAR(spectrum::cents(found, s.expectedHz), 0.0, 20.0) << found << " Hz";
     }
 }

@@ -12,6 +12,8 @@
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
 #include "managers/database_manager/services/QXVDatabaseUserContent.h"
+#include "managers/files/QXVBrenvikAudioFormats.h"
+#include "managers/files/QXVCipherStream.h"
 #include "managers/files/QXVContentFiles.h"
 #include "managers/files/QXVPresetFiles.h"
 #include "managers/requests/QXVContentDownloadRequest.h"
@@ -24,6 +26,8 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,6 +46,110 @@ bool isInsideFolder(const juce::String& resolvedFile, const juce::File& folder)
 {
     const auto root = resolvedPath(folder);
     return root.isNotEmpty() && resolvedFile.startsWith(root + "/");
+}
+
+// Whether a resolved path names a regular file.
+bool isRegularFile(const juce::String& resolved)
+{
+    struct stat info
+    {
+    };
+    return resolved.isNotEmpty() && ::lstat(resolved.toRawUTF8(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Reads a regular file whole through a path without links. Nothing else is
+// opened for long: a pipe or a device is closed unread, and the open does not
+// wait on one. False when the file holds more than maxBytes or does not read
+// as many bytes as it holds.
+bool readRegularFile(const juce::String& resolved, size_t maxBytes, juce::MemoryBlock& data)
+{
+    data.reset();
+    const int descriptor = ::open(resolved.toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    struct stat info
+    {
+    };
+    bool whole = ::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0 &&
+                 static_cast<juce::uint64>(info.st_size) <= maxBytes;
+    if (whole)
+    {
+        data.setSize(static_cast<size_t>(info.st_size));
+        auto* bytes = static_cast<char*>(data.getData());
+        for (size_t done = 0; whole && done < data.getSize();)
+        {
+            const auto got = ::read(descriptor, bytes + done, data.getSize() - done);
+            if (got < 0 && errno == EINTR)
+                continue;
+            whole = got > 0;
+            done += whole ? static_cast<size_t>(got) : 0;
+        }
+        char more = 0;
+        whole = whole && ::read(descriptor, &more, 1) == 0; // a file that grew meanwhile is not whole
+    }
+    ::close(descriptor);
+    if (!whole)
+        data.reset();
+    return whole;
+}
+
+// The content audio format a user's file is named for: a file name that an
+// embedded item may carry (QXVEmbeddedContent::checkFileName) whose
+// extension one of the processor's formats reads. None otherwise.
+juce::AudioFormat* contentFormatFor(juce::AudioFormatManager* formats, const juce::String& filename)
+{
+    if (formats == nullptr || !QXVEmbeddedContent::checkFileName(filename))
+        return nullptr;
+    return formats->findFormatForFileExtension(filename.fromLastOccurrenceOf(".", true, false));
+}
+
+// Whether MPEG audio bytes (scrambled as content files are, when asked) begin
+// with a frame header, after an ID3v2 tag when they have one; the header rules
+// are the framework decoder's. That decoder looks for frames anywhere and
+// finds some in almost any bytes.
+bool beginsWithMpegFrame(const juce::MemoryBlock& data, bool scrambled)
+{
+    const auto* bytes = static_cast<const juce::uint8*>(data.getData());
+    const auto size = data.getSize();
+    const auto byte = [bytes, scrambled](size_t i) -> juce::uint32
+    { return scrambled ? bytes[i] ^ QXVContentCipher::key : bytes[i]; };
+    size_t at = 0;
+    if (size >= 10 && byte(0) == 'I' && byte(1) == 'D' && byte(2) == '3')
+    {
+        if (((byte(6) | byte(7) | byte(8) | byte(9)) & 0x80) != 0)
+            return false;
+        at = 10 + (byte(6) << 21 | byte(7) << 14 | byte(8) << 7 | byte(9));
+        if ((byte(5) & 0x10) != 0)
+            at += 10; // a footer follows the tag
+    }
+    if (at + 4 > size)
+        return false;
+    const auto header = byte(at) << 24 | byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3);
+    return (header & 0xffe00000) == 0xffe00000 && ((header >> 17) & 3) != 0 && ((header >> 12) & 15) != 15 &&
+           ((header >> 10) & 3) != 3 && (header & 3) != 2;
+}
+
+// Why the bytes of a user's file are no sound of the format its name gives,
+// as the synth would read them: empty when that format's reader opens them
+// and describes a usable stream, and a wavetable holds no more frames than
+// its import takes.
+juce::String soundProblem(juce::AudioFormat& format, const juce::MemoryBlock& data, bool wavetable)
+{
+    const std::unique_ptr<juce::AudioFormatReader> reader(
+        format.createReaderFor(new juce::MemoryInputStream(data, false), true));
+    if (reader == nullptr)
+        return "does not open as " + format.getFormatName() + " audio";
+    const auto problem = QXVAudioReaderCheck::findProblem(*reader);
+    if (problem.isNotEmpty())
+        return "has no usable audio (" + problem + ")";
+    static const auto mp3Name = juce::MP3AudioFormat().getFormatName();
+    // The content formats' files are scrambled (their readers unscramble them).
+    if (reader->getFormatName() == mp3Name &&
+        !beginsWithMpegFrame(data, dynamic_cast<QXVDelegatingAudioFormat*>(&format) != nullptr))
+        return "does not open as " + format.getFormatName() + " audio";
+    if (wavetable && reader->lengthInSamples > QXVDatabaseUserContent::maxWavetableFrames)
+        return "is longer than a wavetable may be";
+    return {};
 }
 
 // The file a record path names: only an absolute path names one.
@@ -185,8 +293,10 @@ bool QXVBundledContentManager::_isInsideContentFolders(const juce::File& file) c
 juce::File QXVBundledContentManager::_sourceFor(const std::string& path, const std::string& uuid,
                                                 juce::String& filename) const
 {
+    // Something at the path (a file, or what is refused as no file) is what
+    // the record names; the cached copy stands in only when nothing is there.
     const auto file = fileAtRecordPath(path);
-    if (file.existsAsFile())
+    if (file.exists())
     {
         filename = file.getFileName();
         return file;
@@ -201,6 +311,58 @@ juce::File QXVBundledContentManager::_sourceFor(const std::string& path, const s
     return found->second.copy;
 }
 
+bool QXVBundledContentManager::_readSource(const juce::File& source, const juce::String& filename,
+                                           bool wavetable, const juce::String& action, size_t textBefore,
+                                           size_t textBudget, juce::MemoryBlock& data) const
+{
+    const auto refuse = [this, &action, &source](const juce::String& reason)
+    {
+        const auto text = action + " " + source.getFullPathName() + ": " + reason;
+        if (processorInterface != nullptr)
+            processorInterface->log() << QXVLogLevel::WARN << text;
+        else
+            writeLogLineDirect(text, QXVLogLevel::WARN);
+        return false;
+    };
+    const auto resolved = resolvedPath(source);
+    if (resolved.isEmpty())
+        return false; // gone meanwhile: passed over as missing
+
+    // A user's own file outside the content folders is read only when it is
+    // a sound file of a content format: a record path cannot carry any other
+    // file into a shared preset.
+    const bool inside = _isInsideContentFolders(source);
+    const juce::String outside("it lies outside the content folders");
+    if (!isRegularFile(resolved))
+        return refuse(inside ? "it is not a regular file" : outside + " and is not a regular file");
+    auto* format =
+        inside ? nullptr
+               : contentFormatFor(processorInterface != nullptr ? processorInterface->getAudioFormatManager()
+                                                                : nullptr,
+                                  filename);
+    if (!inside && format == nullptr)
+        return refuse(outside + " and is no sound file of a content format");
+
+    if (!dispatchDiskReadPermissionsIssue(processorInterface, source))
+        return false;
+    const auto fits = [textBefore, textBudget](size_t bytes)
+    { return textBefore <= textBudget && QXVEmbeddedContent::encodedSize(bytes) <= textBudget - textBefore; };
+    if (static_cast<juce::uint64>(source.getSize()) > QXVEmbeddedContent::maxFileBytes)
+        return refuse("it is larger than the embedding limit");
+    // The state must stay loadable: its readers refuse a document past their cap.
+    if (!fits(static_cast<size_t>(source.getSize())))
+        return refuse("the embedded content would pass its size limit");
+
+    if (!readRegularFile(resolved, QXVEmbeddedContent::maxFileBytes, data))
+        return refuse("it could not be read whole");
+    if (!fits(data.getSize()))
+        return refuse("the embedded content would pass its size limit");
+    if (format != nullptr)
+        if (const auto problem = soundProblem(*format, data, wavetable); problem.isNotEmpty())
+            return refuse(outside + " and " + problem);
+    return true;
+}
+
 void QXVBundledContentManager::_appendItem(juce::ValueTree& bundle, const char* type, const std::string& uuid,
                                            const std::string& name, const std::string& path, bool useCache)
 {
@@ -213,49 +375,11 @@ void QXVBundledContentManager::_appendItem(juce::ValueTree& bundle, const char* 
     if (source == juce::File())
         return; // a missing file is passed over
 
-    const auto warn = [this](const juce::String& text)
-    {
-        if (processorInterface != nullptr)
-            processorInterface->log() << QXVLogLevel::WARN << text;
-        else
-            writeLogLineDirect(text, QXVLogLevel::WARN);
-    };
-    if (!_isInsideContentFolders(source))
-    {
-        warn("Not embedding " + source.getFullPathName() + ": it lies outside the content folders");
-        return;
-    }
-    if (!dispatchDiskReadPermissionsIssue(processorInterface, source))
-        return;
-    if (static_cast<juce::uint64>(source.getSize()) > QXVEmbeddedContent::maxFileBytes)
-    {
-        warn("Not embedding " + source.getFullPathName() + ": it is larger than the embedding limit");
-        return;
-    }
-
-    // The state must stay loadable: its readers refuse a document past their cap.
-    const auto textBefore = QXVEmbeddedContent::bundleTextSize(bundle);
-    if (textBefore + QXVEmbeddedContent::encodedSize(static_cast<size_t>(source.getSize())) >
-        bundleTextBudget)
-    {
-        warn("Not embedding " + source.getFullPathName() +
-             ": the embedded content would pass its size limit");
-        return;
-    }
-
     juce::MemoryBlock data;
-    if (!source.loadFileAsData(data) || data.getSize() > QXVEmbeddedContent::maxFileBytes ||
-        static_cast<juce::int64>(data.getSize()) != source.getSize())
-    {
-        warn("Not embedding " + source.getFullPathName() + ": it could not be read whole");
+    const bool wavetable = juce::String(type) == QXVEmbeddedContent::wavetableType;
+    if (!_readSource(source, filename, wavetable, "Not embedding", QXVEmbeddedContent::bundleTextSize(bundle),
+                     bundleTextBudget, data))
         return;
-    }
-    if (textBefore + QXVEmbeddedContent::encodedSize(data.getSize()) > bundleTextBudget)
-    {
-        warn("Not embedding " + source.getFullPathName() +
-             ": the embedded content would pass its size limit");
-        return;
-    }
 
     juce::ValueTree item(type);
     item.setProperty("uuid", uuidText, nullptr);
@@ -310,17 +434,11 @@ bool QXVBundledContentManager::cacheContentFile(const QXVDBWavetable& record)
 {
     const auto uuid = juce::String::fromUTF8(record.uuid.c_str());
     const auto source = fileAtRecordPath(record.path);
-    if (record.factory || uuid.isEmpty() || !source.existsAsFile())
+    if (record.factory || uuid.isEmpty() || !source.exists())
         return false;
-    if (!_isInsideContentFolders(source))
-    {
-        writeLogLineDirect("Not caching " + source.getFullPathName() +
-                               ": it lies outside the content folders",
-                           QXVLogLevel::WARN);
-        return false;
-    }
-    if (!dispatchDiskReadPermissionsIssue(processorInterface, source) ||
-        static_cast<juce::uint64>(source.getSize()) > QXVEmbeddedContent::maxFileBytes)
+    juce::MemoryBlock data;
+    if (!_readSource(source, source.getFileName(), true, "Not caching", 0, std::numeric_limits<size_t>::max(),
+                     data))
         return false;
 
     juce::File folder;
@@ -331,14 +449,14 @@ bool QXVBundledContentManager::cacheContentFile(const QXVDBWavetable& record)
     if (folder == juce::File())
         return false;
 
-    // Written beside its place under a temporary name, then renamed over it.
+    // The bytes read and checked, written beside their place under a
+    // temporary name, then renamed over it.
     const auto target = folder.getChildFile(copyNameFor(uuid, source));
     {
         juce::TemporaryFile temporary(target, juce::TemporaryFile::useHiddenFile);
         {
-            juce::FileInputStream in(source);
             juce::FileOutputStream out(temporary.getFile());
-            if (!in.openedOk() || !out.openedOk() || out.writeFromInputStream(in, -1) != in.getTotalLength())
+            if (!out.openedOk() || !out.write(data.getData(), data.getSize()))
                 return false;
             out.flush();
             if (out.getStatus().failed())

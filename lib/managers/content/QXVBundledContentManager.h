@@ -19,9 +19,13 @@
 // the per-user bundle cache (owner-only, a name no other instance takes) and
 // removed with the manager: two instances never see each other's copies.
 //
-// Only files that lie, links resolved, inside the product's content folders
-// (or are this instance's copies) are read: a record path from elsewhere
-// cannot carry an arbitrary file into a shared preset.
+// Only regular files are read, links resolved. Those inside the product's
+// content folders (or this instance's copies) are read as they are; a user's
+// own file from elsewhere only when it is a sound of a content audio format:
+// its name one an embedded item may carry, of an extension the processor's
+// formats read, and its bytes opening as that format (a wavetable no longer
+// than its import takes). A record path cannot carry an arbitrary file into a
+// shared preset.
 //
 // Threads: cacheContentFile runs on the message thread, the bundling on the
 // thread that writes a state; the cache is guarded by its own lock. Nothing
@@ -43,7 +47,7 @@ public:
     // content or a uuid the bundle already holds; the file at the record's
     // path, or this instance's copy when that is gone; a missing file is
     // passed over, an unreadable one raises the disk-permissions issue, one
-    // outside the content folders or over the size limit logs a WARN.
+    // refused by the rules above or over the size limit logs a WARN.
     void bundleWavetable(juce::ValueTree bundle, const QXVDBWavetable& record);
     // The same for a sample ("Sample"), without a cached copy.
     void bundleSample(juce::ValueTree bundle, const QXVDBSample& record);
@@ -55,8 +59,8 @@ public:
     // Copies a user wavetable's file into this instance's cache under its
     // uuid (safe characters only) and its extension, written to a temporary
     // name and renamed. A second copy for the uuid replaces the first. False
-    // when nothing was cached (factory content, no readable file inside the
-    // content folders, no usable cache).
+    // when nothing was cached (factory content, no file the rules above let
+    // be read, no usable cache).
     bool cacheContentFile(const QXVDBWavetable& record);
 
     // The import of embedded content (preset load, state restore, a preset
@@ -104,6 +108,12 @@ private:
     // there is nothing to embed.
     juce::File _sourceFor(const std::string& path, const std::string& uuid, juce::String& filename) const;
     bool _isInsideContentFolders(const juce::File& file) const;
+    // The bytes of a source file by the rules above, `filename` the name it
+    // goes under; a refusal logs "<action> <path>: <reason>" (WARN). Their
+    // Base64 text must fit what textBudget leaves after textBefore.
+    bool _readSource(const juce::File& source, const juce::String& filename, bool wavetable,
+                     const juce::String& action, size_t textBefore, size_t textBudget,
+                     juce::MemoryBlock& data) const;
     void _appendItem(juce::ValueTree& bundle, const char* type, const std::string& uuid,
                      const std::string& name, const std::string& path, bool useCache);
     juce::File _makeInstanceFolder();
