@@ -5,6 +5,7 @@
 #include "constants/QXVDefaultContent.h"
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVNodeStateIds.h"
+#include "constants/QXVSettingsKeys.h"
 #include "constants/QXVSynthKeys.h"
 #include "graph/QXVNodeHandler_Parameters.h"
 #include "graph/QXVNodesOfType.h"
@@ -219,11 +220,28 @@ void QXVTessalyNode_MessageHandler::dispatchContent(const QXVMessage& message, i
     }
     if (!dispatch.browser)
         return;
+    if (!dispatch.wavetable)
+        switchSampleSourceOn(dispatch.target == 1 ? "SamplerActive" : "GranularActive");
     if (auto* bus = processorInterface->getMessageManager())
     {
         bus->postMessage(names::SHOW_VIEW, 0, {}, {}, {});
         bus->postMessage(names::INSTRUMENT_VIEW_TAB_CLICKED, dispatch.tab, {}, {}, {});
     }
+}
+
+void QXVTessalyNode_MessageHandler::switchSampleSourceOn(const char* activeProperty)
+{
+    // Here, not in the source's panel: the panel may not be built yet (it is
+    // built when its tab first shows, which this dispatch's own tab click
+    // does, too late to hear the dispatch). The write goes inside the output
+    // fade, as the power button's does.
+    auto state = node->nodeState;
+    const juce::Identifier key(activeProperty);
+    if (!state.isValid() || QXVSettingRules::boolValue(state.getProperty(key), false))
+        return;
+    processorInterface->fadeOutOutput();
+    state.setProperty(key, true, nullptr);
+    processorInterface->fadeInOutput();
 }
 
 void QXVTessalyNode_MessageHandler::dispatchGlobalPreset(const juce::String& uuid)

@@ -49,6 +49,9 @@ public:
 
 private:
     void dispatchContent(const QXVMessage& message, int entry);
+    // Turns a sample source on ("GranularActive" or "SamplerActive") inside
+    // the output fade; a source already on is left alone.
+    void switchSampleSourceOn(const char* activeProperty);
     void dispatchGlobalPreset(const juce::String& uuid);
     void contentGone(const juce::String& uuid, bool removed);
     void packRemoved(int kind);

@@ -123,6 +123,32 @@ TEST(SynthMessages, ABrowserDispatchShowsItsTabEvenWhenTheFileFails)
     EXPECT_EQ(static_cast<int>(posted.entries[1].values[0]), 2);
 }
 
+// The browser's sample dispatch switches its engine on with no editor (and so
+// no panel) to do it; a preset's dispatch leaves the switches as the preset set them.
+TEST(SynthMessages, ABrowserSampleDispatchSwitchesItsEngineOn)
+{
+    Rig rig;
+    rig.userSample(sampleUuid, "S.rz_wav");
+    const struct
+    {
+        const char* message;
+        const char* active;
+        bool on;
+    } rows[] = {{QXVMessageNames::BROWSER_DISPATCH_SAMPLE_TO_GRANULAR, "GranularActive", true},
+                {QXVMessageNames::BROWSER_DISPATCH_SAMPLE_TO_SAMPLER, "SamplerActive", true},
+                {QXVMessageNames::PRESET_DISPATCH_SAMPLE_TO_GRANULAR, "GranularActive", false},
+                {QXVMessageNames::PRESET_DISPATCH_SAMPLE_TO_SAMPLER, "SamplerActive", false}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.message);
+        for (const char* key : {"GranularActive", "SamplerActive"})
+            rig.synth().nodeState.setProperty(key, false, nullptr);
+        rig.post(row.message, juce::String(sampleUuid));
+        for (const char* key : {"GranularActive", "SamplerActive"})
+            EXPECT_EQ(static_cast<bool>(rig.state(key)), row.on && juce::String(key) == row.active) << key;
+    }
+}
+
 TEST(SynthMessages, APresetDispatchInstallsWithoutWritingOrShowing)
 {
     Rig rig;

@@ -313,6 +313,7 @@ void QXVTessalyMainView::showView(QXVMainPage::Page view)
         setShown(*shownPage, true);
     setShown(modulationToolbar, view == QXVMainPage::Engine || view == QXVMainPage::Effects);
     setShown(*bottomPanel, view != QXVMainPage::Explore);
+    modulatorPopupView->followPage(view);
 
     auto* processor = getProcessorInterface();
     auto tree = sessionTree(processor);

@@ -52,8 +52,10 @@ public:
 
     // Shows page n (0 engine, 1 effects, 2 explore, 3 play) and hides the
     // others, with the toolbar on pages 0 and 1 and the bottom panel on all but
-    // 2; stores n as the session's SELECTED_PANEL_ID and posts
-    // SELECTED_PANEL_ID_CHANGED. A number outside 0 .. 3 changes nothing.
+    // 2; the modulator popup hides on 2 and 3 and comes back on 0 and 1
+    // (QXVTessalyModulatorPopupView::followPage). Stores n as the session's
+    // SELECTED_PANEL_ID and posts SELECTED_PANEL_ID_CHANGED. A number outside
+    // 0 .. 3 changes nothing.
     void showView(QXVMainPage::Page view);
 
     // Posts SHOW_VIEW with the start page: the session's SELECTED_PANEL_ID,

@@ -1,7 +1,6 @@
 #include "ui/shell/QXVTessalyModulatorPopupView.h"
 
 #include "constants/QXVEditorConstants.h"
-#include "constants/QXVMessageNames.h"
 #include "constants/QXVSettingsKeys.h"
 #include "managers/session/QXVSessionInfo.h"
 #include "services/QXVAudioGraphManagerInterface.h"
@@ -23,7 +22,6 @@ constexpr int lastKeyModNodeType = 23;
 QXVTessalyModulatorPopupView::QXVTessalyModulatorPopupView(QXVProcessorInterface* processorInterface)
     : QXVModulatorPopupView(processorInterface)
 {
-    listenForMessage(QXVMessageNames::SHOW_VIEW);
 }
 
 QXVTessalyModulatorPopupView::~QXVTessalyModulatorPopupView() = default;
@@ -78,26 +76,15 @@ int QXVTessalyModulatorPopupView::getDefaultModuleNumber()
     return graph != nullptr ? graph->getSelectedModuleOfGroup(0) : -1;
 }
 
-void QXVTessalyModulatorPopupView::handleOtherMessage(const QXVMessage& message)
-{
-    if (message.name == QXVMessageNames::SHOW_VIEW)
-        followPage(static_cast<QXVMainPage::Page>(QXVSettingRules::intValue(message.value1, -1)));
-}
-
 void QXVTessalyModulatorPopupView::followPage(QXVMainPage::Page view)
 {
-    if (view == QXVMainPage::Play)
+    if (view == QXVMainPage::Play || view == QXVMainPage::Explore)
     {
         // Hidden, not closed: the session keeps the source for the way back
         // (a popup with nothing on show has nothing to hide, and leaves a
         // source a project remembers for the next page).
         if (isVisible() || getShownModulator().value_or(noModulationSource) < numModulationSources)
             setVisible(false);
-        setQuickViewEntry(-1);
-        return;
-    }
-    if (view == QXVMainPage::Explore)
-    {
         setQuickViewEntry(-1);
         return;
     }

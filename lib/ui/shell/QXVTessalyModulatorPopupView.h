@@ -7,9 +7,7 @@
 // the node's kind, named after it: "Curve", "Follower", "Envelope", "LFO",
 // and for the MIDI sources "Key Mod" (the six key-modulation curves; a macro
 // or an unknown type gets them too, unnamed).
-// It follows the page switches: on the Engine and Effects pages it reopens
-// the source the session remembers, on the Play page it hides (keeping the
-// memory), and the Explore page leaves it as it is. Message thread only.
+// Message thread only.
 class QXVTessalyModulatorPopupView : public QXVModulatorPopupView
 {
 public:
@@ -19,13 +17,17 @@ public:
     // The content name for a node type (empty for a type without one).
     static juce::String contentNameForNodeType(int nodeType);
 
+    // Follows the main view's page switch (however it was asked for): on the
+    // Engine and Effects pages it reopens the source the session remembers,
+    // on the Play and Explore pages it hides, keeping that memory. Any other
+    // number changes nothing.
+    void followPage(QXVMainPage::Page view);
+
 protected:
-    void handleOtherMessage(const QXVMessage& message) override;
     int getDefaultModuleNumber() override;
     std::unique_ptr<juce::Component> createModulatorView(int k, int moduleNumber, int nodeType) override;
 
 private:
-    void followPage(QXVMainPage::Page view);
     // Whether source k's node belongs to a processor group.
     bool isInProcessorGroup(int k);
 

@@ -2,10 +2,13 @@
 
 #include "constants/QXVEditorConstants.h"
 #include "constants/QXVMessageNames.h"
+#include "managers/backend/QXVBackendContentManager.h"
 #include "managers/modulation/QXVModulationManager.h"
+#include "managers/requests/QXVRequestManager.h"
 #include "managers/session/QXVSessionInfo.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "support/EventRecorder.h"
+#include "ui/browser/QXVBrowserView.h"
 #include "ui/shell/QXVTessalyMainView.h"
 
 #include <QXVBinaryData.h>
@@ -191,7 +194,7 @@ TEST_F(ModulatorPopupTest, TheContentIsNamedAfterTheNodeKind)
     }
 }
 
-TEST_F(ModulatorPopupTest, ThePageSwitchesReopenHideOrLeaveThePopup)
+TEST_F(ModulatorPopupTest, ThePageSwitchesReopenOrHideThePopup)
 {
     auto& view = popup();
     RecordingBusListener bus(pi(), {QXVMessageNames::MODULATOR_POPUP_OPENED});
@@ -205,7 +208,7 @@ TEST_F(ModulatorPopupTest, ThePageSwitchesReopenHideOrLeaveThePopup)
     EXPECT_EQ(quickView().shownModulator, -1);
 
     post(QXVMessageNames::SHOW_VIEW, 2);
-    EXPECT_FALSE(view.isVisible()) << "the Explore page leaves it as it is";
+    EXPECT_FALSE(view.isVisible()) << "nor does the Explore page show it";
 
     bus.messages.clear();
     post(QXVMessageNames::SHOW_VIEW, 0);
@@ -215,22 +218,83 @@ TEST_F(ModulatorPopupTest, ThePageSwitchesReopenHideOrLeaveThePopup)
     EXPECT_EQ(static_cast<int>(bus.messages[0].value1), 42);
     EXPECT_EQ(quickView().shownModulator, 42);
 
-    post(QXVMessageNames::SHOW_VIEW, 2);
-    EXPECT_TRUE(view.isVisible()) << "unchanged on the Explore page";
-    EXPECT_EQ(quickView().shownModulator, -1) << "but out of the quick view's reach";
-
     const auto* content = view.getContentView();
     post(QXVMessageNames::SHOW_VIEW, 1);
     EXPECT_TRUE(view.isVisible());
     EXPECT_EQ(view.getContentView(), content) << "already on show: not rebuilt";
-    EXPECT_EQ(quickView().shownModulator, -1)
-        << "a source whose node is in no group stays out of the quick view";
+    EXPECT_EQ(quickView().shownModulator, 42);
     EXPECT_EQ(bus.messages.size(), 1u);
+
+    post(QXVMessageNames::SHOW_VIEW, 2);
+    EXPECT_FALSE(view.isVisible()) << "the Explore page hides it";
+    EXPECT_EQ(static_cast<int>(storedModule()), 45) << "hidden, not closed";
+    EXPECT_EQ(quickView().shownModulator, -1) << "out of the quick view's reach";
+
+    post(QXVMessageNames::SHOW_VIEW, 1);
+    EXPECT_TRUE(view.isVisible()) << "the Effects page reopens it";
+    EXPECT_EQ(view.getShownModulator(), std::optional<int>(42));
+    EXPECT_EQ(quickView().shownModulator, 42);
+    EXPECT_EQ(bus.messages.size(), 2u);
 
     // Pages that do not exist change nothing.
     post(QXVMessageNames::SHOW_VIEW, 7);
     post(QXVMessageNames::SHOW_VIEW, -1);
     EXPECT_TRUE(view.isVisible());
+}
+
+// Both ways to Explore (its page button's SHOW_VIEW and the top bar's cloud
+// status, which asks by SHOW_EXPLORE_VIEW) hide a popup left open on Engine or
+// Effects: the bottom of the browser is painted as it is without a popup. The
+// way back reopens it.
+TEST_F(ModulatorPopupTest, ExploreHidesAnOpenPopupAndTheWayBackReopensIt)
+{
+    auto& view = popup();
+    const auto area = view.getBounds();
+    ASSERT_EQ(area, juce::Rectangle<int>(93, 569, 994, 142));
+    const auto exploreSettled = [&]
+    {
+        auto* content = pi()->getBackendContentManager();
+        auto* requests = pi()->getRequestManager();
+        return main->getBrowserView().isVisible() && requests->isConnectionStateKnown() &&
+               content->isCloudModeResolved() && !content->isAnySearchBusy();
+    };
+    post(QXVMessageNames::SHOW_VIEW, 2);
+    ASSERT_TRUE(dispatchUntil(exploreSettled, 8000));
+    runMessageLoopFor(50);
+    const juce::Image plain[] = {main->createComponentSnapshot(area, true, 1.0f),
+                                 main->createComponentSnapshot(area, true, 2.0f)};
+
+    const struct
+    {
+        const char* way;
+        const char* message;
+        juce::var value;
+        QXVMainPage::Page from;
+    } ways[] = {{"the page button", QXVMessageNames::SHOW_VIEW, 2, QXVMainPage::Engine},
+                {"the cloud status", QXVMessageNames::SHOW_EXPLORE_VIEW, {}, QXVMainPage::Effects}};
+    for (const auto& w : ways)
+    {
+        SCOPED_TRACE(w.way);
+        post(QXVMessageNames::SHOW_VIEW, static_cast<int>(w.from));
+        post(QXVMessageNames::SHOW_MODULATOR_QUICK_VIEW, 42, 1);
+        ASSERT_TRUE(view.isVisible());
+        EXPECT_GT(countDifferingPixels(main->createComponentSnapshot(area, true, 1.0f), plain[0], 2), 0)
+            << "the popup is painted where the browser's bottom lies";
+
+        post(w.message, w.value);
+        ASSERT_TRUE(main->getBrowserView().isVisible());
+        EXPECT_FALSE(view.isVisible());
+        EXPECT_EQ(static_cast<int>(storedModule()), 45) << "hidden, not closed";
+        ASSERT_TRUE(dispatchUntil(exploreSettled, 8000));
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(countDifferingPixels(main->createComponentSnapshot(area, true, 1.0f + i), plain[i], 2),
+                      0)
+                << "scale " << 1 + i << ": the browser's bottom rows as without a popup";
+
+        post(QXVMessageNames::SHOW_VIEW, static_cast<int>(w.from));
+        EXPECT_TRUE(view.isVisible()) << "open again on the way back";
+        EXPECT_EQ(view.getShownModulator(), std::optional<int>(42));
+    }
 }
 
 TEST_F(ModulatorPopupTest, TheEnginePagesReopenOnlyAStoredSourceOfTheGraph)
