@@ -26,6 +26,9 @@ const char* const recordNames[] = {"Warm Pad",    "Tape Keys",  "Dust Bells",   
                                    "Glass Pluck", "Slow Choir", "Rubber Lead",  "Air Drone",
                                    "Metal Sweep", "Soft Arp",   "Broken Organ", "Night Strings"};
 
+// The pack the content lists browse inside a pack (the first pack of the pack search).
+constexpr char browsedPack[] = "4f0c2a11-7d3e-4b8a-9c10-5e6f7a8b9c0d";
+
 // Gives the search of kind S n entries of page 1.
 template <typename S> void fill(QXVProcessorInterface* processor, int n)
 {
@@ -38,7 +41,7 @@ template <typename S> void fill(QXVProcessorInterface* processor, int n)
         typename QXVBrowserSearch<S>::Row row;
         if constexpr (QXVSearchKind<S>::isPack)
         {
-            row.pack.uuid = juce::Uuid().toString().toStdString();
+            row.pack.uuid = i == 0 ? std::string(browsedPack) : juce::Uuid().toString().toStdString();
             row.pack.name = packNames[i % 8];
             row.author.name = authorNames[i % 4];
         }
@@ -84,6 +87,33 @@ void addViews(QXVProcessorInterface* processor, std::vector<std::unique_ptr<juce
                                   area.withY(area.getY() - captionHeight).withHeight(captionHeight));
             views.push_back(std::move(view));
         }
+
+    // The content list inside a pack: its header above the results, or above
+    // the final row when the search finds nothing there.
+    auto* search = browserSearchOf<T>(processor);
+    auto query = search->getQuery();
+    query.pack = browsedPack;
+    search->setQuery(query, false);
+    processor->getSessionInfo()->tree.setProperty(
+        QXVMessageNames::browserInPackView(QXVContentKind<T>::family), false, nullptr);
+    for (int col = 0; col < 2; ++col)
+    {
+        fill<Pack>(processor, 8);
+        fill<T>(processor, col == 0 ? 20 : 0);
+        auto view = std::make_unique<QXVContentView<T>>(processor);
+        view->unlistenAll();
+        const juce::Rectangle<int> area(margin + col * (viewWidth + margin),
+                                        margin + captionHeight + 2 * (viewHeight + captionHeight + margin),
+                                        viewWidth, viewHeight);
+        view->setBounds(area);
+        sheet.addAndMakeVisible(*view);
+        captions.emplace_back(col == 0 ? "content list inside a pack, results"
+                                       : "content list inside a pack, no results",
+                              area.withY(area.getY() - captionHeight).withHeight(captionHeight));
+        views.push_back(std::move(view));
+    }
+    query.pack.clear();
+    search->setQuery(query, false);
 }
 } // namespace
 
@@ -104,7 +134,7 @@ ContentViewSheet::ContentViewSheet(QXVProcessorInterface* processor, int kind)
         addViews<QXVDBWavetable>(processor, views, captions, *this);
     else
         addViews<QXVDBPreset>(processor, views, captions, *this);
-    setSize(margin + 3 * (viewWidth + margin), margin + 2 * (viewHeight + captionHeight + margin));
+    setSize(margin + 3 * (viewWidth + margin), margin + 3 * (viewHeight + captionHeight + margin));
 }
 
 ContentViewSheet::~ContentViewSheet() = default;

@@ -10,8 +10,9 @@ class QXVProcessorInterface;
 namespace tessaly::gallery
 {
 // The browser's content view of one kind (0 samples, 1 wavetables,
-// 2 presets) six times: its pack list and its content list, each with
-// results, with no results and while its search runs.
+// 2 presets) eight times: its pack list and its content list, each with
+// results, with no results and while its search runs; and its content list
+// inside a pack, with results and with none.
 class ContentViewSheet : public juce::Component
 {
 public:

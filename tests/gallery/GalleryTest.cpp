@@ -515,7 +515,7 @@ TEST(Gallery, Walkthrough)
 }
 
 // The browser's content views of the three kinds, each with its pack list and
-// its content list, with results, with none and while searching.
+// its content list, with results, with none and while searching, and inside a pack.
 TEST(Gallery, ContentViews)
 {
     GalleryInstance instance;

@@ -123,7 +123,8 @@ public:
 };
 
 // The content list of a content kind's browser: one 61-pixel row per
-// result in result order (the final row when there are none). Row states
+// result in result order (the final row in place of the record row when
+// there are none, below the pack header inside a pack). Row states
 // (bit 0: the row's own pack opened below it; bit 1: the pack header above
 // it, row 0 only) change a row's height. The next page is asked for once
 // the row 15 from the end shows.
@@ -201,13 +202,8 @@ public:
             delete existing;
             return nullptr;
         }
-        if (records.empty())
-        {
-            if (auto* finalRow = dynamic_cast<QXVFinalRowComponent*>(existing))
-                return finalRow;
-            delete existing;
-            return new QXVFinalRowComponent(getProcessorInterface(), QXVBrowserListKind<T>::finalRowNumber);
-        }
+        // An empty list's one row is a container too: inside a pack its header
+        // stays above the final row.
         auto* container = dynamic_cast<QXVBrowserRowContainer<T>*>(existing);
         if (container == nullptr)
         {
@@ -224,6 +220,9 @@ public:
             header->getStaticLayer().getShadow().useSharedRenderer(
                 &shadowRenderers[static_cast<size_t>(state)]);
         container->setEmptyState(records.empty(), shownQuery);
+        if (state == 2 || state == 3)
+            if (auto* header = container->getHeader(); header != nullptr && header->isVisible())
+                header->setPack(headerEntry, row);
         if (records.empty())
             return container;
         const auto& entry = records[static_cast<size_t>(row)];
@@ -237,9 +236,6 @@ public:
         recordRow.setRecord(entry, row, isSelected);
         if (auto* packRow = container->getPackRow())
             packRow->setPack(entry, row);
-        if (state == 2 || state == 3)
-            if (auto* header = container->getHeader(); header != nullptr && header->isVisible())
-                header->setPack(headerEntry, row);
         return container;
     }
 

@@ -523,16 +523,11 @@ template <typename T> void QXVContentPopupBase<T>::runWhenRefreshed(std::functio
 
 template <typename T> void QXVContentPopupBase<T>::loadRow(int index)
 {
-    const int previousIndex = listModel.selectedIndex;
-    const auto previousUuid = listModel.selectedUuid;
+    // The picked row stays selected also when it does not load (a record not
+    // on disk), so that the next step goes on from it instead of trying it again.
     listModel.selectedIndex = index;
     listModel.selectedUuid = listModel.rows[static_cast<size_t>(index)].uuid;
-    if (!selectContent(T(listModel.rows[static_cast<size_t>(index)]), false))
-    {
-        // Not loaded (a record not on disk): the loaded row stays the selected one.
-        listModel.selectedIndex = previousIndex;
-        listModel.selectedUuid = previousUuid;
-    }
+    selectContent(T(listModel.rows[static_cast<size_t>(index)]), false);
     listModel.listBox.updateContent();
 }
 
@@ -823,19 +818,17 @@ template <typename T> void QXVContentPopupBase<T>::showTagMenu(int level)
     QXVContentPopupRequest request;
     request.current = selectedTags;
     request.searchText = searchText;
-    const auto position = juce::Desktop::getMousePosition();
     juce::Component::SafePointer<QXVContentPopupBase> self(this);
     query.countTags(selectedPackId, request, level,
-                    [self, position](QXVContentPopupTagCounts counts)
+                    [self](QXVContentPopupTagCounts counts)
                     {
                         if (self != nullptr)
-                            self->showTagMenuWithCounts(counts.level, counts, position);
+                            self->showTagMenuWithCounts(counts.level, counts);
                     });
 }
 
 template <typename T>
-void QXVContentPopupBase<T>::showTagMenuWithCounts(int level, const QXVContentPopupTagCounts& counts,
-                                                   juce::Point<int> position)
+void QXVContentPopupBase<T>::showTagMenuWithCounts(int level, const QXVContentPopupTagCounts& counts)
 {
     if (level < 0 || level >= QXVContentPopup::tagLevelCount)
         return;
@@ -860,7 +853,9 @@ void QXVContentPopupBase<T>::showTagMenuWithCounts(int level, const QXVContentPo
         menu.addSeparator();
     for (const auto& item : layout.others)
         add(item);
-    const auto options = juce::PopupMenu::Options().withTargetScreenArea({position.x, position.y, 1, 1});
+    // Attached to its tag button: the menu opens beside it, never over it.
+    const auto options =
+        juce::PopupMenu::Options().withTargetComponent(tagButtons[static_cast<size_t>(level)].get());
     juce::Component::SafePointer<QXVContentPopupBase> self(this);
     QXVMenus::showAsync(menu, options, this,
                         [self, level, items](int chosen)

@@ -150,7 +150,7 @@ protected:
 
 private:
     void showTagMenu(int level);
-    void showTagMenuWithCounts(int level, const QXVContentPopupTagCounts& counts, juce::Point<int> position);
+    void showTagMenuWithCounts(int level, const QXVContentPopupTagCounts& counts);
     void tagMenuAnswered(int level, int chosen, const std::map<int, QXVDBTag>& items);
     void showRowMenu(const T& record, QXVButton* button);
     void rowMenuAnswered(const T& record, int chosen);
@@ -163,7 +163,7 @@ private:
     // With showSelection the applied result reveals the selected pack and
     // scrolls the loaded row into view after placing the lists.
     void startRefresh(bool resetScroll, bool showSelection);
-    // Loads the row of the list; selected once it loaded.
+    // Selects the row of the list and loads it (it stays selected when the load fails).
     void loadRow(int index);
     // Runs now, or after the outstanding refresh is applied.
     void runWhenRefreshed(std::function<void()> action);

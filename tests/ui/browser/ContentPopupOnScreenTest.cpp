@@ -117,3 +117,49 @@ TEST(ContentPopupOnScreen, OpeningOnAllAsksForMissingDefaultContent)
     ASSERT_TRUE(PickerRig::settle(*picker));
     EXPECT_EQ(picker->getDefaultContentChecks(), 2);
 }
+
+namespace
+{
+// The framework's menu window on the desktop, or null.
+juce::Component* shownMenuWindow()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent(i); c != nullptr && c->getName() == "menu" && c->isShowing())
+            return c;
+    return nullptr;
+}
+} // namespace
+
+TEST(ContentPopupOnScreen, ATagMenuOpensBelowItsButtonWhereverThePointerIs)
+{
+    OnScreenPicker s;
+    s.rig.addTag("t-warm", "Warm", "Brenvikaudio::Content::Tag::Any");
+    s.rig.addTag("t-dark", "Dark", "Brenvikaudio::Content::Tag::Any");
+    for (const auto* id : {"id-Alpha", "id-Beta"})
+        s.rig.link("t-warm", id, QXVDBSample().taggable_type);
+    s.rig.link("t-dark", "id-Alpha", QXVDBSample().taggable_type);
+    UiDriver ui(s.rig.parent);
+    if (!ui.isReady())
+        GTEST_SKIP() << "no display";
+    s.picker->setBrowserOpen(true);
+    ASSERT_TRUE(PickerRig::settle(*s.picker));
+
+    // Clicked at three points of the button (its left, centre and right), the
+    // menu's window starts at the button's left edge and right under it.
+    for (const float x : {6.0f, 52.0f, 98.0f})
+    {
+        SCOPED_TRACE(x);
+        auto& button = *s.picker->tagButtons[0];
+        ui.click(button, {x, 11.0f});
+        ASSERT_TRUE(dispatchUntil([] { return shownMenuWindow() != nullptr; }, 3000)) << "no menu opened";
+        const auto menu = shownMenuWindow()->getScreenBounds();
+        const auto target = button.getScreenBounds();
+        EXPECT_TRUE(menu.getIntersection(target).isEmpty()) << "the menu covers its button";
+        EXPECT_EQ(menu.getX(), target.getX());
+        EXPECT_EQ(menu.getY(), target.getBottom());
+        juce::PopupMenu::dismissAllActiveMenus();
+        ASSERT_TRUE(dispatchUntil([] { return shownMenuWindow() == nullptr; }, 3000));
+        ASSERT_TRUE(PickerRig::settle(*s.picker));
+    }
+}

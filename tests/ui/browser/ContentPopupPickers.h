@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,7 @@ public:
     bool loadContent(const T& record) override
     {
         loads.push_back(record);
-        if (!acceptLoads)
+        if (!acceptLoads || refused.count(record.uuid) != 0)
             return false;
         loaded = record;
         return true;
@@ -65,6 +66,8 @@ public:
     std::vector<T> loads;
     int clears = 0;
     bool acceptLoads = true;
+    // Records whose load fails (a file not on disk).
+    std::set<std::string> refused;
 };
 
 inline const char* prefixOf(int kind)

@@ -289,6 +289,42 @@ TYPED_TEST(ContentPopupTest, StepsWrapAndRunNoStatementOnTheMessageThread)
     EXPECT_EQ(picker->listModel.selectedIndex, 0);
 }
 
+TYPED_TEST(ContentPopupTest, AStepOrPickOntoARowThatFailsToLoadKeepsItSelectedAndGoesOnFromIt)
+{
+    this->seedThree();
+    auto picker = this->openPicker();
+    picker->refused = {"id-Beta"};
+    picker->stepSelection(+1);
+    ASSERT_EQ(picker->loaded.uuid, "id-Alpha");
+
+    // Next onto the failing row: it is the selected row, the loaded one stays loaded.
+    picker->stepSelection(+1);
+    EXPECT_EQ(picker->loads.back().uuid, "id-Beta");
+    EXPECT_EQ(picker->listModel.selectedIndex, 1);
+    EXPECT_EQ(picker->listModel.selectedUuid, "id-Beta");
+    EXPECT_EQ(picker->loaded.uuid, "id-Alpha");
+    EXPECT_EQ(picker->selectorButton->getButtonText(), "Alpha");
+    // The next press goes on from it.
+    picker->stepSelection(+1);
+    EXPECT_EQ(picker->loaded.uuid, "id-Gamma");
+    EXPECT_EQ(picker->listModel.selectedIndex, 2);
+    // Back the other way: previous tries it once, then goes on past it.
+    picker->stepSelection(-1);
+    EXPECT_EQ(picker->listModel.selectedIndex, 1);
+    picker->stepSelection(-1);
+    EXPECT_EQ(picker->loaded.uuid, "id-Alpha");
+    EXPECT_EQ(picker->loads.size(), 5u) << "every press tried one row, the failing one twice in all";
+
+    // A random pick onto it keeps it selected too; the next pick never draws it again.
+    picker->setRandomSource([](int) { return 1; });
+    picker->selectRandomContent();
+    EXPECT_EQ(picker->listModel.selectedIndex, 1);
+    EXPECT_EQ(picker->loaded.uuid, "id-Alpha");
+    picker->selectRandomContent();
+    EXPECT_EQ(picker->listModel.selectedIndex, 2);
+    EXPECT_EQ(picker->loaded.uuid, "id-Gamma");
+}
+
 TYPED_TEST(ContentPopupTest, RowClickLoadsAndRecordsAlsoWhenTheLoadFails)
 {
     this->seedThree();

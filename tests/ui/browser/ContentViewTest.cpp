@@ -5,6 +5,7 @@
 #include "ui/browser/ExploreTestSupport.h"
 
 #include "constants/QXVMessageNames.h"
+#include "constants/QXVPalette.h"
 #include "constants/QXVSettingsKeys.h"
 #include "managers/backend/QXVBackendContentManager.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
@@ -199,6 +200,8 @@ TYPED_TEST(ContentViewTest, AnEmptyResultShowsOnlyTheFinalRow)
         auto* row = box.getComponentForRowIfOnscreen(0);
         ASSERT_NE(row, nullptr);
         // The pack list shows the final row itself, the content list inside its row container.
+        if (list == &view->getContentList())
+            EXPECT_NE(dynamic_cast<QXVBrowserRowContainer<T>*>(row->getCustomComponent()), nullptr);
         EXPECT_EQ(shownRowTitle(box, 0), QXVFinalRowComponent::text);
     }
     EXPECT_EQ(this->template search<T>().getQuery().page, 1) << "an empty list asks for no page";
@@ -370,6 +373,90 @@ TYPED_TEST(ContentViewTest, AQueryNamingAPackShowsTheContentListWithThePackInIts
     this->template answer<T>(3, 1, 1);
     EXPECT_TRUE(list.headerEntry.pack.uuid.empty()) << "a query without a pack resets the header";
     EXPECT_EQ(list.getRowState(0), 0);
+}
+
+TYPED_TEST(ContentViewTest, AnEmptySearchInsideAPackKeepsThePackHeaderAboveTheFinalRow)
+{
+    using T = TypeParam;
+    using Pack = typename TestFixture::Pack;
+    auto* records = this->processor.getDatabaseManager()->getRecords();
+    Pack pack;
+    pack.uuid = "0d8c5c2e-2222-4a3b-9c55-000000000002";
+    pack.name = "Glass Rooms";
+    ASSERT_TRUE(records->upsertRecord(pack).value_or(false));
+
+    // The library's own search answers (local mode, nothing matches).
+    this->connectLocally();
+    auto view = this->makeView(true);
+    auto query = this->template search<T>().getQuery();
+    query.pack = pack.uuid;
+    query.textSearch = "nothing like this";
+    this->template search<T>().setQuery(query, true);
+    ASSERT_TRUE(dispatchUntil([&] { return !view->isPacksShown(); }, 2000));
+    this->settle();
+    auto& list = view->getContentList();
+    ASSERT_TRUE(list.isEnabled());
+    EXPECT_TRUE(list.records.empty());
+    ASSERT_EQ(list.getNumRows(), 1);
+    EXPECT_EQ(list.getRowState(0), 2);
+    EXPECT_EQ(list.getRowHeight(0), 244);
+    auto* shown = list.getListBox().getComponentForRowIfOnscreen(0);
+    ASSERT_NE(shown, nullptr);
+    auto* container = dynamic_cast<QXVBrowserRowContainer<T>*>(shown->getCustomComponent());
+    ASSERT_NE(container, nullptr) << "the row is the final row alone";
+    ASSERT_EQ(container->getHeight(), 244);
+    EXPECT_EQ(container->getRowTitle(), QXVFinalRowComponent::text);
+
+    // The header with the pack, its heart, its download-all button and its
+    // exit; the final row below it where the record row would be.
+    auto* header = container->getHeader();
+    ASSERT_NE(header, nullptr);
+    EXPECT_TRUE(header->isVisible());
+    EXPECT_EQ(header->getBounds(), juce::Rectangle<int>(0, 0, container->getWidth(), 183));
+    EXPECT_EQ(header->getPack().name, "Glass Rooms");
+    EXPECT_TRUE(header->getExitButton().isVisible());
+    EXPECT_TRUE(header->getFavorite().isVisible());
+    EXPECT_EQ(header->getDownloadButton().getParentComponent(), header);
+    auto* finalRow = container->getFinalRow();
+    ASSERT_NE(finalRow, nullptr);
+    EXPECT_TRUE(finalRow->isVisible());
+    EXPECT_EQ(finalRow->getBounds(), juce::Rectangle<int>(0, 183, container->getWidth(), 61));
+    EXPECT_FALSE(container->getRecordRow().isVisible());
+
+    // Painted: the header's backdrop covers its area, the final row's text
+    // lies in the bottom 61 pixels.
+    juce::Image image(juce::Image::ARGB, container->getWidth(), container->getHeight(), true);
+    {
+        juce::Graphics g(image);
+        container->paintEntireComponent(g, false);
+    }
+    const juce::Colour text = QXVPalette::grey4;
+    int covered = 0, textBelow = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const auto c = image.getPixelAt(x, y);
+            const bool isText = c.getAlpha() == 255 && std::abs(c.getRed() - text.getRed()) < 6 &&
+                                std::abs(c.getGreen() - text.getGreen()) < 6 &&
+                                std::abs(c.getBlue() - text.getBlue()) < 6;
+            if (y < 178 && c.getAlpha() > 0)
+                ++covered;
+            if (isText && y >= 183)
+                ++textBelow;
+        }
+    EXPECT_GT(covered, 178 * image.getWidth() * 9 / 10) << "the header's area is not painted";
+    EXPECT_GT(textBelow, 20) << "no text in the final row";
+
+    // The exit button leaves the pack from here.
+    ASSERT_TRUE(header->getExitButton().isEnabled());
+    header->getExitButton().triggerClick();
+    ASSERT_TRUE(dispatchUntil([&] { return this->template search<T>().getQuery().pack.isEmpty(); }, 2000));
+    EXPECT_EQ(this->template search<T>().getQuery().textSearch, "nothing like this") << "the search stays";
+    this->settle();
+    EXPECT_TRUE(list.headerEntry.pack.uuid.empty());
+    EXPECT_EQ(list.getRowState(0), 0);
+    EXPECT_EQ(list.getRowHeight(0), 61);
+    EXPECT_EQ(this->rowText(list, 0), QXVFinalRowComponent::text);
 }
 
 TYPED_TEST(ContentViewTest, AHiddenViewStartsNoSearchAndShownAgainStartsOne)

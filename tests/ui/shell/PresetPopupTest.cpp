@@ -312,7 +312,7 @@ TEST_F(PresetPopup, StepAndShuffleMessagesLoadPresetsEndToEnd)
 
 // A row whose preset is not on disk is neither handed on nor selected; a
 // preset that fails to load gives the selection back to the loaded preset.
-TEST_F(PresetPopup, RowsThatDoNotLoadLeaveTheSelectionOnTheLoadedPreset)
+TEST_F(PresetPopup, ARowThatDoesNotLoadIsSelectedByAStepOnlyAndTheNextStepGoesOnFromIt)
 {
     seedLoadable(4);
     auto& p = make();
@@ -322,35 +322,37 @@ TEST_F(PresetPopup, RowsThatDoNotLoadLeaveTheSelectionOnTheLoadedPreset)
     ASSERT_TRUE(dispatchUntil([&] { return meta().uid == juce::String(p.listModel.rows[0].uuid); }, 5000));
     runMessageLoopFor(20);
 
-    // A listed row whose file is no longer on disk: a step onto it hands
-    // nothing on and selects nothing, and neither does a click.
+    // A listed row whose file is no longer on disk: a click on it hands
+    // nothing on and selects nothing; a step onto it hands nothing on but
+    // selects it, so that the next step goes on past it.
     p.listModel.rows[1].downloaded = false;
     RecordingBusListener bus(pi(), {Names::BROWSER_DISPATCH_GLOBAL_PRESET});
-    p.stepSelection(+1);
-    EXPECT_EQ(p.listModel.selectedIndex, 0);
-    EXPECT_EQ(p.listModel.selectedUuid, p.listModel.rows[0].uuid);
     p.selectContent(p.listModel.rows[1], true);
     runMessageLoopFor(30);
     EXPECT_TRUE(bus.messages.empty());
     EXPECT_EQ(p.listModel.selectedIndex, 0);
-    EXPECT_EQ(p.getSelectorButton().getButtonText(), juce::String(p.listModel.rows[0].display_name));
-    p.listModel.rows[1].downloaded = true;
     p.stepSelection(+1);
-    ASSERT_TRUE(dispatchUntil([&] { return meta().uid == juce::String(p.listModel.rows[1].uuid); }, 5000));
+    runMessageLoopFor(30);
+    EXPECT_TRUE(bus.messages.empty());
+    EXPECT_EQ(p.listModel.selectedIndex, 1);
+    EXPECT_EQ(p.listModel.selectedUuid, p.listModel.rows[1].uuid);
+    EXPECT_EQ(p.getSelectorButton().getButtonText(), juce::String(p.listModel.rows[0].display_name));
+    p.stepSelection(+1);
+    ASSERT_TRUE(dispatchUntil([&] { return meta().uid == juce::String(p.listModel.rows[2].uuid); }, 5000));
     runMessageLoopFor(20);
 
     // The next row's file is there but no longer loads: handed on and
-    // selected, then the loaded preset's row again.
+    // selected; a refresh selects the loaded preset's row again.
     const auto loadedUuid = meta().uid;
-    ASSERT_TRUE(juce::File(juce::String(p.listModel.rows[2].path)).replaceWithText("this is not a preset"));
+    ASSERT_TRUE(juce::File(juce::String(p.listModel.rows[3].path)).replaceWithText("this is not a preset"));
     p.stepSelection(+1);
-    EXPECT_EQ(p.listModel.selectedIndex, 2) << "handed on: selected";
+    EXPECT_EQ(p.listModel.selectedIndex, 3) << "handed on: selected";
     runMessageLoopFor(100);
     EXPECT_EQ(meta().uid, loadedUuid) << "nothing else was loaded";
     p.refreshContent(false);
     ASSERT_TRUE(settle());
-    EXPECT_EQ(p.listModel.selectedIndex, 1) << "back on the loaded preset's row";
-    EXPECT_EQ(p.getSelectorButton().getButtonText(), juce::String(p.listModel.rows[1].display_name));
+    EXPECT_EQ(p.listModel.selectedIndex, 2) << "back on the loaded preset's row";
+    EXPECT_EQ(p.getSelectorButton().getButtonText(), juce::String(p.listModel.rows[2].display_name));
 }
 
 //==============================================================================

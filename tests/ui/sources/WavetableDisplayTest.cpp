@@ -9,10 +9,13 @@
 #include "constants/QXVDefaultContent.h"
 #include "constants/QXVMessageNames.h"
 #include "dsp/wavetables/QXVRawWavetableFrames.h"
+#include "managers/database_manager/QXVDatabaseManager.h"
+#include "managers/database_manager/QXVDatabaseStorage.h"
 #include "managers/jobs/QXVThreadPoolManager.h"
 #include "managers/modulation/QXVParameter.h"
 #include "managers/modulation/QXVParameterManager.h"
 #include "managers/notices/QXVActionableIssueManager.h"
+#include "managers/requests/QXVRequestManager.h"
 #include "managers/session/QXVSessionInfo.h"
 #include "nodes/QXVTessalyNode.h"
 #include "nodes/QXVTessalyNodeContentHandler.h"
@@ -705,6 +708,63 @@ TEST_F(WavetableDisplayTest, ThePickerShowsAndLoadsItsOscillatorsWavetableAndFil
     content.setRecordsForTesting(records);
     EXPECT_FALSE(picker.loadContent(broken));
     EXPECT_EQ(juce::String(content.getRecords().wavetable2.uuid), QXVDefaultContent::defaultWavetableUuid());
+}
+
+TEST_F(WavetableDisplayTest, ThePickersNextGoesPastATableWhoseFileIsMissing)
+{
+    // The start-up's jobs and its connection check end first: their messages
+    // mark the picker for a refresh, which selects the loaded row again.
+    ASSERT_TRUE(tessaly::test::waitUntilNoJobs(*pi()->getThreadPoolManager(), 20000));
+    ASSERT_TRUE(dispatchUntil([&] { return pi()->getRequestManager()->isConnectionStateKnown(); }, 10000));
+    runMessageLoopFor(20);
+    auto& picker = makePanel(1).getContentPopup();
+    auto& storage = pi()->getDatabaseManager()->getAccess().storage();
+    QXVContentKind<QXVDBWavetable>::Pack pack;
+    pack.uuid = "5b1f0c3e-0000-4c4d-9e1a-00000000aa00";
+    pack.name = "My Tables";
+    pack.factory = false;
+    storage.replace(pack);
+    // Three tables of the user's own, in name order; the middle one's file is gone.
+    std::vector<QXVDBWavetable> tables;
+    for (const auto* name : {"Table A", "Table B", "Table C"})
+    {
+        QXVDBWavetable record;
+        record.uuid = "5b1f0c3e-0000-4c4d-9e1a-0000000000a" + std::to_string(tables.size() + 1);
+        record.pack_id = pack.uuid;
+        record.name = record.display_name = name;
+        record.factory = false;
+        record.downloaded = true;
+        const auto file = folders.root().getChildFile(juce::String("fixtures/") + name + ".wav");
+        record.path = file.getFullPathName().toStdString();
+        if (tables.size() != 1)
+        {
+            ASSERT_TRUE(writeTable(file, 2));
+        }
+        storage.replace(record);
+        tables.push_back(record);
+    }
+    ASSERT_FALSE(juce::File(tables[1].path).exists());
+    session().setProperty("WAVETABLE_POPUP_1_SELECTED_PACK", juce::String(pack.uuid), nullptr);
+    ASSERT_TRUE(picker.loadContent(tables[0]));
+    auto& content = node().getContentHandler();
+    const auto pressNext = [&]
+    {
+        picker.nextButton->onClick();
+        ASSERT_TRUE(dispatchUntil([&] { return !picker.isRefreshRunning(); }, 5000));
+        runMessageLoopFor(20);
+    };
+
+    pressNext();
+    EXPECT_EQ(picker.listModel.getNumRows(), 3);
+    EXPECT_EQ(picker.listModel.selectedUuid, tables[1].uuid) << "the missing table is the picked row";
+    EXPECT_EQ(content.getRecords().wavetable1.uuid, tables[0].uuid) << "the first table plays on";
+    EXPECT_EQ(picker.selectorButton->getButtonText(), "Table A");
+    pressNext();
+    EXPECT_EQ(content.getRecords().wavetable1.uuid, tables[2].uuid)
+        << "the second press loads the row after it";
+    EXPECT_EQ(picker.listModel.selectedUuid, tables[2].uuid);
+    EXPECT_EQ(picker.selectorButton->getButtonText(), "Table C");
+    EXPECT_NE(content.getInstalledFrames(1), nullptr);
 }
 
 TEST_F(WavetableDisplayTest, AHundredMegabyteFileIsCheckedOnThePoolAndRefusedWithTheNotice)
