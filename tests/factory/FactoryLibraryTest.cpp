@@ -181,9 +181,10 @@ float peakOf(const HostSimulator::Capture& capture)
     return p;
 }
 
-// Levels in dB of the octave bands from 31.25 Hz to 16 kHz of the signal's
-// long-term spectrum (Hann-windowed frames of 4096 averaged in power).
-std::vector<double> octaveBands(const std::vector<float>& signal)
+// Levels in dB of the bands of the signal's long-term spectrum (Hann-windowed
+// frames of 4096 averaged in power), `perOctave` bands to the octave from 22.1 Hz
+// up to 20 kHz.
+std::vector<double> bandLevels(const std::vector<float>& signal, int perOctave)
 {
     const int frame = 4096;
     std::vector<double> power(static_cast<size_t>(frame / 2 + 1), 0.0);
@@ -198,15 +199,21 @@ std::vector<double> octaveBands(const std::vector<float>& signal)
     }
     std::vector<double> bands;
     const double binHz = rate / frame;
-    for (double low = 22.1; low < 20000.0; low *= 2.0)
+    const double step = std::pow(2.0, 1.0 / perOctave);
+    for (double low = 22.1; low < 20000.0; low *= step)
     {
         double sum = 1e-20;
         for (size_t k = 1; k < power.size(); ++k)
-            if (k * binHz >= low && k * binHz < 2.0 * low)
+            if (k * binHz >= low && k * binHz < step * low)
                 sum += power[k];
         bands.push_back(10.0 * std::log10(sum / std::max(1, frames)));
     }
     return bands;
+}
+
+std::vector<double> octaveBands(const std::vector<float>& signal)
+{
+    return bandLevels(signal, 1);
 }
 
 double largestDifference(const std::vector<double>& a, const std::vector<double>& b, double floorDb)
@@ -496,6 +503,11 @@ INSTANTIATE_TEST_SUITE_P(All, FactoryPreset, testing::Range(0, 32),
                          [](const testing::TestParamInfo<int>& info)
                          { return nameOfTest(info).toStdString(); });
 
+// Compared in third-octave bands: octave bands lump a chord's partials together, so presets
+// on the same chord with a reverb (a granular bell and a sampled choir) differ there only in
+// their weakest band, where the granular presets' scatter (new in every instance) moves the
+// level by several dB from run to run and brought pairs within 3 dB about once in a hundred
+// runs. In thirds the closest pair stays over 8 dB apart.
 TEST(FactoryPresets, NoTwoPresetsSoundAlike)
 {
     InstalledLibrary library;
@@ -511,7 +523,7 @@ TEST(FactoryPresets, NoTwoPresetsSoundAlike)
         library.host->run(4096);
         const auto played = library.host->run(static_cast<juce::int64>(2.5 * rate), {},
                                               chord(library.host->getPosition(), {60, 64, 67}, true));
-        spectra.push_back(octaveBands(mono(played)));
+        spectra.push_back(bandLevels(mono(played), 3));
         library.host->run(static_cast<juce::int64>(0.05 * rate), {},
                           chord(library.host->getPosition(), {60, 64, 67}, false));
     }
