@@ -151,6 +151,7 @@ void QXVMultiJorvinDistortionNode::prepareEffect(double sampleRate, int maximumB
     latency = factor > 1 ? std::max(0, oversampler.getLatencyInSamples()) : 0;
     if (latency != getLatencySamples())
         setLatencySamples(latency);
+    processingRate = r * static_cast<float>(factor);
     squasher.prepare(r * static_cast<float>(factor), b * static_cast<float>(factor));
     distortion.prepare(r * static_cast<float>(factor), b * static_cast<float>(factor));
     for (auto* line : {&dryLine, &lowLine, &highLine})
@@ -172,6 +173,7 @@ QXVMultiJorvinDistortionNode::DisplayRecord QXVMultiJorvinDistortionNode::makeDi
     d.driveGain = drive.linearGain;
     d.autoGain = autoGain.linearGain;
     d.autoGainActive = cachedState.getBool(K::AutoGainCompActive);
+    d.processingRate = processingRate;
     return d;
 }
 

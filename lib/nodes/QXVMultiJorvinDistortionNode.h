@@ -84,6 +84,8 @@ public:
         float driveGain = 1.0f; // linear
         float autoGain = 1.0f;  // linear
         bool autoGainActive = true;
+        // The rate the squash and the stages run at: the host's times the oversampling.
+        float processingRate = static_cast<float>(targetRate);
     };
 
     QXVMultiJorvinDistortionNode(int moduleNumber, QXVProcessorInterface* processorInterface);
@@ -153,6 +155,7 @@ private:
     int latency = 0;
     int blockCapacity = 0;
     float resonanceHz = 600.0f;
+    float processingRate = static_cast<float>(targetRate);
     float lastPositive = -1.0f;
     float lastNegative = -1.0f;
     QXVPublishedSnapshot<DisplayRecord> displaySnapshot;

@@ -3,6 +3,8 @@
 #include "GallerySheets.h"
 #include "graph/QXVProcessorGroup.h"
 #include "graph/QXVProcessorNodeBase.h"
+#include "managers/modulation/QXVParameter.h"
+#include "managers/modulation/QXVParameterManager.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/effects/QXVEffectPanelPresetBar.h"
@@ -20,8 +22,8 @@ constexpr int margin = 24;
 constexpr int viewWidth = 746, viewHeight = 431;
 constexpr int firstSlotGroup = 9;
 
-// Slot k's module of a node type, made the slot's active effect and prepared.
-int preparedModule(QXVProcessorInterface* p, int nodeType, int slot)
+// Slot k's module of a node type, made the slot's active effect and prepared (at 48 kHz unless given).
+int preparedModule(QXVProcessorInterface* p, int nodeType, int slot, double rate = 48000.0)
 {
     auto* graph = p->getAudioGraphManager();
     auto* group = graph->getProcessorGroup(firstSlotGroup + slot);
@@ -32,8 +34,9 @@ int preparedModule(QXVProcessorInterface* p, int nodeType, int slot)
         {
             group->setActiveSlot(i);
             const int module = group->members[i]->moduleNumber;
-            if (auto* node = graph->getNode(module); node != nullptr && !node->isPreparedForPlayback())
-                node->prepareToPlay(48000.0, 512);
+            if (auto* node = graph->getNode(module);
+                node != nullptr && (!node->isPreparedForPlayback() || rate != 48000.0))
+                node->prepareToPlay(rate, 512);
             return module;
         }
     return -1;
@@ -115,6 +118,26 @@ CompressorDistortionSheet::CompressorDistortionSheet(QXVProcessorInterface* p, K
             view->setSubPresetBar(std::make_unique<QXVEffectPanelPresetBar>(p, view.get()));
             view->connectToNode();
             view->selectPage(page);
+            place(std::move(view));
+        }
+        // "Redux" on both sides of slot C's node prepared at 44.1 kHz: its
+        // single cycle holds as many steps as the node makes at 88.2 kHz.
+        if (const int module = preparedModule(p, 6, 2, 44100.0); module >= 0)
+        {
+            auto tree = graph->getNodeStateTree(module);
+            tree.setProperty("MultiBandActive", false, nullptr);
+            tree.setProperty("PositiveDistType", 24, nullptr);
+            tree.setProperty("NegativeDistType", 24, nullptr);
+            for (const char* shape : {"PositiveShape", "NegativeShape"})
+                for (auto* parameter : p->getParameterManager()->getModuleParameters(module))
+                    if (parameter->getParameterID().endsWith(juce::String("_") + shape))
+                        parameter->setPlainValueNotifyingHost(0.5f);
+            feed(p, module);
+            auto view = std::make_unique<QXVMultiJorvinDistortionView>(p, QXVEffectPanelType::standard);
+            view->nodeId = module;
+            view->setSubPresetBar(std::make_unique<QXVEffectPanelPresetBar>(p, view.get()));
+            view->connectToNode();
+            view->selectPage(0);
             place(std::move(view));
         }
     }

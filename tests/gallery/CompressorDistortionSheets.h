@@ -12,8 +12,9 @@ namespace tessaly::gallery
 {
 // The compressor view of slots A, B and C with one, three and six bands, or
 // the distortion view of slots A and B on its single-cycle and its multiband
-// page, side by side, each node prepared at 48 kHz and fed a short tone so
-// that the curves and pictures show.
+// page and of slot C with a hold type at 44.1 kHz, side by side, each node
+// prepared (at 48 kHz but slot C's distortion) and fed a short tone so that
+// the curves and pictures show.
 class CompressorDistortionSheet : public juce::Component
 {
 public:

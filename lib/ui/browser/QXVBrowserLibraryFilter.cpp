@@ -1,6 +1,7 @@
 #include "QXVBrowserLibraryFilter.h"
 
 #include "constants/QXVFonts.h"
+#include "constants/QXVHelpTexts.h"
 #include "constants/QXVPalette.h"
 #include "ui/toolkit/QXVLooks.h"
 
@@ -11,11 +12,12 @@ QXVBrowserLibraryFilter::QXVBrowserLibraryFilter(QXVProcessorInterface* processo
 {
     getShadow().setDrawingEnabled(false, false);
     using namespace QXVBinaryData;
-    userButton = makeToggle(browser_filter_user_icon_svg, browser_filter_user_icon_svgSize, "User Content");
+    const auto& help = QXVHelpTexts::browserFilters();
+    userButton = makeToggle(browser_filter_user_icon_svg, browser_filter_user_icon_svgSize, help.userContent);
     favoritesButton =
-        makeToggle(browser_filter_favorites_icon_svg, browser_filter_favorites_icon_svgSize, "Favourites");
-    downloadedButton =
-        makeToggle(browser_filter_downloaded_icon_svg, browser_filter_downloaded_icon_svgSize, "Downloaded");
+        makeToggle(browser_filter_favorites_icon_svg, browser_filter_favorites_icon_svgSize, help.favorites);
+    downloadedButton = makeToggle(browser_filter_downloaded_icon_svg, browser_filter_downloaded_icon_svgSize,
+                                  help.downloads);
 }
 
 QXVBrowserLibraryFilter::~QXVBrowserLibraryFilter() = default;

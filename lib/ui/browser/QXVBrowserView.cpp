@@ -36,7 +36,7 @@ QXVBrowserView::QXVBrowserView(QXVProcessorInterface* processorInterface) : QXVC
     {
         auto& style = sortDropdown->getStyle();
         style.textJustification = juce::Justification::centredLeft;
-        style.font = QXVFonts::inter12();
+        style.font = QXVFonts::inter10();
         style.textColour = QXVPalette::grey2;
         style.textInset = 0;
         style.drawSeparators = false;

@@ -413,10 +413,10 @@ void QXVDorrelFilterResponseView::paint(juce::Graphics& g)
             path->lineTo(-5.0f, h + 5.0f);
             path->closeSubPath();
         }
+        // Both are filled, also when they coincide (only the second stroke is left out).
         g.setGradientFill(fillGradient);
         g.fillPath(left);
-        if (!rightEqualsLeft)
-            g.fillPath(right);
+        g.fillPath(right);
     }
     if (crossoverParameter != nullptr && crossoverActive)
     {

@@ -415,10 +415,11 @@ QXVMultiJorvinSingleCycleDisplay::QXVMultiJorvinSingleCycleDisplay(QXVProcessorI
     blendPad->cursor = juce::MouseCursor::UpDownResizeCursor;
     addAndMakeVisible(*blendPad);
 
-    // Chosen once: the stages run at the node's working rate; every picture starts from cleared states.
-    chain.prepare(96000.0f, 512.0f);
+    // Every picture prepares these again at the rate the node processes at (from its record).
+    const auto rate = static_cast<float>(Node::targetRate);
+    chain.prepare(rate, 512.0f);
     chain.setSmoothingEnabled(false);
-    squash.prepare(96000.0f, 512.0f);
+    squash.prepare(rate, 512.0f);
 }
 
 QXVMultiJorvinSingleCycleDisplay::~QXVMultiJorvinSingleCycleDisplay()
@@ -458,7 +459,7 @@ bool QXVMultiJorvinSingleCycleDisplay::sameRecord(const Node::DisplayRecord& a,
            a.stageCount == b.stageCount && a.squash.threshold == b.squash.threshold &&
            a.squash.ratio == b.squash.ratio && a.squash.knee == b.squash.knee &&
            a.squash.link == b.squash.link && a.driveGain == b.driveGain && a.autoGain == b.autoGain &&
-           a.autoGainActive == b.autoGainActive;
+           a.autoGainActive == b.autoGainActive && a.processingRate == b.processingRate;
 }
 
 void QXVMultiJorvinSingleCycleDisplay::evaluate(const Node::DisplayRecord& r)
@@ -467,12 +468,15 @@ void QXVMultiJorvinSingleCycleDisplay::evaluate(const Node::DisplayRecord& r)
     processedCycle.copyFrom(0, 0, referenceCycle, 0, 0, w);
     float* s = processedCycle.getWritePointer(0);
 
-    // Cleared states for every picture.
-    chain.prepare(96000.0f, 512.0f);
+    // Cleared states for every picture, at the rate the node's squash and
+    // stages run at (the host's times its oversampling): the holds and
+    // resampling of the stateful types count their steps in those samples.
+    const float rate = r.processingRate > 0.0f ? r.processingRate : static_cast<float>(Node::targetRate);
+    chain.prepare(rate, 512.0f);
     chain.setSmoothingEnabled(false);
     chain.setParameters(r.positiveAmount, r.negativeAmount, r.blendPosition, r.positiveAlgorithm,
                         r.negativeAlgorithm, r.stageCount, r.smoothBlend, true);
-    squash.prepare(96000.0f, 512.0f);
+    squash.prepare(rate, 512.0f);
     squash.setParameters(QXVDynamicsHQ::upward, 0.0f, 0.005f, r.squash.threshold, r.squash.ratio,
                          r.squash.link, 48.0f, r.squash.knee, 2, true);
 

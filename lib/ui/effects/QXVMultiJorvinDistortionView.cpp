@@ -97,7 +97,8 @@ QXVMultiJorvinDistortionView::QXVMultiJorvinDistortionView(QXVProcessorInterface
     addControl(squashKnob, makeKnob(QXVKnobLook::DarkSteelMini), texts.squash);
     addControl(twoStageToggle, makeTextToggle("Two-Stage"), texts.twoStage);
 
-    auto& blendMode = addControl(blendModeSwitch, std::make_unique<QXVTwoOptionRadioButton>(p), {});
+    auto& blendMode =
+        addControl(blendModeSwitch, std::make_unique<QXVTwoOptionRadioButton>(p), texts.blendMode);
     blendMode.setStyle(QXVTwoOptionLook::Horizontal);
     blendMode.setOptionTexts("Hard", "Smooth");
 

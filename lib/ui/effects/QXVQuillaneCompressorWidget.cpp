@@ -337,7 +337,8 @@ QXVQuillaneCompressorWidgetBandContainer::QXVQuillaneCompressorWidgetBandContain
             s.colourOn = QXVPalette::grey4;
             s.colourOnOver = QXVPalette::grey3;
         }
-        button->iconRotationOn = juce::MathConstants<float>::halfPi;
+        // Only the bypass icon turns a quarter while on; the solo "S" stays upright.
+        button->iconRotationOn = solo ? 0.0f : juce::MathConstants<float>::halfPi;
         button->setTooltip(solo ? texts.solo : texts.bypass);
         button->attachToProperty(owner.getModuleNumber(),
                                  (solo ? "BandSolo_" : "BandBypass_") + juce::String(bandIndex));

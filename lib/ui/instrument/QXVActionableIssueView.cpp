@@ -22,6 +22,7 @@ namespace
 {
 constexpr juce::uint32 textColour = QXVPalette::actionableIssueView::text;
 constexpr juce::uint32 separatorColour = QXVPalette::actionableIssueView::separator;
+constexpr juce::uint32 dotColour = QXVPalette::actionableIssueView::dot;
 constexpr int answerRowHeight = 39;
 constexpr float cornerSize = 8.0f;
 
@@ -104,8 +105,8 @@ void placeTexts(TextLayout& layout)
     const int questionHeight = heightOf(layout.questionLines, layout.questionFont, 24);
     layout.titleBox = {12, 146, w - 24, 22};
     layout.textBox = {24, 172, w - 48, textHeight};
-    layout.gapTop = layout.textBox.getBottom() + 8;
-    layout.questionBox = {12, layout.gapTop + 28, w - 24, questionHeight};
+    layout.gridTop = layout.textBox.getBottom() + 8;
+    layout.questionBox = {12, layout.gridTop + 28, w - 24, questionHeight};
     layout.height = layout.questionBox.getBottom() + 60;
 }
 
@@ -545,6 +546,20 @@ void QXVActionableIssueView::Panel::paint(juce::Graphics& g)
     questionFontHeight = layout.questionFont.getHeight();
     if (reaches(layout.questionBox))
         drawLines(g, layout.questionLines, layout.questionFont, layout.questionBox);
+
+    // The dot grid between the text and the question, filled as one path
+    // (the dots do not touch: the same pixels as one ellipse per dot).
+    const float left = wf / 2.0f - 38.0f;
+    const float top = static_cast<float>(layout.gridTop);
+    if (!reaches(juce::Rectangle<float>(left, top, 74.0f, 14.0f).getSmallestIntegerContainer()))
+        return;
+    juce::Path dots;
+    for (int i = 0; i < 19; ++i)
+        for (int j = 0; j < 4; ++j)
+            dots.addEllipse(left + 4.0f * static_cast<float>(i), top + 4.0f * static_cast<float>(j), 2.0f,
+                            2.0f);
+    g.setColour(juce::Colour(dotColour));
+    g.fillPath(dots);
 }
 
 //==============================================================================

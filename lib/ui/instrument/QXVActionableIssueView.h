@@ -68,8 +68,9 @@ public:
             juce::StringArray titleLines, textLines, questionLines;
             // Each text's lines are centred, one font height apart, in its box.
             juce::Rectangle<int> titleBox, textBox, questionBox;
-            // 8 below the text's box and 28 above the question's: nothing is drawn between them.
-            int gapTop = 228;
+            // The top of the dot grid (19 x 4 dots, 74 x 14), 8 below the text's box
+            // and 28 above the question's.
+            int gridTop = 228;
             bool elided = false; // a word shortened in its middle
             bool cut = false;    // lines left out or a line cut at its end
         };

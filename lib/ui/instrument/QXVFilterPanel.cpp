@@ -351,11 +351,10 @@ void QXVFilterPanelResponse::paint(juce::Graphics& g)
     const float px = static_cast<float>(plotArea.getX());
     const float ph = static_cast<float>(plotArea.getHeight());
     const float pw = static_cast<float>(plotArea.getWidth());
+    // Both are filled, also when they coincide (only the second stroke is left out).
     g.setGradientFill(fillGradient);
     for (const auto* curve : {&leftCurve, &rightCurve})
     {
-        if (curve == &rightCurve && rightEqualsLeft)
-            break;
         juce::Path closed(*curve);
         closed.lineTo(px + pw + 5.0f, ph);
         closed.lineTo(px - 5.0f, ph);

@@ -189,6 +189,8 @@ QXVGlideAndScalePanel::QXVGlideAndScalePanel(QXVProcessorInterface* processorInt
     voicesReadout->attachToProperty(synthModule, "MaxNumVoices");
     voicesReadout->resetValue = 8.0f;
     voicesReadout->resetEnabled = true;
+    // The count before its caption: "8 Voice".
+    voicesReadout->getLookAndFeelOfSlider().valueFirst = true;
     voicesReadout->getLookAndFeelOfSlider().separator = " ";
     slider.onValueChange = [this] { updateVoicesCaption(); };
     addChildComponent(*voicesReadout);

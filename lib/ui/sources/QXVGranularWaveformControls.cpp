@@ -67,6 +67,8 @@ QXVGranularWaveformControls::QXVGranularWaveformControls(QXVProcessorInterface* 
 
     patternMode = std::make_unique<QXVDropdown>(p);
     patternMode->getDropdownBase().useItemIds = true;
+    // Its text dims while the strip is disabled.
+    patternMode->getDropdownBase().dimTextWhileDisabled = true;
     patternMode->setStyle(QXVDropdownLook::FlatText);
     {
         auto& style = patternMode->getStyle();

@@ -154,6 +154,8 @@ QXVGranulatorPanel::QXVGranulatorPanel(QXVProcessorInterface* p) : QXVSampleSour
     {
         auto button = std::make_unique<QXVButton>(p);
         button->setStyle(QXVButtonLook::NeumorphicText);
+        // The panel's shadow, as its other controls have it.
+        button->style->shadow->setStyle(childShadowStyle);
         button->setButtonText(text);
         button->setClickingTogglesState(true);
         button->attachToProperty(synthModule, property);

@@ -42,6 +42,8 @@ public:
     bool useItemIds = false;
     bool fadeOutputOnChange = false;
     bool dimTextOnHover = false;
+    // Copied into the text box's dimWhileDisabled.
+    bool dimTextWhileDisabled = false;
     bool contextMenuEnabled = true;
     bool tickSubMenuParents = true;
     std::set<int> arrowSkippedItemIds;

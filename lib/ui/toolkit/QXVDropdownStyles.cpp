@@ -196,6 +196,7 @@ juce::Label* QXVDD_LookAndFeel::createComboBoxTextBox(juce::ComboBox& box)
     if (auto* dropdown = dynamic_cast<QXVDropdownBase*>(&box))
     {
         label->dimOnHover = dropdown->dimTextOnHover;
+        label->dimWhileDisabled = dropdown->dimTextWhileDisabled;
         label->textsToRemove = dropdown->textsToRemove;
     }
     label->setFont(font);

@@ -618,8 +618,12 @@ void QXVSliderModulationLines::paint(juce::Graphics& g)
         {
             const float a = modulation->getModAmount(index, u);
             const float d = modulation->getDepthModRange(index, u);
-            const auto pair = modulation->getModulationColoursFor(
-                index, u, QXVKnobModulation::depthModulatorOf(processor, *p, u));
+            // The rings' rule: the displayed modulator's own pair, else the depth pair.
+            const bool displayed = modulation->getHighlightState().getPreferredModulator() == u;
+            const auto pair = displayed
+                                  ? modulation->getModulationColours(index, u)
+                                  : modulation->getModulationColoursFor(
+                                        index, u, QXVKnobModulation::depthModulatorOf(processor, *p, u));
             const auto depthBar = barFor(value + a, d);
             auto backdrop = depthBar.getUnion(barFor(value, a));
             juce::Rectangle<float> mirror;

@@ -81,7 +81,8 @@ juce::String QXVLabel::getDisplayedText() const
 
 juce::Colour QXVLabel::getDisplayedTextColour() const
 {
-    if (!(dimOnHover && isEnabled() && isPointerOver()))
+    const bool enabled = isEnabled();
+    if (!(dimOnHover && enabled && isPointerOver()) && !(dimWhileDisabled && !enabled))
         return textColour;
     const auto dim = [](juce::uint8 channel)
     { return static_cast<juce::uint8>(static_cast<float>(channel) * hoverDimming); };

@@ -23,7 +23,8 @@ public:
     static constexpr juce::uint32 editorBackgroundColour = QXVPalette::label::editorBackground;
     static constexpr juce::uint32 caretColour = QXVPalette::label::caret;
     static constexpr QXVShadowLook::Look editorShadowStyle = QXVShadowLook::InsetBlack;
-    // A hovered label with dimOnHover shows its colour's red, green and blue at 5/7.
+    // A hovered label with dimOnHover, and a disabled one with dimWhileDisabled,
+    // shows its colour's red, green and blue at 5/7.
     static constexpr float hoverDimming = 0.71428573f;
 
     class QXVLabelLookAndFeel : public juce::LookAndFeel_V4, public QXVProcessorAccess
@@ -57,6 +58,7 @@ public:
     QXVLabelLookAndFeel labelLookAndFeel;
     bool upperCase = false;
     bool dimOnHover = false;
+    bool dimWhileDisabled = false;
     juce::StringArray textsToRemove;
 
     // The text as paint would draw it now (removals, brackets, upper case),

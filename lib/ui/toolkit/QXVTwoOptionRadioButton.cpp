@@ -111,7 +111,8 @@ void QXVTwoOptionRadioButtonStyleBase::paint(juce::Graphics& g, juce::Rectangle<
         g.setGradientFill(pillOutlineGradient(half.getTopLeft(), half.getBottomRight(), 1.0f, 1.0f, false));
     else
         g.setColour(pillOutlineColour);
-    g.strokePath(pill, juce::PathStrokeType(t, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+    // The stroked outline is stroked once more: a ring about 2 t wide.
+    g.strokePath(outline, juce::PathStrokeType(t, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 
     drawOptionText(g, first, firstText, !on);
     drawOptionText(g, second, secondText, on);

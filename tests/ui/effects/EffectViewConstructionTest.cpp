@@ -190,7 +190,7 @@ TEST_F(EffectViewConstruction, DistortionControlsLinkedShapesAndPages)
                                         "button 10|Auto Gain",
                                         "knob 5|Squash",
                                         "button 0 'Two-Stage'|Two-Stage",
-                                        "switch horizontal Hard/Smooth|",
+                                        "switch horizontal Hard/Smooth|Blend Mode",
                                         "button 3|Tone",
                                         "button 0 'Tune'|Resonance Tune",
                                         "knob 5|Resonance",

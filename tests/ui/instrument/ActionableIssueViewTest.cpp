@@ -256,11 +256,12 @@ TEST_F(ActionableIssueViewTest, TheVersionCardTellsWhatTheUpdateCheckCameTo)
         << "each check with the fake set as the server asked it once";
 }
 
-// Between a card's text and its question lies the bare plate: no box, no
-// dots (the default card's, with no question, and a notice's, at both
-// scales). A repaint of a part of the card (whatever repaints beneath it: a
-// knob the host automates) gives the pixels of the whole card's paint.
-TEST_F(ActionableIssueViewTest, NothingIsDrawnBetweenACardsTextAndItsQuestion)
+// Between a card's text and its question lies the 19 x 4 dot grid and nothing
+// else (the default card's, with no question, and a notice's, at both
+// scales): the band there is the plate with one 2-pixel dot per grid point.
+// A repaint of a part of the card (whatever repaints beneath it: a knob the
+// host automates) gives the pixels of the whole card's paint.
+TEST_F(ActionableIssueViewTest, TheDotGridAloneLiesBetweenACardsTextAndItsQuestion)
 {
     for (const bool notice : {false, true})
     {
@@ -283,23 +284,38 @@ TEST_F(ActionableIssueViewTest, NothingIsDrawnBetweenACardsTextAndItsQuestion)
         const int top = layout.textBox.getBottom() + 2, bottom = layout.questionBox.getY() - 2;
         ASSERT_GT(bottom - top, 20);
         const auto band = R(12, top, card.getWidth() - 24, bottom - top) + at;
+        // The grid: centred on the card, 8 pixels below the text's box.
+        const float left = static_cast<float>(card.getWidth()) / 2.0f - 38.0f;
+        const float gridTop = static_cast<float>(layout.textBox.getBottom() + 8);
 
         for (const float scale : {1.0f, 2.0f})
         {
             const auto whole = snapshotOf(*view, scale);
             snapshotOf(*view, scale); // the card's image at this scale
             const auto pixels = (band.toFloat() * scale).getSmallestIntegerContainer();
-            // The plate alone, as the card draws it under its texts.
-            juce::Image plate(juce::Image::ARGB, whole.getWidth(), whole.getHeight(), true);
+            // The plate as the card draws it under its texts, and the dots one ellipse each.
+            juce::Image reference(juce::Image::ARGB, whole.getWidth(), whole.getHeight(), true);
             {
-                juce::Graphics g(plate);
+                juce::Graphics g(reference);
                 g.addTransform(juce::AffineTransform::scale(scale));
                 g.setOrigin(at);
                 drawGradientPanel(g, card.getLocalBounds(), 8.0f);
+                g.setColour(juce::Colour(0xff1c1f24));
+                for (int i = 0; i < 19; ++i)
+                    for (int j = 0; j < 4; ++j)
+                        g.fillEllipse(left + 4.0f * static_cast<float>(i),
+                                      gridTop + 4.0f * static_cast<float>(j), 2.0f, 2.0f);
             }
-            EXPECT_EQ(countDifferingPixels(plate.getClippedImage(pixels), whole.getClippedImage(pixels), 2),
-                      0)
+            EXPECT_EQ(
+                countDifferingPixels(reference.getClippedImage(pixels), whole.getClippedImage(pixels), 2), 0)
                 << scale;
+            // The dots are there: the first and the last dot's centres are dark against the plate.
+            for (const auto centre : {juce::Point<float>(left + 1.0f, gridTop + 1.0f),
+                                      juce::Point<float>(left + 73.0f, gridTop + 13.0f)})
+            {
+                const auto dot = ((centre + at.toFloat()) * scale).toInt();
+                EXPECT_TRUE(colourIs(pixelAt(whole, dot.x, dot.y), 0xff1c1f24, 40)) << scale;
+            }
 
             // A repaint of the card's title and one of the band: the card is
             // drawn again within it, with the same pixels as the whole.
@@ -571,7 +587,7 @@ TEST_F(ActionableIssueViewTest, LongTextsFallBackToSmallerFaces)
     EXPECT_FLOAT_EQ(card.getTextFontHeight(), QXVFonts::inter8().getHeight());
     // Beyond even the largest card: the card takes that size, its text the
     // lines the card holds, the last one ending in an ellipsis, the question
-    // whole; the text stays inside its box, above the band before the question.
+    // whole; the text stays inside its box, above the dot grid.
     const auto expectInsideItsBox = [&](QXVActionableIssueView::Panel& shown, const juce::Image& picture)
     {
         const auto& layout = shown.getTextLayout();
@@ -581,10 +597,11 @@ TEST_F(ActionableIssueViewTest, LongTextsFallBackToSmallerFaces)
         EXPECT_TRUE(
             paintedBounds(picture.getClippedImage(R(box.getX(), box.getY() - 4, box.getWidth(), 4)), 0, ink)
                 .isEmpty());
-        EXPECT_TRUE(paintedBounds(picture.getClippedImage(R(box.getX(), box.getBottom() + 1, box.getWidth(),
-                                                            origin.y + layout.gapTop + 14 - box.getBottom())),
-                                  0, ink)
-                        .isEmpty());
+        EXPECT_TRUE(
+            paintedBounds(picture.getClippedImage(R(box.getX(), box.getBottom() + 1, box.getWidth(),
+                                                    origin.y + layout.gridTop + 14 - box.getBottom())),
+                          0, ink)
+                .isEmpty());
         EXPECT_FALSE(paintedBounds(picture.getClippedImage(box), 0, ink).isEmpty());
         EXPECT_EQ(shown.getActionButtons()[0]->getBounds().getBottom(), shown.getHeight() - 1);
         EXPECT_EQ(shown.getBounds().getCentre(), juce::Point<int>(550, 295));

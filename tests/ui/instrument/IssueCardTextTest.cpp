@@ -137,10 +137,10 @@ protected:
         }
         if (update)
             return;
-        // Title, text, the blank band and the question one below the other, all above the answers.
+        // Title, text, dot grid and question one below the other, all above the answers.
         EXPECT_LE(layout.titleBox.getBottom(), layout.textBox.getY());
-        EXPECT_LT(layout.textBox.getBottom(), layout.gapTop);
-        EXPECT_LT(layout.gapTop + 14, layout.questionBox.getY());
+        EXPECT_LT(layout.textBox.getBottom(), layout.gridTop);
+        EXPECT_LT(layout.gridTop + 14, layout.questionBox.getY());
         EXPECT_LT(layout.questionBox.getBottom(), layout.height - 40);
 
         // No text ink between the boxes: nothing runs over the grid or the answers.
