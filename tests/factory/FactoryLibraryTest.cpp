@@ -10,8 +10,11 @@
 #include "graph/QXVAudioGraphManager.h"
 #include "managers/backend/QXVBackendContentManager.h"
 #include "managers/content/QXVFactoryLibrary.h"
+#include "managers/database_manager/DatabaseTestSupport.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
+#include "managers/database_manager/services/QXVDatabaseFavorites.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
+#include "managers/files/QXVPresetFiles.h"
 #include "managers/jobs/QXVThreadPoolManager.h"
 #include "managers/library/QXVRebuildDatabaseJob.h"
 #include "managers/modulation/QXVParameter.h"
@@ -431,6 +434,240 @@ TEST(FactoryLibrary, AnIndexStoresTheKeysAndPackAuthorsTheLibraryNowGives)
     EXPECT_EQ(packs->size(), 4u);
     // And then all of it is in line.
     EXPECT_EQ(QXVFactoryLibrary::indexFactoryLibrary(library.processor.get()).stored, 0);
+}
+
+//==============================================================================
+// A user's copy of a factory preset's file, made with a file manager: "Glass Horizon" copied
+// into the user folder as "My Horizon.xml". The copy holds the factory preset's uuid.
+namespace
+{
+struct FactoryPresetCopy
+{
+    explicit FactoryPresetCopy(InstalledLibrary& onLibrary) : library(onLibrary)
+    {
+        const auto document = libraryRecords();
+        for (const auto& object : document["presets"])
+            if (object["name"] == "Glass Horizon")
+            {
+                uuid = object["id"].get<std::string>();
+                packId = object["harlunePresetPack"]["id"].get<std::string>();
+            }
+        factoryFile = library.folders.productFolder().getChildFile(
+            "Factory/" + juce::String(QXVContentFolderNames::presets) + "/" + uuid + "/" +
+            juce::String(presetFileName()));
+        copy = library.folders.productFolder().getChildFile("Presets/User/My Horizon.xml");
+    }
+
+    bool make()
+    {
+        if (!copy.getParentDirectory().createDirectory() || !factoryFile.copyFileTo(copy))
+            return false;
+        remember();
+        return factoryFile.loadFileAsString().contains("UUID=\"" + juce::String(uuid) + "\"");
+    }
+    void remember()
+    {
+        factoryText = factoryFile.loadFileAsString();
+        factoryTime = factoryFile.getLastModificationTime();
+        copyText = copy.loadFileAsString();
+        copyTime = copy.getLastModificationTime();
+    }
+
+    // The copy's records (those that name its file).
+    std::vector<QXVDBPreset> copyRecords()
+    {
+        return library.records()
+            .getPresetsAtPath(copy.getFullPathName().toStdString(), false)
+            .value_or(std::vector<QXVDBPreset>());
+    }
+
+    // The factory preset listed in its pack under its name; the copy listed beside it in the
+    // user pack while it exists; neither file changed.
+    void expectListed(const juce::String& when)
+    {
+        SCOPED_TRACE(when.toStdString());
+        QXVDBPreset factory;
+        ASSERT_TRUE(library.records().getRecord(uuid, factory));
+        EXPECT_TRUE(factory.factory && factory.downloaded);
+        EXPECT_EQ(factory.name, "Glass Horizon");
+        EXPECT_EQ(factory.pack_id, packId);
+        const auto inPack = library.records().getPresetsInPack(packId).value_or(std::vector<QXVDBPreset>());
+        EXPECT_EQ(std::count_if(inPack.begin(), inPack.end(),
+                                [this](const QXVDBPreset& p)
+                                { return p.uuid == uuid && p.name == "Glass Horizon"; }),
+                  1);
+        EXPECT_EQ(inPack.size(), 8u);
+        const auto copies = copyRecords();
+        if (copy.existsAsFile())
+        {
+            ASSERT_EQ(copies.size(), 1u);
+            EXPECT_NE(copies[0].uuid, uuid);
+            EXPECT_FALSE(copies[0].factory);
+            EXPECT_EQ(copies[0].name, "My Horizon");
+            EXPECT_EQ(copies[0].pack_id, QXVDefaultContent::USER_PACK_UUID);
+            EXPECT_EQ(copy.loadFileAsString(), copyText);
+            EXPECT_EQ(copy.getLastModificationTime(), copyTime);
+        }
+        else
+            EXPECT_TRUE(copies.empty());
+        EXPECT_EQ(factoryFile.loadFileAsString(), factoryText);
+        EXPECT_EQ(factoryFile.getLastModificationTime(), factoryTime);
+    }
+
+    // Chosen in the browser: the preset loaded is the record's own file, under the record's uuid.
+    void expectLoadsItsOwnFile(const std::string& record, const juce::File& file)
+    {
+        SCOPED_TRACE(file.getFullPathName().toStdString());
+        auto& meta = library.processor->getPresetManager()->getPresetMeta();
+        meta.resetToDefaults();
+        library.processor->getMessageManager()->postMessage(QXVMessageNames::BROWSER_DISPATCH_GLOBAL_PRESET,
+                                                            juce::String(record), {}, {}, {});
+        EXPECT_TRUE(dispatchUntil([&] { return meta.loaded; }, 10000));
+        EXPECT_EQ(meta.path, file.getFullPathName());
+        EXPECT_EQ(meta.uid, juce::String(record));
+    }
+
+    InstalledLibrary& library;
+    std::string uuid, packId;
+    juce::File factoryFile, copy;
+    juce::String factoryText, copyText;
+    juce::Time factoryTime, copyTime;
+};
+} // namespace
+
+// Start, start, delete the copy, start: at every start the factory preset is listed in its pack
+// and the copy beside it while it exists; each loads its own file; no file changes, and what was
+// done is said once.
+TEST(FactoryLibrary, AUsersCopyOfAFactoryPresetIsListedBesideIt)
+{
+    InstalledLibrary library{InstalledLibrary::Empty{}};
+    ASSERT_TRUE(linkTree(generatedLibrary(), library.folders.productFolder().getChildFile("Factory")));
+    FactoryPresetCopy copy(library);
+    ASSERT_FALSE(copy.uuid.empty());
+    ASSERT_TRUE(copy.make());
+
+    const auto said = [&copy] { return logTextsAt("INFO", copy.copy.getFullPathName()).size(); };
+    for (int start = 1; start <= 3; ++start)
+    {
+        if (start == 3)
+            ASSERT_TRUE(copy.copy.deleteFile());
+        library.host.reset();
+        library.processor.reset();
+        library.start(true);
+        ASSERT_TRUE(library.waitForIndex());
+        copy.expectListed("start " + juce::String(start));
+        EXPECT_EQ(said(), 1u) << "start " << start;
+        if (start == 1)
+        {
+            const auto copies = copy.copyRecords();
+            ASSERT_EQ(copies.size(), 1u);
+            copy.expectLoadsItsOwnFile(copies[0].uuid, copy.copy);
+            copy.expectLoadsItsOwnFile(copy.uuid, copy.factoryFile);
+        }
+        if (start == 2)
+        {
+            // Both favourites; the copy loaded and saved over itself: the user's file is written
+            // (with a uuid of its own now) and stays the favourite, the factory preset as it was.
+            auto* favorites = library.processor->getDatabaseManager()->getFavorites();
+            QXVDBPreset factory;
+            ASSERT_TRUE(library.records().getRecord(copy.uuid, factory));
+            auto mine = copy.copyRecords();
+            ASSERT_EQ(mine.size(), 1u);
+            favorites->setFavorite(factory, true, false);
+            favorites->setFavorite(mine[0], true, false);
+            copy.expectLoadsItsOwnFile(mine[0].uuid, copy.copy);
+            auto* issues = library.processor->getActionableIssueManager();
+            library.processor->getPresetManager()->getPresetActions().saveTessalyPreset("My Horizon", {"PAD"},
+                                                                                        false, true, {});
+            std::shared_ptr<QXVIssues::CancelConfirm> confirm;
+            ASSERT_TRUE(dispatchUntil(
+                [&]
+                {
+                    for (const auto& issue : issues->getIssues())
+                        if ((confirm = std::dynamic_pointer_cast<QXVIssues::CancelConfirm>(issue)) != nullptr)
+                            return true;
+                    return false;
+                },
+                10000));
+            issues->removeIssue(confirm);
+            confirm->confirmAction();
+            const auto before = mine[0].uuid;
+            ASSERT_TRUE(dispatchUntil(
+                [&]
+                {
+                    mine = copy.copyRecords();
+                    return mine.size() == 1 && mine[0].uuid != before &&
+                           library.processor->getThreadPoolManager()->getNumJobs() == 0;
+                },
+                10000));
+            EXPECT_EQ(juce::String(mine[0].uuid), readPresetFileUuid(copy.copy));
+            EXPECT_TRUE(favorites->isFavorite(mine[0]));
+            EXPECT_TRUE(favorites->isFavorite(factory));
+            QXVDBPreset stored;
+            ASSERT_TRUE(library.records().getRecord(copy.uuid, stored));
+            EXPECT_TRUE(stored.factory);
+            EXPECT_EQ(stored.pack_id, copy.packId);
+            copy.remember();
+            copy.expectListed("saved over the copy");
+        }
+    }
+}
+
+// The start-up's folder rescan and factory index run at once: a copy found before the factory
+// record is stored (a new database, or one an earlier build let the copy take the factory
+// preset's uuid in) and one found after it end alike.
+TEST(FactoryLibrary, AUsersCopyOfAFactoryPresetIsListedWhicheverStartUpJobRunsFirst)
+{
+    InstalledLibrary library;
+    ASSERT_TRUE(library.installed);
+    ASSERT_TRUE(library.waitForIndex());
+    FactoryPresetCopy copy(library);
+    ASSERT_FALSE(copy.uuid.empty());
+    auto* processor = library.processor.get();
+    const auto rescan = [processor]
+    { processor->getPresetManager()->getPresetFolderActions().rescanUserPresetFolders(false); };
+    const auto index = [processor] { QXVFactoryLibrary::indexFactoryLibrary(processor); };
+    struct Order
+    {
+        const char* name;
+        bool copyHoldsTheUuid; // the copy's record took the factory preset's uuid (an earlier build's doing)
+        bool rescanFirst;
+    };
+    for (const auto& order :
+         {Order{"rescan, then index", false, true}, Order{"index, then rescan", false, false},
+          Order{"the copy took the uuid; rescan, then index", true, true},
+          Order{"the copy took the uuid; index, then rescan", true, false}})
+    {
+        SCOPED_TRACE(order.name);
+        ASSERT_TRUE(copy.make());
+        // The factory record not stored yet (a new database), or held by the copy.
+        ASSERT_TRUE(library.records().removeRecord<QXVDBPreset>(copy.uuid).has_value());
+        if (order.copyHoldsTheUuid)
+        {
+            QXVDBPreset displaced;
+            displaced.uuid = copy.uuid;
+            displaced.pack_id = QXVDefaultContent::USER_PACK_UUID;
+            displaced.name = displaced.display_name = "My Horizon";
+            displaced.factory = false;
+            displaced.downloaded = true;
+            displaced.path = copy.copy.getFullPathName().toStdString();
+            ASSERT_TRUE(library.records().upsertRecord(displaced).has_value());
+        }
+        if (order.rescanFirst)
+            rescan(), index();
+        else
+            index(), rescan();
+        copy.expectListed(order.name);
+        // And so it stays.
+        rescan();
+        index();
+        copy.expectListed(juce::String(order.name) + ", then both again");
+
+        ASSERT_TRUE(copy.copy.deleteFile());
+        rescan();
+        index();
+        copy.expectListed(juce::String(order.name) + ", the copy deleted");
+    }
 }
 
 //==============================================================================
@@ -949,9 +1186,7 @@ TEST(FactoryInstall, AnUpdateCarriesChangedPresetsAndSamplesIntoAnIndexedLibrary
     library.host.reset();
     library.processor.reset();
 
-    // The user's own preset, saved from the earlier one: a save gives it a uuid of its own (a
-    // copy under the factory preset's uuid would stand for it in the library, by whichever of
-    // the start-up's index and folder rescan stores it last).
+    // The user's own preset, saved from the earlier one: a save gives it a uuid of its own.
     const auto userPreset = library.folders.productFolder().getChildFile("Presets/User/My Bass.xml");
     ASSERT_TRUE(userPreset.getParentDirectory().createDirectory());
     const auto earlierText = earlier.getChildFile(presetFile).loadFileAsString();

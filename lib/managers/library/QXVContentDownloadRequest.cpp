@@ -444,6 +444,11 @@ void storeDetail(QXVProcessorInterface* processor, QXVDatabaseRecords& records, 
 {
     const auto& entry = work.entry;
     const auto& record = entry.record;
+    // A user's copy of this preset recorded under its uuid keeps a record of its own.
+    if constexpr (QXVDetailKeys<T>::preset)
+        if (auto* database = processor->getDatabaseManager())
+            if (auto* userContent = database->getUserContent())
+                juce::ignoreUnused(userContent->moveUserCopyAside(record));
     juce::ignoreUnused(records.removeRecordTaggings(record));
     juce::ignoreUnused(records.upsertRecord(record));
     // A file whose redownload failed in this session keeps its tag empty.
