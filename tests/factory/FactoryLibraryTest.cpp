@@ -436,6 +436,37 @@ TEST(FactoryLibrary, AnIndexStoresTheKeysAndPackAuthorsTheLibraryNowGives)
     EXPECT_EQ(QXVFactoryLibrary::indexFactoryLibrary(library.processor.get()).stored, 0);
 }
 
+// A library file that is no database (a file of other bytes under its name): the start's index
+// stores nothing, and says so and why.
+TEST(FactoryLibrary, TheIndexOnAnUnreadableLibrarySaysItStoredNothing)
+{
+    InstalledLibrary library{InstalledLibrary::Empty{}};
+    ASSERT_TRUE(linkTree(generatedLibrary(), library.folders.productFolder().getChildFile("Factory")));
+    juce::MemoryBlock bytes;
+    juce::Random random(11);
+    for (int i = 0; i < 64 * 1024; ++i)
+        bytes.append("abcdefghijklmnop" + random.nextInt(16), 1);
+    ASSERT_TRUE(library.folders.productFolder()
+                    .getChildFile("brenvik.db")
+                    .replaceWithData(bytes.getData(), bytes.getSize()));
+    library.start(true);
+    ASSERT_TRUE(library.waitForIndex());
+    std::vector<juce::String> said;
+    for (const auto& line : readLogLines())
+        if (line.text.startsWith("Factory library"))
+            said.push_back(line.level + " " + line.text);
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_TRUE(said[0].startsWith("WARN Factory library not indexed: the library is unreadable")) << said[0];
+    EXPECT_TRUE(said[0].contains("brenvik.db") && said[0].contains(": 0 stored, 64 not stored")) << said[0];
+
+    // So says every index of it.
+    const auto again = QXVFactoryLibrary::indexFactoryLibrary(library.processor.get());
+    EXPECT_EQ(again.stored, 0);
+    EXPECT_EQ(again.refused, 0);
+    EXPECT_EQ(logTextsAt("WARN", "Factory library not indexed: the library is unreadable").size(), 2u);
+    EXPECT_TRUE(logTextsAt("INFO", "Factory library indexed").empty());
+}
+
 //==============================================================================
 // A user's copy of a factory preset's file, made with a file manager: "Glass Horizon" copied
 // into the user folder as "My Horizon.xml". The copy holds the factory preset's uuid.

@@ -131,10 +131,14 @@ void indexKind(QXVProcessorInterface* processor, const nlohmann::json& document,
             ++result.unchanged;
             continue;
         }
-        if (processContentDetailJson<T>(processor, object, options).has_value())
+        bool stored = false;
+        options.stored = &stored;
+        if (!processContentDetailJson<T>(processor, object, options).has_value())
+            ++result.refused;
+        else if (stored)
             ++result.stored;
         else
-            ++result.refused;
+            ++result.unstored;
     }
 }
 
@@ -216,8 +220,18 @@ IndexResult indexFactoryLibrary(QXVProcessorInterface* processor)
     indexKind<QXVDBWavetable>(processor, document, *records, *content, result);
     indexKind<QXVDBSample>(processor, document, *records, *content, result);
     indexKind<QXVDBPreset>(processor, document, *records, *content, result);
-    processor->log() << QXVLogLevel::INFO << "Factory library indexed: " << result.stored << " stored, "
-                     << result.unchanged << " unchanged, " << result.refused << " refused.";
+    if (result.unstored == 0)
+    {
+        processor->log() << QXVLogLevel::INFO << "Factory library indexed: " << result.stored << " stored, "
+                         << result.unchanged << " unchanged, " << result.refused << " refused.";
+        return result;
+    }
+    const auto why = database->isHealthy() ? juce::String("the library could not be written")
+                                           : juce::String("the library is unreadable");
+    processor->log() << QXVLogLevel::WARN << "Factory library not indexed: " << why << " ("
+                     << database->getDatabasePath() << "): " << result.stored << " stored, "
+                     << result.unstored << " not stored, " << result.unchanged << " unchanged, "
+                     << result.refused << " refused.";
     return result;
 }
 } // namespace QXVFactoryLibrary
