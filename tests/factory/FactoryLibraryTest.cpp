@@ -12,8 +12,10 @@
 #include "managers/content/QXVFactoryLibrary.h"
 #include "managers/database_manager/DatabaseTestSupport.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
+#include "managers/database_manager/services/QXVDatabaseAdminTexts.h"
 #include "managers/database_manager/services/QXVDatabaseFavorites.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
+#include "managers/database_manager/services/QXVDatabaseTags.h"
 #include "managers/files/QXVPresetFiles.h"
 #include "managers/jobs/QXVThreadPoolManager.h"
 #include "managers/library/QXVRebuildDatabaseJob.h"
@@ -1245,6 +1247,154 @@ TEST(FactoryInstall, AnUpdateCarriesChangedPresetsAndSamplesIntoAnIndexedLibrary
         0.0f);
     EXPECT_EQ(userPreset.loadFileAsString(), userText);
     EXPECT_EQ(userPreset.getLastModificationTime(), userTime);
+}
+
+// The tags of a factory preset as the library stores them are the tags its file holds and a
+// save writes (upper case), so a save of a factory preset's tags, as the save sheet passes the
+// record's tags, logs no "invalid casing" WARN. A library an earlier build installed and indexed
+// with the vocabulary's casing ("Instrument") is brought in line in place by the start after the
+// install: the same tag rows under the same uuids, no second row of a name, and the user's preset
+// tagged from them as it was.
+TEST(FactoryInstall, AFactoryPresetsTagsAreStoredAsItsFileHoldsThemSoASaveCorrectsNothing)
+{
+    InstalledLibrary library{InstalledLibrary::Empty{}};
+    const auto document = libraryRecords();
+    ASSERT_TRUE(document.is_object());
+
+    // The earlier library: this one with every tag named as the vocabulary names it.
+    std::map<std::string, std::string> vocabulary;
+    for (const auto& tag : nlohmann::json::parse(QXVDatabaseAdminTexts::FACTORY_TAGS_JSON))
+        vocabulary[tag["id"].get<std::string>()] = tag["name"].get<std::string>();
+    auto earlierDocument = document;
+    for (const char* member : {"presets", "wavetables", "samples"})
+        for (auto& object : earlierDocument[member])
+            for (auto& tag : object["tags"])
+                tag["name"] = vocabulary[tag["id"].get<std::string>()];
+    const auto earlier = library.folders.root().getChildFile("earlier/Factory");
+    ASSERT_TRUE(generatedLibrary().copyDirectoryTo(earlier));
+    ASSERT_TRUE(
+        earlier.getChildFile(QXVFactoryLibrary::recordFileName).replaceWithText(earlierDocument.dump(1)));
+
+    std::string horizon;
+    for (const auto& object : document["presets"])
+        if (object["name"] == "Glass Horizon")
+            horizon = object["id"].get<std::string>();
+    ASSERT_FALSE(horizon.empty());
+    const auto recordTags = [&library](const std::string& uuid)
+    {
+        const auto read = library.processor->getDatabaseManager()->getTags()->getPresetRecordTags(uuid);
+        std::vector<QXVDBTag> tags = read.has_value() ? read->tags : std::vector<QXVDBTag>();
+        std::sort(tags.begin(), tags.end(), [](const auto& a, const auto& b) { return a.uuid < b.uuid; });
+        return tags;
+    };
+    const auto names = [](const std::vector<QXVDBTag>& tags)
+    {
+        juce::StringArray list;
+        for (const auto& tag : tags)
+            list.add(juce::String::fromUTF8(tag.name.c_str()));
+        return list;
+    };
+    const auto uuids = [](const std::vector<QXVDBTag>& tags)
+    {
+        std::vector<std::string> list;
+        for (const auto& tag : tags)
+            list.push_back(tag.uuid);
+        return list;
+    };
+    // Saves the loaded sound with the tags into "User" and waits for its record.
+    const auto save = [&library](const juce::String& name, const juce::StringArray& tags)
+    {
+        const auto file = library.folders.productFolder().getChildFile("Presets/User/" + name + ".xml");
+        library.processor->getPresetManager()->getPresetActions().saveTessalyPreset(name, tags, false, true,
+                                                                                    {});
+        std::string uuid;
+        EXPECT_TRUE(dispatchUntil(
+            [&]
+            {
+                const auto found =
+                    library.records().getPresetsAtPath(file.getFullPathName().toStdString(), false);
+                if (found.has_value() && found->size() == 1)
+                    uuid = found->front().uuid;
+                return !uuid.empty() && library.processor->getThreadPoolManager()->getNumJobs() == 0;
+            },
+            10000))
+            << name;
+        return uuid;
+    };
+    const auto warnings = [] { return logTextsAt("WARN", "Got tag with invalid casing").size(); };
+
+    ASSERT_EQ(runInstall(earlier), 0);
+    library.start(true);
+    ASSERT_TRUE(library.waitForIndex());
+    const auto earlierTags = recordTags(horizon);
+    ASSERT_FALSE(earlierTags.empty());
+    // The user's own preset, saved from it with its tags: each one corrected then.
+    ASSERT_TRUE(loadPreset(library, horizon));
+    const auto mine = save("Mine", names(earlierTags));
+    const auto warnedBefore = warnings();
+    EXPECT_EQ(warnedBefore, earlierTags.size());
+    const auto tagRows = library.records().getAccess()->getCount<QXVDBTag>();
+    ASSERT_TRUE(tagRows.has_value());
+    library.host.reset();
+    library.processor.reset();
+
+    ASSERT_EQ(runInstall(), 0);
+    library.start(true);
+    ASSERT_TRUE(library.waitForIndex());
+
+    // Every tag of the library under its uuid, named as the library names it, and no other row
+    // of that name in any case.
+    const auto allTags = library.records().getAccess()->getAll<QXVDBTag>(""_sql);
+    ASSERT_TRUE(allTags.has_value());
+    EXPECT_EQ(static_cast<int>(allTags->size()), *tagRows);
+    for (const char* member : {"presets", "wavetables", "samples"})
+        for (const auto& object : document[member])
+            for (const auto& tag : object["tags"])
+            {
+                const auto name = juce::String(tag["name"].get<std::string>());
+                EXPECT_EQ(std::count_if(allTags->begin(), allTags->end(),
+                                        [&](const QXVDBTag& row)
+                                        { return juce::String(row.name).equalsIgnoreCase(name); }),
+                          1)
+                    << name;
+                EXPECT_EQ(std::count_if(allTags->begin(), allTags->end(),
+                                        [&](const QXVDBTag& row)
+                                        { return row.uuid == tag["id"] && juce::String(row.name) == name; }),
+                          1)
+                    << name;
+            }
+    // Each factory preset's record carries the tags its file holds, as the file holds them.
+    for (const auto& object : document["presets"])
+    {
+        const auto uuid = object["id"].get<std::string>();
+        auto fromFile = readPresetFileTags(library.processor->getBackendContentManager()->getPresetAssetFile(
+            juce::String(uuid), QXVContentAssetType::content));
+        auto stored = names(recordTags(uuid));
+        fromFile.sort(false);
+        stored.sort(false);
+        EXPECT_EQ(stored.joinIntoString(";"), fromFile.joinIntoString(";"))
+            << object["name"].get<std::string>();
+    }
+
+    // The save sheet's road: the loaded factory preset's record tags, saved as they are.
+    ASSERT_TRUE(loadPreset(library, horizon));
+    const auto tags = recordTags(horizon);
+    EXPECT_EQ(uuids(tags), uuids(earlierTags));
+    const auto again = save("Horizon Again", names(tags));
+    EXPECT_EQ(warnings(), warnedBefore) << "a WARN for a factory preset's tag";
+    EXPECT_EQ(uuids(recordTags(again)), uuids(tags));
+    auto written =
+        readPresetFileTags(library.folders.productFolder().getChildFile("Presets/User/Horizon Again.xml"));
+    auto expected = names(tags);
+    written.sort(false);
+    expected.sort(false);
+    EXPECT_EQ(written.joinIntoString(";"), expected.joinIntoString(";"));
+    // The user's preset tagged from the earlier rows keeps its tags.
+    EXPECT_EQ(uuids(recordTags(mine)), uuids(earlierTags));
+    // And the next index finds everything in line.
+    const auto index = QXVFactoryLibrary::indexFactoryLibrary(library.processor.get());
+    EXPECT_EQ(index.stored, 0);
+    EXPECT_EQ(index.unchanged, 64);
 }
 
 //==============================================================================
