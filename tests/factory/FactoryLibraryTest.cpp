@@ -646,6 +646,35 @@ TEST(FactoryLibrary, AUsersCopyOfAFactoryPresetIsListedBesideIt)
     }
 }
 
+// Two instances started at once on one support folder (a project of two, a new database): the
+// start-up jobs of both meet on one library; the copy is listed once beside the factory preset,
+// and each instance says what it did at most once.
+TEST(FactoryLibrary, TwoInstancesStartedAtOnceListTheCopyOnceBesideTheFactoryPreset)
+{
+    InstalledLibrary library{InstalledLibrary::Empty{}};
+    ASSERT_TRUE(linkTree(generatedLibrary(), library.folders.productFolder().getChildFile("Factory")));
+    FactoryPresetCopy copy(library);
+    ASSERT_FALSE(copy.uuid.empty());
+    ASSERT_TRUE(copy.make());
+    for (int start = 1; start <= 2; ++start)
+    {
+        library.processor.reset();
+        library.start(false);
+        auto other = std::make_unique<TessalyAudioProcessor>();
+        ASSERT_TRUE(library.waitForIndex());
+        ASSERT_TRUE(dispatchUntil(
+            [&]
+            {
+                return other->getBackendContentManager()->isFactoryLibraryIndexed() &&
+                       other->getThreadPoolManager()->getNumJobs() == 0;
+            },
+            20000));
+        copy.expectListed("start " + juce::String(start));
+        EXPECT_LE(logTextsAt("INFO", copy.copy.getFullPathName()).size(), 2u) << "start " << start;
+        other.reset();
+    }
+}
+
 // The start-up's folder rescan and factory index run at once: a copy found before the factory
 // record is stored (a new database, or one an earlier build let the copy take the factory
 // preset's uuid in) and one found after it end alike.
