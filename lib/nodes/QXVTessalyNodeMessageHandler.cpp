@@ -257,7 +257,7 @@ void QXVTessalyNode_MessageHandler::dispatchGlobalPreset(const juce::String& uui
         // A user's preset: its file, as the record names it.
         const auto path = text(preset.path);
         const auto file = juce::File::isAbsolutePath(path) ? juce::File(path) : juce::File();
-        presets->getPresetActions().loadDiskBasedPresetFile(file, text(preset.pack_id));
+        presets->getPresetActions().loadDiskBasedPresetFile(file, text(preset.pack_id), uuid);
         return;
     }
     QXVDBPresetPack pack;

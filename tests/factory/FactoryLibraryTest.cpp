@@ -10,8 +10,13 @@
 #include "graph/QXVAudioGraphManager.h"
 #include "managers/backend/QXVBackendContentManager.h"
 #include "managers/content/QXVFactoryLibrary.h"
+#include "managers/database_manager/DatabaseTestSupport.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
+#include "managers/database_manager/services/QXVDatabaseAdminTexts.h"
+#include "managers/database_manager/services/QXVDatabaseFavorites.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
+#include "managers/database_manager/services/QXVDatabaseTags.h"
+#include "managers/files/QXVPresetFiles.h"
 #include "managers/jobs/QXVThreadPoolManager.h"
 #include "managers/library/QXVRebuildDatabaseJob.h"
 #include "managers/modulation/QXVParameter.h"
@@ -438,6 +443,300 @@ TEST(FactoryLibrary, AnIndexStoresTheKeysAndPackAuthorsTheLibraryNowGives)
     EXPECT_EQ(packs->size(), 4u);
     // And then all of it is in line.
     EXPECT_EQ(QXVFactoryLibrary::indexFactoryLibrary(library.processor.get()).stored, 0);
+}
+
+// A library file that is no database (a file of other bytes under its name): the start's index
+// stores nothing, and says so and why.
+TEST(FactoryLibrary, TheIndexOnAnUnreadableLibrarySaysItStoredNothing)
+{
+    InstalledLibrary library{InstalledLibrary::Empty{}};
+    ASSERT_TRUE(linkTree(generatedLibrary(), library.folders.productFolder().getChildFile("Factory")));
+    juce::MemoryBlock bytes;
+    juce::Random random(11);
+    for (int i = 0; i < 64 * 1024; ++i)
+        bytes.append("abcdefghijklmnop" + random.nextInt(16), 1);
+    ASSERT_TRUE(library.folders.productFolder()
+                    .getChildFile("brenvik.db")
+                    .replaceWithData(bytes.getData(), bytes.getSize()));
+    library.start(true);
+    ASSERT_TRUE(library.waitForIndex());
+    std::vector<juce::String> said;
+    for (const auto& line : readLogLines())
+        if (line.text.startsWith("Factory library"))
+            said.push_back(line.level + " " + line.text);
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_TRUE(said[0].startsWith("WARN Factory library not indexed: the library is unreadable")) << said[0];
+    EXPECT_TRUE(said[0].contains("brenvik.db") && said[0].contains(": 0 stored, 64 not stored")) << said[0];
+
+    // So says every index of it.
+    const auto again = QXVFactoryLibrary::indexFactoryLibrary(library.processor.get());
+    EXPECT_EQ(again.stored, 0);
+    EXPECT_EQ(again.refused, 0);
+    EXPECT_EQ(logTextsAt("WARN", "Factory library not indexed: the library is unreadable").size(), 2u);
+    EXPECT_TRUE(logTextsAt("INFO", "Factory library indexed").empty());
+}
+
+//==============================================================================
+// A user's copy of a factory preset's file, made with a file manager: "Glass Horizon" copied
+// into the user folder as "My Horizon.xml". The copy holds the factory preset's uuid.
+namespace
+{
+struct FactoryPresetCopy
+{
+    explicit FactoryPresetCopy(InstalledLibrary& onLibrary) : library(onLibrary)
+    {
+        const auto document = libraryRecords();
+        for (const auto& object : document["presets"])
+            if (object["name"] == "Glass Horizon")
+            {
+                uuid = object["id"].get<std::string>();
+                packId = object["harlunePresetPack"]["id"].get<std::string>();
+            }
+        factoryFile = library.folders.productFolder().getChildFile(
+            "Factory/" + juce::String(QXVContentFolderNames::presets) + "/" + uuid + "/" +
+            juce::String(presetFileName()));
+        copy = library.folders.productFolder().getChildFile("Presets/User/My Horizon.xml");
+    }
+
+    bool make()
+    {
+        if (!copy.getParentDirectory().createDirectory() || !factoryFile.copyFileTo(copy))
+            return false;
+        remember();
+        return factoryFile.loadFileAsString().contains("UUID=\"" + juce::String(uuid) + "\"");
+    }
+    void remember()
+    {
+        factoryText = factoryFile.loadFileAsString();
+        factoryTime = factoryFile.getLastModificationTime();
+        copyText = copy.loadFileAsString();
+        copyTime = copy.getLastModificationTime();
+    }
+
+    // The copy's records (those that name its file).
+    std::vector<QXVDBPreset> copyRecords()
+    {
+        return library.records()
+            .getPresetsAtPath(copy.getFullPathName().toStdString(), false)
+            .value_or(std::vector<QXVDBPreset>());
+    }
+
+    // The factory preset listed in its pack under its name; the copy listed beside it in the
+    // user pack while it exists; neither file changed.
+    void expectListed(const juce::String& when)
+    {
+        SCOPED_TRACE(when.toStdString());
+        QXVDBPreset factory;
+        ASSERT_TRUE(library.records().getRecord(uuid, factory));
+        EXPECT_TRUE(factory.factory && factory.downloaded);
+        EXPECT_EQ(factory.name, "Glass Horizon");
+        EXPECT_EQ(factory.pack_id, packId);
+        const auto inPack = library.records().getPresetsInPack(packId).value_or(std::vector<QXVDBPreset>());
+        EXPECT_EQ(std::count_if(inPack.begin(), inPack.end(),
+                                [this](const QXVDBPreset& p)
+                                { return p.uuid == uuid && p.name == "Glass Horizon"; }),
+                  1);
+        EXPECT_EQ(inPack.size(), 8u);
+        const auto copies = copyRecords();
+        if (copy.existsAsFile())
+        {
+            ASSERT_EQ(copies.size(), 1u);
+            EXPECT_NE(copies[0].uuid, uuid);
+            EXPECT_FALSE(copies[0].factory);
+            EXPECT_EQ(copies[0].name, "My Horizon");
+            EXPECT_EQ(copies[0].pack_id, QXVDefaultContent::USER_PACK_UUID);
+            EXPECT_EQ(copy.loadFileAsString(), copyText);
+            EXPECT_EQ(copy.getLastModificationTime(), copyTime);
+        }
+        else
+            EXPECT_TRUE(copies.empty());
+        EXPECT_EQ(factoryFile.loadFileAsString(), factoryText);
+        EXPECT_EQ(factoryFile.getLastModificationTime(), factoryTime);
+    }
+
+    // Chosen in the browser: the preset loaded is the record's own file, under the record's uuid.
+    void expectLoadsItsOwnFile(const std::string& record, const juce::File& file)
+    {
+        SCOPED_TRACE(file.getFullPathName().toStdString());
+        auto& meta = library.processor->getPresetManager()->getPresetMeta();
+        meta.resetToDefaults();
+        library.processor->getMessageManager()->postMessage(QXVMessageNames::BROWSER_DISPATCH_GLOBAL_PRESET,
+                                                            juce::String(record), {}, {}, {});
+        EXPECT_TRUE(dispatchUntil([&] { return meta.loaded; }, 10000));
+        EXPECT_EQ(meta.path, file.getFullPathName());
+        EXPECT_EQ(meta.uid, juce::String(record));
+    }
+
+    InstalledLibrary& library;
+    std::string uuid, packId;
+    juce::File factoryFile, copy;
+    juce::String factoryText, copyText;
+    juce::Time factoryTime, copyTime;
+};
+} // namespace
+
+// Start, start, delete the copy, start: at every start the factory preset is listed in its pack
+// and the copy beside it while it exists; each loads its own file; no file changes, and what was
+// done is said once.
+TEST(FactoryLibrary, AUsersCopyOfAFactoryPresetIsListedBesideIt)
+{
+    InstalledLibrary library{InstalledLibrary::Empty{}};
+    ASSERT_TRUE(linkTree(generatedLibrary(), library.folders.productFolder().getChildFile("Factory")));
+    FactoryPresetCopy copy(library);
+    ASSERT_FALSE(copy.uuid.empty());
+    ASSERT_TRUE(copy.make());
+
+    const auto said = [&copy] { return logTextsAt("INFO", copy.copy.getFullPathName()).size(); };
+    for (int start = 1; start <= 3; ++start)
+    {
+        if (start == 3)
+            ASSERT_TRUE(copy.copy.deleteFile());
+        library.host.reset();
+        library.processor.reset();
+        library.start(true);
+        ASSERT_TRUE(library.waitForIndex());
+        copy.expectListed("start " + juce::String(start));
+        EXPECT_EQ(said(), 1u) << "start " << start;
+        if (start == 1)
+        {
+            const auto copies = copy.copyRecords();
+            ASSERT_EQ(copies.size(), 1u);
+            copy.expectLoadsItsOwnFile(copies[0].uuid, copy.copy);
+            copy.expectLoadsItsOwnFile(copy.uuid, copy.factoryFile);
+        }
+        if (start == 2)
+        {
+            // Both favourites; the copy loaded and saved over itself: the user's file is written
+            // (with a uuid of its own now) and stays the favourite, the factory preset as it was.
+            auto* favorites = library.processor->getDatabaseManager()->getFavorites();
+            QXVDBPreset factory;
+            ASSERT_TRUE(library.records().getRecord(copy.uuid, factory));
+            auto mine = copy.copyRecords();
+            ASSERT_EQ(mine.size(), 1u);
+            favorites->setFavorite(factory, true, false);
+            favorites->setFavorite(mine[0], true, false);
+            copy.expectLoadsItsOwnFile(mine[0].uuid, copy.copy);
+            auto* issues = library.processor->getActionableIssueManager();
+            library.processor->getPresetManager()->getPresetActions().saveTessalyPreset("My Horizon", {"PAD"},
+                                                                                        false, true, {});
+            std::shared_ptr<QXVIssues::CancelConfirm> confirm;
+            ASSERT_TRUE(dispatchUntil(
+                [&]
+                {
+                    for (const auto& issue : issues->getIssues())
+                        if ((confirm = std::dynamic_pointer_cast<QXVIssues::CancelConfirm>(issue)) != nullptr)
+                            return true;
+                    return false;
+                },
+                10000));
+            issues->removeIssue(confirm);
+            confirm->confirmAction();
+            const auto before = mine[0].uuid;
+            ASSERT_TRUE(dispatchUntil(
+                [&]
+                {
+                    mine = copy.copyRecords();
+                    return mine.size() == 1 && mine[0].uuid != before &&
+                           library.processor->getThreadPoolManager()->getNumJobs() == 0;
+                },
+                10000));
+            EXPECT_EQ(juce::String(mine[0].uuid), readPresetFileUuid(copy.copy));
+            EXPECT_TRUE(favorites->isFavorite(mine[0]));
+            EXPECT_TRUE(favorites->isFavorite(factory));
+            QXVDBPreset stored;
+            ASSERT_TRUE(library.records().getRecord(copy.uuid, stored));
+            EXPECT_TRUE(stored.factory);
+            EXPECT_EQ(stored.pack_id, copy.packId);
+            copy.remember();
+            copy.expectListed("saved over the copy");
+        }
+    }
+}
+
+// Two instances started at once on one support folder (a project of two, a new database): the
+// start-up jobs of both meet on one library; the copy is listed once beside the factory preset,
+// and each instance says what it did at most once.
+TEST(FactoryLibrary, TwoInstancesStartedAtOnceListTheCopyOnceBesideTheFactoryPreset)
+{
+    InstalledLibrary library{InstalledLibrary::Empty{}};
+    ASSERT_TRUE(linkTree(generatedLibrary(), library.folders.productFolder().getChildFile("Factory")));
+    FactoryPresetCopy copy(library);
+    ASSERT_FALSE(copy.uuid.empty());
+    ASSERT_TRUE(copy.make());
+    for (int start = 1; start <= 2; ++start)
+    {
+        library.processor.reset();
+        library.start(false);
+        auto other = std::make_unique<TessalyAudioProcessor>();
+        ASSERT_TRUE(library.waitForIndex());
+        ASSERT_TRUE(dispatchUntil(
+            [&]
+            {
+                return other->getBackendContentManager()->isFactoryLibraryIndexed() &&
+                       other->getThreadPoolManager()->getNumJobs() == 0;
+            },
+            20000));
+        copy.expectListed("start " + juce::String(start));
+        EXPECT_LE(logTextsAt("INFO", copy.copy.getFullPathName()).size(), 2u) << "start " << start;
+        other.reset();
+    }
+}
+
+// The start-up's folder rescan and factory index run at once: a copy found before the factory
+// record is stored (a new database, or one an earlier build let the copy take the factory
+// preset's uuid in) and one found after it end alike.
+TEST(FactoryLibrary, AUsersCopyOfAFactoryPresetIsListedWhicheverStartUpJobRunsFirst)
+{
+    InstalledLibrary library;
+    ASSERT_TRUE(library.installed);
+    ASSERT_TRUE(library.waitForIndex());
+    FactoryPresetCopy copy(library);
+    ASSERT_FALSE(copy.uuid.empty());
+    auto* processor = library.processor.get();
+    const auto rescan = [processor]
+    { processor->getPresetManager()->getPresetFolderActions().rescanUserPresetFolders(false); };
+    const auto index = [processor] { QXVFactoryLibrary::indexFactoryLibrary(processor); };
+    struct Order
+    {
+        const char* name;
+        bool copyHoldsTheUuid; // the copy's record took the factory preset's uuid (an earlier build's doing)
+        bool rescanFirst;
+    };
+    for (const auto& order :
+         {Order{"rescan, then index", false, true}, Order{"index, then rescan", false, false},
+          Order{"the copy took the uuid; rescan, then index", true, true},
+          Order{"the copy took the uuid; index, then rescan", true, false}})
+    {
+        SCOPED_TRACE(order.name);
+        ASSERT_TRUE(copy.make());
+        // The factory record not stored yet (a new database), or held by the copy.
+        ASSERT_TRUE(library.records().removeRecord<QXVDBPreset>(copy.uuid).has_value());
+        if (order.copyHoldsTheUuid)
+        {
+            QXVDBPreset displaced;
+            displaced.uuid = copy.uuid;
+            displaced.pack_id = QXVDefaultContent::USER_PACK_UUID;
+            displaced.name = displaced.display_name = "My Horizon";
+            displaced.factory = false;
+            displaced.downloaded = true;
+            displaced.path = copy.copy.getFullPathName().toStdString();
+            ASSERT_TRUE(library.records().upsertRecord(displaced).has_value());
+        }
+        if (order.rescanFirst)
+            rescan(), index();
+        else
+            index(), rescan();
+        copy.expectListed(order.name);
+        // And so it stays.
+        rescan();
+        index();
+        copy.expectListed(juce::String(order.name) + ", then both again");
+
+        ASSERT_TRUE(copy.copy.deleteFile());
+        rescan();
+        index();
+        copy.expectListed(juce::String(order.name) + ", the copy deleted");
+    }
 }
 
 //==============================================================================
@@ -961,9 +1260,7 @@ TEST(FactoryInstall, AnUpdateCarriesChangedPresetsAndSamplesIntoAnIndexedLibrary
     library.host.reset();
     library.processor.reset();
 
-    // The user's own preset, saved from the earlier one: a save gives it a uuid of its own (a
-    // copy under the factory preset's uuid would stand for it in the library, by whichever of
-    // the start-up's index and folder rescan stores it last).
+    // The user's own preset, saved from the earlier one: a save gives it a uuid of its own.
     const auto userPreset = library.folders.productFolder().getChildFile("Presets/User/My Bass.xml");
     ASSERT_TRUE(userPreset.getParentDirectory().createDirectory());
     const auto earlierText = earlier.getChildFile(presetFile).loadFileAsString();
@@ -991,6 +1288,154 @@ TEST(FactoryInstall, AnUpdateCarriesChangedPresetsAndSamplesIntoAnIndexedLibrary
         0.0f);
     EXPECT_EQ(userPreset.loadFileAsString(), userText);
     EXPECT_EQ(userPreset.getLastModificationTime(), userTime);
+}
+
+// The tags of a factory preset as the library stores them are the tags its file holds and a
+// save writes (upper case), so a save of a factory preset's tags, as the save sheet passes the
+// record's tags, logs no "invalid casing" WARN. A library an earlier build installed and indexed
+// with the vocabulary's casing ("Instrument") is brought in line in place by the start after the
+// install: the same tag rows under the same uuids, no second row of a name, and the user's preset
+// tagged from them as it was.
+TEST(FactoryInstall, AFactoryPresetsTagsAreStoredAsItsFileHoldsThemSoASaveCorrectsNothing)
+{
+    InstalledLibrary library{InstalledLibrary::Empty{}};
+    const auto document = libraryRecords();
+    ASSERT_TRUE(document.is_object());
+
+    // The earlier library: this one with every tag named as the vocabulary names it.
+    std::map<std::string, std::string> vocabulary;
+    for (const auto& tag : nlohmann::json::parse(QXVDatabaseAdminTexts::FACTORY_TAGS_JSON))
+        vocabulary[tag["id"].get<std::string>()] = tag["name"].get<std::string>();
+    auto earlierDocument = document;
+    for (const char* member : {"presets", "wavetables", "samples"})
+        for (auto& object : earlierDocument[member])
+            for (auto& tag : object["tags"])
+                tag["name"] = vocabulary[tag["id"].get<std::string>()];
+    const auto earlier = library.folders.root().getChildFile("earlier/Factory");
+    ASSERT_TRUE(generatedLibrary().copyDirectoryTo(earlier));
+    ASSERT_TRUE(
+        earlier.getChildFile(QXVFactoryLibrary::recordFileName).replaceWithText(earlierDocument.dump(1)));
+
+    std::string horizon;
+    for (const auto& object : document["presets"])
+        if (object["name"] == "Glass Horizon")
+            horizon = object["id"].get<std::string>();
+    ASSERT_FALSE(horizon.empty());
+    const auto recordTags = [&library](const std::string& uuid)
+    {
+        const auto read = library.processor->getDatabaseManager()->getTags()->getPresetRecordTags(uuid);
+        std::vector<QXVDBTag> tags = read.has_value() ? read->tags : std::vector<QXVDBTag>();
+        std::sort(tags.begin(), tags.end(), [](const auto& a, const auto& b) { return a.uuid < b.uuid; });
+        return tags;
+    };
+    const auto names = [](const std::vector<QXVDBTag>& tags)
+    {
+        juce::StringArray list;
+        for (const auto& tag : tags)
+            list.add(juce::String::fromUTF8(tag.name.c_str()));
+        return list;
+    };
+    const auto uuids = [](const std::vector<QXVDBTag>& tags)
+    {
+        std::vector<std::string> list;
+        for (const auto& tag : tags)
+            list.push_back(tag.uuid);
+        return list;
+    };
+    // Saves the loaded sound with the tags into "User" and waits for its record.
+    const auto save = [&library](const juce::String& name, const juce::StringArray& tags)
+    {
+        const auto file = library.folders.productFolder().getChildFile("Presets/User/" + name + ".xml");
+        library.processor->getPresetManager()->getPresetActions().saveTessalyPreset(name, tags, false, true,
+                                                                                    {});
+        std::string uuid;
+        EXPECT_TRUE(dispatchUntil(
+            [&]
+            {
+                const auto found =
+                    library.records().getPresetsAtPath(file.getFullPathName().toStdString(), false);
+                if (found.has_value() && found->size() == 1)
+                    uuid = found->front().uuid;
+                return !uuid.empty() && library.processor->getThreadPoolManager()->getNumJobs() == 0;
+            },
+            10000))
+            << name;
+        return uuid;
+    };
+    const auto warnings = [] { return logTextsAt("WARN", "Got tag with invalid casing").size(); };
+
+    ASSERT_EQ(runInstall(earlier), 0);
+    library.start(true);
+    ASSERT_TRUE(library.waitForIndex());
+    const auto earlierTags = recordTags(horizon);
+    ASSERT_FALSE(earlierTags.empty());
+    // The user's own preset, saved from it with its tags: each one corrected then.
+    ASSERT_TRUE(loadPreset(library, horizon));
+    const auto mine = save("Mine", names(earlierTags));
+    const auto warnedBefore = warnings();
+    EXPECT_EQ(warnedBefore, earlierTags.size());
+    const auto tagRows = library.records().getAccess()->getCount<QXVDBTag>();
+    ASSERT_TRUE(tagRows.has_value());
+    library.host.reset();
+    library.processor.reset();
+
+    ASSERT_EQ(runInstall(), 0);
+    library.start(true);
+    ASSERT_TRUE(library.waitForIndex());
+
+    // Every tag of the library under its uuid, named as the library names it, and no other row
+    // of that name in any case.
+    const auto allTags = library.records().getAccess()->getAll<QXVDBTag>(""_sql);
+    ASSERT_TRUE(allTags.has_value());
+    EXPECT_EQ(static_cast<int>(allTags->size()), *tagRows);
+    for (const char* member : {"presets", "wavetables", "samples"})
+        for (const auto& object : document[member])
+            for (const auto& tag : object["tags"])
+            {
+                const auto name = juce::String(tag["name"].get<std::string>());
+                EXPECT_EQ(std::count_if(allTags->begin(), allTags->end(),
+                                        [&](const QXVDBTag& row)
+                                        { return juce::String(row.name).equalsIgnoreCase(name); }),
+                          1)
+                    << name;
+                EXPECT_EQ(std::count_if(allTags->begin(), allTags->end(),
+                                        [&](const QXVDBTag& row)
+                                        { return row.uuid == tag["id"] && juce::String(row.name) == name; }),
+                          1)
+                    << name;
+            }
+    // Each factory preset's record carries the tags its file holds, as the file holds them.
+    for (const auto& object : document["presets"])
+    {
+        const auto uuid = object["id"].get<std::string>();
+        auto fromFile = readPresetFileTags(library.processor->getBackendContentManager()->getPresetAssetFile(
+            juce::String(uuid), QXVContentAssetType::content));
+        auto stored = names(recordTags(uuid));
+        fromFile.sort(false);
+        stored.sort(false);
+        EXPECT_EQ(stored.joinIntoString(";"), fromFile.joinIntoString(";"))
+            << object["name"].get<std::string>();
+    }
+
+    // The save sheet's road: the loaded factory preset's record tags, saved as they are.
+    ASSERT_TRUE(loadPreset(library, horizon));
+    const auto tags = recordTags(horizon);
+    EXPECT_EQ(uuids(tags), uuids(earlierTags));
+    const auto again = save("Horizon Again", names(tags));
+    EXPECT_EQ(warnings(), warnedBefore) << "a WARN for a factory preset's tag";
+    EXPECT_EQ(uuids(recordTags(again)), uuids(tags));
+    auto written =
+        readPresetFileTags(library.folders.productFolder().getChildFile("Presets/User/Horizon Again.xml"));
+    auto expected = names(tags);
+    written.sort(false);
+    expected.sort(false);
+    EXPECT_EQ(written.joinIntoString(";"), expected.joinIntoString(";"));
+    // The user's preset tagged from the earlier rows keeps its tags.
+    EXPECT_EQ(uuids(recordTags(mine)), uuids(earlierTags));
+    // And the next index finds everything in line.
+    const auto index = QXVFactoryLibrary::indexFactoryLibrary(library.processor.get());
+    EXPECT_EQ(index.stored, 0);
+    EXPECT_EQ(index.unchanged, 64);
 }
 
 //==============================================================================

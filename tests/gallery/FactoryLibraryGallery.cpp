@@ -1,8 +1,13 @@
+#include "FloatingPanelsSheets.h"
 #include "GalleryRender.h"
 #include "PresetPopupSheets.h"
 #include "constants/QXVMessageNames.h"
 #include "managers/backend/QXVBackendContentManager.h"
+#include "managers/database_manager/QXVDatabaseManager.h"
+#include "managers/database_manager/services/QXVDatabaseRecords.h"
 #include "managers/jobs/QXVThreadPoolManager.h"
+#include "managers/presets/QXVPresetActions.h"
+#include "managers/presets/QXVPresetManager.h"
 #include "managers/requests/QXVPingTestRequest.h"
 #include "managers/requests/QXVRequestManager.h"
 #include "managers/session/QXVSessionInfo.h"
@@ -12,8 +17,9 @@
 #include <unistd.h>
 
 // The factory library the build generated, installed and indexed as on a
-// fresh machine: its packs in the open preset popup, and the Explore page's
-// preset and sample packs and samples at the window's default size.
+// fresh machine: its packs in the open preset popup, the Explore page's
+// preset and sample packs and samples at the window's default size, and the
+// save sheet over a loaded factory preset (its tags chosen).
 namespace
 {
 // A copy of a folder tree made of hard links.
@@ -100,4 +106,16 @@ TEST(Gallery, FactoryLibrary)
     renderSheet(*ExploreSheet::make<QXVDBPreset>(processor, true), "factory library explore preset packs");
     renderSheet(*ExploreSheet::make<QXVDBSample>(processor, true), "factory library explore sample packs");
     renderSheet(*ExploreSheet::make<QXVDBSample>(processor, false), "factory library explore samples");
+
+    auto& records = *processor->getDatabaseManager()->getRecords();
+    const auto found = records.getAccess()->getAll<QXVDBPreset>("WHERE {T}.name = ? AND {T}.factory = 1"_sql,
+                                                                {std::string("Glass Horizon")});
+    ASSERT_TRUE(found.has_value() && found->size() == 1);
+    QXVDBPresetPack pack;
+    ASSERT_TRUE(records.getRecord(found->front().pack_id, pack));
+    processor->getPresetManager()->getPresetActions().loadDatabasePresetFile(found->front(), pack);
+    tessaly::test::runMessageLoopFor(50);
+    tessaly::gallery::FloatingPanelsSheet save(processor,
+                                               tessaly::gallery::FloatingPanelsSheet::Panel::presetSaveView);
+    renderSheet(save, "factory library save sheet");
 }

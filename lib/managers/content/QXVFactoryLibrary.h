@@ -11,9 +11,9 @@ class QXVProcessorInterface;
 // answer gives it (the item with its pack, the pack's author and its tags).
 // Indexing reads that file and stores the records of every item whose
 // record is missing or whose stored content tag or downloaded flag differs
-// (a changed or newly installed file), or whose stored names, key, pack or
-// pack author differ (a library that describes the item anew); others are
-// left as they are.
+// (a changed or newly installed file), or whose stored names, key, pack,
+// pack author or tags differ (a library that describes the item anew);
+// others are left as they are.
 namespace QXVFactoryLibrary
 {
 inline constexpr char recordFileName[] = "factory_library.json";
@@ -26,11 +26,15 @@ struct IndexResult
     int stored = 0;     // records written
     int unchanged = 0;  // records already in line with the file
     int refused = 0;    // objects the detail road refused (each logged)
+    int unstored = 0;   // objects read whose records the database did not take
 };
 
 // Reads the record file of the processor's factory folder and stores what
-// changed (see above); one INFO line with the counts. A missing file gives
-// found false and nothing else; an unreadable or malformed one one WARN.
+// changed (see above); one INFO line with the counts, or, when the database
+// took not every record (a library file that is no database, a damaged or
+// full one), one WARN line with them that says why nothing more was stored.
+// A missing file gives found false and nothing else; an unreadable or
+// malformed one one WARN.
 // Pool threads or the message thread, never the audio thread.
 IndexResult indexFactoryLibrary(QXVProcessorInterface* processor);
 

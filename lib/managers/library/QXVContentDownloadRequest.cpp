@@ -439,13 +439,19 @@ std::optional<QXVDetailWork<T>> readDetail(QXVProcessorInterface* processor, con
 }
 
 // Writes the answer's rows; the database alone (the caller may hold a transaction).
+// Whether the record's own row was written.
 template <typename T>
-void storeDetail(QXVProcessorInterface* processor, QXVDatabaseRecords& records, const QXVDetailWork<T>& work)
+bool storeDetail(QXVProcessorInterface* processor, QXVDatabaseRecords& records, const QXVDetailWork<T>& work)
 {
     const auto& entry = work.entry;
     const auto& record = entry.record;
+    // A user's copy of this preset recorded under its uuid keeps a record of its own.
+    if constexpr (QXVDetailKeys<T>::preset)
+        if (auto* database = processor->getDatabaseManager())
+            if (auto* userContent = database->getUserContent())
+                juce::ignoreUnused(userContent->moveUserCopyAside(record));
     juce::ignoreUnused(records.removeRecordTaggings(record));
-    juce::ignoreUnused(records.upsertRecord(record));
+    const bool written = records.upsertRecord(record).has_value();
     // A file whose redownload failed in this session keeps its tag empty.
     auto* manager = processor->getBackendContentManager();
     if (manager != nullptr)
@@ -471,13 +477,15 @@ void storeDetail(QXVProcessorInterface* processor, QXVDatabaseRecords& records, 
     juce::ignoreUnused(records.upsertRecords(work.taggings));
     if constexpr (QXVDetailKeys<T>::preset)
         juce::ignoreUnused(records.upsertRecords(entry.presetContent));
+    return written;
 }
 
 // Runs `store` in one immediate transaction (inside the caller's when one is
 // open), so that another connection sees all of its rows or none of them:
 // never a record whose taggings were just removed and not yet written again.
-// When no transaction can be had, each row is written alone.
-template <typename Store> void storeTogether(QXVDatabaseRecords& records, Store&& store)
+// When no transaction can be had, each row is written alone. Whether the
+// transaction committed, else what `store` alone answered.
+template <typename Store> bool storeTogether(QXVDatabaseRecords& records, Store&& store)
 {
     auto* access = records.getAccess();
     const auto inTransaction = [&]
@@ -486,12 +494,14 @@ template <typename Store> void storeTogether(QXVDatabaseRecords& records, Store&
         if (storage.isInTransaction())
             return store();
         QXVDbTransaction transaction(storage, QXVTransactionMode::immediate);
-        store();
+        const bool written = store();
         transaction.commit();
+        return written;
     };
-    const bool stored = access != nullptr && access->safeOperation(inTransaction).has_value();
-    if (!stored)
-        store();
+    const auto stored = access != nullptr ? access->safeOperation(inTransaction) : std::nullopt;
+    if (stored.has_value())
+        return *stored;
+    return store();
 }
 
 // After the rows are written, with no database lock held: the favourite mark
@@ -552,9 +562,13 @@ std::optional<QXVDBContentEntry<T>> processContentDetailJson(QXVProcessorInterfa
         return std::nullopt;
     auto* database = processor->getDatabaseManager();
     auto* records = database != nullptr ? database->getRecords() : nullptr;
+    if (options.stored != nullptr)
+        *options.stored = false;
     if (records == nullptr)
         return std::move(work->entry);
-    storeTogether(*records, [&] { storeDetail(processor, *records, *work); });
+    const bool stored = storeTogether(*records, [&] { return storeDetail(processor, *records, *work); });
+    if (options.stored != nullptr)
+        *options.stored = stored;
     finishDetail(processor, *database, *work, options);
     return std::move(work->entry);
 }
@@ -598,8 +612,10 @@ std::vector<QXVDBContentEntry<T>> processContentCollectionJson(QXVProcessorInter
             storeTogether(*records,
                           [&]
                           {
+                              bool all = true;
                               for (const auto& work : works)
-                                  storeDetail(processor, *records, work);
+                                  all = storeDetail(processor, *records, work) && all;
+                              return all;
                           });
         for (const auto& work : works)
             finishDetail(processor, *database, work, {});

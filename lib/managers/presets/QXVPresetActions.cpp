@@ -147,7 +147,8 @@ juce::ValueTree QXVPresetActions::readPresetFile(const juce::File& file, const j
     return tree;
 }
 
-void QXVPresetActions::loadDiskBasedPresetFile(const juce::File& file, const juce::String& pack)
+void QXVPresetActions::loadDiskBasedPresetFile(const juce::File& file, const juce::String& pack,
+                                               const juce::String& recordUuid)
 {
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     const auto path = file.getFullPathName();
@@ -157,7 +158,8 @@ void QXVPresetActions::loadDiskBasedPresetFile(const juce::File& file, const juc
         return;
     const auto name = file.getFileNameWithoutExtension();
     processorInterface->log() << QXVLogLevel::INFO << "Loading disk preset: " << name << " pack=" << pack;
-    const auto uid = tree.getChildWithName(metaKey).getProperty(uuidKey).toString();
+    const auto uid =
+        recordUuid.isNotEmpty() ? recordUuid : tree.getChildWithName(metaKey).getProperty(uuidKey).toString();
     applyPresetState(tree, false, path, name, uid, pack);
 }
 

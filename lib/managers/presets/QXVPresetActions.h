@@ -22,8 +22,11 @@ public:
     explicit QXVPresetActions(QXVProcessorInterface* processorInterface);
     ~QXVPresetActions() override;
 
-    // Reads, checks and applies a preset file; the pack name is recorded with it.
-    void loadDiskBasedPresetFile(const juce::File& file, const juce::String& pack);
+    // Reads, checks and applies a preset file; the pack name is recorded with it,
+    // and the uuid of the record it was chosen by (a user's copy of another preset
+    // is recorded under a uuid of its own), else the file's own.
+    void loadDiskBasedPresetFile(const juce::File& file, const juce::String& pack,
+                                 const juce::String& recordUuid = {});
     // The same for the file of a database record.
     void loadDatabasePresetFile(const QXVDBPreset& record, const QXVDBPresetPack& pack);
 

@@ -101,8 +101,14 @@ void QXVPresetFolderActions::rescanUserPresetFolders(bool retag)
             if (stopRequested())
                 return;
             const auto path = juce::String::fromUTF8(preset.path.c_str());
-            const bool stays = isPlainAbsolutePath(path) && juce::File(path).exists() &&
-                               run.meta(path).uuid.toStdString() == preset.uuid;
+            // (A copy of another preset is recorded under the uuid its path and its file's uuid give.)
+            const auto holds = [&run, &path](const std::string& uuid)
+            {
+                const auto& fileUuid = run.meta(path).uuid;
+                return fileUuid.toStdString() == uuid ||
+                       (fileUuid.isNotEmpty() && userPresetCopyUuid(path, fileUuid) == uuid);
+            };
+            const bool stays = isPlainAbsolutePath(path) && juce::File(path).exists() && holds(preset.uuid);
             if (!stays)
                 records->removeRecord<QXVDBPreset>(preset.uuid);
         }
@@ -185,15 +191,27 @@ void QXVPresetFolderActions::syncPackFolder(RescanRun& run, const juce::File& fo
         const auto& meta = run.meta(path);
         if (stopRequested())
             return;
-        QXVDBPreset record;
+        // Known: the file's record (under its uuid, or as a copy of another preset under
+        // the uuid of its own) names this file in this pack.
+        const auto fullPath = juce::File(path).getFullPathName().toStdString();
+        QXVDBPreset record, copyRecord;
         const bool known = meta.uuid.isNotEmpty() && records->getRecord(meta.uuid.toStdString(), record);
-        if (known && record.pack_id == pack.uuid)
+        const auto knownHere = [&](const QXVDBPreset& found)
+        { return found.pack_id == pack.uuid && found.path == fullPath; };
+        const QXVDBPreset* here = known && knownHere(record) ? &record : nullptr;
+        if (here == nullptr && meta.uuid.isNotEmpty() &&
+            records->getRecord(userPresetCopyUuid(juce::String::fromUTF8(fullPath.c_str()), meta.uuid),
+                               copyRecord) &&
+            knownHere(copyRecord))
+            here = &copyRecord;
+        if (here != nullptr)
         {
             if (retag)
-                retagPreset(meta.uuid, meta.tags);
+                retagPreset(juce::String::fromUTF8(here->uuid.c_str()), meta.tags);
             continue;
         }
-        if (!known)
+        // Another preset's record (a factory preset's, another file's) is not this file's.
+        if (!known || record.factory || record.path != fullPath)
             record = QXVDBPreset();
         if (stopRequested())
             return;

@@ -65,6 +65,9 @@ struct QXVDetailOptions
     // false: no download of a missing preview (a preview download asking for
     // its own address).
     bool queueMissingPreview = true;
+    // When set: whether the record's rows were written (a library that cannot
+    // be read or written stores nothing, though the object was read).
+    bool* stored = nullptr;
 };
 
 template <typename T>

@@ -7,6 +7,7 @@
 #include "managers/presets/QXVPresetFolderActions.h"
 #include "support/MessageLoop.h"
 
+#include <algorithm>
 #include <atomic>
 #include <unistd.h>
 
@@ -142,13 +143,14 @@ TEST_F(PresetFolderRescanTest, ChangesOnDiskAreFollowedByTheNextRun)
          { t.presets().getChildFile("Bass Pack/a.xml").moveFileTo(t.presets().getChildFile("User/a.xml")); },
          {"U-a USER", "U-b BASS PACK", "U-default USER"},
          {"BASS PACK|Bass Pack||", "USER|User||"}},
+        // The copy is a preset of its own; the one it was copied from keeps its record.
         {"copied into an earlier pack",
          [](PresetFolderRescanTest& t)
          {
              t.presets().getChildFile("Alpha").createDirectory();
              t.presets().getChildFile("Bass Pack/a.xml").copyFileTo(t.presets().getChildFile("Alpha/a.xml"));
          },
-         {"U-a BASS PACK", "U-b BASS PACK", "U-default USER"},
+         {"U-a BASS PACK", "U-b BASS PACK", "U-default USER", "copy of U-a at Alpha/a.xml ALPHA"},
          {"ALPHA|Alpha||", "BASS PACK|Bass Pack||", "USER|User||"}},
         {"only a tagline",
          [](PresetFolderRescanTest& t)
@@ -211,7 +213,25 @@ TEST_F(PresetFolderRescanTest, ChangesOnDiskAreFollowedByTheNextRun)
         storage().replace(QXVDBFavorite{"U-a", "preset", false});
         c.change(*this);
         rescan();
-        EXPECT_EQ(presetRows(), c.presets);
+        // "copy of <uuid> at <file> <pack>": the record a copy made outside the plug-in gets.
+        std::vector<std::string> expected;
+        for (const auto& row : c.presets)
+        {
+            const juce::String text(row);
+            if (!text.startsWith("copy of "))
+            {
+                expected.push_back(row);
+                continue;
+            }
+            const auto uuid =
+                text.fromFirstOccurrenceOf("copy of ", false, false).upToFirstOccurrenceOf(" ", false, false);
+            const auto file =
+                text.fromFirstOccurrenceOf(" at ", false, false).upToFirstOccurrenceOf(" ", false, false);
+            expected.push_back(userPresetCopyUuid(presets().getChildFile(file).getFullPathName(), uuid) +
+                               " " + text.fromLastOccurrenceOf(" ", false, false).toStdString());
+        }
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(presetRows(), expected);
         EXPECT_EQ(packRows(), c.packs);
         EXPECT_EQ(completions(), 2);
         // Removed presets keep their taggings and favourites.
@@ -364,6 +384,181 @@ TEST_F(PresetFolderRescanTest, AddingAUserPresetWritesItsRecordAndTaggingsOnce)
     EXPECT_EQ(added[0].value1.toString(), "U-c");
     EXPECT_EQ(static_cast<int>(added[0].value2), 2);
     EXPECT_TRUE(added[0].value3.isVoid() && added[0].value4.isVoid());
+}
+
+// A preset file copied outside the plug-in (a file manager's copy of a factory preset's file, or
+// of a user preset's) holds the uuid of the preset it was copied from: it is recorded as a preset
+// of its own beside that one, under a uuid kept in the database, without its file being touched;
+// once per file (the next run knows it), and its deletion removes only its own record.
+TEST_F(PresetFolderRescanTest, ACopyOfAnotherPresetsFileIsRecordedBesideIt)
+{
+    struct Case
+    {
+        const char* name;
+        const char* copy;   // below the presets folder
+        const char* source; // the file copied, below the presets folder; none: a factory preset's
+        const char* holder; // the uuid the copy holds
+    };
+    const Case cases[] = {
+        {"a factory preset's file", "User/My Horizon.xml", nullptr, "F-horizon"},
+        {"a preset of another pack", "User/a copy.xml", "Bass Pack/a.xml", "U-a"},
+        {"a preset of the same pack", "Bass Pack/sub/a again.xml", "Bass Pack/a.xml", "U-a"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        folders.setProductFolder(folders.root().getChildFile(juce::String("copy ") + c.name));
+        SetUp();
+        QXVDBPreset factory = makePreset("F-horizon", "FACTORY PACK");
+        factory.name = "Glass Horizon";
+        factory.factory = true;
+        storage().replace(factory);
+        storage().replace(QXVDBTagging{tagUuid("Pad"), "F-horizon", "preset"});
+        storage().replace(QXVDBFavorite{"F-horizon", "preset", false});
+        rescan();
+        QXVDBPreset before;
+        ASSERT_TRUE(manager->getRecords()->getRecord(c.holder, before));
+
+        const auto copy = presets().getChildFile(c.copy);
+        if (c.source != nullptr)
+            ASSERT_TRUE(presets().getChildFile(c.source).copyFileTo(copy));
+        else
+            writePresetFile(copy, "F-horizon", "Pad;Bass");
+        const auto bytes = copy.loadFileAsString();
+        const auto time = copy.getLastModificationTime();
+        const auto own = userPresetCopyUuid(copy.getFullPathName(), c.holder);
+        const auto packOfCopy = juce::String(c.copy).upToFirstOccurrenceOf("/", false, false).toUpperCase();
+
+        const auto expectBoth = [&](const char* when)
+        {
+            SCOPED_TRACE(when);
+            QXVDBPreset holder, mine;
+            ASSERT_TRUE(manager->getRecords()->getRecord(c.holder, holder));
+            EXPECT_EQ(holder.path, before.path);
+            EXPECT_EQ(holder.pack_id, before.pack_id);
+            EXPECT_EQ(holder.factory, before.factory);
+            EXPECT_EQ(holder.name, before.name);
+            ASSERT_TRUE(manager->getRecords()->getRecord(own, mine));
+            EXPECT_EQ(juce::String(mine.path), copy.getFullPathName());
+            EXPECT_EQ(juce::String(mine.pack_id), packOfCopy);
+            EXPECT_EQ(juce::String(mine.name), copy.getFileNameWithoutExtension());
+            EXPECT_FALSE(mine.factory);
+            EXPECT_EQ(
+                storage().count<QXVDBPreset>("WHERE path = ?"_sql, {copy.getFullPathName().toStdString()}),
+                1);
+            EXPECT_EQ(copy.loadFileAsString(), bytes);
+            EXPECT_EQ(copy.getLastModificationTime(), time);
+        };
+        rescan();
+        expectBoth("first run");
+        if (c.source == nullptr)
+        {
+            EXPECT_EQ(taggingsOf("F-horizon"), std::vector<std::string>{tagUuid("Pad")});
+            auto tags = std::vector<std::string>{tagUuid("Pad"), tagUuid("Bass")};
+            std::sort(tags.begin(), tags.end());
+            EXPECT_EQ(taggingsOf(own), tags);
+            EXPECT_EQ(storage().count<QXVDBFavorite>("WHERE taggable_uuid = ?"_sql, {"F-horizon"}), 1);
+        }
+        const auto said = logTextsAt("INFO", copy.getFullPathName());
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_TRUE(said[0].contains(juce::String(c.holder)) && said[0].contains(juce::String(own)) &&
+                    said[0].contains("left as it is"))
+            << said[0];
+
+        {
+            // The next runs know it: nothing is written for it, nothing said.
+            const StatementTrace trace;
+            rescan();
+            rescan(true);
+            expectBoth("later runs");
+            EXPECT_TRUE(trace.matching("REPLACE INTO \"preset\"").empty());
+            EXPECT_EQ(logTextsAt("INFO", copy.getFullPathName()).size(), 1u);
+        }
+
+        // Gone: only its own record goes.
+        ASSERT_TRUE(copy.deleteFile());
+        rescan();
+        QXVDBPreset holder, mine;
+        ASSERT_TRUE(manager->getRecords()->getRecord(c.holder, holder));
+        EXPECT_EQ(holder.path, before.path);
+        EXPECT_EQ(holder.pack_id, before.pack_id);
+        EXPECT_FALSE(manager->getRecords()->getRecord(own, mine));
+        EXPECT_EQ(storage().count<QXVDBPreset>("WHERE path = ?"_sql, {copy.getFullPathName().toStdString()}),
+                  0);
+        bus.received.clear();
+    }
+}
+
+// A record whose file is gone, or holds another uuid by now, is no preset the file copies: a file
+// found holding its uuid (a located preset, a file put back) takes the record over.
+TEST_F(PresetFolderRescanTest, AFileTakesOverTheUuidOfAStaleRecord)
+{
+    rescan();
+    const auto moved = presets().getChildFile("User/found.xml");
+    writePresetFile(moved, "U-gone");
+    for (const auto& [what, path] : std::vector<std::pair<const char*, juce::File>>{
+             {"a missing file", presets().getChildFile("Bass Pack/gone.xml")},
+             {"a file holding another uuid", presets().getChildFile("Bass Pack/a.xml")}})
+    {
+        SCOPED_TRACE(what);
+        QXVDBPreset stale = makePreset("U-gone", "BASS PACK");
+        stale.factory = false;
+        stale.path = path.getFullPathName().toStdString();
+        storage().replace(stale);
+        QXVDBPreset record;
+        ASSERT_TRUE(manager->getUserContent()->addUserPresetToDatabase(moved, record, "USER", {}));
+        EXPECT_EQ(record.uuid, "U-gone");
+        EXPECT_EQ(juce::String(storage().get<QXVDBPreset>("U-gone")->path), moved.getFullPathName());
+        EXPECT_TRUE(logTextsAt("INFO", moved.getFullPathName()).empty());
+    }
+}
+
+// The factory record stored after a copy of it took its uuid (the start-up's folder rescan ran
+// before the factory index): the copy moves with its taggings to a uuid of its own, the one the
+// next rescan finds it under, so that it is neither lost nor recorded again.
+TEST_F(PresetFolderRescanTest, AFactoryRecordStoredOverACopyMovesTheCopyAside)
+{
+    const auto copy = presets().getChildFile("User/My Horizon.xml");
+    writePresetFile(copy, "F-horizon", "Pad");
+    rescan();
+    ASSERT_EQ(juce::String(storage().get<QXVDBPreset>("F-horizon")->path), copy.getFullPathName());
+    storage().replace(QXVDBFavorite{"F-horizon", "preset", false});
+
+    QXVDBPreset factory = makePreset("F-horizon", "FACTORY PACK");
+    factory.name = "Glass Horizon";
+    auto* userContent = manager->getUserContent();
+    ASSERT_TRUE(userContent->moveUserCopyAside(factory));
+    storage().replace(factory);
+    const auto own = userPresetCopyUuid(copy.getFullPathName(), "F-horizon");
+    const auto mine = storage().get<QXVDBPreset>(own);
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(juce::String(mine->path), copy.getFullPathName());
+    EXPECT_EQ(mine->pack_id, "USER");
+    EXPECT_EQ(mine->name, "My Horizon");
+    EXPECT_EQ(taggingsOf(own), std::vector<std::string>{tagUuid("Pad")});
+    EXPECT_TRUE(taggingsOf("F-horizon").empty());
+    EXPECT_EQ(storage().count<QXVDBFavorite>("WHERE taggable_uuid = ?"_sql, {"F-horizon"}), 1);
+    const auto said = logTextsAt("INFO", copy.getFullPathName());
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_TRUE(said[0].contains("Glass Horizon") && said[0].contains(juce::String(own))) << said[0];
+
+    // Nothing more to move: the factory record itself, a record that names no file.
+    EXPECT_FALSE(userContent->moveUserCopyAside(factory));
+    QXVDBPreset pathless = makePreset("U-pathless", "USER");
+    pathless.factory = false;
+    pathless.path = "content_folder";
+    storage().replace(pathless);
+    EXPECT_FALSE(userContent->moveUserCopyAside(pathless));
+
+    {
+        const StatementTrace trace;
+        rescan();
+        EXPECT_TRUE(trace.matching("REPLACE INTO \"preset\"").empty());
+    }
+    EXPECT_TRUE(storage().get<QXVDBPreset>("F-horizon")->factory);
+    EXPECT_NE(storage().get<QXVDBPreset>(own), nullptr);
+    EXPECT_EQ(logTextsAt("INFO", copy.getFullPathName()).size(), 1u);
 }
 
 TEST(PresetFileTags, AreSplitUpperCasedAndLoseFavorites)

@@ -70,6 +70,22 @@ T filledUserRecord(const T& record, std::string uuid, const juce::File& file, co
     return filled;
 }
 
+// What the record held under a preset file's uuid stands for when it is not
+// that file's own: a factory preset, or another preset file that still holds
+// the uuid (a record whose file is gone, or holds another uuid by now, is
+// stale: the file takes it over). Empty when the file may take the uuid.
+juce::String otherHolderOf(const QXVDBPreset& held, const std::string& path, const juce::String& uuid)
+{
+    if (held.factory)
+        return "the factory preset \"" + juce::String::fromUTF8(held.name.c_str()) + "\"";
+    if (held.path == path)
+        return {};
+    const auto other = QXVContentFiles::userFileAt(held.path);
+    if (other.existsAsFile() && readPresetFileUuid(other) == uuid)
+        return "the preset file " + other.getFullPathName();
+    return {};
+}
+
 // Peak of |min| and |max| of one segment's running extremes.
 float peakOf(float low, float high)
 {
@@ -86,6 +102,11 @@ std::string uuidFromFileHash(const juce::File& file)
 {
     markThreadStep("file hash", file);
     return dashedUuid(juce::MD5(file));
+}
+
+std::string userPresetCopyUuid(const juce::String& path, const juce::String& fileUuid)
+{
+    return uuidFromMD5("user preset copy\n" + path + "\n" + fileUuid);
 }
 
 void computeThumbnailLevels(QXVDBSample& record, const juce::File& file)
@@ -347,7 +368,7 @@ bool QXVDatabaseUserContent::addUserPresetToDatabase(const juce::File& file, con
 
     auto filled = filledUserRecord(record, uuid.toStdString(), file, packUuid);
 
-    const auto taggings = makePresetTaggings(filled.uuid, tagNames).value_or(std::vector<QXVDBTagging>());
+    auto taggings = makePresetTaggings(filled.uuid, tagNames).value_or(std::vector<QXVDBTagging>());
     if (access->refuseUnstorable(filled))
         return false;
     for (const auto& tagging : taggings)
@@ -355,6 +376,7 @@ bool QXVDatabaseUserContent::addUserPresetToDatabase(const juce::File& file, con
             return false;
 
     bool superseded = false;
+    juce::String copyOf;
     const auto written = access->safeOperation(
         [&]
         {
@@ -365,6 +387,15 @@ bool QXVDatabaseUserContent::addUserPresetToDatabase(const juce::File& file, con
             superseded = onlyWhileFileHoldsUuid && readPresetFileUuid(file) != uuid;
             if (superseded)
                 return;
+            // A copy of another preset (a file manager's copy of a factory preset or of
+            // another user preset) is recorded beside it, never in its place.
+            filled.uuid = uuid.toStdString();
+            const auto held = storage.get<QXVDBPreset>(filled.uuid);
+            copyOf = held != nullptr ? otherHolderOf(*held, filled.path, uuid) : juce::String();
+            if (copyOf.isNotEmpty())
+                filled.uuid = userPresetCopyUuid(file.getFullPathName(), uuid);
+            for (auto& tagging : taggings)
+                tagging.taggable_uuid = filled.uuid;
             // One record per file: any other record of this path goes in the same step,
             // so two processes saving one file leave one record, whichever writes last.
             std::vector<std::string> others;
@@ -385,8 +416,65 @@ bool QXVDatabaseUserContent::addUserPresetToDatabase(const juce::File& file, con
         return false;
     if (superseded)
         return true;
+    if (copyOf.isNotEmpty() && processor != nullptr)
+        processor->log() << QXVLogLevel::INFO << "Preset file " << file.getFullPathName()
+                         << " holds the uuid " << uuid << " of " << copyOf
+                         << ": recorded as a preset of its own, uuid="
+                         << juce::String::fromUTF8(filled.uuid.c_str()) << " (the file is left as it is)";
     record = std::move(filled);
     postContentAdded(processor, record.uuid, QXVContentKind<QXVDBPreset>::family);
+    return true;
+}
+
+bool QXVDatabaseUserContent::moveUserCopyAside(const QXVDBPreset& factoryRecord)
+{
+    const auto& uuid = factoryRecord.uuid;
+    QXVDBPreset moved;
+    const auto done = access->safeOperation(
+        [&]
+        {
+            moved = QXVDBPreset();
+            auto& storage = access->storage();
+            const auto held = storage.get<QXVDBPreset>(uuid);
+            if (held == nullptr || held->factory)
+                return false;
+            const auto file = QXVContentFiles::userFileAt(held->path);
+            if (file == juce::File())
+                return false;
+            moved = *held;
+            moved.uuid = userPresetCopyUuid(file.getFullPathName(), juce::String::fromUTF8(uuid.c_str()));
+            const auto move = [&]
+            {
+                auto taggings = storage.selectAll<QXVDBTagging>(
+                    "WHERE taggable_type = ? AND taggable_uuid = ?"_sql, {moved.taggable_type, uuid});
+                for (auto& tagging : taggings)
+                    tagging.taggable_uuid = moved.uuid;
+                storage.removeWhere<QXVDBTagging>(
+                    "WHERE taggable_type = ? AND taggable_uuid IN (?)"_sql,
+                    {moved.taggable_type, std::vector<std::string>{uuid, moved.uuid}});
+                storage.remove<QXVDBPreset>(uuid);
+                storage.replace(moved);
+                storage.replaceRange(taggings);
+            };
+            if (storage.isInTransaction())
+            {
+                move();
+                return true;
+            }
+            QXVDbTransaction transaction(storage, QXVTransactionMode::immediate);
+            move();
+            transaction.commit();
+            return true;
+        });
+    if (!done.value_or(false))
+        return false;
+    if (processor != nullptr)
+        processor->log() << QXVLogLevel::INFO << "Preset file " << juce::String::fromUTF8(moved.path.c_str())
+                         << " holds the uuid " << juce::String::fromUTF8(uuid.c_str())
+                         << " of the factory preset \"" << juce::String::fromUTF8(factoryRecord.name.c_str())
+                         << "\": recorded as a preset of its own, uuid="
+                         << juce::String::fromUTF8(moved.uuid.c_str()) << " (the file is left as it is)";
+    postContentAdded(processor, moved.uuid, QXVContentKind<QXVDBPreset>::family);
     return true;
 }
 

@@ -18,6 +18,14 @@ std::string uuidFromMD5(const juce::String& text);
 // form (16 zero bytes for a file that cannot be opened).
 std::string uuidFromFileHash(const juce::File& file);
 
+// The record uuid of a user preset file whose own uuid another record holds
+// (a factory preset's, or another preset file's: a copy made outside the
+// plug-in): uuidFromMD5 of a fixed prefix, the file's full path and the
+// file's uuid. The same on every start and on every host of one database; a
+// file whose uuid is edited, or that moves, gets another one. The file itself
+// is never rewritten for it.
+std::string userPresetCopyUuid(const juce::String& path, const juce::String& fileUuid);
+
 // A sample's thumbnail: 200 peak levels as 32-bit floats. Segment i covers
 // samples [i*L, (i+1)*L) with L = length / 200; its level is the larger of
 // |min| and |max| of channel 0, for a two-channel file the mean of that for
@@ -79,8 +87,12 @@ public:
     // the file name, path, pack) and its taggings to the preset tags whose
     // names are given (ignoring case, one per name), in one transaction that
     // also removes any other record of the same path with its taggings, and
-    // posts USER_CONTENT_ADDED. False, the record unchanged, for a missing
-    // file or one without a uuid (one WARN), or a failed write.
+    // posts USER_CONTENT_ADDED. When the uuid is held by a factory record, or
+    // by the record of another preset file that still holds it, the file is
+    // a copy: its record takes userPresetCopyUuid instead (decided inside the
+    // transaction, so whichever host or job writes first), and one INFO line
+    // says so. False, the record unchanged, for a missing file or one without
+    // a uuid (one WARN), or a failed write.
     bool addUserPresetToDatabase(const juce::File& file, QXVDBPreset& record, const juce::String& packUuid,
                                  const juce::StringArray& tagNames);
     // The same with the file's uuid already read. With onlyWhileFileHoldsUuid
@@ -90,6 +102,14 @@ public:
     bool addUserPresetToDatabase(const juce::File& file, const juce::String& uuid, QXVDBPreset& record,
                                  const juce::String& packUuid, const juce::StringArray& tagNames,
                                  bool onlyWhileFileHoldsUuid = false);
+
+    // Before the factory record is stored: a user preset recorded under its
+    // uuid (a copy of that factory preset, recorded before the factory record
+    // was) moves with its taggings to userPresetCopyUuid of its path, with one
+    // INFO line and USER_CONTENT_ADDED. A favourite mark stays with the uuid.
+    // Runs inside the caller's transaction when one is open. True when a
+    // record moved.
+    bool moveUserCopyAside(const QXVDBPreset& factoryRecord);
 
     // The taggings of a preset to the preset tags (type LIKE "%Preset%" and not
     // "%PresetPack%") whose names equal one of the given ones ignoring case;
