@@ -26,8 +26,8 @@ using QXVVelkorEQ_FilterRecord = QXVVelkorEQ::PointGroup;
 namespace QXVVelkorEQAxes
 {
 constexpr std::array<float, 3> gainScaleRanges{6.0f, 18.0f, 36.0f};
-// The Q the editor offers in dB: the filters' own floor up to +36 dB.
-constexpr float minimumQDb = -32.0412f;
+// The Q the editor offers in dB.
+constexpr float minimumQDb = -36.0f;
 constexpr float maximumQDb = 36.0f;
 float rangeOf(int yScaleIndex) noexcept;
 float frequencyAt(float x, float width) noexcept;

@@ -505,10 +505,10 @@ TEST_F(VelkorEQViewOnScreen, TheWheelStepsQAsOneTransactionPerMousePosition)
     open({group(4, 3, 1.0f, {{300, 120}})});
     auto& filter = path(0);
     const auto at = centre(*filter.filterPoint);
-    // One step of -0.1 (up to the node's floor).
-    for (int i = 0; i < 10; ++i)
+    // Steps of -0.1 wheel units (3.6 dB each) down to -36 dB, where the wheel stops.
+    for (int i = 0; i < 12; ++i)
         driver->wheel(editor(), at, 0.1f);
-    EXPECT_NEAR(filter.qDb, -32.0412f, 1e-3);
+    EXPECT_NEAR(filter.qDb, -36.0f, 1e-3);
     const auto local = at.toInt();
     EXPECT_EQ(editor().undoManager.getCurrentTransactionName(),
               "mouseWheelMove_" + juce::String(local.y) + "_" + juce::String(local.x));

@@ -75,17 +75,16 @@ public:
     static constexpr int maxPointsPerGroup = 256;
     static constexpr int maxPolylinePoints = 4096;
     static constexpr float flatteningTolerance = 0.001f;
-    // Q limits of a band: the design's own floor (QXVIIRFilter::minimumQ,
-    // -32.04 dB) and +36 dB, the editor's top. A Q that is not a positive
-    // number reads defaultGainQ.
+    // Q limits of a band with gain: -36 dB to +36 dB, what the editor offers.
+    // A Q that is not a positive number reads defaultGainQ.
     static constexpr float defaultGainQ = 0.70710677f;
-    static constexpr float minimumGainQ = 0.025f;
+    static constexpr float minimumGainQ = 0.015848932f;
     static constexpr float maximumGainQ = 63.095734f;
     static constexpr std::array<float, 3> yScaleRangesDb{6.0f, 18.0f, 36.0f};
 
     // Message thread: validates the groups (at most 32 groups of 256 points;
     // groups without points or with a non-finite coordinate are skipped,
-    // coordinates clamped to 0..1, Q held to 0.025..63.096, a Q that is not
+    // coordinates clamped to 0..1, Q held to -36..+36 dB, a Q that is not
     // finite and positive reads 0.70710677; each a WARN line) and flattens every curve.
     static std::unique_ptr<const CompiledCurves> compile(std::vector<PointGroup> groups);
 
