@@ -10,6 +10,7 @@
 #include <array>
 #include <complex>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QXVVelkorEQComponent;
@@ -113,6 +114,11 @@ public:
     juce::Point<float> controlPoint;
     juce::Point<float> relativePosition;
     juce::Point<float> relativeControlPoint;
+    // The gain a gain-scale change placed this point for, while it stays on the
+    // pixel that change gave it: the next change starts from that gain, so a
+    // run of changes never adds up their rounding to whole pixels.
+    float scaleChangeGain = 0.0f;
+    std::optional<juce::Point<int>> scaleChangeCentre;
 };
 
 // The filter point: where the filter works, at the fraction Morph of its path.

@@ -81,12 +81,25 @@ public:
     static constexpr float minimumGainQ = 0.015848932f;
     static constexpr float maximumGainQ = 63.095734f;
     static constexpr std::array<float, 3> yScaleRangesDb{6.0f, 18.0f, 36.0f};
+    // Points keep their gain within +-36 dB (the widest scale) whatever the
+    // scale: on a smaller scale they may lie beyond the display's edges.
+    static constexpr float pointBandDb = 36.0f;
+
+    // The band of normalised heights (y and control y) that holds +36 dB .. -36 dB
+    // on a scale: 0..1 on the 36 dB scale, -2.5..3.5 on the 6 dB scale.
+    struct HeightBand
+    {
+        float top = 0.0f;
+        float bottom = 1.0f;
+    };
+    static HeightBand heightBand(int yScaleIndex) noexcept;
 
     // Message thread: validates the groups (at most 32 groups of 256 points;
     // groups without points or with a non-finite coordinate are skipped,
-    // coordinates clamped to 0..1, Q held to -36..+36 dB, a Q that is not
-    // finite and positive reads 0.70710677; each a WARN line) and flattens every curve.
-    static std::unique_ptr<const CompiledCurves> compile(std::vector<PointGroup> groups);
+    // each with a WARN line; x and control x clamped to 0..1, y and control y
+    // to the scale's heightBand, Q held to -36..+36 dB, a Q that is not
+    // finite and positive reads 0.70710677) and flattens every curve.
+    static std::unique_ptr<const CompiledCurves> compile(std::vector<PointGroup> groups, int yScaleIndex);
 
     // The settings a band was last given (targets).
     struct BandSettings
