@@ -92,7 +92,7 @@ void BM_EQBands(benchmark::State& state)
     QXVVelkorEQ eq;
     eq.prepare(static_cast<float>(sampleRate * oversampler.getOversamplingFactor()),
                static_cast<float>(blockSize * oversampler.getOversamplingFactor()));
-    const auto curves = QXVVelkorEQ::compile(makeGroups(bands, 4));
+    const auto curves = QXVVelkorEQ::compile(makeGroups(bands, 4), 1);
     SourceBlock block;
     float morph = 0.0f;
     const auto start = Clock::now();
@@ -191,7 +191,7 @@ void BM_EQCompileCurves(benchmark::State& state)
     const auto start = Clock::now();
     for (auto _ : state)
     {
-        auto curves = QXVVelkorEQ::compile(groups);
+        auto curves = QXVVelkorEQ::compile(groups, 1);
         benchmark::DoNotOptimize(curves.get());
     }
     const double compileNs = nanosecondsPer(Clock::now() - start, state.iterations());

@@ -55,7 +55,7 @@ int clampScale(int index)
 QXVVelkorEQCurveStore::QXVVelkorEQCurveStore()
 {
     auto* empty = new CurveSet;
-    empty->curves = QXVVelkorEQ::compile({});
+    empty->curves = QXVVelkorEQ::compile({}, empty->yScaleIndex);
     active = empty;
     lastPublished = empty;
 }
@@ -72,8 +72,8 @@ void QXVVelkorEQCurveStore::setPointGroups(std::vector<QXVVelkorEQ::PointGroup> 
 {
     QXVOutsideStateChanges::note();
     auto set = std::make_unique<CurveSet>();
-    set->curves = QXVVelkorEQ::compile(std::move(groups));
     set->yScaleIndex = clampScale(yScaleIndex);
+    set->curves = QXVVelkorEQ::compile(std::move(groups), set->yScaleIndex);
     const int count = static_cast<int>(set->curves->bands.size());
     set->selectedGroupIndex = selectedGroupIndex >= 0 && selectedGroupIndex < count ? selectedGroupIndex : -1;
     publishedYScale = set->yScaleIndex;

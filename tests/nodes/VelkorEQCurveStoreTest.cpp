@@ -149,6 +149,54 @@ TEST(VelkorEQCurveStore, OutsideTreesAreReadSafely)
     EXPECT_EQ(store.getPointGroups()[0].gainQ, 63.095734f);
 }
 
+// A point keeps its gain within +-36 dB whatever the scale, so on a small
+// scale its height may lie beyond 0..1; stored heights inside 0..1 (every
+// older preset's) read back as they are on every scale.
+TEST(VelkorEQCurveStore, HeightsBeyondTheDisplayAreKeptWithinThirtySixDecibels)
+{
+    struct Case
+    {
+        int scale;
+        double y, controlY;        // stored
+        float keptY, keptControlY; // read
+    };
+    const Case cases[] = {
+        {0, -0.5, 3.0, -0.5f, 3.0f},   // +12 dB and -30 dB on the 6 dB scale
+        {0, -3.0, 4.0, -2.5f, 3.5f},   // held to +36 / -36 dB
+        {1, -0.4, 1.6, -0.4f, 1.5f},   // +32.4 dB kept, -39.6 dB held on the 18 dB scale
+        {2, -0.2, 1.3, 0.0f, 1.0f},    // the 36 dB scale's band is its display
+        {0, 0.25, 0.75, 0.25f, 0.75f}, // inside the display: unchanged
+        {1, 0.0, 1.0, 0.0f, 1.0f},     {2, 0.6, 0.1, 0.6f, 0.1f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.scale) + " " + juce::String(c.y) + " " + juce::String(c.controlY));
+        juce::ValueTree curves("VELKOR_EQ");
+        curves.setProperty("NUM_GROUPS", 1, nullptr);
+        curves.setProperty("TESSALY_Y_SCALE", c.scale, nullptr);
+        auto stored = storedGroup("POINT_GROUP_0", 2);
+        stored.setProperty("POINT_Y_NORM_0", c.y, nullptr);
+        stored.setProperty("CONTROL_POINT_Y_NORM_1", c.controlY, nullptr);
+        curves.appendChild(stored, nullptr);
+        auto state = nodeStateWith(curves);
+        QXVVelkorEQCurveStore store;
+        store.applyStateTree(state);
+        ASSERT_EQ(store.getPointGroups().size(), 1u);
+        const auto& points = store.getPointGroups()[0].points;
+        EXPECT_FLOAT_EQ(points[0].y, c.keptY);
+        EXPECT_FLOAT_EQ(points[1].controlY, c.keptControlY);
+        EXPECT_FLOAT_EQ(points[1].y, 0.5f);
+
+        // Written again, the kept heights are what the tree holds.
+        juce::ValueTree again("NODE");
+        store.writeStateToTree(again);
+        const auto group = again.getChildWithName("VELKOR_EQ").getChild(0);
+        EXPECT_FLOAT_EQ(static_cast<float>(static_cast<double>(group["POINT_Y_NORM_0"])), c.keptY);
+        EXPECT_FLOAT_EQ(static_cast<float>(static_cast<double>(group["CONTROL_POINT_Y_NORM_1"])),
+                        c.keptControlY);
+    }
+}
+
 TEST(VelkorEQCurveStore, SelectionPastTheGroupsIsNone)
 {
     QXVVelkorEQCurveStore store;

@@ -191,6 +191,48 @@ TEST(VelkorEQNode, APeakBandHasItsGainAtItsFrequency)
     }
 }
 
+// A band sounds at its setting at its frequency however far down a pass
+// band's resonance goes (Q = 10^(G/20) has no floor) and also where its
+// point lies beyond the display of a small scale (kept within +-36 dB).
+TEST(VelkorEQNode, BandsSoundAtTheirSettingBelowMinus32dBAndBeyondTheDisplay)
+{
+    const double rate = 48000.0;
+    struct Case
+    {
+        const char* name;
+        int type;
+        int yScale;
+        float y;
+        float scale; // the Scale parameter
+        double decibels;
+    };
+    const Case cases[] = {
+        {"low-pass at -36 dB", QXVIIRType::lowPass, 2, yOf(-36.0, 36.0), 1.0f, -36.0},
+        {"low-pass at -48 dB (Scale 2)", QXVIIRType::lowPass, 2, yOf(-24.0, 36.0), 2.0f, -48.0},
+        {"low-pass at -72 dB (Scale 2)", QXVIIRType::lowPass, 2, yOf(-36.0, 36.0), 2.0f, -72.0},
+        {"high-pass at -36 dB", QXVIIRType::highPass, 2, yOf(-36.0, 36.0), 1.0f, -36.0},
+        {"band-pass at -30 dB below the 18 dB display", QXVIIRType::bandPass, 1, yOf(-30.0, 18.0), 1.0f,
+         -30.0},
+        {"peak at +12 dB above the 6 dB display", QXVIIRType::peak, 0, yOf(12.0, 6.0), 1.0f, 12.0},
+        {"peak at -30 dB below the 6 dB display", QXVIIRType::peak, 0, yOf(-30.0, 6.0), 1.0f, -30.0},
+        {"peak held to +36 dB far above the 6 dB display", QXVIIRType::peak, 0, yOf(60.0, 6.0), 1.0f, 36.0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EQEngine e;
+        auto& node = settled(e, 0, rate, 1.0f);
+        setPlain(node, Row::scale, c.scale);
+        node.setPointGroups({single(xOf(1000.0), c.y, c.type)}, c.yScale, -1);
+        render(node, std::vector<float>(4096, 0.0f));
+        const double f = node.getEQ().getBandSettings(0).frequency;
+        ASSERT_NEAR(f, 1000.0, 0.5);
+        const auto [left, right] = sineGain(node, f, rate);
+        EXPECT_NEAR(measure::toDecibels(left), c.decibels, 0.1);
+        EXPECT_NEAR(measure::toDecibels(right), c.decibels, 0.1);
+    }
+}
+
 // Morph moves a +12 dB band along its curve from 200 Hz to 5 kHz.
 TEST(VelkorEQNode, MorphMovesTheBandAlongItsCurve)
 {

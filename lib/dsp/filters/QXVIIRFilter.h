@@ -35,14 +35,16 @@ struct QXVIIRCoefficients
     double b0 = 1.0;
     std::uint64_t order = 0; // 2 second-order, 1 first-order, 0 never designed
 
-    // Lowest Q and linear gain that a design uses: smaller ones (and NaN) are raised to them.
-    static constexpr double minimumQ = 0.025;
+    // The Q a design uses for a Q of zero or below: the limit of a vanishing Q,
+    // stable in double precision at every cutoff. Every positive Q is designed as given.
+    static constexpr double smallestQ = 1.0e-6;
+    // Lowest linear gain that a design uses: smaller ones (and NaN) are raised to it.
     static constexpr double minimumGain = 1.0e-5;
 
     // The cookbook designs under the bilinear transform with pre-warping, with
     // rational approximations in place of the library's trigonometry. A type
-    // outside 0..11, or a rate or cutoff that is not positive and finite, leaves
-    // the record untouched.
+    // outside 0..11, a rate or cutoff that is not positive and finite, or a Q
+    // that is not finite, leaves the record untouched.
     void design(int type, double sampleRate, double cutoff, double q, double linearGain) noexcept;
 
     // H(e^jw) at `frequency`, as many powers of z as the order; 1 for order 0,

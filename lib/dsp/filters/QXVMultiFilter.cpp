@@ -61,8 +61,10 @@ void QXVIIRCoefficients::design(int type, double sampleRate, double cutoff, doub
         return;
     if (!(std::isfinite(sampleRate) && sampleRate > 0.0 && std::isfinite(cutoff) && cutoff > 0.0))
         return;
-    if (!(q >= minimumQ)) // NaN included
-        q = minimumQ;
+    if (!std::isfinite(q))
+        return;
+    if (!(q > 0.0))
+        q = smallestQ;
 
     if (type == QXVIIRType::peak || type == QXVIIRType::lowShelf || type == QXVIIRType::highShelf)
     {

@@ -1063,8 +1063,14 @@ void QXVVelkorEQComponent::loadFromNode()
         path->qDb = 20.0f * std::log10(std::max(group.gainQ, 1.0e-6f));
         for (const auto& p : group.points)
         {
-            path->addPoint({juce::roundToInt(p.x * w), juce::roundToInt(p.y * h)}, -1, false);
-            path->points.back()->controlPoint = {p.controlX * w, p.controlY * h};
+            const juce::Point<int> at{juce::roundToInt(p.x * w), juce::roundToInt(p.y * h)};
+            path->addPoint(at, -1, false);
+            // A point beyond the editor's edge (kept through a gain-scale change) stays there:
+            // the node has held it to the points' band.
+            auto& made = *path->points.back();
+            made.position = at.toFloat();
+            made.centreAt(made.position);
+            made.controlPoint = {p.controlX * w, p.controlY * h};
         }
         path->rebuild();
         path->refreshAllOffsets();
@@ -1202,11 +1208,15 @@ void QXVVelkorEQComponent::setYScaleIndex(int index, bool userChange)
         {
             for (auto& point : path->points)
             {
-                // Held at the edge as the node holds it.
-                const auto c = point->getComponentCentre().toFloat();
-                point->position = {c.x,
-                                   std::clamp(static_cast<float>(juce::roundToInt(remap(c.y))), 0.0f, h)};
+                // Every point keeps its gain, also beyond the editor's edge, where it lies out of sight.
+                const auto c = point->getComponentCentre();
+                const float g = point->scaleChangeCentre == c ? point->scaleChangeGain
+                                                              : gainAt(static_cast<float>(c.y), h, oldRange);
+                point->position = {static_cast<float>(c.x),
+                                   static_cast<float>(juce::roundToInt(yOfGain(g, h, newRange)))};
                 point->centreAt(point->position);
+                point->scaleChangeGain = g;
+                point->scaleChangeCentre = point->getComponentCentre();
                 point->controlPoint.y = remap(point->controlPoint.y);
             }
         }

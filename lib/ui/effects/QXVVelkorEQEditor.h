@@ -10,6 +10,7 @@
 #include <array>
 #include <complex>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QXVVelkorEQComponent;
@@ -26,8 +27,8 @@ using QXVVelkorEQ_FilterRecord = QXVVelkorEQ::PointGroup;
 namespace QXVVelkorEQAxes
 {
 constexpr std::array<float, 3> gainScaleRanges{6.0f, 18.0f, 36.0f};
-// The Q the editor offers in dB: the filters' own floor up to +36 dB.
-constexpr float minimumQDb = -32.0412f;
+// The Q the editor offers in dB.
+constexpr float minimumQDb = -36.0f;
 constexpr float maximumQDb = 36.0f;
 float rangeOf(int yScaleIndex) noexcept;
 float frequencyAt(float x, float width) noexcept;
@@ -113,6 +114,11 @@ public:
     juce::Point<float> controlPoint;
     juce::Point<float> relativePosition;
     juce::Point<float> relativeControlPoint;
+    // The gain a gain-scale change placed this point for, while it stays on the
+    // pixel that change gave it: the next change starts from that gain, so a
+    // run of changes never adds up their rounding to whole pixels.
+    float scaleChangeGain = 0.0f;
+    std::optional<juce::Point<int>> scaleChangeCentre;
 };
 
 // The filter point: where the filter works, at the fraction Morph of its path.

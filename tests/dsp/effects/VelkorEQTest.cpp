@@ -29,8 +29,8 @@ struct Fixture
     EQ eq;
     std::unique_ptr<const EQ::CompiledCurves> curves;
 
-    Fixture(std::vector<EQ::PointGroup> groups, float rate = 96000.0f)
-        : curves(EQ::compile(std::move(groups)))
+    Fixture(std::vector<EQ::PointGroup> groups, float rate = 96000.0f, int compiledScale = 1)
+        : curves(EQ::compile(std::move(groups), compiledScale))
     {
         eq.prepare(rate, 512.0f);
     }
@@ -111,7 +111,7 @@ TEST(VelkorEQ, MorphTravelsByLengthAlongACurvedPath)
     // One quadratic segment: its flattened length is the curve's arc length.
     EQ::PointGroup arc;
     arc.points = {{0.0f, 1.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 1.0f, 1.0f}};
-    const auto curves = EQ::compile({arc});
+    const auto curves = EQ::compile({arc}, 1);
     const auto& band = curves->bands[0];
     const float length = curves->polyline[static_cast<size_t>(band.firstPoint + band.numPoints - 1)].distance;
     // The quadratic from (0,1) via (1,1) to (1,0): the integral of 2 sqrt((1-t)^2 + t^2),
@@ -259,14 +259,14 @@ TEST(VelkorEQ, OutsideCurvesAreValidated)
     groups[5].gainQ = -1.0f;
     groups[6].gainQ = nan;
     groups[7].gainQ = 1.0e6f;
-    const auto curves = EQ::compile(groups);
+    const auto curves = EQ::compile(groups, 1);
     // 32 kept, two of them skipped.
     ASSERT_EQ(curves->groups.size(), 30u);
     ASSERT_EQ(curves->bands.size(), 30u);
     const auto& clamped = curves->groups[1];
     EXPECT_EQ(clamped.points.size(), 256u);
     EXPECT_EQ(clamped.points[0].x, 1.0f);
-    EXPECT_EQ(clamped.points[0].y, 0.0f);
+    EXPECT_EQ(clamped.points[0].y, -0.5f); // +36 dB on the 18 dB scale
     for (size_t i : {2u, 3u, 4u})
         EXPECT_FLOAT_EQ(curves->groups[i].gainQ, 0.70710677f);
     EXPECT_FLOAT_EQ(curves->groups[5].gainQ, 63.095734f);
@@ -278,7 +278,7 @@ TEST(VelkorEQ, OutsideCurvesAreValidated)
     EQ::PointGroup wiggle;
     for (int j = 0; j < 256; ++j)
         wiggle.points.push_back({j / 255.0f, (j % 2) ? 0.0f : 1.0f, j / 255.0f, (j % 2) ? 1.0f : 0.0f});
-    const auto thin = EQ::compile({wiggle});
+    const auto thin = EQ::compile({wiggle}, 1);
     const auto& band = thin->bands[0];
     EXPECT_LE(band.numPoints, EQ::maxPolylinePoints);
     EXPECT_FLOAT_EQ(thin->polyline[static_cast<size_t>(band.numPoints - 1)].x, 1.0f);
@@ -289,8 +289,8 @@ TEST(VelkorEQ, ImmediateJumpsAndBlocksRamp)
     const double rate = 96000.0;
     EQ eq;
     eq.prepare(static_cast<float>(rate), 512.0f);
-    const auto flatCurves = EQ::compile({single(xOf(1000.0), 0.5f)});
-    const auto loudCurves = EQ::compile({single(xOf(1000.0), yOf(12.0, 18.0))});
+    const auto flatCurves = EQ::compile({single(xOf(1000.0), 0.5f)}, 1);
+    const auto loudCurves = EQ::compile({single(xOf(1000.0), yOf(12.0, 18.0))}, 1);
     auto sineGain = [&](int settle)
     {
         return ref::measureSine(
@@ -324,8 +324,8 @@ TEST(VelkorEQ, AudioThreadAllocatesNothing)
         EQ::PointGroup group = line(i / 16.0f, (i + 1) / 16.0f, 0.3f, i % 7, 1 + i % 5, 1.0f);
         groups.push_back(group);
     }
-    const auto many = EQ::compile(groups);
-    const auto few = EQ::compile({groups[0], groups[1]});
+    const auto many = EQ::compile(groups, 1);
+    const auto few = EQ::compile({groups[0], groups[1]}, 1);
     EQ eq;
     eq.prepare(96000.0f, 512.0f);
     tessaly::test::ScopedAllocationCount allocations;

@@ -99,7 +99,109 @@ TEST(IIRDesign, TypesOutsideTheTableAndUnusableArgumentsLeaveTheRecord)
     QXVIIRCoefficients c;
     c.design(0, 0.0, 1000.0, 0.7, 1.0);
     c.design(0, 48000.0, std::nan(""), 0.7, 1.0);
+    for (const double q : {std::nan(""), HUGE_VAL, -HUGE_VAL})
+        c.design(0, 48000.0, 1000.0, q, 1.0);
     EXPECT_EQ(c.order, 0u);
+}
+
+// Every positive Q is designed as given, however small: the pass types'
+// gain at the cutoff is Q itself, so -36, -48 and -72 dB sound as set.
+TEST(IIRDesign, SmallQsAreDesignedAsGiven)
+{
+    const double qs[] = {0.02, std::pow(10.0, -36.0 / 20.0), std::pow(10.0, -48.0 / 20.0),
+                         std::pow(10.0, -72.0 / 20.0), 1.0e-4};
+    for (const double rate : {44100.0, 96000.0, 192000.0})
+        for (const double q : qs)
+        {
+            for (const int type : {0, 1, 2, 3, 7, 8})
+                for (const double cutoff : {20.0, 1000.0, 0.45 * rate})
+                {
+                    QXVIIRCoefficients c;
+                    c.design(type, rate, cutoff, q, 1.0);
+                    expectCoefficientsNear(c, ref::cookbook(type, rate, cutoff, q), 1.0e-6,
+                                           describe(type, rate, cutoff, q));
+                }
+            for (const int type : {4, 5, 6})
+                for (const double decibels : {-12.0, 12.0})
+                {
+                    const double gain = std::pow(10.0, decibels / 20.0);
+                    QXVIIRCoefficients c;
+                    c.design(type, rate, 1000.0, q, gain);
+                    expectCoefficientsNear(c, ref::cookbook(type, rate, 1000.0, q, gain), 1.0e-8,
+                                           describe(type, rate, 1000.0, q, gain), true);
+                }
+        }
+
+    // Measured with sines through the running filter (96 kHz, the EQ's rate).
+    struct Case
+    {
+        int type;
+        double decibels; // the Q in dB, and the gain at the cutoff
+    };
+    for (const Case k :
+         {Case{0, -36.0}, Case{0, -48.0}, Case{0, -72.0}, Case{2, -36.0}, Case{2, -72.0}, Case{1, -48.0}})
+    {
+        const float rate = 96000.0f;
+        auto filter = preparedFilter(rate);
+        filter->setParameters(k.type, 1000.0f, static_cast<float>(std::pow(10.0, k.decibels / 20.0)), 0.0f,
+                              0.0f, true);
+        // The slowest pole's time constant is about 1 / (2 Q tan(pi fc / fs)) samples: settle ten of them.
+        const auto answer = ref::measureSine(
+            [&](float x)
+            {
+                float l = x, r = x;
+                filter->processSample(l, r);
+                return l;
+            },
+            1000.0, rate, 600000, 96000);
+        EXPECT_NEAR(ref::decibels(answer.gain), k.decibels, 0.1) << "type " << k.type;
+    }
+}
+
+// Q of zero or below is designed as the limit of a vanishing Q: the pass
+// and notch types fall silent, the unity band-pass and the all-pass keep 0 dB.
+// Very small Qs stay finite and bounded at the extremes of cutoff and rate,
+// and die away.
+TEST(IIRDesign, TinyZeroAndNegativeQsStayFiniteAndBounded)
+{
+    for (const double q : {0.0, -0.5})
+        for (const int type : {0, 1, 2, 3, 7, 8})
+        {
+            QXVIIRCoefficients c;
+            c.design(type, 48000.0, 1000.0, q, 1.0);
+            const double atCutoff = ref::decibels(std::abs(c.getResponse(1000.0, 48000.0)));
+            if (type == 7 || type == 8)
+                EXPECT_NEAR(atCutoff, 0.0, 1.0e-6) << type;
+            else
+                EXPECT_LT(atCutoff, -100.0) << type;
+        }
+
+    const auto noise = ref::whiteNoise(24000, 11);
+    for (const float rate : {8000.0f, 44100.0f, 192000.0f, 768000.0f})
+        for (const int type : {0, 1, 2, 3, 4, 5, 6, 7, 8})
+            for (const float cutoff : {2.5f, 20.0f, 0.25f * rate, 0.4975f * rate})
+                for (const float q : {1.0e-4f, 1.0e-6f, 1.0e-9f, 0.0f, -0.5f})
+                    for (const float decibels : {0.0f, 24.0f})
+                    {
+                        if (decibels != 0.0f && type != 4 && type != 5 && type != 6)
+                            continue;
+                        const std::string where = describe(type, rate, cutoff, q, decibels);
+                        auto filter = preparedFilter(rate);
+                        filter->setParameters(type, cutoff, q, 0.0f, decibels, true);
+                        const float bound = 4.0f * std::max(1.0f, std::pow(10.0f, decibels / 20.0f));
+                        float peak = 0.0f, tail = 0.0f;
+                        for (size_t n = 0; n < 2 * noise.size(); ++n)
+                        {
+                            float l = n < noise.size() ? noise[n] : 0.0f, r = l;
+                            filter->processSample(l, r);
+                            ASSERT_TRUE(std::isfinite(l) && std::isfinite(r)) << where;
+                            peak = std::max(peak, std::abs(l));
+                            if (n >= 2 * noise.size() - 1000)
+                                tail = std::max(tail, std::abs(l));
+                        }
+                        EXPECT_LE(peak, bound) << where;
+                        EXPECT_LE(tail, peak) << where;
+                    }
 }
 
 TEST(IIRDesign, LowestGainsStayFiniteAndStable)

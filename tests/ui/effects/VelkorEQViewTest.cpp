@@ -9,6 +9,7 @@
 #include "managers/modulation/QXVParameterManager.h"
 #include "nodes/QXVVelkorEQNode.h"
 #include "services/QXVAudioGraphManagerInterface.h"
+#include "support/AudioMeasure.h"
 #include "support/UiDriver.h"
 #include "ui/effects/QXVVelkorEQControlBar.h"
 #include "ui/effects/QXVVelkorEQEditor.h"
@@ -505,10 +506,10 @@ TEST_F(VelkorEQViewOnScreen, TheWheelStepsQAsOneTransactionPerMousePosition)
     open({group(4, 3, 1.0f, {{300, 120}})});
     auto& filter = path(0);
     const auto at = centre(*filter.filterPoint);
-    // One step of -0.1 (up to the node's floor).
-    for (int i = 0; i < 10; ++i)
+    // Steps of -0.1 wheel units (3.6 dB each) down to -36 dB, where the wheel stops.
+    for (int i = 0; i < 12; ++i)
         driver->wheel(editor(), at, 0.1f);
-    EXPECT_NEAR(filter.qDb, -32.0412f, 1e-3);
+    EXPECT_NEAR(filter.qDb, -36.0f, 1e-3);
     const auto local = at.toInt();
     EXPECT_EQ(editor().undoManager.getCurrentTransactionName(),
               "mouseWheelMove_" + juce::String(local.y) + "_" + juce::String(local.x));
@@ -642,10 +643,13 @@ TEST_F(VelkorEQViewOnScreen, HoldingAPointSolosItsFilterForTheNode)
 TEST_F(VelkorEQViewOnScreen, TheGainScaleKeepsEveryPointsGainAndIsUndoneWhole)
 {
     open({group(4, 3, 1.0f, {{200, yOfDb(6.0, 18.0)}, {500, yOfDb(-3.0, 18.0)}})});
+    // The +6 dB point sits on pixel 79 (+6.05 dB): on the 6 dB scale that is just above the top edge.
+    const double first = dbAt(centre(*path(0).points[0]).y, 18.0);
     auto& box = view->gainScaleOption->getDropdown().getDropdownBase();
     box.setSelectedItemIndex(0, juce::sendNotificationSync);
     EXPECT_EQ(editor().yScaleIndex, 0);
-    EXPECT_EQ(centre(*path(0).points[0]), juce::Point<float>(200, 0));
+    EXPECT_EQ(centre(*path(0).points[0]), juce::Point<float>(200, std::round(yOfDb(first, 6.0))));
+    EXPECT_LT(centre(*path(0).points[0]).y, 0.0f);
     EXPECT_EQ(centre(*path(0).points[1]).y, std::round(yOfDb(-3.0, 6.0)));
     EXPECT_EQ(node().getYScaleIndex(), 0);
     bar().undo();
@@ -653,6 +657,98 @@ TEST_F(VelkorEQViewOnScreen, TheGainScaleKeepsEveryPointsGainAndIsUndoneWhole)
     EXPECT_EQ(box.getSelectedItemIndex(), 1);
     EXPECT_EQ(node().getYScaleIndex(), 1);
     EXPECT_NEAR(centre(*path(0).points[0]).y, yOfDb(6.0, 18.0), 1.0f);
+}
+
+// A gain-scale change keeps every point's gain, also past the editor's edge
+// (where the point lies, out of sight), in the node's stored curve and in
+// what the node plays; changing back puts it on the pixel it came from.
+TEST_F(VelkorEQViewOnScreen, AGainScaleChangeKeepsEveryPointsGainPastTheEdgeAndPlaysIt)
+{
+    struct Case
+    {
+        const char* name;
+        int startScale;
+        std::vector<int> steps;
+        double gain;
+    };
+    const Case cases[] = {
+        {"+12 dB, 18 -> 6 -> 18 dB", 1, {0, 1}, 12.0},
+        {"-14.97 dB, 18 -> 6 -> 18 dB", 1, {0, 1}, -14.97},
+        {"+30 dB, 36 -> 6 -> 18 -> 36 dB", 2, {0, 1, 2}, 30.0},
+        {"+5 dB, 6 -> 36 -> 6 -> 36 -> 6 dB", 0, {2, 0, 2, 0}, 5.0},
+    };
+    const auto rangeOf = [](int scale) { return static_cast<double>(QXVVelkorEQAxes::rangeOf(scale)); };
+    // The node's gain at its band's frequency: a sine through the running node.
+    const auto playedDb = [this](double frequency)
+    {
+        render(4, 0.0f);
+        juce::AudioBuffer<float> buffer(2, 512);
+        juce::MidiBuffer midi;
+        std::vector<float> out;
+        for (int b = 0; b < 48; ++b)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int s = 0; s < 512; ++s)
+                    buffer.setSample(
+                        c, s,
+                        static_cast<float>(0.1 * std::sin(juce::MathConstants<double>::twoPi * frequency *
+                                                          static_cast<double>(b * 512 + s) / 48000.0)));
+            node().processBlock(buffer, midi);
+            out.insert(out.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + 512);
+        }
+        return 20.0 *
+               std::log10(tessaly::test::measure::toneAmplitude(out, 12000, out.size(), frequency, 48000.0) /
+                          0.1);
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        open({group(4, 3, 1.0f, {{xOfHz(1000.0), yOfDb(c.gain, rangeOf(c.startScale))}})}, c.startScale);
+        const auto start = centre(*path(0).points[0]);
+        const float storedStart = node().getPointGroups()[0].points[0].y;
+        // The point as the editor holds it: on a whole pixel, within half a pixel of the gain.
+        const double gain = dbAt(start.y, rangeOf(c.startScale));
+        ASSERT_NEAR(gain, c.gain, rangeOf(c.startScale) / H);
+        auto& box = view->gainScaleOption->getDropdown().getDropdownBase();
+        for (const int scale : c.steps)
+        {
+            SCOPED_TRACE(scale);
+            box.setSelectedItemIndex(scale, juce::sendNotificationSync);
+            ASSERT_EQ(editor().yScaleIndex, scale);
+            ASSERT_EQ(node().getYScaleIndex(), scale);
+            const double range = rangeOf(scale);
+            const double halfPixel = 1.0001 * range / H; // a tie may round either way
+            // Where the editor puts it: beyond the edge when the scale is too small for it.
+            const auto at = centre(*path(0).points[0]);
+            EXPECT_NEAR(dbAt(at.y, range), gain, halfPixel);
+            EXPECT_EQ(at.y < 0.0f || at.y > H, std::abs(gain) > range);
+            // What it reads, what is stored and what plays.
+            EXPECT_NEAR(bar().gainReadout->getSlider().getValue(), gain, halfPixel);
+            const auto& stored = node().getPointGroups()[0].points[0];
+            EXPECT_NEAR(range - 2.0 * range * stored.y, gain, halfPixel);
+            const double played = playedDb(record().bands[0].frequency);
+            EXPECT_NEAR(played, gain, halfPixel + 0.02);
+            // On a scale no coarser than the first, within 0.1 dB of the gain asked for.
+            if (range <= rangeOf(c.startScale))
+            {
+                EXPECT_NEAR(played, c.gain, 0.1);
+            }
+        }
+        EXPECT_EQ(centre(*path(0).points[0]), start);
+        EXPECT_EQ(node().getPointGroups()[0].points[0].y, storedStart);
+    }
+
+    // A point past the edge stays there when the editor is built again from the node.
+    open({group(4, 3, 1.0f, {{xOfHz(1000.0), yOfDb(12.0, 18.0)}})}, 1);
+    view->gainScaleOption->getDropdown().getDropdownBase().setSelectedItemIndex(0,
+                                                                                juce::sendNotificationSync);
+    const auto beyond = centre(*path(0).points[0]);
+    const float stored = node().getPointGroups()[0].points[0].y;
+    ASSERT_LT(beyond.y, -100.0f);
+    view->connectToNode();
+    EXPECT_EQ(centre(*path(0).points[0]), beyond);
+    EXPECT_EQ(node().getPointGroups()[0].points[0].y, stored);
+    EXPECT_NEAR(playedDb(record().bands[0].frequency), 12.0, 0.1);
 }
 
 TEST_F(VelkorEQViewOnScreen, ReleasesKeepCurvesInTheBandOfTheScale)

@@ -103,8 +103,18 @@ int flatten(const std::vector<QXVVelkorEQ::CurvePoint>& points, std::vector<QXVV
 }
 } // namespace
 
-std::unique_ptr<const QXVVelkorEQ::CompiledCurves> QXVVelkorEQ::compile(std::vector<PointGroup> groups)
+QXVVelkorEQ::HeightBand QXVVelkorEQ::heightBand(int yScaleIndex) noexcept
 {
+    const float range = yScaleRangesDb[static_cast<size_t>(
+        std::clamp(yScaleIndex, 0, static_cast<int>(yScaleRangesDb.size()) - 1))];
+    return {(range - pointBandDb) / (2.0f * range), (range + pointBandDb) / (2.0f * range)};
+}
+
+std::unique_ptr<const QXVVelkorEQ::CompiledCurves> QXVVelkorEQ::compile(std::vector<PointGroup> groups,
+                                                                        int yScaleIndex)
+{
+    const auto band = heightBand(yScaleIndex);
+    const auto clampHeight = [band](float y) { return std::clamp(y, band.top, band.bottom); };
     auto curves = std::make_unique<CompiledCurves>();
     if (groups.size() > static_cast<size_t>(maxGroups))
     {
@@ -133,19 +143,20 @@ std::unique_ptr<const QXVVelkorEQ::CompiledCurves> QXVVelkorEQ::compile(std::vec
                  juce::String(maxPointsPerGroup) + " are kept");
             group.points.resize(static_cast<size_t>(maxPointsPerGroup));
         }
+        // Silently: an editor's drag hands over points beyond the band at every step until its release.
         for (auto& p : group.points)
-            p = {clampUnit(p.x), clampUnit(p.y), clampUnit(p.controlX), clampUnit(p.controlY)};
+            p = {clampUnit(p.x), clampHeight(p.y), clampUnit(p.controlX), clampHeight(p.controlY)};
         if (!(group.gainQ > 0.0f) || !std::isfinite(group.gainQ)) // NaN included
             group.gainQ = defaultGainQ;
         group.gainQ = std::clamp(group.gainQ, minimumGainQ, maximumGainQ);
 
-        CompiledGroup band;
-        band.filterType = group.filterType;
-        band.filterRouting = group.filterRouting;
-        band.gainQ = group.gainQ;
-        band.firstPoint = static_cast<int>(curves->polyline.size());
-        band.numPoints = flatten(group.points, curves->polyline);
-        curves->bands.push_back(band);
+        CompiledGroup compiled;
+        compiled.filterType = group.filterType;
+        compiled.filterRouting = group.filterRouting;
+        compiled.gainQ = group.gainQ;
+        compiled.firstPoint = static_cast<int>(curves->polyline.size());
+        compiled.numPoints = flatten(group.points, curves->polyline);
+        curves->bands.push_back(compiled);
         curves->groups.push_back(std::move(group));
     }
     return curves;

@@ -75,19 +75,31 @@ public:
     static constexpr int maxPointsPerGroup = 256;
     static constexpr int maxPolylinePoints = 4096;
     static constexpr float flatteningTolerance = 0.001f;
-    // Q limits of a band: the design's own floor (QXVIIRFilter::minimumQ,
-    // -32.04 dB) and +36 dB, the editor's top. A Q that is not a positive
-    // number reads defaultGainQ.
+    // Q limits of a band with gain: -36 dB to +36 dB, what the editor offers.
+    // A Q that is not a positive number reads defaultGainQ.
     static constexpr float defaultGainQ = 0.70710677f;
-    static constexpr float minimumGainQ = 0.025f;
+    static constexpr float minimumGainQ = 0.015848932f;
     static constexpr float maximumGainQ = 63.095734f;
     static constexpr std::array<float, 3> yScaleRangesDb{6.0f, 18.0f, 36.0f};
+    // Points keep their gain within +-36 dB (the widest scale) whatever the
+    // scale: on a smaller scale they may lie beyond the display's edges.
+    static constexpr float pointBandDb = 36.0f;
+
+    // The band of normalised heights (y and control y) that holds +36 dB .. -36 dB
+    // on a scale: 0..1 on the 36 dB scale, -2.5..3.5 on the 6 dB scale.
+    struct HeightBand
+    {
+        float top = 0.0f;
+        float bottom = 1.0f;
+    };
+    static HeightBand heightBand(int yScaleIndex) noexcept;
 
     // Message thread: validates the groups (at most 32 groups of 256 points;
     // groups without points or with a non-finite coordinate are skipped,
-    // coordinates clamped to 0..1, Q held to 0.025..63.096, a Q that is not
-    // finite and positive reads 0.70710677; each a WARN line) and flattens every curve.
-    static std::unique_ptr<const CompiledCurves> compile(std::vector<PointGroup> groups);
+    // each with a WARN line; x and control x clamped to 0..1, y and control y
+    // to the scale's heightBand, Q held to -36..+36 dB, a Q that is not
+    // finite and positive reads 0.70710677) and flattens every curve.
+    static std::unique_ptr<const CompiledCurves> compile(std::vector<PointGroup> groups, int yScaleIndex);
 
     // The settings a band was last given (targets).
     struct BandSettings
