@@ -268,6 +268,12 @@ std::vector<std::pair<const char*, Make>> everyNotice()
         // The texts the product's parts raise as plain notices and questions.
         {"no connection", notification("No connection", "You must be online to download factory packs.",
                                        "Please try again by switching to Cloud Mode inside Explore.")},
+        {"preset tags taken from the file",
+         notification(
+             "Preset tags not read",
+             "The library could not be read, so \"Slow Bloom (second version)\" was saved with the tags "
+             "that the file of \"Midnight Choir Ensemble\" holds.",
+             "If its tags are not right, choose them in the save view and save it again.")},
         {"factory folder invalid",
          notification(
              "Factory folder invalid",
