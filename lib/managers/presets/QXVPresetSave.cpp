@@ -712,12 +712,22 @@ void QXVPresetActions::runSaveJob(PendingSave& pending)
         records->getRecord<QXVDBPreset>(active.uuid, stillActive))
         favorites->setFavorite(stillActive, true, false);
 
+    // The file stands, but a damaged library could not list it: the user is
+    // told where it is and when it is listed (a repair lists the folders).
+    const bool unlisted =
+        request.updateDatabase && !databaseDone && database != nullptr && !database->isHealthy();
+    if (unlisted)
+        processor->log() << QXVLogLevel::WARN
+                         << "Preset saved, not listed: the library is damaged and could not record it until "
+                            "it is repaired: "
+                         << target.getFullPathName();
+
     juce::WeakReference<QXVPresetActions> weak(this);
     const auto folderName = request.folderName;
     const auto unread = request.unreadTags;
     const bool tagged = !request.tags.isEmpty();
     juce::MessageManager::callAsync(
-        [weak, target, uuid, folderName, databaseDone, unread, tagged]
+        [weak, target, uuid, folderName, databaseDone, unread, tagged, unlisted]
         {
             auto* self = weak.get();
             if (self == nullptr)
@@ -725,6 +735,9 @@ void QXVPresetActions::runSaveJob(PendingSave& pending)
             auto* p = self->processorInterface;
             if (unread.reason.isNotEmpty())
                 raiseUnreadTagsNotice(p, unread, target, tagged);
+            if (unlisted)
+                if (auto* issues = p->getActionableIssueManager())
+                    issues->addIssue(QXVIssues::presetNotListedNotice(p, target), true, true);
             auto* presets = p->getPresetManager();
             if (presets == nullptr)
                 return;

@@ -201,6 +201,7 @@ std::vector<std::pair<const char*, Make>> everyNotice()
          [](QXVProcessorInterface* pi) { return std::make_shared<FactoryFolderNotFound>(pi); }},
         {"connection failed",
          [](QXVProcessorInterface* pi) { return std::make_shared<ConnectionFailed>(pi); }},
+        {"no server set", [](QXVProcessorInterface* pi) { return std::make_shared<NoServerSet>(pi); }},
         {"maintenance", [](QXVProcessorInterface* pi) { return std::make_shared<MaintenanceMode>(pi); }},
         {"library needs repair",
          [](QXVProcessorInterface* pi) { return std::make_shared<CorruptDatabase>(pi); }},
@@ -208,6 +209,8 @@ std::vector<std::pair<const char*, Make>> everyNotice()
          [](QXVProcessorInterface* pi) { return std::make_shared<CorruptDatabase>(pi, 5275648); }},
         {"disk full, the library damaged", [=](QXVProcessorInterface* pi)
          { return damagedLibraryOnFullDiskNotice(pi, supportFolder, 5275648); }},
+        {"preset not listed yet",
+         [=](QXVProcessorInterface* pi) { return presetNotListedNotice(pi, juce::File(preset)); }},
         {"missing user preset",
          [=](QXVProcessorInterface* pi)
          {
