@@ -277,6 +277,8 @@ void QXVTessalyPresetSaveView::startQuery(bool withTags)
                     return;
                 view->pendingQuery = 0;
                 view->applyQueryResult(*result);
+                // A save asked for during the read goes now, with the tags of the answer.
+                view->performWaitingSave();
             });
     };
 
@@ -481,15 +483,16 @@ void QXVTessalyPresetSaveView::applyQueryResult(const QueryResult& result)
     sortByText(selectedTagButtons);
     updateClearButton();
     resized();
+}
 
-    // A save asked for during the read goes now, with the tags just read.
-    if (waitingSave.has_value())
-    {
-        auto save = std::move(*waitingSave);
-        waitingSave.reset();
-        updateSaveEnablement();
-        performSave(save);
-    }
+void QXVTessalyPresetSaveView::performWaitingSave()
+{
+    if (!waitingSave.has_value())
+        return;
+    auto save = std::move(*waitingSave);
+    waitingSave.reset();
+    updateSaveEnablement();
+    performSave(save);
 }
 
 std::unique_ptr<QXVButton> QXVTessalyPresetSaveView::makeTagButton(const juce::String& name)

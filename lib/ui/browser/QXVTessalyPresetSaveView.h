@@ -162,6 +162,8 @@ private:
     };
     AskedSave takeSave();
     void performSave(const AskedSave& save);
+    // The save asked for during the job that just answered, if any.
+    void performWaitingSave();
 
     void startQuery(bool withTags);
     // A load finished while the view is shown: its name, pack and tags are proposed.

@@ -870,11 +870,13 @@ TEST_F(PresetSaveView, ASavePressedDuringTheReadIsWrittenOnceWhenTheTagsArrive)
         int presses;    // on the disabled Save
         bool viaReturn; // and Return in the name field
         bool loadWhileWaiting;
+        bool duringPackRead; // the read of the pack list a new pack starts, the tags read before
     } cases[] = {
-        {"one press", 1, false, false},
-        {"three presses and Return", 3, true, false},
-        {"Return alone", 0, true, false},
-        {"a press, then another preset loads", 1, false, true},
+        {"one press", 1, false, false, false},
+        {"three presses and Return", 3, true, false, false},
+        {"Return alone", 0, true, false, false},
+        {"a press, then another preset loads", 1, false, true, false},
+        {"a press while a new pack's list is read", 1, false, false, true},
     };
     int round = 0;
     for (const auto& c : cases)
@@ -888,10 +890,18 @@ TEST_F(PresetSaveView, ASavePressedDuringTheReadIsWrittenOnceWhenTheTagsArrive)
                                  {QXVMessageNames::PRESET_SAVED, QXVMessageNames::HIDE_PRESET_SAVE_VIEW});
         const auto target = getPresetsFolder().getChildFile("Library").getChildFile(name + ".xml");
         {
+            if (c.duringPackRead)
+                open(*view);
             OtherInstanceHold hold(pi()->getDatabaseManager()->getDatabasePath());
             ASSERT_TRUE(hold.held);
-            view->reset();
-            view->setVisible(true);
+            if (c.duringPackRead)
+                pi()->getMessageManager()->postMessage(QXVMessageNames::USER_PACK_CREATED, "Library", {}, {},
+                                                       {});
+            else
+            {
+                view->reset();
+                view->setVisible(true);
+            }
             view->getNameEditor().editor.setText(name, true);
             ASSERT_TRUE(view->isQueryPending());
             ASSERT_FALSE(view->getSaveButton().isEnabled());
