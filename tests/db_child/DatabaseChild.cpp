@@ -9,6 +9,7 @@
 //   tessaly_db_child <support-dir> <db-path> raw-writes <before> <marker> <go-file> <after> <done-marker>
 //   tessaly_db_child <support-dir> <db-path> hammer <prefix> <marker> <stop-file>
 //   tessaly_db_child <support-dir> <db-path> instance <prefix> <ready-marker> <go-file> <closed-marker>
+//   tessaly_db_child <support-dir> <db-path> lock <milliseconds> <marker> <released-marker>
 // A marker file is written when the named point is reached; "go" files are
 // waited for, so two children can start their work together.
 
@@ -169,6 +170,18 @@ int main(int argc, char** argv)
         waitForFile(juce::File(arg(6)));
         for (int i = 0; i < after; ++i)
             storage.replace(preset("child-post-" + std::to_string(i)));
+    }
+    else if (command == "lock")
+    {
+        // Another program holding the whole file (no reader gets in) for the
+        // given time, on a connection of its own that never waits itself.
+        QXVDatabaseStorage storage(path.toStdString());
+        storage.open();
+        storage.begin(QXVTransactionMode::exclusive);
+        juce::File(arg(5)).replaceWithText("locked");
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(arg(4).c_str())));
+        storage.commit();
+        juce::File(arg(6)).replaceWithText("released");
     }
     else if (command == "instance")
     {

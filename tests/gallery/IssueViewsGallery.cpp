@@ -3,7 +3,8 @@
 
 // The issue pop-up's default card (no server set, a failed check, an answered
 // one), its notice, question and update cards, cards grown
-// for long texts with paths, a walkthrough
+// for long texts with paths, the cards of a damaged library after a repair
+// stopped for room, of a preset it could not list and of no server set, a walkthrough
 // step of each layout kind and the account view, each over an editor plate.
 TEST(Gallery, IssueViews)
 {
@@ -18,6 +19,9 @@ TEST(Gallery, IssueViews)
         {Content::supportFolderCard, "issue view support folder card"},
         {Content::writeAccessCard, "issue view write access card"},
         {Content::keptFilesCard, "issue view kept files card"},
+        {Content::damagedLibraryCard, "issue view damaged library card"},
+        {Content::presetNotListedCard, "issue view preset not listed card"},
+        {Content::noServerCard, "issue view no server card"},
         {Content::walkthroughTitled, "walkthrough titled step"},
         {Content::walkthroughLogo, "walkthrough logo step"},
         {Content::walkthroughPlain, "walkthrough plain step"},

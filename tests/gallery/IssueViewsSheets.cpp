@@ -145,6 +145,22 @@ IssueViewsSheet::IssueViewsSheet(QXVProcessorInterface* processorInterface, Cont
                   "Remove them yourself if you no longer need them.", warningTriangleIcon()));
         break;
     }
+    case Content::damagedLibraryCard:
+        // A repair stopped for room.
+        queue(processorInterface,
+              damagedLibraryOnFullDiskNotice(
+                  processorInterface,
+                  juce::File("/home/jacqueline-vandermeulen/.local/share/Brenvik/Tessaly"), 5472256));
+        break;
+    case Content::presetNotListedCard:
+        queue(processorInterface,
+              presetNotListedNotice(processorInterface,
+                                    juce::File("/home/jacqueline-vandermeulen/.local/share/"
+                                               "Brenvik/Tessaly/Presets/User/Slow Bloom.xml")));
+        break;
+    case Content::noServerCard:
+        queue(processorInterface, std::make_shared<NoServerSet>(processorInterface));
+        break;
     default:
         break;
     }
@@ -160,6 +176,9 @@ IssueViewsSheet::IssueViewsSheet(QXVProcessorInterface* processorInterface, Cont
     case Content::supportFolderCard:
     case Content::writeAccessCard:
     case Content::keptFilesCard:
+    case Content::damagedLibraryCard:
+    case Content::presetNotListedCard:
+    case Content::noServerCard:
     {
         if (content == Content::defaultCard || content == Content::defaultCardCouldNotCheck ||
             content == Content::defaultCardUpToDate)

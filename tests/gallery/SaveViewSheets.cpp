@@ -2,6 +2,7 @@
 
 #include "GallerySheets.h"
 #include "ui/browser/QXVTessalyPresetSaveView.h"
+#include "ui/toolkit/QXVButton.h"
 #include "ui/toolkit/QXVTextEditor.h"
 
 namespace tessaly::gallery
@@ -55,7 +56,14 @@ SaveViewSheet::SaveViewSheet(QXVProcessorInterface* processorInterface)
     addAndMakeVisible(*emptyView);
     addAndMakeVisible(*taggedView);
     taggedView->getNameEditor().editor.setText("Night Drive", false);
-    setSize(3 * margin + 2 * size, 2 * margin + size);
+    // While the tags are read, Save is drawn disabled.
+    readingView = std::make_unique<QXVTessalyPresetSaveView>(processorInterface);
+    readingView->setBounds(3 * margin + 2 * size, margin, size, size);
+    readingView->applyQueryResult(empty);
+    addAndMakeVisible(*readingView);
+    readingView->getNameEditor().editor.setText("Night Drive", false);
+    readingView->getSaveButton().setEnabled(false);
+    setSize(4 * margin + 3 * size, 2 * margin + size);
 }
 
 SaveViewSheet::~SaveViewSheet() = default;

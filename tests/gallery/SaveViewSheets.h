@@ -9,9 +9,9 @@ class QXVTessalyPresetSaveView;
 
 namespace tessaly::gallery
 {
-// The save-preset view twice: empty (no tags offered, the name's
-// placeholder), and named with tags offered in all six categories and three
-// of them chosen.
+// The save-preset view three times: empty (no tags offered, the name's
+// placeholder), named with tags offered in all six categories and three of
+// them chosen, and named while its tags are read (Save disabled).
 class SaveViewSheet : public juce::Component
 {
 public:
@@ -20,6 +20,6 @@ public:
     void paint(juce::Graphics& g) override;
 
 private:
-    std::unique_ptr<QXVTessalyPresetSaveView> emptyView, taggedView;
+    std::unique_ptr<QXVTessalyPresetSaveView> emptyView, taggedView, readingView;
 };
 } // namespace tessaly::gallery

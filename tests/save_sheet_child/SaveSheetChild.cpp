@@ -4,8 +4,9 @@
 //   tessaly_save_sheet_child <host number> <rounds> <result file>
 // Each round asks for the next factory preset, opens the sheet with the top
 // bar's save button while that load is still on its way, waits until the
-// preset is loaded and the sheet can save, names the preset
-// "Host <n> Round <i>" and clicks Save. The saved file's tags must be those
+// preset is loaded and the sheet shows, names the preset "Host <n> Round <i>"
+// and clicks Save at once, as a quick user does: while the sheet still reads
+// the tags, the save waits for them. The saved file's tags must be those
 // of the factory preset's own file. One line per round goes to the result
 // file ("ok", "wrong tags" or "no save"), written under a temporary name and
 // renamed at the end.
@@ -151,9 +152,7 @@ int main(int argc, char** argv)
             click(main.getTopBar().getSaveButton());
 
             const bool ready = tessaly::test::dispatchUntil(
-                [&]
-                { return meta.uid == preset.uuid && sheet.isVisible() && sheet.getSaveButton().isEnabled(); },
-                60000);
+                [&] { return meta.uid == preset.uuid && sheet.isVisible(); }, 60000);
             if (!ready)
             {
                 lines.add("round " + juce::String(round) + ": no load or no sheet (" + preset.name + ")");

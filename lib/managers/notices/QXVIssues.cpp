@@ -213,8 +213,8 @@ std::shared_ptr<SupportFileNotice> damagedLibraryOnFullDiskNotice(QXVProcessorIn
         processorInterface, "Disk full", folder.getFullPathName(),
         "The disk that holds this folder is full, and your library is damaged. A repair needs about " +
             describeMebibytes(repairNeedsBytes) +
-            " free on that disk; until then nothing can be saved. Free that much space, then reload the "
-            "plug-in to repair the library.");
+            " free on that disk. Presets you save meanwhile are written to their folder and listed once the "
+            "library is repaired. Free that much space, then reload the plug-in to repair the library.");
 }
 
 std::shared_ptr<SupportFileNotice> presetNotSavedNotice(QXVProcessorInterface* processorInterface,
@@ -226,6 +226,15 @@ std::shared_ptr<SupportFileNotice> presetNotSavedNotice(QXVProcessorInterface* p
                                                    presetFile.getFileNameWithoutExtension() +
                                                    "\" was not saved; your other files are as they were. "
                                                    "Free some space on that disk, then save again.");
+}
+
+std::shared_ptr<SupportFileNotice> presetNotListedNotice(QXVProcessorInterface* processorInterface,
+                                                         const juce::File& presetFile)
+{
+    return std::make_shared<SupportFileNotice>(
+        processorInterface, "Preset not listed yet", presetFile.getFullPathName(),
+        "Your library is damaged, so it could not list \"" + presetFile.getFileNameWithoutExtension() +
+            "\", which was saved whole to its folder. It is listed once the library is repaired.");
 }
 
 juce::String describeMebibytes(juce::int64 bytes)
@@ -290,6 +299,11 @@ std::vector<IssueBase::ButtonDescription> FactoryFolderNotFound::getButtonDescri
 }
 
 std::vector<IssueBase::ButtonDescription> ConnectionFailed::getButtonDescriptions()
+{
+    return dismissButton();
+}
+
+std::vector<IssueBase::ButtonDescription> NoServerSet::getButtonDescriptions()
 {
     return dismissButton();
 }

@@ -157,6 +157,10 @@ std::shared_ptr<SupportFileNotice> damagedLibraryOnFullDiskNotice(QXVProcessorIn
 // "Disk full", naming the folder of a preset file the full disk refused.
 std::shared_ptr<SupportFileNotice> presetNotSavedNotice(QXVProcessorInterface* processorInterface,
                                                         const juce::File& presetFile);
+// A preset written to its folder that the damaged library could not list:
+// it is listed once the library is repaired (a repair lists the folders' presets).
+std::shared_ptr<SupportFileNotice> presetNotListedNotice(QXVProcessorInterface* processorInterface,
+                                                         const juce::File& presetFile);
 // "4.5 MiB": a size in mebibytes with one decimal.
 juce::String describeMebibytes(juce::int64 bytes);
 
@@ -217,6 +221,22 @@ public:
     juce::String getTitle() override { return "Connection failed"; }
     juce::String getDescription() override { return "Please check your internet connection."; }
     juce::String getQuestion() override { return "Once online, reconnect in Explore."; }
+};
+
+// Raised by the request manager, in place of ConnectionFailed, when a request
+// was not sent because no server is set (QXVSiteLinks::isServerSet).
+class NoServerSet : public IssueBase
+{
+public:
+    explicit NoServerSet(QXVProcessorInterface* processorInterface) : IssueBase(processorInterface) {}
+
+    std::vector<ButtonDescription> getButtonDescriptions() override;
+    juce::String getTitle() override { return "No server set"; }
+    juce::String getDescription() override
+    {
+        return "Cloud content needs a server address in the settings, and none is set.";
+    }
+    juce::String getQuestion() override { return "Explore shows the content on this computer."; }
 };
 
 // Raised by the request manager when the back-end answered 503.

@@ -71,9 +71,12 @@ public:
     // another load still writes the sound these tags belong to. Refusals are
     // queued issues. `unreadTags` with a reason: the caller could not read
     // the loaded preset's tags; once the file is written a notice says so
-    // and a WARN is logged. Message thread.
+    // and a WARN is logged. A valid `sound` is written in place of the sound
+    // that plays (the caller took it when the user asked). The library is
+    // asked nothing here when a pack is named. Message thread.
     void saveTessalyPreset(juce::String name, juce::StringArray tags, bool embedContent, bool updateDatabase,
-                           const juce::String& packName, const QXVUnreadPresetTags& unreadTags = {});
+                           const juce::String& packName, const QXVUnreadPresetTags& unreadTags = {},
+                           const QXVPresetSaveSound& sound = {});
     // Saves the active preset again under its name, with the tags of its file,
     // embedding when its file embeds content.
     virtual void resaveActivePreset();

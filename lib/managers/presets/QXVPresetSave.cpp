@@ -358,18 +358,29 @@ void raiseUnreadTagsNotice(QXVProcessorInterface* processor, const QXVUnreadPres
     if (processor == nullptr)
         return;
     const auto saved = target.getFileNameWithoutExtension();
-    processor->log() << QXVLogLevel::WARN << "Preset saved without the tags of the loaded preset \""
-                     << unread.presetName << "\" (" << unread.reason << "): " << target.getFullPathName();
+    if (unread.fromFile)
+        processor->log() << QXVLogLevel::WARN
+                         << "Preset saved with the tags that the file of the loaded preset \""
+                         << unread.presetName << "\" holds (" << unread.reason
+                         << "): " << target.getFullPathName();
+    else
+        processor->log() << QXVLogLevel::WARN << "Preset saved without the tags of the loaded preset \""
+                         << unread.presetName << "\" (" << unread.reason << "): " << target.getFullPathName();
     auto* issues = processor->getActionableIssueManager();
     if (issues == nullptr)
         return;
-    issues->addIssue(
-        std::make_shared<QXVIssues::Notification>(
-            processor, "Preset tags not read",
-            "The tags of \"" + unread.presetName + "\" could not be read (" + unread.reason + "), so \"" +
-                saved + "\" was saved " + (tagged ? "with only the tags you chose." : "without them."),
-            "Choose its tags in the save view and save it again.", QXVIssues::warningTriangleIcon()),
-        true, true);
+    const auto text =
+        unread.fromFile
+            ? "The library could not be read, so \"" + saved +
+                  "\" was saved with the tags that the file of \"" + unread.presetName + "\" holds."
+            : "The tags of \"" + unread.presetName + "\" could not be read (" + unread.reason + "), so \"" +
+                  saved + "\" was saved " + (tagged ? "with only the tags you chose." : "without them.");
+    const juce::String question =
+        unread.fromFile ? "If its tags are not right, choose them in the save view and save it again."
+                        : "Choose its tags in the save view and save it again.";
+    issues->addIssue(std::make_shared<QXVIssues::Notification>(processor, "Preset tags not read", text,
+                                                               question, QXVIssues::warningTriangleIcon()),
+                     true, true);
 }
 
 juce::String packFolderProblem(const juce::String& packName)
@@ -399,7 +410,8 @@ juce::File packFolderFor(const juce::String& packId, const juce::String& fallbac
 
 void QXVPresetActions::saveTessalyPreset(juce::String name, juce::StringArray tags, bool embedContent,
                                          bool updateDatabase, const juce::String& packName,
-                                         const QXVUnreadPresetTags& unreadTags)
+                                         const QXVUnreadPresetTags& unreadTags,
+                                         const QXVPresetSaveSound& sound)
 {
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     auto* processor = processorInterface;
@@ -438,19 +450,23 @@ void QXVPresetActions::saveTessalyPreset(juce::String name, juce::StringArray ta
     auto* presets = processor->getPresetManager();
     auto& meta = presets->getPresetMeta();
     juce::String folderName = "User", packId = "USER";
-    QXVDBPreset active;
-    auto* database = processor->getDatabaseManager();
-    const bool found = database != nullptr && database->getRecords() != nullptr &&
-                       database->getRecords()->getRecord<QXVDBPreset>(meta.uid.toStdString(), active);
     if (packName.isNotEmpty())
     {
         folderName = packName;
         packId = packName.toUpperCase();
     }
-    else if (found && !active.factory && active.pack_id != "USER")
+    else
     {
-        folderName = juce::String::fromUTF8(active.pack_id.c_str());
-        packId = folderName;
+        // Only a save that names no pack asks the library (on this thread) for the active record's.
+        QXVDBPreset active;
+        auto* database = processor->getDatabaseManager();
+        const bool found = database != nullptr && database->getRecords() != nullptr &&
+                           database->getRecords()->getRecord<QXVDBPreset>(meta.uid.toStdString(), active);
+        if (found && !active.factory && active.pack_id != "USER")
+        {
+            folderName = juce::String::fromUTF8(active.pack_id.c_str());
+            packId = folderName;
+        }
     }
     if (const auto problem = packFolderProblem(folderName); folderName.isEmpty() || problem.isNotEmpty())
     {
@@ -489,9 +505,17 @@ void QXVPresetActions::saveTessalyPreset(juce::String name, juce::StringArray ta
 
     QXVPresetSaveRequest request{this, embedContent,         target,         &meta,
                                  tags, folder.getFileName(), updateDatabase, packId};
-    request.activeUid = meta.uid;
     request.unreadTags = unreadTags;
-    createPresetState(request.state, false);
+    if (sound.state.isValid())
+    {
+        request.activeUid = sound.activeUid;
+        request.state = sound.state;
+    }
+    else
+    {
+        request.activeUid = meta.uid;
+        createPresetState(request.state, false);
+    }
     // (A file that appears after this check is found by the write, which then asks.)
     if (target.exists())
     {
@@ -612,10 +636,6 @@ void QXVPresetActions::runSaveJob(PendingSave& pending)
     auto* favorites = database != nullptr ? database->getFavorites() : nullptr;
 
     const bool existed = target.exists();
-    QXVDBPreset active;
-    const bool haveActive =
-        records != nullptr && records->getRecord<QXVDBPreset>(pending.activeUid.toStdString(), active);
-    const bool wasFavorite = haveActive && favorites != nullptr && favorites->isFavorite(active);
 
     if (request.embedContent && processor->hasBundledContentManager())
         if (auto* presets = processor->getPresetManager())
@@ -650,6 +670,12 @@ void QXVPresetActions::runSaveJob(PendingSave& pending)
         raisePresetSaveFailedNotice(processor, target, reason);
         return;
     }
+    // The library is asked only once the file stands: a library held by
+    // another program delays the record, not the file.
+    QXVDBPreset active;
+    const bool haveActive =
+        records != nullptr && records->getRecord<QXVDBPreset>(pending.activeUid.toStdString(), active);
+    const bool wasFavorite = haveActive && favorites != nullptr && favorites->isFavorite(active);
     const bool clearedFavorite = existed && haveActive && favorites != nullptr;
     if (clearedFavorite)
         favorites->setFavorite(active, false, false);
@@ -686,12 +712,22 @@ void QXVPresetActions::runSaveJob(PendingSave& pending)
         records->getRecord<QXVDBPreset>(active.uuid, stillActive))
         favorites->setFavorite(stillActive, true, false);
 
+    // The file stands, but a damaged library could not list it: the user is
+    // told where it is and when it is listed (a repair lists the folders).
+    const bool unlisted =
+        request.updateDatabase && !databaseDone && database != nullptr && !database->isHealthy();
+    if (unlisted)
+        processor->log() << QXVLogLevel::WARN
+                         << "Preset saved, not listed: the library is damaged and could not record it until "
+                            "it is repaired: "
+                         << target.getFullPathName();
+
     juce::WeakReference<QXVPresetActions> weak(this);
     const auto folderName = request.folderName;
     const auto unread = request.unreadTags;
     const bool tagged = !request.tags.isEmpty();
     juce::MessageManager::callAsync(
-        [weak, target, uuid, folderName, databaseDone, unread, tagged]
+        [weak, target, uuid, folderName, databaseDone, unread, tagged, unlisted]
         {
             auto* self = weak.get();
             if (self == nullptr)
@@ -699,6 +735,9 @@ void QXVPresetActions::runSaveJob(PendingSave& pending)
             auto* p = self->processorInterface;
             if (unread.reason.isNotEmpty())
                 raiseUnreadTagsNotice(p, unread, target, tagged);
+            if (unlisted)
+                if (auto* issues = p->getActionableIssueManager())
+                    issues->addIssue(QXVIssues::presetNotListedNotice(p, target), true, true);
             auto* presets = p->getPresetManager();
             if (presets == nullptr)
                 return;

@@ -14,10 +14,20 @@ class QXVPresetActions;
 struct QXVPresetMeta;
 
 // A save whose tags could not be read from the loaded preset: that preset's
-// name and why (an empty reason: the tags were read).
+// name and why (an empty reason: the tags were read); fromFile: its record
+// could not be read, and the tags its file holds were proposed instead.
 struct QXVUnreadPresetTags
 {
     juce::String presetName, reason;
+    bool fromFile = false;
+};
+
+// The sound a save writes, taken when the user asked for the save, and the
+// uuid of the preset loaded then; an invalid state: the save takes the sound.
+struct QXVPresetSaveSound
+{
+    juce::ValueTree state;
+    juce::String activeUid;
 };
 
 // What a preset save writes, fixed when the save is decided (copies).

@@ -350,7 +350,8 @@ void QXVRequestManager::onRequestFinished(QXVRequestBase& request, const QXVRequ
                 if (dynamic_cast<QXVIssues::ConnectionFailed*>(issue.get()) != nullptr)
                     issues->removeIssue(issue);
             for (const auto& issue : queued)
-                if (dynamic_cast<QXVIssues::MaintenanceMode*>(issue.get()) != nullptr)
+                if (dynamic_cast<QXVIssues::MaintenanceMode*>(issue.get()) != nullptr ||
+                    dynamic_cast<QXVIssues::NoServerSet*>(issue.get()) != nullptr)
                     issues->removeIssue(issue);
         }
         _post(QXVMessageNames::NETWORK_CONNECTION_GAINED);
@@ -361,6 +362,9 @@ void QXVRequestManager::onRequestFinished(QXVRequestBase& request, const QXVRequ
     {
         if (response.httpCode == 503)
             issues->addIssue(std::make_shared<QXVIssues::MaintenanceMode>(processorInterface), true, true);
+        else if (response.unsent)
+            // Nothing was tried: no connection failed.
+            issues->addIssue(std::make_shared<QXVIssues::NoServerSet>(processorInterface), true, true);
         else
             issues->addIssue(std::make_shared<QXVIssues::ConnectionFailed>(processorInterface), true, true);
     }

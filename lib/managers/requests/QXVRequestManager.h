@@ -46,7 +46,8 @@ public:
 // connection, a 503 or the back-end's host refused by this process: offline,
 // though such a refusal leaves a known online state alone; a local failure or
 // a stop: unchanged), which raises and clears the "Connection failed" and
-// "Maintenance mode" issues and is announced on the bus.
+// "Maintenance mode" issues ("No server set" in place of the first for a
+// request that was not sent for want of a server) and is announced on the bus.
 // NETWORKING_REQUESTS_STARTED goes out when a foreground request starts on an
 // empty queue, ALL_NETWORKING_REQUESTS_COMPLETED when a 100 ms tick on the
 // message thread finds the queue empty.

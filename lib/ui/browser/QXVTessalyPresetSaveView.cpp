@@ -31,6 +31,8 @@ constexpr int tagMargin = 5;
 constexpr int tagWidthPadding = 20;
 constexpr int queryPoolType = 0;
 const juce::String factoryPresetsTag = "Factory Presets";
+// Why the loaded preset's tags came from its file rather than its record.
+const juce::String libraryUnreadReason = "the library could not be read";
 
 // Whether a preset is loaded whose tags there are to read ("NA": none is).
 bool namesAPreset(const std::string& uuid)
@@ -146,6 +148,8 @@ QXVTessalyPresetSaveView::QXVTessalyPresetSaveView(QXVProcessorInterface* proces
     saveButton->setClickingTogglesState(false);
     saveButton->setButtonText("Save");
     saveButton->onClick = [this] { saveFromControls(); };
+    // Disabled during the read, it still takes the press: the save waits for the answer.
+    saveButton->onDisabledPress = [this] { saveFromControls(); };
     addAndMakeVisible(*saveButton);
 
     embedUserContentButton = std::make_unique<QXVButton>(processorInterface);
@@ -235,6 +239,9 @@ void QXVTessalyPresetSaveView::clearTagModel()
 
 void QXVTessalyPresetSaveView::reset()
 {
+    // A save waiting for its read keeps that read (its tags belong to its sound).
+    if (waitingSave.has_value())
+        return;
     unfocusAll();
     nameEditor->editor.clear(); // text and undo history
     tagsEdited = false;
@@ -270,6 +277,8 @@ void QXVTessalyPresetSaveView::startQuery(bool withTags)
                     return;
                 view->pendingQuery = 0;
                 view->applyQueryResult(*result);
+                // A save asked for during the read goes now, with the tags of the answer.
+                view->performWaitingSave();
             });
     };
 
@@ -296,28 +305,34 @@ QXVTessalyPresetSaveView::QueryResult QXVTessalyPresetSaveView::readDatabase(QXV
     QueryResult result;
     result.withTags = withTags;
     auto* database = processor != nullptr ? processor->getDatabaseManager() : nullptr;
-    if (database != nullptr)
+    auto* tags = database != nullptr ? database->getTags() : nullptr;
+    // The read a save waits for comes first. A library that fails one read
+    // (held by another program: each read waits out its retries) is not
+    // asked the others, so that the answer comes after one wait.
+    bool readable = database != nullptr;
+    std::optional<QXVPresetRecordTags> own;
+    if (withTags && namesAPreset(presetUuid) && tags != nullptr)
+    {
+        own = tags->getPresetRecordTags(presetUuid);
+        readable = own.has_value();
+    }
+    if (withTags)
+    {
+        std::optional<std::vector<QXVDBTag>> offered;
+        if (readable && tags != nullptr)
+            offered = selectPresetTags(database->getAccess());
+        result.tagsRead = offered.has_value();
+        result.tags = offered.value_or(std::vector<QXVDBTag>());
+        readable = readable && (result.tagsRead || tags == nullptr);
+    }
+    if (readable)
         if (auto* records = database->getRecords())
             if (const auto packs = records->getUserPresetPacks())
                 for (const auto& pack : *packs)
                     result.packNames.push_back(juce::String::fromUTF8(pack.name.c_str()));
-    if (!withTags)
+    if (!withTags || !namesAPreset(presetUuid))
         return result;
 
-    std::optional<QXVPresetRecordTags> own;
-    auto* tags = database != nullptr ? database->getTags() : nullptr;
-    if (tags != nullptr)
-    {
-        const auto offered = selectPresetTags(database->getAccess());
-        result.tagsRead = offered.has_value();
-        result.tags = offered.value_or(std::vector<QXVDBTag>());
-        if (namesAPreset(presetUuid))
-            own = tags->getPresetRecordTags(presetUuid);
-    }
-    else
-        result.tagsRead = false;
-    if (!namesAPreset(presetUuid))
-        return result;
     if (own.has_value() && own->found)
     {
         result.chosen = std::move(own->tags);
@@ -329,6 +344,9 @@ QXVTessalyPresetSaveView::QueryResult QXVTessalyPresetSaveView::readDatabase(QXV
         for (const auto& name : *fromFile)
             result.chosen.push_back({{}, name.toStdString(), {}});
         result.chosenFromFile = true;
+        // A record that could not be read may hold other tags than the file.
+        if (!own.has_value())
+            result.chosenProblem = libraryUnreadReason;
         return result;
     }
     result.chosenProblem = own.has_value() ? "the library has no record of it and its file could not be read"
@@ -354,11 +372,14 @@ void QXVTessalyPresetSaveView::applyQueryResult(const QueryResult& result)
         return;
 
     unreadTagsProblem = result.chosenProblem;
+    unreadTagsFromFile = result.chosenFromFile && unreadTagsProblem.isNotEmpty();
     if (unreadTagsProblem.isNotEmpty())
         if (auto* processor = getProcessorInterface())
             processor->log() << QXVLogLevel::WARN << "Save view: the tags of the loaded preset \""
-                             << queriedName << "\" could not be read (" << unreadTagsProblem
-                             << "): uuid=" << queriedUid;
+                             << queriedName << "\" could not be read (" << unreadTagsProblem << ")"
+                             << (unreadTagsFromFile ? juce::String("; its file's tags are proposed")
+                                                    : juce::String())
+                             << ": uuid=" << queriedUid;
 
     // The chosen tags: the user's own choice when they made one, else the
     // loaded preset's (a record's by exact name; a file's, upper-cased, by
@@ -462,6 +483,16 @@ void QXVTessalyPresetSaveView::applyQueryResult(const QueryResult& result)
     sortByText(selectedTagButtons);
     updateClearButton();
     resized();
+}
+
+void QXVTessalyPresetSaveView::performWaitingSave()
+{
+    if (!waitingSave.has_value())
+        return;
+    auto save = std::move(*waitingSave);
+    waitingSave.reset();
+    updateSaveEnablement();
+    performSave(save);
 }
 
 std::unique_ptr<QXVButton> QXVTessalyPresetSaveView::makeTagButton(const juce::String& name)
@@ -700,14 +731,17 @@ void QXVTessalyPresetSaveView::handleMessage(const QXVMessage* message)
         return;
     if (message->name == QXVMessageNames::PRESET_LOAD_FINISHED)
     {
-        // A hidden view starts from the loaded preset at its next opening.
-        if (isVisible())
+        // A hidden view starts from the loaded preset at its next opening; a
+        // save waiting for its read keeps the sound and tags it was asked with.
+        if (isVisible() && !waitingSave.has_value())
             followLoadedPreset();
         return;
     }
     if (message->name != QXVMessageNames::USER_PACK_CREATED)
         return;
     packTarget = message->value1.toString();
+    if (waitingSave.has_value())
+        return;
     // The new pack is selected, whatever was chosen before.
     rebuiltSelectionId = packDropdown->getDropdownBase().getSelectedId();
     // Packs are read on a job like every other read of the view; an opening's
@@ -735,24 +769,59 @@ void QXVTessalyPresetSaveView::updateSaveEnablement()
 
 void QXVTessalyPresetSaveView::saveFromControls()
 {
-    if (pendingQuery != 0)
+    if (waitingSave.has_value())
         return;
-    _savePreset(embedUserContentButton->getToggleState(), packDropdown->getDropdownBase().getText());
+    auto save = takeSave();
+    if (pendingQuery != 0)
+    {
+        if (auto* processor = getProcessorInterface())
+            processor->log() << QXVLogLevel::DEBUG
+                             << "Save view: the save waits for the tags of the loaded preset: uuid="
+                             << queriedUid;
+        waitingSave = std::move(save);
+        updateSaveEnablement();
+        return;
+    }
+    performSave(save);
+}
+
+QXVTessalyPresetSaveView::AskedSave QXVTessalyPresetSaveView::takeSave()
+{
+    AskedSave save;
+    save.name = nameEditor->editor.getText();
+    save.embed = embedUserContentButton->getToggleState();
+    save.packName = packDropdown->getDropdownBase().getText();
+    if (auto* processor = getProcessorInterface())
+        if (auto* presets = processor->getPresetManager())
+        {
+            save.sound.activeUid = presets->getPresetMeta().uid;
+            presets->getPresetActions().createPresetState(save.sound.state, false);
+        }
+    return save;
 }
 
 void QXVTessalyPresetSaveView::_savePreset(bool embed, const juce::String& packName)
 {
+    AskedSave save;
+    save.name = nameEditor->editor.getText();
+    save.embed = embed;
+    save.packName = packName;
+    performSave(save);
+}
+
+void QXVTessalyPresetSaveView::performSave(const AskedSave& save)
+{
     auto* processor = getProcessorInterface();
-    const auto name = nameEditor->editor.getText();
     juce::StringArray tags;
     for (const auto& button : selectedTagButtons)
         tags.add(button->getButtonText());
     QXVUnreadPresetTags unread;
-    if (unreadTagsProblem.isNotEmpty())
-        unread = {queriedName, unreadTagsProblem};
+    // Tags the user chose are theirs, whatever the file proposed.
+    if (unreadTagsProblem.isNotEmpty() && !(unreadTagsFromFile && tagsEdited))
+        unread = {queriedName, unreadTagsProblem, unreadTagsFromFile};
     if (auto* presets = processor->getPresetManager())
-        presets->getPresetActions().saveTessalyPreset(name, tags, embed, true, packName.toUpperCase(),
-                                                      unread);
+        presets->getPresetActions().saveTessalyPreset(save.name, tags, save.embed, true,
+                                                      save.packName.toUpperCase(), unread, save.sound);
     unfocusAll();
     if (auto* bus = processor->getMessageManager())
         bus->postMessage(QXVMessageNames::HIDE_PRESET_SAVE_VIEW, {}, {}, {}, {});

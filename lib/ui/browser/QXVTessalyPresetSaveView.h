@@ -1,5 +1,6 @@
 #pragma once
 
+#include "managers/presets/QXVPresetSave.h"
 #include "managers/records/QXVContentRecords.h"
 #include "ui/toolkit/QXVComponent.h"
 #include "ui/toolkit/QXVLookAndFeel.h"
@@ -27,14 +28,20 @@ class QXVTextEditor;
 // another instance never freezes the editor: the view shows its name, embed
 // switch and pack at once and fills the pack list and the tags when the job
 // answers. Until then Save (and Return) do nothing. An answer for an earlier
-// opening, or one that arrives after the view has gone, is dropped.
+// opening, or one that arrives after the view has gone, is dropped. While
+// a job runs, Save is disabled; a press on it (or Return) asks for the save,
+// which takes the sound, name, pack and embed switch at once and goes,
+// once, when the answer brings the tags; meanwhile the view keeps that job
+// (a load or a new pack starts no other read). A library that cannot be
+// read answers after one read's retries (about 5 s), not one per read.
 //
 // The view follows the loaded preset while it is shown: a load that finishes
 // after the opening starts the reads again for the new preset, and its name,
 // pack and tags replace what the view proposed (a name the user typed and
 // tags the user chose or removed stay). The loaded preset's tags come from
-// its database record, else from its file; when neither can be read the
-// save goes ahead with the tags shown and says so (a notice and a WARN).
+// its database record, else from its file; when the record could not be
+// read, or neither can be, the save goes ahead with the tags shown and says
+// so (a notice and a WARN).
 // Message thread.
 class QXVTessalyPresetSaveView : public QXVComponent
 {
@@ -88,9 +95,11 @@ public:
     void _addTag(const juce::String& tagName);
     void _removeTag(const juce::String& tagName);
 
-    // The save action of the Save button and of Return: nothing while the
-    // database job runs.
+    // The save action of the Save button and of Return; while the database
+    // job runs, the save waits for its answer (a second ask adds nothing).
     void saveFromControls();
+    // Whether a save waits for the database job's answer.
+    bool isSaveWaiting() const noexcept { return waitingSave.has_value(); }
     // Whether a database job of this view has not answered yet.
     bool isQueryPending() const noexcept { return pendingQuery != 0; }
     // The uuid of the preset whose tags the last job read (or reads).
@@ -144,6 +153,18 @@ public:
                           juce::Rectangle<float> area);
 
 private:
+    // What a press on Save asked for, taken at the press.
+    struct AskedSave
+    {
+        juce::String name, packName;
+        bool embed = false;
+        QXVPresetSaveSound sound;
+    };
+    AskedSave takeSave();
+    void performSave(const AskedSave& save);
+    // The save asked for during the job that just answered, if any.
+    void performWaitingSave();
+
     void startQuery(bool withTags);
     // A load finished while the view is shown: its name, pack and tags are proposed.
     void followLoadedPreset();
@@ -192,6 +213,8 @@ private:
     juce::String proposedName;           // the name field's text as the view proposed it
     bool tagsEdited = false;             // the user chose or removed a tag since the opening
     juce::String unreadTagsProblem;      // of the last answer with tags
+    bool unreadTagsFromFile = false;     // and the file's tags were proposed instead
+    std::optional<AskedSave> waitingSave;
 
     JUCE_DECLARE_NON_COPYABLE(QXVTessalyPresetSaveView)
 };

@@ -52,6 +52,16 @@ void QXVButton::mouseDown(const juce::MouseEvent& e)
         callback(e);
         return;
     }
+    if (!isEnabled())
+    {
+        // A disabled button takes no click; its owner may still hear the press.
+        if (onDisabledPress && e.mods.isLeftButtonDown())
+        {
+            const auto callback = onDisabledPress;
+            callback();
+        }
+        return;
+    }
     if (suppressClickOnDoubleClick && e.getNumberOfClicks() >= 2)
     {
         // The second press of a double click toggles and writes, but runs no onClick.

@@ -36,6 +36,8 @@ public:
     std::function<void(const juce::MouseEvent&)> onRightClick;
     std::function<void(const juce::MouseEvent&)> onCtrlClick;
     std::function<void()> onFadedClick;
+    // A left press while the button is disabled (which clicks nothing).
+    std::function<void()> onDisabledPress;
     std::function<void()> onBoundValueChanged;
     float iconRotationOn = 0.0f;  // radians
     float iconRotationOff = 0.0f; // radians

@@ -8,6 +8,7 @@
 #include "managers/notices/QXVIssues.h"
 #include "support/BackendAddressSetting.h"
 #include "support/FakeBackend.h"
+#include "ui/browser/QXVBrowserOnlineIndicator.h"
 
 #include <memory>
 #include <optional>
@@ -77,5 +78,65 @@ TEST(ExploreOffline, AnUnreachableBackEndShowsTheLocalListInsteadOfTheSpinner)
                          [](const auto& issue)
                          { return dynamic_cast<QXVIssues::ConnectionFailed*>(issue.get()) != nullptr; }))
             << "the start-up check raises no connection issue";
+    }
+}
+
+// The Cloud switch pressed while the back-end cannot be asked: its notice
+// says why. With no server set nothing is sent, so it says that no server is
+// set; with one set that does not answer, that the connection failed.
+// Either way the browser stays on the content of this computer.
+TEST(ExploreOffline, TheCloudSwitchSaysWhetherNoServerIsSetOrTheConnectionFailed)
+{
+    const struct
+    {
+        const char* name;
+        bool serverSet;
+        const char* title;
+        const char* text;
+        const char* question;
+    } cases[] = {
+        {"no server set", false, "No server set",
+         "Cloud content needs a server address in the settings, and none is set.",
+         "Explore shows the content on this computer."},
+        {"a server set, nothing listening there", true, "Connection failed",
+         "Please check your internet connection.", "Once online, reconnect in Explore."},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ScopedTestFolders folders;
+        std::optional<BackendAddressSetting> address;
+        if (c.serverSet)
+            address.emplace("http://127.0.0.1:" + juce::String(FakeBackend::closedPort()));
+        TessalyAudioProcessor processor;
+        QXVBrowserOnlineIndicator indicator(&processor);
+        auto& button = indicator.getButton();
+        auto* content = processor.getBackendContentManager();
+        ASSERT_TRUE(dispatchUntil([&] { return button.isEnabled(); }, 8000)) << "the start-up check settles";
+        EXPECT_FALSE(button.getToggleState()) << "local";
+
+        auto& queue = *processor.getActionableIssueManager();
+        const auto titled = [&](const juce::String& title)
+        {
+            std::shared_ptr<QXVIssues::IssueBase> found;
+            for (const auto& issue : queue.getIssues())
+                if (issue->getTitle() == title)
+                    found = issue;
+            return found;
+        };
+        ASSERT_EQ(titled(c.title), nullptr) << "the start-up check raises none";
+        const auto at = juce::Point<float>(150.0f, 11.0f);
+        button.mouseDown(juce::MouseEvent(
+            juce::Desktop::getInstance().getMainMouseSource(), at,
+            juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier), 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &button,
+            &button, juce::Time::getCurrentTime(), at, juce::Time::getCurrentTime(), 1, false));
+        ASSERT_TRUE(dispatchUntil([&] { return titled(c.title) != nullptr; }, 8000));
+        runMessageLoopFor(50);
+        const auto notice = titled(c.title);
+        EXPECT_EQ(notice->getDescription(), c.text);
+        EXPECT_EQ(notice->getQuestion(), c.question);
+        EXPECT_EQ(titled(c.serverSet ? "No server set" : "Connection failed"), nullptr);
+        EXPECT_FALSE(content->isCloudMode());
+        EXPECT_FALSE(button.getToggleState());
     }
 }

@@ -8,12 +8,17 @@
 
 #include "constants/QXVMessageNames.h"
 #include "core/QXVDiskSpace.h"
+#include "core/QXVSupportFolders.h"
 #include "managers/database_manager/QXVDatabaseIssues.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/QXVDatabaseStorage.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
+#include "managers/files/QXVPresetFiles.h"
 #include "managers/jobs/QXVThreadPoolManager.h"
 #include "managers/notices/QXVActionableIssueManager.h"
+#include "managers/notices/QXVIssues.h"
+#include "managers/presets/QXVPresetActions.h"
+#include "managers/presets/QXVPresetManager.h"
 #include "ui/instrument/QXVActionableIssueView.h"
 
 #include <atomic>
@@ -127,6 +132,7 @@ protected:
     // Presses Repair on the library's card and waits for the repair's last line.
     static void pressRepair(Instance& instance)
     {
+        const auto logBefore = ScopedTestFolders::readLog().length();
         QXVActionableIssueView view(instance.processor.get());
         auto* card = openLibraryCard(instance, view);
         ASSERT_NE(card, nullptr);
@@ -137,11 +143,12 @@ protected:
         ASSERT_NE(repair, nullptr);
         repair->triggerClick();
         ASSERT_TRUE(dispatchUntil(
-            []
+            [logBefore]
             {
+                const auto log = ScopedTestFolders::readLog().substring(logBefore);
                 for (const char* last :
                      {"Database rebuild stopped", "Database rebuild failed", "Database rebuild complete."})
-                    if (!logLines(last).empty())
+                    if (log.contains(last))
                         return true;
                 return false;
             },
@@ -260,4 +267,101 @@ TEST_F(DamagedLibraryCard, ALibraryOnADiskWithLittleRoomIsCalledDamagedWithTheRo
             EXPECT_TRUE(instance.processor->getDatabaseManager()->isHealthy());
         }
     }
+}
+
+// After a repair stopped for room the card and a save agree: the card says
+// that presets saved meanwhile are written to their folder and listed once
+// the library is repaired; a save whose record the damaged library refuses
+// is written whole and says so, one the library takes is listed at once; and
+// the repair, with room, lists what was saved meanwhile.
+TEST_F(DamagedLibraryCard, AfterARepairStoppedForRoomTheCardAndASaveAgree)
+{
+    ScopedTestFolders caseFolders;
+    supportFolder = caseFolders.productFolder();
+    writeLibrary();
+    freeBytes = 42 * mebibyte / 10;
+    QXVDatabaseTestHooks::setQuickCheckResult(std::vector<std::string>{"row 9 bad"});
+    auto instance = std::make_unique<Instance>();
+    QXVDatabaseTestHooks::setQuickCheckResult(std::nullopt);
+    auto* pi = instance->processor.get();
+    ASSERT_TRUE(waitUntilNoJobs(*pi->getThreadPoolManager(), 20000));
+    pressRepair(*instance);
+
+    const auto card = showLibraryCard(*instance);
+    ASSERT_EQ(card.title, "Disk full") << card.all();
+    EXPECT_TRUE(card.question.contains("your library is damaged")) << card.all();
+    EXPECT_TRUE(card.question.contains(
+        "Presets you save meanwhile are written to their folder and listed once the library is repaired."))
+        << card.all();
+    EXPECT_FALSE(card.all().contains("nothing can be saved")) << card.all();
+
+    const struct
+    {
+        const char* name;
+        bool recordRefused; // the damage reaches the preset's record
+    } saves[] = {{"Refused Record", true}, {"Taken Record", false}};
+    auto& records = *pi->getDatabaseManager()->getRecords();
+    const auto recordsOf = [&](const juce::File& file)
+    {
+        return records.getPresetsAtPath(file.getFullPathName().toStdString(), false)
+            .value_or(std::vector<QXVDBPreset>())
+            .size();
+    };
+    for (const auto& save : saves)
+    {
+        SCOPED_TRACE(save.name);
+        RecordingBusListener bus(pi, {QXVMessageNames::PRESET_SAVED});
+        const auto logStart = ScopedTestFolders::readLog().length();
+        if (save.recordRefused)
+            QXVDatabaseTestHooks::setFault(QXVInjectedFault{"REPLACE INTO \"preset\"", 1, -1, 11});
+        pi->getPresetManager()->getPresetActions().saveTessalyPreset(save.name, {"PAD"}, false, true, "User");
+        ASSERT_TRUE(waitUntilNoJobs(*pi->getThreadPoolManager(), 20000));
+        tessaly::test::runMessageLoopFor(50);
+        QXVDatabaseTestHooks::setFault(std::nullopt);
+
+        const auto file = getUserPresetsFolder().getChildFile(juce::String(save.name) + ".xml");
+        ASSERT_TRUE(file.existsAsFile());
+        EXPECT_EQ(readPresetFileTags(file).joinIntoString(";"), "PAD") << "written whole";
+        EXPECT_EQ(recordsOf(file), save.recordRefused ? 0u : 1u);
+        EXPECT_EQ(bus.messages.size(), save.recordRefused ? 0u : 1u) << "listed";
+        std::shared_ptr<QXVIssues::IssueBase> notice;
+        for (const auto& issue : pi->getActionableIssueManager()->getIssues())
+            if (issue->getTitle() == "Preset not listed yet" &&
+                issue->getDescription() == file.getFullPathName())
+                notice = issue;
+        ASSERT_EQ(notice != nullptr, save.recordRefused);
+        const auto log = ScopedTestFolders::readLog().substring(logStart);
+        const auto warned =
+            tessaly::test::linesContaining(log, "Preset saved, not listed: the library is damaged");
+        EXPECT_EQ(warned.size(), save.recordRefused ? 1u : 0u) << log;
+        if (notice == nullptr)
+            continue;
+        EXPECT_EQ(notice->getQuestion(),
+                  "Your library is damaged, so it could not list \"Refused Record\", which "
+                  "was saved whole to its folder. It is listed once the library is repaired.");
+        EXPECT_TRUE(warned.front().contains("[WARN ]")) << warned.front();
+    }
+
+    // Space freed and the plug-in reloaded: the repair lists the preset saved meanwhile.
+    instance.reset();
+    freeBytes = repairNeed() + mebibyte;
+    QXVDatabaseTestHooks::setQuickCheckResult(std::vector<std::string>{"row 9 bad"});
+    Instance reloaded;
+    QXVDatabaseTestHooks::setQuickCheckResult(std::nullopt);
+    ASSERT_TRUE(waitUntilNoJobs(*reloaded.processor->getThreadPoolManager(), 20000));
+    pressRepair(reloaded);
+    ASSERT_TRUE(reloaded.processor->getDatabaseManager()->isHealthy());
+    ASSERT_TRUE(waitUntilNoJobs(*reloaded.processor->getThreadPoolManager(), 20000));
+    auto& repaired = *reloaded.processor->getDatabaseManager()->getRecords();
+    for (const auto& save : saves)
+        EXPECT_EQ(repaired
+                      .getPresetsAtPath(getUserPresetsFolder()
+                                            .getChildFile(juce::String(save.name) + ".xml")
+                                            .getFullPathName()
+                                            .toStdString(),
+                                        false)
+                      .value_or(std::vector<QXVDBPreset>())
+                      .size(),
+                  1u)
+            << save.name;
 }

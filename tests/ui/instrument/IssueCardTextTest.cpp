@@ -201,6 +201,7 @@ std::vector<std::pair<const char*, Make>> everyNotice()
          [](QXVProcessorInterface* pi) { return std::make_shared<FactoryFolderNotFound>(pi); }},
         {"connection failed",
          [](QXVProcessorInterface* pi) { return std::make_shared<ConnectionFailed>(pi); }},
+        {"no server set", [](QXVProcessorInterface* pi) { return std::make_shared<NoServerSet>(pi); }},
         {"maintenance", [](QXVProcessorInterface* pi) { return std::make_shared<MaintenanceMode>(pi); }},
         {"library needs repair",
          [](QXVProcessorInterface* pi) { return std::make_shared<CorruptDatabase>(pi); }},
@@ -208,6 +209,8 @@ std::vector<std::pair<const char*, Make>> everyNotice()
          [](QXVProcessorInterface* pi) { return std::make_shared<CorruptDatabase>(pi, 5275648); }},
         {"disk full, the library damaged", [=](QXVProcessorInterface* pi)
          { return damagedLibraryOnFullDiskNotice(pi, supportFolder, 5275648); }},
+        {"preset not listed yet",
+         [=](QXVProcessorInterface* pi) { return presetNotListedNotice(pi, juce::File(preset)); }},
         {"missing user preset",
          [=](QXVProcessorInterface* pi)
          {
@@ -268,6 +271,12 @@ std::vector<std::pair<const char*, Make>> everyNotice()
         // The texts the product's parts raise as plain notices and questions.
         {"no connection", notification("No connection", "You must be online to download factory packs.",
                                        "Please try again by switching to Cloud Mode inside Explore.")},
+        {"preset tags taken from the file",
+         notification(
+             "Preset tags not read",
+             "The library could not be read, so \"Slow Bloom (second version)\" was saved with the tags "
+             "that the file of \"Midnight Choir Ensemble\" holds.",
+             "If its tags are not right, choose them in the save view and save it again.")},
         {"factory folder invalid",
          notification(
              "Factory folder invalid",

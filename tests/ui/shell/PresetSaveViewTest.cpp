@@ -14,6 +14,8 @@
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
 #include "managers/files/QXVPresetFiles.h"
 #include "managers/jobs/QXVThreadPoolManager.h"
+#include "managers/modulation/QXVParameter.h"
+#include "managers/modulation/QXVParameterManager.h"
 #include "managers/notices/QXVActionableIssueManager.h"
 #include "managers/notices/QXVIssues.h"
 #include "managers/presets/QXVPresetActions.h"
@@ -591,16 +593,24 @@ TEST_F(PresetSaveView, TheSaveButtonOpensTheViewAtOnceWhileAnotherInstanceHoldsT
         view.saveFromControls();
         runMessageLoopFor(20);
         EXPECT_TRUE(bus.messages.empty()) << "no save while the tags are unknown";
+        EXPECT_TRUE(view.isSaveWaiting()) << "the save waits for them";
         EXPECT_TRUE(view.getSelectedTagButtons().empty());
         EXPECT_TRUE(view.getShadow().isVisible());
     }
-    ASSERT_TRUE(dispatchUntil([&] { return !view.isQueryPending(); }, 5000));
+    // The tags arrive, and the save asked for goes with them into the pack shown.
+    const auto saved = getPresetsFolder().getChildFile("Alpha").getChildFile("Warm.xml");
+    ASSERT_TRUE(dispatchUntil([&] { return !view.isQueryPending() && saved.existsAsFile(); }, 5000));
+    ASSERT_TRUE(waitUntilNoJobs(pools(), 5000));
     runMessageLoopFor(10);
+    EXPECT_EQ(readPresetFileTags(saved).joinIntoString(";"), "BASS");
+    EXPECT_FALSE(view.isVisible()) << "a save hides the view";
     EXPECT_TRUE(view.getSaveButton().isEnabled());
     EXPECT_EQ(texts(view.getSelectedTagButtons()).joinIntoString(","), "Bass");
     EXPECT_EQ(view.getPackDropdown().getDropdownBase().getText(), "Alpha");
 
     // The message toggles; the hiding messages hide.
+    press(main.getTopBar().getSaveButton());
+    ASSERT_TRUE(dispatchUntil([&] { return view.isVisible(); }, 1000));
     press(main.getTopBar().getSaveButton());
     ASSERT_TRUE(dispatchUntil([&] { return !view.isVisible(); }, 1000));
     for (const auto* hide :
@@ -662,8 +672,9 @@ TEST_F(PresetSaveView, ALoadFinishingWhileTheSheetIsOpenGivesItsNameAndTagsToThe
 }
 
 // Without the loaded preset's record (gone, or the database held by another
-// program) its tags come from its file; when that cannot be read either, the
-// save still writes the sound and says so in a notice and the log.
+// program) its tags come from its file; a save that could not read the
+// record (the database held), or neither, still writes the sound and says so
+// in a notice and the log.
 TEST_F(PresetSaveView, TheLoadedPresetsTagsComeFromItsFileAndASaveThatCannotReadThemSaysSo)
 {
     makePacks({"Library"});
@@ -683,7 +694,7 @@ TEST_F(PresetSaveView, TheLoadedPresetsTagsComeFromItsFileAndASaveThatCannotRead
         {"record gone, file read", false, false, "BASS;DARK", false, false, "Bass,Dark", "BASS;DARK", false},
         {"a file tag the library does not offer", false, false, "BASS;GRITTY", false, false, "Bass,GRITTY",
          "BASS;GRITTY", false},
-        {"database held, file read", true, true, "BASS;DARK", false, false, "BASS,DARK", "BASS;DARK", false},
+        {"database held, file read", true, true, "BASS;DARK", false, false, "BASS,DARK", "BASS;DARK", true},
         {"record and file gone", false, false, "BASS", true, false, "", "", true},
         {"file of another preset", false, false, "BASS", false, true, "", "", true},
         {"database held, file gone", true, true, "BASS", true, false, "", "", true},
@@ -732,7 +743,12 @@ TEST_F(PresetSaveView, TheLoadedPresetsTagsComeFromItsFileAndASaveThatCannotRead
         EXPECT_EQ(saveAndReadTags(*view, "Saved " + juce::String(index)), c.saved);
         EXPECT_EQ(noticesTitled("Preset tags not read"), before + (c.notice ? 1 : 0));
         const auto log = ScopedTestFolders::readLog().substring(logStart);
-        EXPECT_EQ(log.contains("Preset saved without the tags of the loaded preset \"Loaded\""), c.notice);
+        const bool fromFile = c.notice && juce::String(c.saved).isNotEmpty();
+        EXPECT_EQ(log.contains("Preset saved without the tags of the loaded preset \"Loaded\""),
+                  c.notice && !fromFile);
+        EXPECT_EQ(
+            log.contains("Preset saved with the tags that the file of the loaded preset \"Loaded\" holds"),
+            fromFile);
         getPresetsFolder().getChildFile("Library").getChildFile("Loaded.xml").deleteFile();
     }
     juce::StringArray said;
@@ -744,3 +760,293 @@ TEST_F(PresetSaveView, TheLoadedPresetsTagsComeFromItsFileAndASaveThatCannotRead
                               "save view and save it again."))
         << said.joinIntoString("\n");
 }
+
+namespace
+{
+// The Save button as painted in a snapshot of its view: the brightest
+// luminance of its text and the luminance of its face beside the text, and
+// that of the view just below it, where its drop shadow falls.
+struct PaintedSave
+{
+    double text = 0.0, face = 0.0, belowIt = 0.0;
+};
+
+double luminanceAt(const juce::Image& image, int x, int y)
+{
+    const auto c = image.getPixelAt(x, y);
+    return 0.2126 * c.getRed() + 0.7152 * c.getGreen() + 0.0722 * c.getBlue();
+}
+
+PaintedSave measureSave(QXVTessalyPresetSaveView& view, float scale)
+{
+    const auto image = snapshotOf(view, scale);
+    const auto area = view.getSaveButton().getBounds();
+    const auto px = [scale](int v) { return juce::roundToInt(static_cast<float>(v) * scale); };
+    PaintedSave painted;
+    for (int y = px(area.getY() + 8); y < px(area.getBottom() - 8); ++y)
+        for (int x = px(area.getCentreX() - 20); x < px(area.getCentreX() + 20); ++x)
+            painted.text = juce::jmax(painted.text, luminanceAt(image, x, y));
+    painted.face = luminanceAt(image, px(area.getX() + 30), px(area.getCentreY()));
+    painted.belowIt = luminanceAt(image, px(area.getCentreX()), px(area.getBottom() + 3));
+    return painted;
+}
+} // namespace
+
+// While the sheet reads the tags Save cannot save yet, and is drawn so: its
+// text and face at the editor's disabled opacity, without its drop shadow;
+// once the answer is in, it is drawn as before.
+TEST_F(PresetSaveView, SaveIsDrawnDisabledWhileTheSheetCannotSave)
+{
+    seedTags({tag("t1", "Bass", "InstrumentCategory")});
+    loadPresetTagged({"t1"});
+    auto view = makeView();
+    open(*view);
+    ASSERT_TRUE(view->getSaveButton().isEnabled());
+    for (const float scale : {1.0f, 2.0f})
+    {
+        SCOPED_TRACE(scale);
+        const auto enabled = measureSave(*view, scale);
+        const auto background = luminanceAt(snapshotOf(*view, scale), juce::roundToInt(100 * scale),
+                                            juce::roundToInt(109 * scale));
+
+        // The answer of a new reading comes through the message loop, which does not run here.
+        view->reset();
+        view->setVisible(true);
+        ASSERT_TRUE(view->isQueryPending());
+        EXPECT_FALSE(view->getSaveButton().isEnabled());
+        const auto disabled = measureSave(*view, scale);
+        RecordProperty(("text_enabled_x" + juce::String(scale, 0)).toStdString(),
+                       juce::roundToInt(enabled.text));
+        RecordProperty(("text_disabled_x" + juce::String(scale, 0)).toStdString(),
+                       juce::roundToInt(disabled.text));
+        // The text stands out from the face by about three quarters as much.
+        const double enabledContrast = enabled.text - enabled.face;
+        const double disabledContrast = disabled.text - disabled.face;
+        EXPECT_GT(enabledContrast, 120.0) << "light text on a dark face";
+        EXPECT_LT(disabledContrast, 0.85 * enabledContrast)
+            << "text " << enabled.text << " -> " << disabled.text << ", face " << enabled.face << " -> "
+            << disabled.face;
+        EXPECT_GT(disabledContrast, 0.6 * enabledContrast) << "still readable";
+        // The face moves toward the view behind it, and no shadow darkens the view below.
+        EXPECT_LT(std::abs(disabled.face - background), std::abs(enabled.face - background));
+        EXPECT_GT(disabled.belowIt, enabled.belowIt + 2.0) << "the shadow below is gone";
+
+        // A press during the read asks for the save: Save still cannot act, and looks it.
+        press(view->getSaveButton());
+        EXPECT_TRUE(view->isSaveWaiting());
+        const auto waiting = measureSave(*view, scale);
+        EXPECT_NEAR(waiting.text, disabled.text, 1.0);
+        EXPECT_NEAR(waiting.face, disabled.face, 1.0);
+
+        // The answer lands, the save goes and the sheet is open again: drawn as at first.
+        ASSERT_TRUE(dispatchUntil([&] { return !view->isQueryPending() && !view->isSaveWaiting(); }, 5000));
+        ASSERT_TRUE(waitUntilNoJobs(pools(), 5000));
+        open(*view);
+        const auto again = measureSave(*view, scale);
+        EXPECT_NEAR(again.text, enabled.text, 1.0);
+        EXPECT_NEAR(again.face, enabled.face, 1.0);
+        EXPECT_NEAR(again.belowIt, enabled.belowIt, 1.0);
+    }
+}
+
+// Save pressed while the sheet reads the loaded preset's tags (another
+// instance holds the database meanwhile): the save is written once, when the
+// tags arrive, with the sound, name and pack of the press and the tags of
+// the preset loaded then, whatever is pressed or loaded while it waits.
+TEST_F(PresetSaveView, ASavePressedDuringTheReadIsWrittenOnceWhenTheTagsArrive)
+{
+    makePacks({"Library"});
+    seedTags({tag("t-lead", "Lead", "InstrumentCategory"), tag("t-bass", "Bass", "InstrumentCategory"),
+              tag("t-dark", "Dark", "Feel")});
+    const auto first = writePreset("Glass Lead", "55555555-5555-4555-8555-555555555551", "LEAD",
+                                   std::vector<std::string>{"t-lead"});
+    const auto second = writePreset("Night Bass", "55555555-5555-4555-8555-555555555552", "BASS;DARK",
+                                    std::vector<std::string>{"t-bass", "t-dark"});
+    auto* volume = pi()->getParameterManager()->getParameter(0);
+    ASSERT_NE(volume, nullptr);
+    const struct
+    {
+        const char* name;
+        int presses;    // on the disabled Save
+        bool viaReturn; // and Return in the name field
+        bool loadWhileWaiting;
+        bool duringPackRead; // the read of the pack list a new pack starts, the tags read before
+    } cases[] = {
+        {"one press", 1, false, false, false},
+        {"three presses and Return", 3, true, false, false},
+        {"Return alone", 0, true, false, false},
+        {"a press, then another preset loads", 1, false, true, false},
+        {"a press while a new pack's list is read", 1, false, false, true},
+    };
+    int round = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto name = "Asked " + juce::String(round++);
+        load(first);
+        volume->setValueNotifyingHost(0.25f);
+        auto view = makeView();
+        RecordingBusListener bus(pi(),
+                                 {QXVMessageNames::PRESET_SAVED, QXVMessageNames::HIDE_PRESET_SAVE_VIEW});
+        const auto target = getPresetsFolder().getChildFile("Library").getChildFile(name + ".xml");
+        {
+            if (c.duringPackRead)
+                open(*view);
+            OtherInstanceHold hold(pi()->getDatabaseManager()->getDatabasePath());
+            ASSERT_TRUE(hold.held);
+            if (c.duringPackRead)
+                pi()->getMessageManager()->postMessage(QXVMessageNames::USER_PACK_CREATED, "Library", {}, {},
+                                                       {});
+            else
+            {
+                view->reset();
+                view->setVisible(true);
+            }
+            view->getNameEditor().editor.setText(name, true);
+            ASSERT_TRUE(view->isQueryPending());
+            ASSERT_FALSE(view->getSaveButton().isEnabled());
+            for (int i = 0; i < c.presses; ++i)
+                press(view->getSaveButton());
+            if (c.viaReturn)
+                view->getNameEditor().editor.onReturnKey();
+            EXPECT_TRUE(view->isSaveWaiting());
+            // What changes after the press is not what was asked for.
+            volume->setValueNotifyingHost(0.75f);
+            view->getNameEditor().editor.setText("Typed Later", true);
+            if (c.loadWhileWaiting)
+            {
+                // Another preset's load finishing (a load itself asks the held database on this thread).
+                meta().uid = "55555555-5555-4555-8555-555555555552";
+                meta().name = "Night Bass";
+                meta().path = second.getFullPathName();
+                pi()->getMessageManager()->postMessage(QXVMessageNames::PRESET_LOAD_FINISHED, {}, {}, {}, {});
+            }
+            runMessageLoopFor(20);
+            EXPECT_FALSE(target.exists()) << "nothing is written before the tags are read";
+            EXPECT_TRUE(bus.messages.empty());
+        }
+        ASSERT_TRUE(dispatchUntil([&] { return target.existsAsFile(); }, 10000));
+        ASSERT_TRUE(waitUntilNoJobs(pools(), 10000));
+        runMessageLoopFor(20);
+        EXPECT_FALSE(view->isSaveWaiting());
+        EXPECT_TRUE(view->getSaveButton().isEnabled());
+
+        auto tags = readPresetFileTags(target);
+        EXPECT_EQ(tags.joinIntoString(";"), "LEAD") << "the tags of the preset loaded at the press";
+        const auto xml = juce::parseXML(target);
+        ASSERT_NE(xml, nullptr);
+        const auto saved = juce::ValueTree::fromXml(*xml);
+        const auto stored = saved.getChildWithName("App_State")
+                                .getChildWithName("Parameters")
+                                .getChildWithName(volume->getIdKey());
+        ASSERT_TRUE(stored.isValid());
+        EXPECT_NEAR(static_cast<double>(stored.getProperty("unmapped_value")), 0.25, 1e-3)
+            << "the sound of the press";
+        EXPECT_FALSE(getPresetsFolder().getChildFile("Library").getChildFile("Typed Later.xml").exists());
+        int savedMessages = 0, hides = 0;
+        for (const auto& m : bus.messages)
+            (m.name == QXVMessageNames::PRESET_SAVED ? savedMessages : hides) += 1;
+        EXPECT_EQ(savedMessages, 1) << "written once";
+        EXPECT_EQ(hides, 1);
+        EXPECT_EQ(noticesTitled("Overwrite existing preset"), 0);
+        EXPECT_EQ(noticesTitled("Preset tags not read"), 0);
+    }
+}
+
+#ifdef TESSALY_DB_CHILD
+namespace
+{
+// The longest the message thread went without running its timers, in ms.
+class MessageThreadStalls : private juce::Timer
+{
+public:
+    MessageThreadStalls()
+    {
+        last = juce::Time::getMillisecondCounterHiRes();
+        startTimer(5);
+    }
+    ~MessageThreadStalls() override { stopTimer(); }
+    double longest() const { return juce::jmax(worst, juce::Time::getMillisecondCounterHiRes() - last); }
+
+private:
+    void timerCallback() override
+    {
+        const auto now = juce::Time::getMillisecondCounterHiRes();
+        worst = juce::jmax(worst, now - last);
+        last = now;
+    }
+    double last = 0.0, worst = 0.0;
+};
+} // namespace
+
+// Another program holds the whole library for ten seconds (no reader gets in)
+// while the sheet opens and Save is pressed at once: the sheet's read gives up
+// after its retries, the save is written with the tags the loaded preset's
+// file holds and says so (a notice and a WARN), and the message thread never
+// waits for the library meanwhile.
+TEST_F(PresetSaveView, WithTheLibraryLockedByAnotherProgramSaveWritesTheFilesTagsAndSaysSo)
+{
+    makePacks({"Library"});
+    seedTags({tag("t-bass", "Bass", "InstrumentCategory"), tag("t-dark", "Dark", "Feel")});
+    const auto loaded = writePreset("Held Pad", "66666666-6666-4666-8666-666666666666", "BASS;DARK",
+                                    std::vector<std::string>{"t-bass", "t-dark"});
+    load(loaded);
+    auto& editor = instance.openEditor();
+    auto& main = *editor.getMainView();
+    auto& view = main.getFloatingPresetView().getSaveView();
+    ASSERT_TRUE(waitUntilNoJobs(pools(), 10000));
+    runMessageLoopFor(50);
+
+    const auto locked = folders.root().getChildFile("locked");
+    const auto released = folders.root().getChildFile("released");
+    juce::ChildProcess holder;
+    ASSERT_TRUE(holder.start(juce::StringArray{TESSALY_DB_CHILD,
+                                               folders.root().getChildFile("holder").getFullPathName(),
+                                               pi()->getDatabaseManager()->getDatabasePath(), "lock", "10000",
+                                               locked.getFullPathName(), released.getFullPathName()},
+                             0));
+    ASSERT_TRUE(dispatchUntil([&] { return locked.existsAsFile(); }, 20000));
+    const auto logStart = ScopedTestFolders::readLog().length();
+
+    MessageThreadStalls stalls;
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    press(main.getTopBar().getSaveButton());
+    ASSERT_TRUE(dispatchUntil([&] { return view.isVisible(); }, 2000));
+    EXPECT_FALSE(view.getSaveButton().isEnabled()) << "the tags are being read";
+    view.getNameEditor().editor.setText("Held Copy", true);
+    press(view.getSaveButton());
+    EXPECT_TRUE(view.isSaveWaiting());
+
+    const auto target = getPresetsFolder().getChildFile("Library").getChildFile("Held Copy.xml");
+    ASSERT_TRUE(dispatchUntil([&] { return target.existsAsFile(); }, 30000));
+    const auto writtenAfter = juce::Time::getMillisecondCounterHiRes() - start;
+    const bool writtenWhileLocked = !released.exists();
+    ASSERT_TRUE(dispatchUntil([&] { return noticesTitled("Preset tags not read") == 1; }, 30000));
+    ASSERT_TRUE(holder.waitForProcessToFinish(30000));
+    ASSERT_TRUE(waitUntilNoJobs(pools(), 20000));
+    runMessageLoopFor(50);
+    RecordProperty("written_after_ms", juce::roundToInt(writtenAfter));
+    RecordProperty("written_while_locked", writtenWhileLocked ? 1 : 0);
+    RecordProperty("longest_message_thread_stall_ms", juce::roundToInt(stalls.longest()));
+
+    auto tags = readPresetFileTags(target);
+    tags.sort(false);
+    EXPECT_EQ(tags.joinIntoString(";"), "BASS;DARK") << "the tags the loaded preset's file holds";
+    EXPECT_FALSE(view.isVisible());
+    juce::String said;
+    for (const auto& issue : pi()->getActionableIssueManager()->getIssues())
+        if (issue->getTitle() == "Preset tags not read")
+            said = issue->getDescription() + " | " + issue->getQuestion();
+    EXPECT_EQ(said,
+              "The library could not be read, so \"Held Copy\" was saved with the tags that the file of "
+              "\"Held Pad\" holds. | If its tags are not right, choose them in the save view and save it "
+              "again.");
+    const auto log = ScopedTestFolders::readLog().substring(logStart);
+    const auto warned = tessaly::test::linesContaining(
+        log, "Preset saved with the tags that the file of the loaded preset \"Held Pad\" holds");
+    ASSERT_EQ(warned.size(), 1u) << log;
+    EXPECT_TRUE(warned.front().contains("[WARN ]")) << warned.front();
+    // A read on the message thread would wait out the lock or the retries (5 s).
+    EXPECT_LT(stalls.longest(), 1500.0) << "the message thread waited " << stalls.longest() << " ms";
+}
+#endif

@@ -3,7 +3,23 @@
 #include "constants/QXVButtonStyleColours.h"
 #include "constants/QXVFonts.h"
 #include "constants/QXVPalette.h"
+#include "ui/toolkit/QXVButton.h"
+#include "ui/toolkit/QXVComponent.h"
 #include "ui/toolkit/button_styles/QXVButtonStyleDrawing.h"
+
+namespace
+{
+// A button disabled in an editor component that is not: the toolkit's
+// dimming of a disabled component is drawn here (inside a disabled editor
+// component the button is dimmed with it already).
+bool isDimmedHere(const QXVButton* button)
+{
+    if (button == nullptr || button->isEnabled())
+        return false;
+    const auto* holder = button->findParentComponentOfClass<QXVComponent>();
+    return holder == nullptr || holder->isEnabled();
+}
+} // namespace
 
 QXVBS_NeumorphicText::QXVBS_NeumorphicText(QXVButton* o) : QXVButtonStyleBase(o)
 {
@@ -29,6 +45,9 @@ void QXVBS_NeumorphicText::paint(juce::Graphics& g, bool highlighted, bool down)
     const juce::Point<float> top(static_cast<float>(width() / 2), 0.0f),
         bottom(static_cast<float>(width() / 2), h);
     const juce::Point<float> corner(2.0f, 2.0f), far(w - 4.0f, h - 4.0f);
+    const bool dimmed = isDimmedHere(owner);
+    if (dimmed)
+        g.beginTransparencyLayer(QXVComponent::disabledAlpha);
     if (down)
     {
         fill(g, outline,
@@ -61,4 +80,6 @@ void QXVBS_NeumorphicText::paint(juce::Graphics& g, bool highlighted, bool down)
                             QXVPalette::raisedButton::onStrokeEnd, far));
     }
     drawText(g, text(), {0.0f, 0.0f, w, h}, font, QXVPalette::grey1, juce::Justification::centred);
+    if (dimmed)
+        g.endTransparencyLayer();
 }

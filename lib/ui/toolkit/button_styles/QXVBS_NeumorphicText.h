@@ -4,6 +4,7 @@
 
 // NeumorphicText, every new button's: a raised pill (inset 0.5) with the
 // SteelRaisedLarge drop shadow and its text; violet while pressed or on.
+// Disabled, it has no shadow and draws at the toolkit's disabled opacity.
 class QXVBS_NeumorphicText : public QXVButtonStyleBase
 {
 public:

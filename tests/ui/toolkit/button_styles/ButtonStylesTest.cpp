@@ -193,6 +193,7 @@ TEST_F(ButtonStyleTest, PixelProbesInEveryState)
          {},
          {{8.5f, 5.5f, {0xffe4e4eb, 0xffa6aec0, 0xff8d7aff, 0xffa68bfa, 0xffa6aec0, 0xffe4e4eb}},
           {8.5f, 3.5f, {none, none, none, none, none, none}}}},
+        // Disabled: the off look at the editor's disabled opacity (0.75, alpha 0xbf).
         {"neumorphic text: fills and outlines",
          0,
          100,
@@ -200,11 +201,11 @@ TEST_F(ButtonStyleTest, PixelProbesInEveryState)
          "",
          false,
          {},
-         {{50.5f, 2.5f, {0xff424b59, 0xff424b59, any, any, any, 0xff424b59}},
-          {50.5f, 27.5f, {0xff363e48, 0xff363e48, any, any, any, 0xff363e48}},
+         {{50.5f, 2.5f, {0xff424b59, 0xff424b59, any, any, any, 0xbf424b59}},
+          {50.5f, 27.5f, {0xff363e48, 0xff363e48, any, any, any, 0xbf363e48}},
           {5.5f, 5.5f, {any, any, 0xff675dea, 0xff675dea, 0xff8b78fe, any}},
           {50.5f, 15.5f, {any, any, 0xff7a6cf5, 0xff7a6cf5, 0xff796af4, any}},
-          {50.5f, 0.5f, {0xff6f788a, 0xff8d7aff, any, 0xfff2f2f5, 0xffa68bfa, 0xff6f788a}}}},
+          {50.5f, 0.5f, {0xff6f788a, 0xff8d7aff, any, 0xfff2f2f5, 0xffa68bfa, 0xbf6f788a}}}},
         {"preset browser tag",
          17,
          70,
@@ -458,7 +459,8 @@ TEST_F(ButtonStyleTest, NeumorphicOutlinesGradientsAndShadows)
         EXPECT_TRUE(QXVShadowRenderer::outlinesEqual(rig.button.style->shadow->getShadowPath(), expected));
         EXPECT_EQ(rig.button.style->shadow->getStyle(), 10);
     }
-    // Disabled, every neumorphic style draws its body and no shadow.
+    // Disabled, every neumorphic style draws its body and no shadow; the text
+    // style draws it at the editor's disabled opacity (0.75).
     for (const int style : {0, 1, 2, 10, 11})
     {
         SCOPED_TRACE(buttonStyleName(style));
@@ -468,7 +470,11 @@ TEST_F(ButtonStyleTest, NeumorphicOutlinesGradientsAndShadows)
         EXPECT_GT(below(enabled), 0u) << "a shadow under the enabled button";
         const auto shadowless = rig.shotWithShadow(disabled);
         EXPECT_EQ(below(shadowless), 0u) << "none under the disabled one";
-        EXPECT_GT(pixelAt(shadowless, 30 + 8, 30 + 15) >> 24, 0xf0u) << "the body is there";
+        const auto bodyAlpha = pixelAt(shadowless, 30 + 8, 30 + 15) >> 24;
+        if (style == 0)
+            EXPECT_NEAR(static_cast<int>(bodyAlpha), 0xbf, 2) << "the body is there, dimmed";
+        else
+            EXPECT_GT(bodyAlpha, 0xf0u) << "the body is there";
     }
     {
         // The icon style ignores the pressed state.
