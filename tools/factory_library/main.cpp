@@ -54,21 +54,13 @@ constexpr double renderRate = 44100.0;
 constexpr int renderBlock = 512;
 const char* const authorName = "Brenvik Sound Design";
 
-// The factory tag objects by name, from the product's own vocabulary. A tag
-// that a factory preset carries is named as the preset files hold it and the
-// plug-in reads it from them, in upper case (each of its objects alike, also
-// those of the samples and wavetables that carry it): the tags of a preset's
-// record are then those a save of the preset writes, with nothing to correct.
+// The factory tag objects by name, from the product's own vocabulary.
 std::map<std::string, json> factoryTags()
 {
     std::map<std::string, json> tags;
     const auto list = json::parse(QXVDatabaseAdminTexts::FACTORY_TAGS_JSON);
     for (const auto& tag : list)
         tags.emplace(tag["name"].get<std::string>(), tag);
-    for (const auto& recipe : presetRecipes())
-        for (const auto& name : recipe.tags)
-            if (const auto found = tags.find(name); found != tags.end())
-                found->second["name"] = juce::String(name).toUpperCase().toStdString();
     return tags;
 }
 

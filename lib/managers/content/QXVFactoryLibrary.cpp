@@ -3,14 +3,11 @@
 #include "constants/QXVContentFileNames.h"
 #include "managers/database_manager/QXVDatabaseManager.h"
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
-#include "managers/database_manager/services/QXVDatabaseTags.h"
 #include "managers/records/QXVBackendContentManagerInterface.h"
 #include "managers/requests/QXVContentDownloadRequest.h"
 #include "services/QXVProcessorInterface.h"
 
 #include <nlohmann/json.hpp>
-
-#include <algorithm>
 
 namespace QXVFactoryLibrary
 {
@@ -95,39 +92,9 @@ bool isDescribedAlike(QXVDatabaseRecords& records, const nlohmann::json& object,
            records.getRecord(author.uuid, storedAuthor) && storedAuthor.name == author.name;
 }
 
-// Whether the stored record carries the object's tags, each under its uuid with
-// its name and type as the object gives them, and no other (a library that
-// renamed a tag, say to the case its preset files hold it in, has it stored
-// again in place).
-template <typename T> bool isTaggedAlike(QXVDatabaseTags& tags, const nlohmann::json& object, const T& stored)
-{
-    std::vector<QXVDBTag> wanted;
-    const auto list = object.find("tags");
-    if (list != object.end() && !list->is_null())
-    {
-        if (!list->is_array())
-            return false;
-        for (const auto& element : *list)
-        {
-            if (!element.is_object())
-                return false;
-            QXVDBTag::fromJson(wanted.emplace_back(), element);
-        }
-    }
-    auto have = tags.getTagsForRecord(stored);
-    if (!have.has_value() || have->size() != wanted.size())
-        return false;
-    const auto byUuid = [](const QXVDBTag& a, const QXVDBTag& b) { return a.uuid < b.uuid; };
-    std::sort(wanted.begin(), wanted.end(), byUuid);
-    std::sort(have->begin(), have->end(), byUuid);
-    return std::equal(wanted.begin(), wanted.end(), have->begin(),
-                      [](const QXVDBTag& a, const QXVDBTag& b)
-                      { return a.uuid == b.uuid && a.name == b.name && a.type == b.type; });
-}
-
 // Whether the stored record already says what the object and the disk say.
 template <typename T>
-bool isInLine(QXVDatabaseRecords& records, QXVDatabaseTags& tags, QXVBackendContentManagerInterface& content,
+bool isInLine(QXVDatabaseRecords& records, QXVBackendContentManagerInterface& content,
               const nlohmann::json& object)
 {
     const auto id = object.find("id");
@@ -143,13 +110,12 @@ bool isInLine(QXVDatabaseRecords& records, QXVDatabaseTags& tags, QXVBackendCont
     const auto file = contentFileOf<T>(content, juce::String::fromUTF8(uuid.c_str()));
     const bool present = file != juce::File() && file.existsAsFile() && file.getSize() > 0;
     return stored.primary_asset_etag == etag->template get_ref<const std::string&>() &&
-           stored.downloaded == present && isDescribedAlike(records, object, stored) &&
-           isTaggedAlike(tags, object, stored);
+           stored.downloaded == present && isDescribedAlike(records, object, stored);
 }
 
 template <typename T>
 void indexKind(QXVProcessorInterface* processor, const nlohmann::json& document, QXVDatabaseRecords& records,
-               QXVDatabaseTags& tags, QXVBackendContentManagerInterface& content, IndexResult& result)
+               QXVBackendContentManagerInterface& content, IndexResult& result)
 {
     const auto list = document.find(Kind<T>::member);
     if (list == document.end() || !list->is_array())
@@ -160,7 +126,7 @@ void indexKind(QXVProcessorInterface* processor, const nlohmann::json& document,
     options.queueMissingPreview = false;
     for (const auto& object : *list)
     {
-        if (object.is_object() && isInLine<T>(records, tags, content, object))
+        if (object.is_object() && isInLine<T>(records, content, object))
         {
             ++result.unchanged;
             continue;
@@ -245,16 +211,15 @@ IndexResult indexFactoryLibrary(QXVProcessorInterface* processor)
     auto* content = processor != nullptr ? processor->getBackendContentManager() : nullptr;
     auto* database = processor != nullptr ? processor->getDatabaseManager() : nullptr;
     auto* records = database != nullptr ? database->getRecords() : nullptr;
-    auto* tags = database != nullptr ? database->getTags() : nullptr;
-    if (content == nullptr || records == nullptr || tags == nullptr || content->isFactoryFolderMissing())
+    if (content == nullptr || records == nullptr || content->isFactoryFolderMissing())
         return result;
     const auto document = readRecordFile(processor, *content);
     if (!document.is_object())
         return result;
     result.found = true;
-    indexKind<QXVDBWavetable>(processor, document, *records, *tags, *content, result);
-    indexKind<QXVDBSample>(processor, document, *records, *tags, *content, result);
-    indexKind<QXVDBPreset>(processor, document, *records, *tags, *content, result);
+    indexKind<QXVDBWavetable>(processor, document, *records, *content, result);
+    indexKind<QXVDBSample>(processor, document, *records, *content, result);
+    indexKind<QXVDBPreset>(processor, document, *records, *content, result);
     if (result.unstored == 0)
     {
         processor->log() << QXVLogLevel::INFO << "Factory library indexed: " << result.stored << " stored, "

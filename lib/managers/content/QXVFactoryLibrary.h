@@ -11,9 +11,9 @@ class QXVProcessorInterface;
 // answer gives it (the item with its pack, the pack's author and its tags).
 // Indexing reads that file and stores the records of every item whose
 // record is missing or whose stored content tag or downloaded flag differs
-// (a changed or newly installed file), or whose stored names, key, pack,
-// pack author or tags differ (a library that describes the item anew);
-// others are left as they are.
+// (a changed or newly installed file), or whose stored names, key, pack or
+// pack author differ (a library that describes the item anew); others are
+// left as they are.
 namespace QXVFactoryLibrary
 {
 inline constexpr char recordFileName[] = "factory_library.json";

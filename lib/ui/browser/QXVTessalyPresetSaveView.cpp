@@ -812,9 +812,11 @@ void QXVTessalyPresetSaveView::_savePreset(bool embed, const juce::String& packN
 void QXVTessalyPresetSaveView::performSave(const AskedSave& save)
 {
     auto* processor = getProcessorInterface();
+    // A preset file holds its tags in upper case, as it does its pack: the
+    // library's names are handed over in that case, so the save corrects none.
     juce::StringArray tags;
     for (const auto& button : selectedTagButtons)
-        tags.add(button->getButtonText());
+        tags.add(button->getButtonText().toUpperCase());
     QXVUnreadPresetTags unread;
     // Tags the user chose are theirs, whatever the file proposed.
     if (unreadTagsProblem.isNotEmpty() && !(unreadTagsFromFile && tagsEdited))
