@@ -420,8 +420,9 @@ TEST_F(PresetSaveView, SavingHandsNameTagsEmbedAndUpperCasedPackToThePresetActio
     ASSERT_NE(presetMeta, nullptr);
     EXPECT_EQ(presetMeta->getStringAttribute("TAGS"), "LEAD;BASS");
     // The library's names go over in the file's case: nothing is corrected or logged.
-    EXPECT_EQ(tessaly::test::linesContaining(ScopedTestFolders::readLog(), "Got tag with invalid casing").size(),
-              0u);
+    EXPECT_EQ(
+        tessaly::test::linesContaining(ScopedTestFolders::readLog(), "Got tag with invalid casing").size(),
+        0u);
     EXPECT_EQ(xml->getChildByName("BinaryContent"), nullptr) << "embed off";
     // Written beside the target under a temporary name and renamed: nothing else is left.
     ASSERT_TRUE(waitUntilNoJobs(pools(), 5000));
