@@ -588,7 +588,9 @@ TEST(FactoryLibrary, AUsersCopyOfAFactoryPresetIsListedBesideIt)
     for (int start = 1; start <= 3; ++start)
     {
         if (start == 3)
+        {
             ASSERT_TRUE(copy.copy.deleteFile());
+        }
         library.host.reset();
         library.processor.reset();
         library.start(true);
