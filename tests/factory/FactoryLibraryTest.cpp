@@ -3,6 +3,7 @@
 // factory verification, and every preset, wavetable and sample playing.
 
 #include "FactoryPresetPitches.h"
+#include "LinkTree.h"
 #include "TessalyAudioProcessor.h"
 #include "constants/QXVContentFileNames.h"
 #include "constants/QXVDefaultContent.h"
@@ -64,28 +65,6 @@ nlohmann::json libraryRecords()
         nullptr, false);
 }
 
-// A copy of the generated library made of hard links (no file's bytes are
-// copied; a file the plug-in replaces is replaced in the copy only).
-bool linkTree(const juce::File& from, const juce::File& to)
-{
-    if (!to.createDirectory())
-        return false;
-    for (const auto& entry :
-         juce::RangedDirectoryIterator(from, false, "*", juce::File::findFilesAndDirectories))
-    {
-        const auto target = to.getChildFile(entry.getFile().getFileName());
-        if (entry.isDirectory())
-        {
-            if (!linkTree(entry.getFile(), target))
-                return false;
-        }
-        else if (::link(entry.getFile().getFullPathName().toRawUTF8(),
-                        target.getFullPathName().toRawUTF8()) != 0)
-            return false;
-    }
-    return true;
-}
-
 // An installed library in a private support folder and an instrument on it.
 struct InstalledLibrary
 {
@@ -93,7 +72,7 @@ struct InstalledLibrary
     // its start-up jobs just begun (a host that restores its project at once).
     explicit InstalledLibrary(bool settle = true)
     {
-        installed = linkTree(generatedLibrary(), folders.productFolder().getChildFile("Factory"));
+        installed = tessaly::linkTree(generatedLibrary(), folders.productFolder().getChildFile("Factory"));
         start(settle);
     }
     // Private folders only: the library and the instrument come later.
@@ -448,7 +427,8 @@ TEST(FactoryLibrary, AnIndexStoresTheKeysAndPackAuthorsTheLibraryNowGives)
 TEST(FactoryLibrary, TheIndexOnAnUnreadableLibrarySaysItStoredNothing)
 {
     InstalledLibrary library{InstalledLibrary::Empty{}};
-    ASSERT_TRUE(linkTree(generatedLibrary(), library.folders.productFolder().getChildFile("Factory")));
+    ASSERT_TRUE(
+        tessaly::linkTree(generatedLibrary(), library.folders.productFolder().getChildFile("Factory")));
     juce::MemoryBlock bytes;
     juce::Random random(11);
     for (int i = 0; i < 64 * 1024; ++i)
@@ -579,7 +559,8 @@ struct FactoryPresetCopy
 TEST(FactoryLibrary, AUsersCopyOfAFactoryPresetIsListedBesideIt)
 {
     InstalledLibrary library{InstalledLibrary::Empty{}};
-    ASSERT_TRUE(linkTree(generatedLibrary(), library.folders.productFolder().getChildFile("Factory")));
+    ASSERT_TRUE(
+        tessaly::linkTree(generatedLibrary(), library.folders.productFolder().getChildFile("Factory")));
     FactoryPresetCopy copy(library);
     ASSERT_FALSE(copy.uuid.empty());
     ASSERT_TRUE(copy.make());
@@ -659,7 +640,8 @@ TEST(FactoryLibrary, AUsersCopyOfAFactoryPresetIsListedBesideIt)
 TEST(FactoryLibrary, TwoInstancesStartedAtOnceListTheCopyOnceBesideTheFactoryPreset)
 {
     InstalledLibrary library{InstalledLibrary::Empty{}};
-    ASSERT_TRUE(linkTree(generatedLibrary(), library.folders.productFolder().getChildFile("Factory")));
+    ASSERT_TRUE(
+        tessaly::linkTree(generatedLibrary(), library.folders.productFolder().getChildFile("Factory")));
     FactoryPresetCopy copy(library);
     ASSERT_FALSE(copy.uuid.empty());
     ASSERT_TRUE(copy.make());

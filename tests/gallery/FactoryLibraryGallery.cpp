@@ -1,5 +1,6 @@
 #include "FloatingPanelsSheets.h"
 #include "GalleryRender.h"
+#include "LinkTree.h"
 #include "PresetPopupSheets.h"
 #include "constants/QXVMessageNames.h"
 #include "managers/backend/QXVBackendContentManager.h"
@@ -22,29 +23,12 @@
 // save sheet over a loaded factory preset (its tags chosen).
 namespace
 {
-// A copy of a folder tree made of hard links.
-bool linkTree(const juce::File& from, const juce::File& to)
-{
-    if (!to.createDirectory())
-        return false;
-    for (const auto& entry :
-         juce::RangedDirectoryIterator(from, false, "*", juce::File::findFilesAndDirectories))
-    {
-        const auto target = to.getChildFile(entry.getFile().getFileName());
-        if (entry.isDirectory() ? !linkTree(entry.getFile(), target)
-                                : ::link(entry.getFile().getFullPathName().toRawUTF8(),
-                                         target.getFullPathName().toRawUTF8()) != 0)
-            return false;
-    }
-    return true;
-}
-
 // The library in the support folder before the instance starts.
 struct InstalledLibrary
 {
     tessaly::test::ScopedTestFolders folders;
-    bool installed =
-        linkTree(juce::File(TESSALY_FACTORY_LIBRARY_DIR), folders.productFolder().getChildFile("Factory"));
+    bool installed = tessaly::linkTree(juce::File(TESSALY_FACTORY_LIBRARY_DIR),
+                                       folders.productFolder().getChildFile("Factory"));
     TessalyAudioProcessor processor;
 };
 

@@ -8,22 +8,6 @@
 
 namespace tessaly::host
 {
-bool linkTree(const juce::File& from, const juce::File& to)
-{
-    if (!to.createDirectory())
-        return false;
-    for (const auto& entry :
-         juce::RangedDirectoryIterator(from, false, "*", juce::File::findFilesAndDirectories))
-    {
-        const auto target = to.getChildFile(entry.getFile().getFileName());
-        if (entry.isDirectory() ? !linkTree(entry.getFile(), target)
-                                : ::link(entry.getFile().getFullPathName().toRawUTF8(),
-                                         target.getFullPathName().toRawUTF8()) != 0)
-            return false;
-    }
-    return true;
-}
-
 juce::MemoryBlock asHostState(juce::AudioPluginInstance& instance, bool vst3, const juce::MemoryBlock& blob)
 {
     juce::MemoryBlock own, result;

@@ -3,14 +3,15 @@
 // The plug-in's state as the console hosts hand it over, the edits their checks make to it, and
 // what the checks that restore it share.
 
+#include "LinkTree.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
 
 namespace tessaly::host
 {
-// A copy of a folder tree made of hard links (no file's bytes are copied).
-bool linkTree(const juce::File& from, const juce::File& to);
+using tessaly::linkTree;
 
 // The plug-in state `blob` as the hosting layer of the instance's format
 // takes it: the instance's own host state with the plug-in's part replaced

@@ -5,6 +5,7 @@
 
 #include "ui/browser/ExploreTestSupport.h"
 
+#include "LinkTree.h"
 #include "managers/modulation/QXVParameterManager.h"
 #include "nodes/QXVTessalyNode.h"
 #include "support/AudioMeasure.h"
@@ -28,23 +29,6 @@ namespace
 {
 constexpr double rate = 48000.0;
 constexpr int block = 512;
-
-// A copy of a folder tree made of hard links (the library's files are not copied).
-bool linkTree(const juce::File& from, const juce::File& to)
-{
-    if (!to.createDirectory())
-        return false;
-    for (const auto& entry :
-         juce::RangedDirectoryIterator(from, false, "*", juce::File::findFilesAndDirectories))
-    {
-        const auto target = to.getChildFile(entry.getFile().getFileName());
-        if (entry.isDirectory() ? !linkTree(entry.getFile(), target)
-                                : ::link(entry.getFile().getFullPathName().toRawUTF8(),
-                                         target.getFullPathName().toRawUTF8()) != 0)
-            return false;
-    }
-    return true;
-}
 
 const char* const sourceSwitches[] = {"Wavetable1Active", "Wavetable2Active", "GranularActive",
                                       "SmartSubActive", "SamplerActive"};
@@ -86,8 +70,8 @@ TEST(LoadToEngine, AFactorySampleSentToAnEngineSwitchesItOnOnceAndItSoundsAtOnce
     {
         SCOPED_TRACE(c.engine);
         tessaly::test::ScopedTestFolders folders;
-        ASSERT_TRUE(linkTree(juce::File(TESSALY_FACTORY_LIBRARY_DIR),
-                             folders.productFolder().getChildFile("Factory")));
+        ASSERT_TRUE(tessaly::linkTree(juce::File(TESSALY_FACTORY_LIBRARY_DIR),
+                                      folders.productFolder().getChildFile("Factory")));
         // Offline at once (nothing listens at the address): the browser lists the local library.
         writeSettingsFile("TOOLTIP_STATE=\"0\" BACKEND_URL=\"http://127.0.0.1:" +
                           juce::String(FakeBackend::closedPort()) + "\"");
