@@ -30,7 +30,9 @@ struct PresetPitch
     // distorted chord's spread root reaches some 12 dB under it).
     double rangeDb = 15.0;
     // How many takes the median is taken over (the distorted chord's grains
-    // scatter a take's fundamental most).
+    // scatter a take's fundamental most: some 5 cents either way, so that
+    // its median over 24 takes still strayed by 1.3 cents and now and then
+    // passed 5; over 48 by under 1).
     int takes = 8;
     // How many of them may land on no place: the distorted chord's grains now
     // and then sound its intermodulation (its difference tones, spread by the
@@ -84,7 +86,7 @@ inline constexpr PresetPitch pitchedSamplePresets[] = {
     {"Bell Dust", 64, 0, 3},
     {"Key Scatter", 57, 1, 3},
     {"Arp Grains", 62, 1, 3},
-    {"Stab Swarm", 76, -1, 3, {-221.1}, 10.0, 24, 6},
+    {"Stab Swarm", 76, -1, 3, {-221.1}, 10.0, 48, 12},
     {"Felt Keys", 76, 0},
     {"Nylon Strings", 64, 0},
     {"Crystal Bell", 76, -1},
