@@ -265,6 +265,10 @@ public:
     bool isInTransaction() const noexcept;
     // Rolls back a transaction left open; never throws.
     void rollbackIfInTransaction() noexcept;
+    // Runs `work` in one transaction of `mode`, inside the caller's when one is
+    // open (then committed with it); a throw rolls back a transaction begun here.
+    void runInTransaction(const std::function<void()>& work,
+                          QXVTransactionMode mode = QXVTransactionMode::immediate);
 
     // Connection facts.
     int totalChanges() const noexcept;
@@ -434,8 +438,6 @@ private:
             const QXVDbParams& params, QXVChunking chunking, const RowReader* onRow);
     // Runs one statement of internal text (schema identifiers and literals only).
     int runText(const std::string& sql, const Binder& bind, const RowReader* onRow);
-    void runInTransaction(const std::function<void()>& work,
-                          QXVTransactionMode mode = QXVTransactionMode::immediate);
     SQLite::Database& connection();
 
     template <typename R>

@@ -490,12 +490,8 @@ template <typename Store> bool storeTogether(QXVDatabaseRecords& records, Store&
     auto* access = records.getAccess();
     const auto inTransaction = [&]
     {
-        auto& storage = access->storage();
-        if (storage.isInTransaction())
-            return store();
-        QXVDbTransaction transaction(storage, QXVTransactionMode::immediate);
-        const bool written = store();
-        transaction.commit();
+        bool written = false;
+        access->storage().runInTransaction([&] { written = store(); }, QXVTransactionMode::immediate);
         return written;
     };
     const auto stored = access != nullptr ? access->safeOperation(inTransaction) : std::nullopt;

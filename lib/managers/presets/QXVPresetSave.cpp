@@ -358,14 +358,11 @@ void raiseUnreadTagsNotice(QXVProcessorInterface* processor, const QXVUnreadPres
     if (processor == nullptr)
         return;
     const auto saved = target.getFileNameWithoutExtension();
-    if (unread.fromFile)
-        processor->log() << QXVLogLevel::WARN
-                         << "Preset saved with the tags that the file of the loaded preset \""
-                         << unread.presetName << "\" holds (" << unread.reason
-                         << "): " << target.getFullPathName();
-    else
-        processor->log() << QXVLogLevel::WARN << "Preset saved without the tags of the loaded preset \""
-                         << unread.presetName << "\" (" << unread.reason << "): " << target.getFullPathName();
+    const auto loaded = "the loaded preset \"" + unread.presetName + "\"";
+    processor->log() << QXVLogLevel::WARN << "Preset saved "
+                     << (unread.fromFile ? "with the tags that the file of " + loaded + " holds"
+                                         : "without the tags of " + loaded)
+                     << " (" << unread.reason << "): " << target.getFullPathName();
     auto* issues = processor->getActionableIssueManager();
     if (issues == nullptr)
         return;

@@ -800,15 +800,6 @@ QXVTessalyPresetSaveView::AskedSave QXVTessalyPresetSaveView::takeSave()
     return save;
 }
 
-void QXVTessalyPresetSaveView::_savePreset(bool embed, const juce::String& packName)
-{
-    AskedSave save;
-    save.name = nameEditor->editor.getText();
-    save.embed = embed;
-    save.packName = packName;
-    performSave(save);
-}
-
 void QXVTessalyPresetSaveView::performSave(const AskedSave& save)
 {
     auto* processor = getProcessorInterface();

@@ -90,8 +90,6 @@ public:
     // Refills the pack chooser from the last packs read and selects the
     // named pack (ignoring case), else the loaded preset's, else the first.
     void _rebuildPackList(std::optional<juce::String> packToSelect);
-    // Hands the preset to the preset actions, then asks the owner to hide the view.
-    void _savePreset(bool embed, const juce::String& packName);
     void _addTag(const juce::String& tagName);
     void _removeTag(const juce::String& tagName);
 
@@ -161,6 +159,7 @@ private:
         QXVPresetSaveSound sound;
     };
     AskedSave takeSave();
+    // Hands the save to the preset actions, then asks the owner to hide the view.
     void performSave(const AskedSave& save);
     // The save asked for during the job that just answered, if any.
     void performWaitingSave();

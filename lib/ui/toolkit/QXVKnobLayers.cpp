@@ -86,6 +86,15 @@ int depthModulatorOf(QXVProcessorInterface* processor, const QXVParameter& p, in
     return module >= 3 && module <= 49 ? module - 3 : -1;
 }
 
+QXVModulationManager::Colours depthRoutingColours(QXVProcessorInterface* processor,
+                                                  QXVModulationManager& modulation, const QXVParameter& p,
+                                                  int index, int k)
+{
+    if (modulation.getHighlightState().getPreferredModulator() == k)
+        return modulation.getModulationColours(index, k);
+    return modulation.getModulationColoursFor(index, k, depthModulatorOf(processor, p, k));
+}
+
 bool anyInputConnected(QXVProcessorInterface* processor, const QXVParameter& p)
 {
     auto* graph = graphOf(processor);
@@ -396,10 +405,7 @@ QXVRotaryModulationRings::Picture QXVRotaryModulationRings::makePicture()
         {
             const float d = modulation->getDepthModRange(index, u) * (bipolar ? 2.0f : 1.0f);
             const float live = QXVKnobModulation::liveAmount(processor, *p, u);
-            const auto pair = highlighted
-                                  ? modulation->getModulationColours(index, u)
-                                  : modulation->getModulationColoursFor(
-                                        index, u, QXVKnobModulation::depthModulatorOf(processor, *p, u));
+            const auto pair = QXVKnobModulation::depthRoutingColours(processor, *modulation, *p, index, u);
             amountArc(a, pair.first);
             if (bipolar)
             {
@@ -618,12 +624,8 @@ void QXVSliderModulationLines::paint(juce::Graphics& g)
         {
             const float a = modulation->getModAmount(index, u);
             const float d = modulation->getDepthModRange(index, u);
-            // The rings' rule: the displayed modulator's own pair, else the depth pair.
-            const bool displayed = modulation->getHighlightState().getPreferredModulator() == u;
-            const auto pair = displayed
-                                  ? modulation->getModulationColours(index, u)
-                                  : modulation->getModulationColoursFor(
-                                        index, u, QXVKnobModulation::depthModulatorOf(processor, *p, u));
+            // The rings' rule.
+            const auto pair = QXVKnobModulation::depthRoutingColours(processor, *modulation, *p, index, u);
             const auto depthBar = barFor(value + a, d);
             auto backdrop = depthBar.getUnion(barFor(value, a));
             juce::Rectangle<float> mirror;

@@ -220,6 +220,12 @@ namespace QXVKnobModulation
 int depthModulatorOf(QXVProcessorInterface* processor, const QXVParameter& p, int k);
 // Whether the routing's depth input is connected.
 bool hasDepthModulation(QXVProcessorInterface* processor, const QXVParameter& p, int k);
+// The colour pair of a depth-modulated routing from k into parameter p (its
+// global index `index`), as rings and sliders draw it: the routing's own pair
+// while k is the displayed modulator, else the pair of its depth modulator.
+QXVModulationManager::Colours depthRoutingColours(QXVProcessorInterface* processor,
+                                                  QXVModulationManager& modulation, const QXVParameter& p,
+                                                  int index, int k);
 // Whether any of the parameter's 47 modulation inputs is connected.
 bool anyInputConnected(QXVProcessorInterface* processor, const QXVParameter& p);
 // The routing's live amount as the engine applied it last (0 without a node).

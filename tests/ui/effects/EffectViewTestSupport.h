@@ -14,6 +14,7 @@
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
 #include "support/MessageLoop.h"
+#include "support/NodeRender.h"
 #include "support/UiDriver.h"
 #include "ui/effects/QXVEffectPanelBase.h"
 #include "ui/effects/QXVEffectPanelPresetBar.h"
@@ -167,25 +168,7 @@ protected:
     // renders); its left output.
     std::vector<float> renderThroughNode(const std::vector<float>& input, int block = 512)
     {
-        auto* node = graph().getNode(module);
-        std::vector<float> out(input.size());
-        juce::AudioBuffer<float> buffer(2, block);
-        juce::MidiBuffer midi;
-        for (size_t start = 0; start < input.size(); start += static_cast<size_t>(block))
-        {
-            const int n =
-                static_cast<int>(std::min<size_t>(static_cast<size_t>(block), input.size() - start));
-            juce::AudioBuffer<float> part(buffer.getArrayOfWritePointers(), 2, n);
-            for (int i = 0; i < n; ++i)
-            {
-                part.setSample(0, i, input[start + static_cast<size_t>(i)]);
-                part.setSample(1, i, input[start + static_cast<size_t>(i)]);
-            }
-            node->processBlock(part, midi);
-            for (int i = 0; i < n; ++i)
-                out[start + static_cast<size_t>(i)] = part.getSample(0, i);
-        }
-        return out;
+        return tessaly::test::renderThroughNode(*graph().getNode(module), input, block);
     }
 
     // Puts the view into a window of its size for the UI driver.

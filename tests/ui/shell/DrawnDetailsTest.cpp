@@ -20,6 +20,7 @@
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "services/QXVProcessorInterface.h"
 #include "support/MessageLoop.h"
+#include "support/NodeRender.h"
 #include "support/SpectrumMeasure.h"
 #include "ui/browser/QXVBrowserLibraryFilter.h"
 #include "ui/browser/QXVBrowserView.h"
@@ -120,23 +121,7 @@ public:
     // A mono input through one node alone (nothing else renders); its left output.
     std::vector<float> renderThroughNode(int module, const std::vector<float>& input, int block = 512)
     {
-        auto* node = graph().getNode(module);
-        std::vector<float> out(input.size());
-        juce::AudioBuffer<float> buffer(2, block);
-        juce::MidiBuffer midi;
-        for (size_t start = 0; start < input.size(); start += static_cast<size_t>(block))
-        {
-            const int n =
-                static_cast<int>(std::min<size_t>(static_cast<size_t>(block), input.size() - start));
-            juce::AudioBuffer<float> part(buffer.getArrayOfWritePointers(), 2, n);
-            for (int i = 0; i < n; ++i)
-                for (int c = 0; c < 2; ++c)
-                    part.setSample(c, i, input[start + static_cast<size_t>(i)]);
-            node->processBlock(part, midi);
-            for (int i = 0; i < n; ++i)
-                out[start + static_cast<size_t>(i)] = part.getSample(0, i);
-        }
-        return out;
+        return tessaly::test::renderThroughNode(*graph().getNode(module), input, block);
     }
 
     ScopedTestFolders folders;

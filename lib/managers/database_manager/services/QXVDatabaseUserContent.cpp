@@ -70,6 +70,11 @@ T filledUserRecord(const T& record, std::string uuid, const juce::File& file, co
     return filled;
 }
 
+juce::String factoryPresetNamed(const std::string& name)
+{
+    return "the factory preset \"" + juce::String::fromUTF8(name.c_str()) + "\"";
+}
+
 // What the record held under a preset file's uuid stands for when it is not
 // that file's own: a factory preset, or another preset file that still holds
 // the uuid (a record whose file is gone, or holds another uuid by now, is
@@ -77,13 +82,24 @@ T filledUserRecord(const T& record, std::string uuid, const juce::File& file, co
 juce::String otherHolderOf(const QXVDBPreset& held, const std::string& path, const juce::String& uuid)
 {
     if (held.factory)
-        return "the factory preset \"" + juce::String::fromUTF8(held.name.c_str()) + "\"";
+        return factoryPresetNamed(held.name);
     if (held.path == path)
         return {};
     const auto other = QXVContentFiles::userFileAt(held.path);
     if (other.existsAsFile() && readPresetFileUuid(other) == uuid)
         return "the preset file " + other.getFullPathName();
     return {};
+}
+
+// The one line that says a preset file's copy of another preset's uuid was
+// recorded under a uuid of its own.
+void logCopyRecorded(QXVProcessorInterface* processor, const juce::String& path, const juce::String& uuid,
+                     const juce::String& copyOf, const std::string& recordUuid)
+{
+    if (processor != nullptr)
+        processor->log() << QXVLogLevel::INFO << "Preset file " << path << " holds the uuid " << uuid
+                         << " of " << copyOf << ": recorded as a preset of its own, uuid="
+                         << juce::String::fromUTF8(recordUuid.c_str()) << " (the file is left as it is)";
 }
 
 // Peak of |min| and |max| of one segment's running extremes.
@@ -416,11 +432,8 @@ bool QXVDatabaseUserContent::addUserPresetToDatabase(const juce::File& file, con
         return false;
     if (superseded)
         return true;
-    if (copyOf.isNotEmpty() && processor != nullptr)
-        processor->log() << QXVLogLevel::INFO << "Preset file " << file.getFullPathName()
-                         << " holds the uuid " << uuid << " of " << copyOf
-                         << ": recorded as a preset of its own, uuid="
-                         << juce::String::fromUTF8(filled.uuid.c_str()) << " (the file is left as it is)";
+    if (copyOf.isNotEmpty())
+        logCopyRecorded(processor, file.getFullPathName(), uuid, copyOf, filled.uuid);
     record = std::move(filled);
     postContentAdded(processor, record.uuid, QXVContentKind<QXVDBPreset>::family);
     return true;
@@ -443,37 +456,27 @@ bool QXVDatabaseUserContent::moveUserCopyAside(const QXVDBPreset& factoryRecord)
                 return false;
             moved = *held;
             moved.uuid = userPresetCopyUuid(file.getFullPathName(), juce::String::fromUTF8(uuid.c_str()));
-            const auto move = [&]
-            {
-                auto taggings = storage.selectAll<QXVDBTagging>(
-                    "WHERE taggable_type = ? AND taggable_uuid = ?"_sql, {moved.taggable_type, uuid});
-                for (auto& tagging : taggings)
-                    tagging.taggable_uuid = moved.uuid;
-                storage.removeWhere<QXVDBTagging>(
-                    "WHERE taggable_type = ? AND taggable_uuid IN (?)"_sql,
-                    {moved.taggable_type, std::vector<std::string>{uuid, moved.uuid}});
-                storage.remove<QXVDBPreset>(uuid);
-                storage.replace(moved);
-                storage.replaceRange(taggings);
-            };
-            if (storage.isInTransaction())
-            {
-                move();
-                return true;
-            }
-            QXVDbTransaction transaction(storage, QXVTransactionMode::immediate);
-            move();
-            transaction.commit();
+            storage.runInTransaction(
+                [&]
+                {
+                    auto taggings = storage.selectAll<QXVDBTagging>(
+                        "WHERE taggable_type = ? AND taggable_uuid = ?"_sql, {moved.taggable_type, uuid});
+                    for (auto& tagging : taggings)
+                        tagging.taggable_uuid = moved.uuid;
+                    storage.removeWhere<QXVDBTagging>(
+                        "WHERE taggable_type = ? AND taggable_uuid IN (?)"_sql,
+                        {moved.taggable_type, std::vector<std::string>{uuid, moved.uuid}});
+                    storage.remove<QXVDBPreset>(uuid);
+                    storage.replace(moved);
+                    storage.replaceRange(taggings);
+                },
+                QXVTransactionMode::immediate);
             return true;
         });
     if (!done.value_or(false))
         return false;
-    if (processor != nullptr)
-        processor->log() << QXVLogLevel::INFO << "Preset file " << juce::String::fromUTF8(moved.path.c_str())
-                         << " holds the uuid " << juce::String::fromUTF8(uuid.c_str())
-                         << " of the factory preset \"" << juce::String::fromUTF8(factoryRecord.name.c_str())
-                         << "\": recorded as a preset of its own, uuid="
-                         << juce::String::fromUTF8(moved.uuid.c_str()) << " (the file is left as it is)";
+    logCopyRecorded(processor, juce::String::fromUTF8(moved.path.c_str()),
+                    juce::String::fromUTF8(uuid.c_str()), factoryPresetNamed(factoryRecord.name), moved.uuid);
     postContentAdded(processor, moved.uuid, QXVContentKind<QXVDBPreset>::family);
     return true;
 }
