@@ -387,8 +387,14 @@ void QXVProcessorGroupBank::loadFullRackSubPreset(const juce::ValueTree& tree)
         const int module = group->getSelectedNodeModuleNumber();
         if (presets != nullptr)
         {
-            const auto load = presets->getSubPresetActions().getStandardSubPresetLoadFunction(module);
-            load(slot.getChildWithName("Node_Settings"));
+            // The slot keeps its effect's sub-preset tree as "Node_Settings":
+            // it loads as that effect's own sub-preset would.
+            auto& actions = presets->getSubPresetActions();
+            const auto settings =
+                actions.asModuleSubPresetTree(slot.getChildWithName("Node_Settings"), module);
+            if (!settings.isValid() || !actions.getStandardSubPresetLoadFunction(module)(settings))
+                _warn("Effect rack: slot " + getProcessorGroupName(group->id) +
+                      " stored no settings for its effect; the effect keeps its own");
             // A node state saved with a sub-preset carries the "Bypassed" of its
             // day; the slot's settings decide.
             group->updateSelectedNodeBypass(globallyBypassed);

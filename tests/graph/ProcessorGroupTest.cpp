@@ -377,6 +377,7 @@ juce::ValueTree rackPreset(GroupRig& rig)
 
 TEST(ProcessorGroupBank, ARackLoadTakesEverySlotInOneFadeAndTellsTheBus)
 {
+    ScopedTestFolders folders;
     GroupRig rig;
     auto& graph = rig.graph;
     const auto preset = rackPreset(rig);
@@ -414,7 +415,9 @@ TEST(ProcessorGroupBank, ARackLoadTakesEverySlotInOneFadeAndTellsTheBus)
     EXPECT_EQ(static_cast<int>(graph.getNode(56)->nodeState["RackMark"]), 0)
         << "the node took its sub-preset";
     EXPECT_EQ(graph.getNode(56)->nodeState["SubPresetName"].toString(), "Rack 0");
-    // Slot D stored no settings: its empty node plays.
+    // Slot D stored no settings: its empty node plays, as it was, with one line in the log.
+    EXPECT_EQ(warningsContaining("slot SlotD stored no settings for its effect"), 1);
+    EXPECT_EQ(warningsContaining("stored no settings for its effect"), 1);
     EXPECT_EQ(rig.group(slotD).getActiveSlot(), 0);
     EXPECT_FALSE(rig.group(slotD).isBypassed());
     EXPECT_FALSE(graph.isNodeBypassed(94));

@@ -329,6 +329,19 @@ QXVSubPresetActions::LoadFunction QXVSubPresetActions::getStandardSubPresetLoadF
     };
 }
 
+juce::ValueTree QXVSubPresetActions::asModuleSubPresetTree(const juce::ValueTree& kept,
+                                                           int moduleNumber) const
+{
+    auto* graph = processorInterface != nullptr ? processorInterface->getAudioGraphManager() : nullptr;
+    const int nodeType = graph != nullptr ? graph->getNodeType(moduleNumber) : -1;
+    const auto& classNames = QXVOptionLists::nodeClassNames();
+    if (!kept.isValid() || nodeType < 0 || nodeType >= classNames.size())
+        return {};
+    juce::ValueTree tree{juce::Identifier(classNames[nodeType])};
+    tree.copyPropertiesAndChildrenFrom(kept, nullptr);
+    return tree;
+}
+
 void QXVSubPresetActions::createSubPresetState(juce::ValueTree& output, int moduleNumber,
                                                const juce::String& name)
 {

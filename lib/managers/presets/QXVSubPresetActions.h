@@ -54,6 +54,12 @@ public:
     // "Node_Properties" keeps the node state; locked properties survive.
     virtual LoadFunction getStandardSubPresetLoadFunction(int moduleNumber);
 
+    // A module tree kept under another root name (the "Node_Settings" of a
+    // rack preset's slot) named after the class of the module's node again, as
+    // the standard load function takes it. Invalid when nothing was kept or the
+    // module has no node.
+    juce::ValueTree asModuleSubPresetTree(const juce::ValueTree& kept, int moduleNumber) const;
+
     // Replaces output by the module's sub-preset tree and stores the name as
     // the node's "SubPresetName".
     void createSubPresetState(juce::ValueTree& output, int moduleNumber, const juce::String& name);

@@ -279,6 +279,35 @@ TEST_F(SubPresets, ATreeWithoutNodePropertiesKeepsTheNodeStateAndTakesTheValues)
     EXPECT_NE(processor.getParameterManager()->getParameter(delayTime)->getValue(), 0.9f);
 }
 
+// A rack preset keeps each slot's module tree under the name "Node_Settings":
+// the standard load refuses that root, and takes the tree once it carries the
+// module's class name again.
+TEST_F(SubPresets, AModuleTreeKeptUnderAnotherNameLoadsAsTheModulesOwn)
+{
+    delayState().setProperty("DuckAmount", 0.25, nullptr);
+    processor.getParameterManager()->getParameter(delayTime)->setValue(0.2f);
+    juce::ValueTree kept("Node_Settings");
+    kept.copyPropertiesAndChildrenFrom(actions().createSubPresetTree(delayModule, "Lead"), nullptr);
+    delayState().setProperty("DuckAmount", 0.9, nullptr);
+    processor.getParameterManager()->getParameter(delayTime)->setValue(0.9f);
+    const auto before = delayState().createCopy();
+    const auto load = actions().getStandardSubPresetLoadFunction(delayModule);
+
+    EXPECT_FALSE(load(kept));
+    EXPECT_TRUE(delayState().isEquivalentTo(before));
+
+    const auto tree = actions().asModuleSubPresetTree(kept, delayModule);
+    EXPECT_EQ(tree.getType().toString(), "QXVNimbrelDelayNode");
+    EXPECT_TRUE(kept.hasType("Node_Settings")) << "the kept tree itself is left as it was";
+    EXPECT_TRUE(load(tree));
+    EXPECT_EQ(delayState()["DuckAmount"].toString(), "0.25");
+    EXPECT_EQ(delayState()["SubPresetName"].toString(), "Lead");
+    EXPECT_NEAR(processor.getParameterManager()->getParameter(delayTime)->getValue(), 0.2f, 1.0e-4f);
+
+    EXPECT_FALSE(actions().asModuleSubPresetTree({}, delayModule).isValid()) << "nothing kept";
+    EXPECT_FALSE(actions().asModuleSubPresetTree(kept, 100000).isValid()) << "no such module";
+}
+
 TEST_F(SubPresets, SteppingWrapsAroundTheListedFiles)
 {
     for (const char* path : {"User/A.xml", "User/B.xml", "Factory/C.xml"})

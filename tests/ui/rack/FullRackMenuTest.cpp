@@ -1,4 +1,5 @@
 #include "ui/FileChooserHook.h"
+#include "ui/MenuHook.h"
 #include "ui/UiTestSupport.h"
 
 #include "constants/QXVEffectHelpTexts.h"
@@ -6,12 +7,16 @@
 #include "constants/QXVNodeStateIds.h"
 #include "core/QXVFileChoosers.h"
 #include "core/QXVSupportFolders.h"
+#include "core/QXVTextCase.h"
+#include "graph/QXVNodeHandler_Parameters.h"
 #include "graph/QXVProcessorGroup.h"
 #include "graph/QXVProcessorNodeBase.h"
 #include "managers/jobs/QXVThreadPoolManager.h"
+#include "managers/modulation/QXVParameter.h"
 #include "services/QXVAudioGraphManagerInterface.h"
 #include "support/TestJobs.h"
 #include "ui/rack/QXVFullRackMenu.h"
+#include "ui/rack/QXVTessalyEffectSelector.h"
 
 using namespace tessaly::test::ui;
 using tessaly::test::runMessageLoopFor;
@@ -268,5 +273,124 @@ TEST_F(FullRackMenuTest, PreviousAndNextStepThroughTheRackPresetsAndWrapAround)
     EXPECT_EQ(step(*menu->previousButton), std::make_pair(juce::String("Gamma"), 13))
         << "before the first: the last";
     EXPECT_TRUE(bank().globallyBypassed) << "a rack preset keeps the rack bypass";
+}
+// A rack preset as earlier builds wrote it: slot A holds the reverb with Size
+// 0.123 and a duck time of 0.25 s; the other slots stored nothing.
+constexpr const char* earlierRackPreset = R"(<?xml version="1.0" encoding="UTF-8"?>
+
+<Full_Bank_SubPreset>
+  <Meta PRODUCT_ID="tessaly" VERSION="2.2.1"/>
+  <Bank_Settings GloballyBypassed="0" FullRackSubPresetName="older" Routing="[9, 10, 11, 12, 13, 14, 15, 16, 17]"/>
+  <Processor_Group_0>
+    <Processor_Group_Settings Bypassed="0" ActiveSlot="7"/>
+    <Node_Settings>
+      <Meta/>
+      <Node_Properties SubPresetName="older" DuckAmount="0.0" DuckTime="0.25" PredelaySync="0"
+                       PredelayTimeSeconds="0.009999999776482582" PredelayTimeSyncRate="1"
+                       InputSendMode="1" OutputLimiterMode="0"/>
+      <Parameters>
+        <DryWet unmapped_value="0.5" mapped_value="0.5"/>
+        <Size unmapped_value="0.123" mapped_value="0.123"/>
+        <Decay unmapped_value="0.5" mapped_value="0.5"/>
+      </Parameters>
+    </Node_Settings>
+  </Processor_Group_0>
+</Full_Bank_SubPreset>
+)";
+
+// Slot A's reverb saved in a rack preset (or found in one an earlier build
+// wrote), then changed and swapped for the chorus through the selector, which
+// resets the reverb; loading the rack preset brings the reverb back with the
+// settings it was saved with, its parameters and its node properties.
+TEST_F(FullRackMenuTest, ARackPresetBringsBackTheSettingsOfEachSlotsEffect)
+{
+    enum class Way
+    {
+        next,
+        previous,
+        menu
+    };
+    struct Case
+    {
+        const char* label;
+        bool earlierFile; // the file above, or one saved through the strip
+        Way way;
+    };
+    const Case cases[] = {{"saved here, loaded with Next", false, Way::next},
+                          {"saved here, picked from the menu", false, Way::menu},
+                          {"written by an earlier build, loaded with Previous", true, Way::previous}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        folder().deleteRecursively();
+        auto& a = group(9);
+        a.setActiveSlot(indexOfType(a, reverbType));
+        a.setBypassed(false);
+        ASSERT_EQ(a.getActiveSlot(), 7) << "the position the earlier file names";
+        auto* reverb = pi()->getAudioGraphManager()->getNode(a.getSelectedNodeModuleNumber());
+        ASSERT_NE(reverb, nullptr);
+        QXVParameter* size = nullptr;
+        for (auto* parameter : reverb->parameterHandler->parameters)
+            if (parameter != nullptr && parameter->getLocalNameKey().toString() == "Size")
+                size = parameter;
+        ASSERT_NE(size, nullptr);
+
+        const juce::String name = c.earlierFile ? "older" : "hall";
+        if (c.earlierFile)
+        {
+            folder().createDirectory();
+            ASSERT_TRUE(folder()
+                            .getChildFile("older.xml")
+                            .replaceWithText(juce::String(earlierRackPreset).replace("\n", "\r\n")));
+        }
+        else
+        {
+            size->setValue(0.123f);
+            reverb->nodeState.setProperty("DuckTime", 0.25, nullptr);
+            saveAs(name);
+            ASSERT_TRUE(folder().getChildFile(name + ".xml").existsAsFile());
+        }
+
+        // Changed, then the chorus put into slot A.
+        size->setValue(0.9f);
+        reverb->nodeState.setProperty("DuckTime", 0.75, nullptr);
+        {
+            QXVTessalyEffectSelector selector(pi());
+            selector.groupID = 9;
+            selector._updateRows();
+            selector._selectNode(indexOfType(a, chorusType));
+        }
+        ASSERT_EQ(a.getSelectedNodeType(), chorusType);
+        ASSERT_NEAR(size->getValue(), size->getDefaultValue(), 1.0e-4f) << "the selector reset the reverb";
+
+        RecordingBusListener loaded(pi(), {QXVMessageNames::EFFECT_RACK_PRESET_LOAD_FINISHED});
+        MenuHook menus;
+        menu->nameButton->setButtonText("Default");
+        switch (c.way)
+        {
+        case Way::next:
+            menu->nextButton->triggerClick();
+            break;
+        case Way::previous:
+            menu->previousButton->triggerClick();
+            break;
+        case Way::menu:
+        {
+            menu->nameButton->triggerClick();
+            ASSERT_TRUE(tessaly::test::dispatchUntil([&] { return menus.hasMenu(); }, 5000));
+            const auto* entry = menus.find(toTitleCase(name, true, true));
+            ASSERT_NE(entry, nullptr) << menus.topLevel();
+            menus.answer(entry->id);
+            break;
+        }
+        }
+        ASSERT_TRUE(tessaly::test::dispatchUntil([&] { return !loaded.messages.empty(); }, 5000));
+
+        EXPECT_EQ(bank().name, name);
+        EXPECT_EQ(a.getSelectedNodeType(), reverbType);
+        EXPECT_NEAR(size->getValue(), 0.123f, 1.0e-4f);
+        EXPECT_NEAR(static_cast<double>(reverb->nodeState.getProperty("DuckTime")), 0.25, 1.0e-6);
+        EXPECT_EQ(reverb->nodeState.getProperty(QXVNodeStateIds::subPresetName()).toString(), name);
+    }
 }
 } // namespace
