@@ -193,8 +193,10 @@ void QXVClickableWavetableContainer_Synth::setModulatorID(int modulatorIndex)
         const auto list = parameters->getModuleParameters(module);
         if (list.size() >= 2)
         {
-            rateKnob->getKnob().attachToParameter(list[0]->getGlobalIndex());
-            levelKnob->getKnob().attachToParameter(list[1]->getGlobalIndex());
+            // The containers, not their knobs: the value label, the
+            // assignment menu and drops follow the binding.
+            rateKnob->attachToParameter(list[0]->getGlobalIndex());
+            levelKnob->attachToParameter(list[1]->getGlobalIndex());
             list[0]->convertValueOnMappingChange = true;
         }
     }

@@ -3,8 +3,10 @@
 
 #include "constants/QXVMessageNames.h"
 #include "constants/QXVNumberedHelpTexts.h"
+#include "constants/QXVSettingsKeys.h"
 #include "managers/analytics/QXVAnalyticsManager.h"
 #include "managers/modulation/QXVModulationManager.h"
+#include "managers/session/QXVSessionInfo.h"
 #include "services/QXVProcessorInterface.h"
 #include "ui/toolkit/QXVControlFactories.h"
 #include "ui/toolkit/QXVParameterLabel.h"
@@ -106,6 +108,7 @@ QXVLeftBarNavigator::QXVLeftBarNavigator(QXVProcessorInterface* processorInterfa
         macroDragSources[static_cast<size_t>(i)] = std::move(handle);
     }
     listenForMessage(QXVMessageNames::SHOW_VIEW);
+    listenForMessage(QXVMessageNames::SELECTED_PANEL_ID_CHANGED);
 }
 
 QXVLeftBarNavigator::~QXVLeftBarNavigator()
@@ -193,6 +196,20 @@ void QXVLeftBarNavigator::resized()
 
 void QXVLeftBarNavigator::handleMessage(const QXVMessage* message)
 {
-    if (message != nullptr && message->name == QXVMessageNames::SHOW_VIEW)
+    if (message == nullptr)
+        return;
+    if (message->name == QXVMessageNames::SHOW_VIEW)
+    {
         showView(static_cast<QXVMainPage::Page>(static_cast<int>(message->value1)));
+        return;
+    }
+    // The main view reports every page it shows, however it was asked (the
+    // cloud status asks for Explore with a message of its own).
+    if (message->name != QXVMessageNames::SELECTED_PANEL_ID_CHANGED)
+        return;
+    auto* processor = getProcessorInterface();
+    auto* session = processor != nullptr ? processor->getSessionInfo() : nullptr;
+    const auto& key = viewKeys().SELECTED_PANEL_ID;
+    if (session != nullptr && session->tree.hasProperty(key))
+        showView(static_cast<QXVMainPage::Page>(static_cast<int>(session->tree[key])));
 }

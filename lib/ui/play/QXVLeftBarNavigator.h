@@ -12,8 +12,8 @@
 // Engine, Effects, Explore from the top) and below them the four macro knobs
 // with their modulation drag handles, hidden while the play page (which has
 // its own macros) is shown. A click asks the main view for its page through
-// the bus; the buttons follow every page message, whoever posts it. Message
-// thread.
+// the bus; the buttons follow every page message, whoever posts it, and every
+// page the main view reports shown. Message thread.
 class QXVLeftBarNavigator : public QXVComponent
 {
 public:

@@ -151,11 +151,25 @@ void QXVValueReadoutSlider::QXVLookAndFeel::drawRotarySlider(juce::Graphics& g, 
 }
 
 //==============================================================================
+class QXVValueReadoutSlider::ReadoutLabel : public QXVLabel
+{
+public:
+    ReadoutLabel(QXVProcessorInterface* processorInterface, QXVValueReadoutSlider& o)
+        : QXVLabel(processorInterface), owner(o)
+    {
+    }
+    juce::String getTooltip() override { return owner.getTooltip(); }
+    void setTooltip(const juce::String& newTooltip) override { owner.setTooltip(newTooltip); }
+
+private:
+    QXVValueReadoutSlider& owner;
+};
+
 std::atomic<int> QXVValueReadoutSlider::numInstances{0};
 
 QXVValueReadoutSlider::QXVValueReadoutSlider(QXVProcessorInterface* processorInterface)
     : QXVComponent(processorInterface), QXVParameterControlBase(processorInterface),
-      QXVValueTreeControlBase(processorInterface), sliderLookAndFeel(this)
+      QXVValueTreeControlBase(processorInterface), slider(*this), sliderLookAndFeel(this)
 {
     ++numInstances;
     slider.setTextBoxStyle(juce::Slider::NoTextBox, true, 0, 0);
@@ -166,7 +180,7 @@ QXVValueReadoutSlider::QXVValueReadoutSlider(QXVProcessorInterface* processorInt
     slider.setVelocityModeParameters(1.0, 1, 0.0, true, juce::ModifierKeys::shiftModifier);
     addAndMakeVisible(slider);
 
-    label = std::make_unique<QXVLabel>(processorInterface);
+    label = std::make_unique<ReadoutLabel>(processorInterface, *this);
     label->setJustificationType(juce::Justification::centred);
     if (label->getFont() != QXVFonts::inter10())
         label->setFont(QXVFonts::inter10());

@@ -44,8 +44,11 @@ private:
 // vertically, typed into after a click, reset by a double click or its menu,
 // and locked from its menu. Bound to a parameter, a property or both (drags
 // then write the property, with the gestures on the parameter). Buffered.
-// Message thread.
+// The readout has one help text: set on the readout, its slider or its
+// typing label, all three give it, so the tooltip window finds it on the part
+// under the pointer (the slider, or the label while typing). Message thread.
 class QXVValueReadoutSlider : public QXVComponent,
+                              public juce::SettableTooltipClient,
                               public juce::Label::Listener,
                               public juce::Slider::Listener,
                               public QXVParameterControlBase,
@@ -132,8 +135,22 @@ protected:
     void onPropertyValueChanged(const juce::Identifier& property) override;
 
 private:
+    // The slider and the label keep no help text of their own: they hand on
+    // the readout's.
+    class ReadoutSlider : public juce::Slider
+    {
+    public:
+        explicit ReadoutSlider(QXVValueReadoutSlider& o) : owner(o) {}
+        juce::String getTooltip() override { return owner.getTooltip(); }
+        void setTooltip(const juce::String& newTooltip) override { owner.setTooltip(newTooltip); }
+
+    private:
+        QXVValueReadoutSlider& owner;
+    };
+    class ReadoutLabel;
+
     std::unique_ptr<QXVLabel> label;
-    juce::Slider slider;
+    ReadoutSlider slider;
     QXVLookAndFeel sliderLookAndFeel;
     std::unique_ptr<QXVModulationContainer> modulationContainer;
     static std::atomic<int> numInstances;

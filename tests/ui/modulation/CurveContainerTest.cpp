@@ -4,10 +4,15 @@
 
 #include "constants/QXVFonts.h"
 #include "core/QXVSupportFolders.h"
+#include "managers/modulation/QXVModulationManager.h"
+#include "managers/modulation/QXVParameter.h"
+#include "managers/modulation/QXVParameterManager.h"
 #include "managers/session/QXVGlobalInfo.h"
 #include "ui/FileChooserHook.h"
 #include "ui/MenuHook.h"
 #include "ui/modulation/QXVClickableWavetableContainer.h"
+#include "ui/toolkit/QXVModulationSlider.h"
+#include "ui/toolkit/QXVParameterLabel.h"
 
 using namespace tessaly::test::ui;
 using namespace tessaly::test::ui::curve;
@@ -263,6 +268,55 @@ TEST_F(CurveContainer, ASaveDialogAnsweredAfterTheEditorClosedWritesNothing)
     const auto target = getUserSubPresetsFolder("Curve Shapes").getChildFile("Late.xml");
     dialogs.answer(target);
     EXPECT_FALSE(target.existsAsFile());
+}
+
+// The rate and level knobs are bound as whole knob containers: the value
+// label under each shows the parameter's name, the assignment menu knows the
+// parameter and a dropped macro makes a routing.
+TEST_F(CurveContainer, TheRateAndLevelKnobsShowTheirNamesAndTakeADroppedMacro)
+{
+    auto c = make();
+    const auto list = pi()->getParameterManager()->getModuleParameters(curveModule);
+    ASSERT_GE(list.size(), 2u);
+    auto* modulation = pi()->getModulationManager();
+    const auto image = snapshotOf(*c);
+    const struct
+    {
+        QXVKnobContainer& knob;
+        QXVParameter& parameter;
+        const char* name;
+    } rows[] = {{*c->rateKnob, *list[0], "Rate"}, {*c->levelKnob, *list[1], "Level"}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        const int index = row.parameter.getGlobalIndex();
+        EXPECT_EQ(row.knob.getParameterIndex(), index);
+        EXPECT_EQ(row.knob.getKnob().getParameterIndex(), index);
+        auto& label = row.knob.getValueLabel();
+        EXPECT_EQ(label.getParameterIndex(), index);
+        EXPECT_TRUE(label.isVisible());
+        EXPECT_EQ(label.getText(), juce::String(row.name));
+        EXPECT_EQ(row.knob.getAssignmentDropdown().parameterIndex, index);
+        // The name is drawn: bright text pixels inside the label's area.
+        const auto area = c->getLocalArea(&label, label.getLocalBounds());
+        int bright = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                bright += image.getPixelAt(x, y).getBrightness() > 0.6f ? 1 : 0;
+        EXPECT_GT(bright, 40);
+
+        // Macro 1 dropped on the knob.
+        juce::Component source;
+        juce::var description;
+        description.append("modulation source");
+        description.append(0);
+        const juce::DragAndDropTarget::SourceDetails details(description, &source, {});
+        ASSERT_TRUE(modulation->canAddModulation(index, 0));
+        EXPECT_TRUE(row.knob.isInterestedInDragSource(details));
+        row.knob.itemDropped(details);
+        const auto connected = modulation->getConnectedModulators(index);
+        EXPECT_NE(std::find(connected.begin(), connected.end(), 0), connected.end());
+    }
 }
 
 TEST_F(CurveContainer, BuildingAndDestroyingTheContainerLeavesNoListenerOrControlBehind)

@@ -9,6 +9,8 @@
 #include "support/EventRecorder.h"
 #include "support/MessageLoop.h"
 #include "ui/play/QXVLeftBarNavigator.h"
+#include "ui/shell/QXVTessalyMainView.h"
+#include "ui/shell/QXVTopBar.h"
 #include "ui/toolkit/QXVParameterLabel.h"
 #include "ui/toolkit/QXVPropertyLabel.h"
 
@@ -277,4 +279,49 @@ TEST(MainViewStrips, TheMainViewPlacesTheLeftBarAndTheToolbar)
     EXPECT_LT(inToolbar(toolbar.getAmpEnvelopeDisplay()), inToolbar(toolbar.getSlotDisplays()));
     EXPECT_LT(inToolbar(toolbar.getSlotDisplays()), inToolbar(toolbar.getKeyModDisplay()));
     EXPECT_LT(inToolbar(toolbar.getKeyModDisplay()), inToolbar(toolbar.getModMatrixButton()));
+}
+
+// The bar marks the page the main view shows, however it was reached: its own
+// buttons, a page message, the top bar's cloud status (which asks for Explore
+// by a message of its own) or a direct switch.
+TEST(MainViewStrips, TheLeftBarMarksThePageReachedByEveryWay)
+{
+    ScopedTestFolders folders;
+    Instance instance;
+    auto& editor = instance.openEditor();
+    auto& main = *editor.getMainView();
+    auto& bar = main.getLeftBar();
+    auto* modulation = instance.processor->getModulationManager();
+    const auto pressCloudStatus = [&main]
+    {
+        auto& button = main.getTopBar().getCloudStatusButton();
+        const auto mods = juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier);
+        button.mouseDown(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {12.0f, 12.0f},
+                                          mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &button, &button,
+                                          juce::Time::getCurrentTime(), {12.0f, 12.0f},
+                                          juce::Time::getCurrentTime(), 1, false));
+    };
+    for (const auto from : {QXVMainPage::Engine, QXVMainPage::Play, QXVMainPage::Effects})
+    {
+        SCOPED_TRACE(from);
+        bar.getViewButton(from).triggerClick();
+        ASSERT_TRUE(dispatchUntil(
+            [&] { return bar.getViewButton(from).getToggleState() && !main.getBrowserView().isVisible(); },
+            2000));
+
+        pressCloudStatus();
+        ASSERT_TRUE(dispatchUntil([&] { return main.getBrowserView().isVisible(); }, 2000));
+        for (int v = 0; v < 4; ++v)
+            EXPECT_EQ(bar.getViewButton(v).getToggleState(), v == QXVMainPage::Explore) << v;
+        EXPECT_TRUE(bar.getMacroKnob(0).isVisible()) << "the macros show off the play page";
+        EXPECT_FALSE(modulation->isModMatrixAvailable());
+    }
+    for (const auto page : {QXVMainPage::Effects, QXVMainPage::Play, QXVMainPage::Engine})
+    {
+        SCOPED_TRACE(page);
+        main.showView(page);
+        for (int v = 0; v < 4; ++v)
+            EXPECT_EQ(bar.getViewButton(v).getToggleState(), v == page) << v;
+        EXPECT_EQ(bar.getMacroKnob(0).isVisible(), page != QXVMainPage::Play);
+    }
 }

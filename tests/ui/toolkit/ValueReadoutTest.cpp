@@ -13,6 +13,8 @@
 #include "ui/toolkit/QXVParameterContextMenu.h"
 #include "ui/toolkit/QXVValueReadoutSlider.h"
 
+#include <functional>
+
 using namespace tessaly::test::ui;
 using tessaly::test::parameterShapes;
 using tessaly::test::runMessageLoopFor;
@@ -289,6 +291,41 @@ TEST_F(ValueReadoutTest, CtrlClickOpensTheModMatrixAndADropBecomesBipolarWithShi
     EXPECT_EQ(bus.messages.size(), 2u) << "the drop opens the mod matrix too";
     juce::ModifierKeys::currentModifiers = {};
     EXPECT_FALSE(readout->getModulationContainer().hitTest(5, 5)) << "ordinary clicks pass through";
+}
+
+// The readout has one help text, whichever part it was set on: the slider
+// that lies under the pointer gives it, and the typing label too.
+TEST_F(ValueReadoutTest, OneHelpTextWhicheverPartItIsSetOn)
+{
+    readout->attachToParameter(parameterShapes().modulatable);
+    juce::Component top;
+    top.setBounds(0, 0, 120, 40);
+    top.setVisible(true);
+    top.addAndMakeVisible(*readout);
+    readout->setTopLeftPosition(20, 10);
+    const struct
+    {
+        const char* part;
+        std::function<void(const juce::String&)> set;
+    } ways[] = {{"readout", [&](const juce::String& t) { readout->setTooltip(t); }},
+                {"slider", [&](const juce::String& t) { readout->getSlider().setTooltip(t); }},
+                {"label", [&](const juce::String& t) { readout->getLabel().setTooltip(t); }}};
+    for (const auto& way : ways)
+    {
+        SCOPED_TRACE(way.part);
+        const auto text = juce::String("Set on the ") + way.part + ".";
+        way.set(text);
+        EXPECT_EQ(readout->getTooltip(), text);
+        EXPECT_EQ(readout->getSlider().getTooltip(), text);
+        EXPECT_EQ(readout->getLabel().getTooltip(), text);
+        auto* under =
+            top.getComponentAt(top.getLocalPoint(readout.get(), readout->getLocalBounds().getCentre()));
+        ASSERT_EQ(under, &readout->getSlider());
+        auto* client = dynamic_cast<juce::TooltipClient*>(under);
+        ASSERT_NE(client, nullptr);
+        EXPECT_EQ(client->getTooltip(), text);
+    }
+    top.removeChildComponent(readout.get());
 }
 
 // An editor frame shown at twice its design size.
