@@ -34,6 +34,10 @@ QXVEffectNode::QXVEffectNode(int module, int type, QXVProcessorInterface* proces
     if (limiterModeRow < 0)
         limiterModeRow = rowOf(cachedState, "LimitingOption");
     jassert(inputSendModeRow >= 0 && limiterModeRow >= 0);
+    if (options.midSideInFrame)
+        midSideRow = rowOf(cachedState, "MidSideActive");
+    jassert(!options.midSideInFrame || midSideRow >= 0);
+    jassert(!(options.midSideInFrame && options.effectRunsGainsAndMix));
 
     jassert(!(options.mixAfterOutputStage && options.outputTrimInsteadOfLimiter));
 
@@ -109,6 +113,7 @@ void QXVEffectNode::applyFrameSettings(bool immediate) noexcept
     settings.outputGainDecibels = getParameterValueArrayEntry(outputGainRow);
     settings.mix = getParameterValueArrayEntry(mixRow);
     settings.inputGainAfterDryCopy = isInputSendMode();
+    settings.midSide = midSideRow >= 0 && cachedState.getBool(midSideRow);
     settings.limiterMode = options.outputTrimInsteadOfLimiter ? 0 : getOutputLimiterMode();
     io.setParameters(settings, immediate);
 }

@@ -31,17 +31,21 @@ struct QXVEffectFrameOptions
     // Dry/wet after the output gain and the output stage, which then leave the
     // dry path alone (the EQ); not combined with the trim above.
     bool mixAfterOutputStage = false;
+    // The shifter: while its "MidSideActive" is on the frame codes the pair as
+    // mid and side before the input gain, the dry copy and the input meters,
+    // and back after the output gain, ahead of the output stage.
+    bool midSideInFrame = false;
 };
 
 // The frame every effect node shares. Per block, after the node base's block
 // start:
+//   with midSideInFrame and "MidSideActive", left/right to mid/side;
 //   input gain (row 0) and the dry copy, in the order "InputSendMode" chooses;
 //   the input meters; the input fade; the effect (processEffect);
-//   dry/wet (row 2, the kind's mix law); output gain (row 1); the output
-//   stage ("OutputLimiterMode"); the output fade; the output meters; the
-//   effect's history values. With mixAfterOutputStage the dry/wet blend comes
-//   after the output stage. An effect with a latency delays the dry copy by as
-//   much after its processing (setEffectLatency).
+//   dry/wet (row 2, the kind's mix law); output gain (row 1); mid/side back
+//   to left/right when coded so; the output stage ("OutputLimiterMode"); the output fade; the output meters;
+//   the effect's history values. With mixAfterOutputStage the dry/wet blend comes after the output stage. An
+//   effect with a latency delays the dry copy by as much after its processing (setEffectLatency).
 // A transport start (or a reset request after a tempo-scale change) runs
 // resyncToHost: the effect cleared when "NODE_START_RESET" is on or the request
 // is latched, its LFOs on the host position, and its settings at their
@@ -177,6 +181,7 @@ private:
     const juce::AudioBuffer<float>* blockBuffer = nullptr;
     int inputSendModeRow = -1;
     int limiterModeRow = -1;
+    int midSideRow = -1; // with midSideInFrame only
     // INPUT_AMP_LEFT, INPUT_AMP_RIGHT, OUTPUT_AMP_LEFT, OUTPUT_AMP_RIGHT.
     std::array<std::atomic<float>*, 4> meters{};
     int quietSamples = 0;

@@ -55,6 +55,7 @@ QXVEffectFrameOptions shifterFrame()
     options.mixLaw = QXVDryWet::linear;
     options.fadesOnStop = true;
     options.numLevelHistories = 2;
+    options.midSideInFrame = true;
     return options;
 }
 } // namespace
@@ -417,7 +418,6 @@ void QXVGraddoShifterNode::processEffect(float* left, float* right, int n, bool 
     if (oversampler.upChannels != upChannels)
         oversampler.setChannels(upChannels, 2); // clears the stages in place, never rebuilds them
 
-    const bool midSide = cachedState.getBool(MidSideActive);
     const auto* block = getBlockBuffer();
     const int factor = oversampler.getOversamplingFactor();
     for (int start = 0; start < n; start += blockCapacity)
@@ -433,8 +433,6 @@ void QXVGraddoShifterNode::processEffect(float* left, float* right, int n, bool 
         }
         else
         {
-            if (midSide)
-                encodeMidSide(l, r, len);
             chunk.copyFrom(0, 0, l, len);
             chunk.copyFrom(1, 0, r, len);
         }
@@ -461,8 +459,6 @@ void QXVGraddoShifterNode::processEffect(float* left, float* right, int n, bool 
 
         juce::FloatVectorOperations::copy(l, chunk.getReadPointer(0), len);
         juce::FloatVectorOperations::copy(r, chunk.getReadPointer(1), len);
-        if (midSide)
-            decodeMidSide(l, r, len);
     }
     delayDry(n);
     // The view's band-pass display copies what the two feedback stages publish.

@@ -140,7 +140,8 @@ void QXVSarnetFlangerNode::updateEffect(bool immediate, int numSamples) noexcept
     const double rate = hostRate;
     const float nyquist = static_cast<float>(rate * 0.5);
 
-    // 1. The scale: the node's own, or the engine's when linked.
+    // 1. The scale: the node's own, or the engine's root and type when linked
+    // (the type's own pattern plays, whatever mask the link carries).
     int root =
         static_cast<int>(std::trunc(std::clamp(getParameterValueArrayEntry(rootNote), -1.0e6f, 1.0e6f)));
     int type = cachedState.getInt(K::ScaleType);
@@ -150,8 +151,6 @@ void QXVSarnetFlangerNode::updateEffect(bool immediate, int numSamples) noexcept
         const auto linked = scaleLinkSource();
         root = linked.root;
         type = linked.type;
-        s.useScaleMask = true;
-        s.scaleMask = linked.mask;
     }
     root = std::clamp(root, 0, 11);
     type = std::clamp(type, static_cast<int>(QXVScale::chromaticType), static_cast<int>(QXVScale::lastType));

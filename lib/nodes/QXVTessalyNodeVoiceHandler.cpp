@@ -954,11 +954,11 @@ bool QXVTessalyNode_VoiceHandler::pollDisplayVoice() noexcept
     voice.smartSubModule.level.setGain(records.smartSubLevel, true);
     {
         // The sub's partial frequencies and gains are set by a rendered
-        // sample: one sample at middle C (folded into the display's range),
-        // its detune source moved on by the samples elapsed since the last step.
+        // sample: one sample at A4 (folded into the display's range), its
+        // detune source moved on by the samples elapsed since the last step.
         auto& sub = voice.smartSubModule.oscillator;
-        constexpr int displayNote = 60;
-        constexpr float displayFrequency = 261.62558f;
+        constexpr int displayNote = 69;
+        constexpr float displayFrequency = 440.0f;
         if (sub.noteNumber != displayNote || !(sub.noteFrequency == displayFrequency))
         {
             sub.noteNumber = displayNote;

@@ -281,7 +281,8 @@ public:
 
     // What the flanger's scale provider hands on: the manipulator's root, its
     // type as a seven-step type and the major mask, from one load of the
-    // published word (root 0 and type 0 without a manipulator). Any thread.
+    // published word (root 0 and type 0 without a manipulator). The flanger
+    // takes the root and the type only. Any thread.
     struct FlangerScale
     {
         int root = 0;

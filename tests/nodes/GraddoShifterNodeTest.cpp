@@ -1,9 +1,9 @@
 // The shifter node in the constructed engine: its place in every slot, a
 // shifted sine measured against its image, the three frequency mappings, the
 // feedback laws, which changes keep the echoes, the oversampler's latency
-// and the delayed dry path, the side-chain source, out-of-range settings, and
-// the audio thread free of allocations while the message thread changes the
-// modulation source.
+// and the delayed dry path, the side-chain source, Mid/Side and the input
+// meters, out-of-range settings, and the audio thread free of allocations
+// while the message thread changes the modulation source.
 
 #include "core/QXVRealtime.h"
 #include "nodes/EffectNodeTestRig.h"
@@ -259,6 +259,62 @@ TEST(GraddoShifterNode, ASilentSideChainModulatesBySilence)
     EXPECT_EQ(outA.left, outB.left);
     EXPECT_EQ(outA.right, outB.right);
     EXPECT_EQ(a.getOversampler().upChannels, 4);
+}
+
+// With Mid/Side on the input meters read mid and side: a mono sine shows its
+// peak on the first and nothing on the second, a sine on the left alone half
+// on each. What comes out is the shift of the mid/side pair turned back into
+// left and right: the node without Mid/Side fed that pair gives it, decoded.
+TEST(GraddoShifterNode, WithMidSideTheInputMetersShowMidAndSide)
+{
+    ShifterEngine e;
+    auto& a = e.prepared(0);
+    auto& b = e.prepared(1);
+    for (auto* node : {&a, &b})
+    {
+        setPlain(*node, Row::dryWet, 0.7f);
+        setPlain(*node, Row::frequency, 300.0f);
+        setPlain(*node, Row::inputGain, -6.0f);
+        setPlain(*node, Row::feedback, 0.8f);
+    }
+    setState(a, "MidSideActive", true);
+    sameOffsets(a, b);
+    const auto sine = sineWave(700.0, 48000.0, 9600, 0.5);
+    const auto other = sineWave(1100.0, 48000.0, 9600, 0.3);
+
+    // A stereo pair through a, and its mid and side through b, then back to
+    // left and right.
+    std::vector<float> mid(sine.size()), side(sine.size());
+    for (size_t i = 0; i < sine.size(); ++i)
+    {
+        mid[i] = (sine[i] + other[i]) * 0.5f;
+        side[i] = (sine[i] - other[i]) * 0.5f;
+    }
+    const auto stereo = render(a, sine, other);
+    const auto coded = render(b, mid, side);
+    float largest = 0.0f;
+    for (size_t i = 0; i < sine.size(); ++i)
+    {
+        largest = std::max(largest, std::abs(stereo.left[i] - (coded.left[i] + coded.right[i])));
+        largest = std::max(largest, std::abs(stereo.right[i] - (coded.left[i] - coded.right[i])));
+    }
+    EXPECT_LT(largest, 1.0e-5f);
+    EXPECT_GT(measure::rms(stereo.left, 4800, sine.size()), 0.05);
+    EXPECT_GT(measure::rms(coded.right, 4800, sine.size()), 0.02) << "the side carries a signal";
+
+    // The meters after the input gain.
+    const float gain = std::pow(10.0f, -6.0f / 20.0f);
+    render(a, sine, sine);
+    EXPECT_NEAR(a.getAmplitude("INPUT_AMP_LEFT"), 0.5f * gain, 2.0e-3f);
+    EXPECT_EQ(a.getAmplitude("INPUT_AMP_RIGHT"), 0.0f);
+    render(a, sine, std::vector<float>(sine.size(), 0.0f));
+    EXPECT_NEAR(a.getAmplitude("INPUT_AMP_LEFT"), 0.25f * gain, 2.0e-3f);
+    EXPECT_NEAR(a.getAmplitude("INPUT_AMP_RIGHT"), 0.25f * gain, 2.0e-3f);
+    // Off again: left and right.
+    setState(a, "MidSideActive", false);
+    render(a, sine, std::vector<float>(sine.size(), 0.0f));
+    EXPECT_NEAR(a.getAmplitude("INPUT_AMP_LEFT"), 0.5f * gain, 2.0e-3f);
+    EXPECT_EQ(a.getAmplitude("INPUT_AMP_RIGHT"), 0.0f);
 }
 
 TEST(GraddoShifterNode, DepthHasNoEffect)

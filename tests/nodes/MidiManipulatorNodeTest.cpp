@@ -160,6 +160,44 @@ TEST(MidiManipulatorNode, ArpeggioStepsLandOnTheSameSamplesForEveryBlockSize)
     }
 }
 
+// The "Classic" rhythm's swing up to the panel's 200 %: at 120 BPM a step
+// of 12000 samples, moved by a third of it per unit of swing, so that
+// 150 % plays pairs of 18000 and 6000 samples and 200 % pairs of 20000 and 4000.
+TEST(MidiManipulatorNode, SwingUpToTwoHundredPercentSwingsTheStepPairs)
+{
+    const struct
+    {
+        double swing;
+        long longStep, shortStep;
+    } cases[] = {{0.5, 14000, 10000}, {1.5, 18000, 6000}, {2.0, 20000, 4000}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.swing);
+        ManipulatorEngine e;
+        auto& node = e.prepared(0, 48000.0, 512);
+        setState(node, "ArpActive", true);
+        setState(node, "ArpPatternMode", 0);
+        setState(node, "ArpSwingAmount", c.swing);
+        std::vector<long> ons;
+        e.run(node, {}, 512);
+        bool pressed = false;
+        while (e.now < 48000L * 4)
+        {
+            std::vector<std::array<int, 4>> events;
+            if (!pressed)
+                for (int note : {60, 64, 67})
+                    events.push_back({0, 0x90, note, 100});
+            pressed = true;
+            for (const auto& o : e.run(node, events, 512))
+                if (isNoteOn(o))
+                    ons.push_back(o.sample);
+        }
+        ASSERT_GE(ons.size(), 5u);
+        for (size_t k = 1; k < ons.size(); ++k)
+            EXPECT_EQ(ons[k] - ons[k - 1], k % 2 == 1 ? c.longStep : c.shortStep) << "step " << k;
+    }
+}
+
 TEST(MidiManipulatorNode, ChordsAloneStartOnTheBlockAndEndOnceOnChannelOne)
 {
     ManipulatorEngine e;
@@ -649,8 +687,6 @@ TEST(MidiManipulatorNode, OutOfRangeRhythmStateIsReadAsTheNearestValidSetting)
         {"ArpPatternMode", -1, 0, 1, -1},
         {"ArpPatternMode", notANumber, 0, 1, -1},
         {"ArpSwingAmount", notANumber, 0.0, 0.5, 0},
-        {"ArpSwingAmount", 5.0, 1.0, 0.5, 0},
-        {"ArpSwingAmount", -5.0, -1.0, -0.5, 0},
         {"ArpExponentialAmount", notANumber, 1.0, 3.0, 25},
         {"ArpExponentialAmount", 100.0, 10.0, 5.0, 26},
         {"ArpExponentialAmount", -100.0, -10.0, -5.0, 27},

@@ -1,6 +1,7 @@
 // The flanger node in the constructed engine: its place in every slot, the
 // base frequency from the two mappings and from the scale root, PitchOffset's
-// mapping following the scale type, the scale link, the realignment when the
+// mapping following the scale type, the scale link (the engine's root and
+// type, played in the type's own pattern), the realignment when the
 // voices or the mode change, the LFO display, the lock keys it leaves alone,
 // out-of-range settings, a state round trip, and an audio thread free of
 // allocations while the message thread changes the scale and the voices.
@@ -13,6 +14,7 @@
 #include "nodes/QXVSarnetFlangerNode.h"
 #include "support/AllocationCounter.h"
 #include "support/AudioMeasure.h"
+#include "support/SpectrumMeasure.h"
 
 #include <gtest/gtest.h>
 
@@ -172,6 +174,58 @@ TEST(SarnetFlangerNode, ALinkedScaleIgnoresTheNodesOwnRootAndType)
     EXPECT_EQ(outA.left, outB.left);
     EXPECT_EQ(outA.right, outB.right);
     EXPECT_GT(measure::rms(outA.left, 0, outA.left.size()), 0.01);
+}
+
+// Linked to the engine's scale, the flanger takes its root and type and plays
+// that type's own pattern: in C minor, two and five degrees above the root
+// are E flat and A flat, not the major scale's D and G. The voice's tuning,
+// and the comb peak it gives noise (the loop's filters set it a few cents
+// sharp, so within 5 cents; the wrong notes lie 100 cents off and more).
+TEST(SarnetFlangerNode, ALinkedScalePlaysItsOwnPattern)
+{
+    FlangerEngine e;
+    auto& node = e.prepared();
+    ASSERT_TRUE(node.hasScaleLinkSource());
+    ASSERT_TRUE(node.isScaleLinkingActive());
+    auto& manipulator = e.node(51).nodeState;
+    const struct
+    {
+        int type, degrees;
+        double hz;
+    } cases[] = {
+        {1, 2, 622.25}, // Minor: E flat 5
+        {1, 5, 830.61}, // A flat 5
+        {5, 1, 554.37}, // Phrygian: D flat 5
+        {5, 5, 830.61}, // A flat 5
+        {0, 2, 659.26}, // Major: E 5
+    };
+    setState(node, "ScaleModeBypassed", false);
+    setState(node, "ModBypass", true);
+    setPlain(node, Row::numVoices, 1.0f);
+    setPlain(node, Row::feedback, 0.9f);
+    setPlain(node, Row::dryWet, 1.0f);
+    // PitchOffset counts scale degrees from here on.
+    block(node);
+    node.applyPitchOffsetMapping();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << ", +" << c.degrees);
+        manipulator.setProperty("ScaleRoot", 0, nullptr);
+        manipulator.setProperty("ScaleType", c.type, nullptr);
+        setPlain(node, Row::pitchOffset, static_cast<float>(c.degrees));
+        render(node, randomNoise(24000, 1));
+        ASSERT_EQ(node.getLastSettings().scaleType, c.type);
+        ASSERT_EQ(node.getLastSettings().pitchOffset, c.degrees);
+        const auto& voice = node.getFlanger().voices[0];
+        EXPECT_NEAR(voice.frequency[0], c.hz, 1.0);
+        EXPECT_NEAR(voice.frequency[1], c.hz, 1.0);
+
+        const auto out = render(node, randomNoise(96000, 2));
+        const std::vector<double> tail(out.left.begin() + 48000, out.left.end());
+        const auto m = spectrum::magnitudes(tail, false, 4);
+        const double binHz = 48000.0 / (4.0 * static_cast<double>(tail.size()));
+        EXPECT_NEAR(spectrum::cents(spectrum::peakBetween(m, binHz, c.hz * 0.9, c.hz * 1.1), c.hz), 0.0, 5.0);
+    }
 }
 
 TEST(SarnetFlangerNode, VoiceAndModeChangesRealignThePeriod)

@@ -528,6 +528,34 @@ TEST(DisplayVoice, WhileNothingSoundsThePollBuildsTheRecordsAndTheBlockPostsNone
     EXPECT_EQ(rig.handler().getNumDisplayRefreshes() - sounding, 10);
 }
 
+// The display voice's sub plays A4 (note 69, 440 Hz) from the first poll,
+// folded by its lock range from note 75 to 880 Hz, with its detune source
+// at the rate of a sounding sub of that pitch.
+TEST(DisplayVoice, TheSubPlaysA4FoldedIntoItsRange)
+{
+    Rig rig(48000.0, 512);
+    rig.set("SmartSubActive", true);
+    rig.setParameter("SmartOscNumPartials", 8.0f);
+    rig.setParameter("SmartOscDetuneModRate", 0.2f);
+    rig.render(512);
+    ASSERT_TRUE(rig.handler().pollDisplayVoice());
+    const auto& sub = rig.handler().displayVoice->smartSubModule.oscillator;
+    EXPECT_EQ(sub.noteNumber, 69);
+    EXPECT_FLOAT_EQ(sub.noteFrequency, 440.0f);
+    EXPECT_FLOAT_EQ(sub.partials[0].baseFrequency, 880.0f);
+    EXPECT_NEAR(sub.partials[0].sineLeft.frequency, 880.0f, 0.01f);
+    EXPECT_FLOAT_EQ(sub.fundamental, 880.0f);
+
+    rig.set("SmartOscSubRangeActive", true);
+    rig.set("SmartOscSubRangeWrapNote", 75);
+    rig.noteOn(81);
+    rig.render(512);
+    ASSERT_FALSE(rig.handler().noteOrder.empty());
+    const auto& heard = rig.handler().noteOrder.back()->smartSubModule.oscillator;
+    EXPECT_FLOAT_EQ(heard.fundamental, 880.0f);
+    EXPECT_FLOAT_EQ(sub.detuneLfoFrequency, heard.detuneLfoFrequency);
+}
+
 namespace
 {
 // The signed distance a-b on the circle of one cycle, in -0.5 .. 0.5.
@@ -549,10 +577,9 @@ double shownDetunePhase(const QXVSmartSubOsc& o)
     return std::atan2(left, right) / (2.0 * juce::MathConstants<double>::pi);
 }
 
-// A note whose sub plays the display voice's fundamental (its middle C,
-// folded into the range from note 75, is note 84), eight partials of the
-// first table, Detune full with its rate at 0.2 (about 1.6 detune cycles a
-// second at that pitch) and width 1.
+// A note whose sub plays the display voice's fundamental (its A4, folded
+// into the range from note 75, is note 81), eight partials of the first
+// table, Detune full with its rate at 0.2 and width 1.
 void playDetunedSub(Rig& rig)
 {
     rig.set("SmartSubActive", true);
@@ -563,7 +590,7 @@ void playDetunedSub(Rig& rig)
     rig.setParameter("SmartOscDetuneAmount", 1.0f);
     rig.setParameter("SmartOscDetuneModRate", 0.2f);
     rig.setParameter("SmartOscWidth", 1.0f);
-    rig.noteOn(84);
+    rig.noteOn(81);
 }
 } // namespace
 
@@ -582,7 +609,7 @@ TEST(DisplayVoice, TheSubsDetuneTravelsAsFarAsTheSoundingVoicesOverTheSameSample
     const Case cases[] = {
         {"a poll each block (frames as fast as the refreshes)", 1, 300},
         {"a poll each fourth block (records missed between frames)", 4, 300},
-        {"no poll for 1.6 s (the editor closed)", 0, 150},
+        {"no poll for 1.8 s (the editor closed)", 0, 170},
     };
     for (const auto& c : cases)
     {
@@ -657,7 +684,7 @@ TEST(DisplayVoice, TheSubsDetuneTravelsAsFarAsTheSoundingVoicesOverTheSameSample
         }
         else
         {
-            // After one step a display that stood still would stand 0.3 cycles off.
+            // After one step a display that stood still would stand 0.4 cycles off.
             ASSERT_GT(std::abs(cycleDistance(heardPhaseTravel, 0.0)), 0.25);
             EXPECT_NEAR(cycleDistance(shownPhaseTravel, heardPhaseTravel) / cyclesPerSample, 0.0,
                         phaseTolerance);

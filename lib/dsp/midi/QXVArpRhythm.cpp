@@ -91,7 +91,7 @@ void QXVArpRhythm::build(float stepSeconds, double sampleRate, float noteLength,
                          float curve, int start) noexcept
 {
     const int pattern = std::clamp(patternMode, 0, lastPattern);
-    swing = std::isfinite(swing) ? std::clamp(swing, -1.0f, 1.0f) : 0.0f;
+    swing = std::isfinite(swing) ? swing : 0.0f;
     curve = std::isfinite(curve) ? std::clamp(curve, -10.0f, 10.0f) : 1.0f;
     if (!std::isfinite(noteLength))
         noteLength = 0.0f;
@@ -103,16 +103,20 @@ void QXVArpRhythm::build(float stepSeconds, double sampleRate, float noteLength,
         std::int32_t g = gateSamples(std::trunc(noteLength * static_cast<float>(L)));
         if (g == L)
             g = L - 1;
+        // Beyond a swing of 3 the short step stays at one sample and the long one grows on.
         const float s = swing / 3.0f;
-        const auto d = static_cast<std::int32_t>(std::trunc(static_cast<float>(L) * s));
-        const auto e = static_cast<std::int32_t>(std::trunc(static_cast<float>(g) * s));
-        const std::int32_t lengths[2] = {stepSamples(static_cast<double>(L) + d),
-                                         stepSamples(static_cast<double>(L) - d)};
-        const std::int32_t gates[2] = {g + e, g - e};
+        const float d = std::trunc(static_cast<float>(L) * s);
+        const float e = std::trunc(static_cast<float>(g) * s);
+        const std::int32_t lengths[2] = {stepSamples(static_cast<double>(L) + static_cast<double>(d)),
+                                         stepSamples(static_cast<double>(L) - static_cast<double>(d))};
+        const auto gate = [](double samples)
+        { return static_cast<std::int32_t>(std::clamp(samples, 0.0, static_cast<double>(longestStep))); };
+        const std::int32_t gates[2] = {gate(static_cast<double>(g) + static_cast<double>(e)),
+                                       gate(static_cast<double>(g) - static_cast<double>(e))};
         for (size_t i = 0; i < 2; ++i)
         {
             stepLengths[i] = lengths[i];
-            gateLengths[i] = std::clamp(gates[i], 0, longestStep);
+            gateLengths[i] = gates[i];
             if (gateLengths[i] == lengths[i])
                 --gateLengths[i];
         }

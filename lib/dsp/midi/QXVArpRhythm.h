@@ -16,9 +16,10 @@ public:
     static constexpr int lastPattern = 28;
     static constexpr std::int32_t longestStep = 1 << 30;
 
-    // Rebuilds both lists. patternMode is limited to 0..28; swing (pattern 0)
-    // is used limited to -1..1 and curve (25..28) to -10..10, non-finite
-    // values read as 0 and 1; start rotates the factor list of patterns 1..28.
+    // Rebuilds both lists. patternMode is limited to 0..28; swing (pattern 0,
+    // the panel's 0..2) is used as it is and curve (25..28) limited to
+    // -10..10, non-finite values read as 0 and 1; start rotates the factor
+    // list of patterns 1..28.
     void build(float stepSeconds, double sampleRate, float noteLength, int patternMode, float swing,
                float curve, int start) noexcept;
 

@@ -234,12 +234,20 @@ juce::StringArray readPresetFileTags(const juce::File& file)
     return tagsOfMeta(readMeta(file));
 }
 
+bool hasPresetFileExtension(const juce::File& file)
+{
+    return file.getFileName().endsWithIgnoreCase(".xml");
+}
+
 juce::StringArray findPresetFilesIn(const juce::File& folder)
 {
     juce::Array<juce::File> files;
+    // The file system's own wildcard match follows its letter case: every file, then the name test.
     if (folder.isDirectory())
-        files = folder.findChildFiles(juce::File::findFiles | juce::File::ignoreHiddenFiles, true, "*.xml",
-                                      juce::File::FollowSymlinks::no);
+        for (const auto& file : folder.findChildFiles(juce::File::findFiles | juce::File::ignoreHiddenFiles,
+                                                      true, "*", juce::File::FollowSymlinks::no))
+            if (hasPresetFileExtension(file))
+                files.add(file);
     sortByNameNaturally(files);
     return pathsOf(files);
 }
@@ -282,7 +290,7 @@ juce::StringArray listPresetFiles(const juce::String& folderPath)
         for (const auto& entry : juce::RangedDirectoryIterator(
                  juce::File(folderPath), true, "*", juce::File::findFiles | juce::File::ignoreHiddenFiles,
                  juce::File::FollowSymlinks::noCycles))
-            if (entry.getFile().getFileExtension().equalsIgnoreCase(".xml"))
+            if (hasPresetFileExtension(entry.getFile()))
             {
                 const juce::File real(realPathOf(entry.getFile()));
                 if (!seen.insert(real.getFullPathName().toStdString()).second)

@@ -44,8 +44,11 @@ struct QXVPresetFileMeta
 };
 QXVPresetFileMeta readPresetFileMeta(const juce::File& file);
 
-// Every ".xml" file at any depth below the folder (hidden files and links
-// left out), sorted by file name in natural order.
+// Whether the file's name ends in ".xml", in any letter case: the preset file names.
+bool hasPresetFileExtension(const juce::File& file);
+
+// Every ".xml" file (any case) at any depth below the folder (hidden files
+// and links left out), sorted by file name in natural order.
 juce::StringArray findPresetFilesIn(const juce::File& folder);
 
 // The user preset pack folders: every direct subfolder of the presets folder,

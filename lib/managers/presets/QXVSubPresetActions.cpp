@@ -77,16 +77,17 @@ bool byName(const juce::File& a, const juce::File& b)
     return a.getFileName().compareNatural(b.getFileName()) < 0;
 }
 
-// Children of a folder: hidden ones and links left out, in name order.
+// Children of a folder: hidden ones and links left out, in name order;
+// with presetFilesOnly only the ".xml" files (any case).
 juce::Array<juce::File> childrenOf(const juce::File& folder, int whatToLookFor, bool recursive,
-                                   const juce::String& pattern = "*")
+                                   bool presetFilesOnly = false)
 {
     juce::Array<juce::File> found;
     if (!folder.isDirectory())
         return found;
     for (const auto& child : folder.findChildFiles(whatToLookFor | juce::File::ignoreHiddenFiles, recursive,
-                                                   pattern, juce::File::FollowSymlinks::no))
-        if (!child.isSymbolicLink())
+                                                   "*", juce::File::FollowSymlinks::no))
+        if (!child.isSymbolicLink() && (!presetFilesOnly || hasPresetFileExtension(child)))
             found.add(child);
     std::sort(found.begin(), found.end(), byName);
     return found;
@@ -120,7 +121,7 @@ juce::StringArray listSubPresetFiles(const juce::String& folderName)
          childrenOf(getSubPresetsSubfolder(folderName), juce::File::findDirectories, true))
     {
         // A folder below a link is never reached: findChildFiles does not follow links.
-        for (const auto& file : childrenOf(folder, juce::File::findFiles, false, "*.xml"))
+        for (const auto& file : childrenOf(folder, juce::File::findFiles, false, true))
             files.add(file.getFullPathName());
     }
     return files;
@@ -422,9 +423,9 @@ juce::PopupMenu QXVSubPresetActions::buildSubPresetMenu(const juce::String& fold
     // Top level: the folder name's own files, as the file system lists them.
     const auto top = getSubPresetsSubfolder(folderName);
     for (const auto& file : top.findChildFiles(juce::File::findFiles | juce::File::ignoreHiddenFiles, false,
-                                               "*.xml", juce::File::FollowSymlinks::no))
+                                               "*", juce::File::FollowSymlinks::no))
     {
-        if (file.isSymbolicLink())
+        if (file.isSymbolicLink() || !hasPresetFileExtension(file))
             continue;
         filesById[nextId] = file.getFullPathName();
         menu.addItem(makeSubPresetEntry(nextId++, file.getFullPathName(), buttonText));

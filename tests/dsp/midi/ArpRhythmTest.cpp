@@ -44,11 +44,37 @@ TEST(ArpRhythm, ClassicSwingsStepsAndGates)
     rhythm.build(0.125f, rate, 2.0f, 0, 0.0f, 1.0f, 0);
     EXPECT_EQ(gates(rhythm), (std::vector<int>{12000, 12000}));
 
-    // Swing is used limited to -1..1; a NaN swing reads as none.
-    rhythm.build(0.125f, rate, 0.5f, -7, 5.0f, 1.0f, 0);
-    EXPECT_EQ(steps(rhythm), (std::vector<int>{8000, 4000}));
+    // A NaN swing reads as none.
     rhythm.build(0.125f, rate, 0.5f, 0, std::numeric_limits<float>::quiet_NaN(), 1.0f, 0);
     EXPECT_EQ(steps(rhythm), (std::vector<int>{6000, 6000}));
+}
+
+// Swing moves a third of the step per unit, up to the panel's 200 % and on
+// past it: a step never lasts less than one sample, a gate never less than
+// none, and neither more than 2^30 samples.
+TEST(ArpRhythm, SwingBeyondOneKeepsMovingTheStepsApart)
+{
+    QXVArpRhythm rhythm;
+    const struct
+    {
+        float swing;
+        std::vector<int> steps, gates;
+    } cases[] = {
+        {1.0f, {8000, 4000}, {4000, 2000}},
+        {1.5f, {9000, 3000}, {4500, 1500}},
+        {2.0f, {10000, 2000}, {5000, 1000}},
+        {-2.0f, {2000, 10000}, {1000, 5000}},
+        {3.0f, {12000, 1}, {6000, 0}},
+        {5.0f, {16000, 1}, {8000, 0}},
+        {1.0e30f, {QXVArpRhythm::longestStep, 1}, {QXVArpRhythm::longestStep - 1, 0}},
+        {-1.0e30f, {1, QXVArpRhythm::longestStep}, {0, QXVArpRhythm::longestStep - 1}},
+    };
+    for (const auto& c : cases)
+    {
+        rhythm.build(0.125f, rate, 0.5f, 0, c.swing, 1.0f, 0);
+        EXPECT_EQ(steps(rhythm), c.steps) << c.swing;
+        EXPECT_EQ(gates(rhythm), c.gates) << c.swing;
+    }
 }
 
 TEST(ArpRhythm, FactorListsRotateByTheStart)

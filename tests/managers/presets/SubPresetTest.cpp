@@ -5,9 +5,11 @@
 #include "TessalyAudioProcessor.h"
 #include "constants/QXVMessageNames.h"
 #include "core/QXVJuceCompat.h"
+#include "core/QXVMenus.h"
 #include "core/QXVSupportFolders.h"
 #include "graph/QXVAudioGraphManager.h"
 #include "graph/QXVProcessorNodeBase.h"
+#include "managers/files/QXVPresetFiles.h"
 #include "managers/modulation/QXVModulationManager.h"
 #include "managers/modulation/QXVParameter.h"
 #include "managers/modulation/QXVParameterManager.h"
@@ -362,6 +364,35 @@ TEST_F(SubPresets, HiddenFilesAndLinksAreNeverListed)
     ASSERT_EQ(files.size(), 1) << files.joinIntoString(", ");
     EXPECT_EQ(juce::File(files[0]).getFileName(), "Kept.xml");
     EXPECT_EQ(listSubPresetFolders("f"), juce::StringArray(base.getChildFile("User").getFullPathName()));
+}
+
+// Files named ".XML" or ".Xml" are preset files as well: listed, stepped
+// through and offered in the menu; other files are not.
+TEST_F(SubPresets, FilesEndingInXmlInAnyLetterCaseAreListed)
+{
+    const auto base = getSubPresetsSubfolder("f");
+    for (const char* path : {"Top.XML", "User/A.xml", "User/B.XML", "User/C.Xml", "User/D.txt"})
+        writeNamed(base.getChildFile(path));
+    juce::StringArray names;
+    for (const auto& path : listSubPresetFiles("f"))
+        names.add(juce::File(path).getFileName());
+    EXPECT_EQ(names, (juce::StringArray{"A.xml", "B.XML", "C.Xml"}));
+    names.clear();
+    for (const auto& path : findPresetFilesIn(base))
+        names.add(juce::File(path).getFileName());
+    EXPECT_EQ(names, (juce::StringArray{"A.xml", "B.XML", "C.Xml", "Top.XML"}));
+
+    actions().loadAdjacentSubPreset("f", "A", recorder(), "f", 1);
+    EXPECT_EQ(loaded, juce::StringArray("B"));
+
+    std::map<int, juce::String> files;
+    int showUserFolder = 0;
+    const auto items = QXVMenus::describe(actions().buildSubPresetMenu("f", "A", files, showUserFolder));
+    ASSERT_GE(items.size(), 2u);
+    EXPECT_EQ(items[0].text, "Top");
+    EXPECT_EQ(items[1].text, "User");
+    EXPECT_EQ(items[1].subMenu.size(), 3u);
+    EXPECT_EQ(files.size(), 4u);
 }
 
 TEST_F(SubPresets, TheUserFolderIsFoundWhateverItsCase)

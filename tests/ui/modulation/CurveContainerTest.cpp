@@ -259,6 +259,25 @@ TEST_F(CurveContainer, ThePresetBarShowsStepsSavesAndListsCurvePresets)
     EXPECT_NO_THROW(menus.answer(1));
 }
 
+// A curve preset named ".XML" is listed as one named ".xml" is.
+TEST_F(CurveContainer, ThePresetMenuListsXmlFilesInAnyLetterCase)
+{
+    auto c = make();
+    const auto user = getUserSubPresetsFolder("Curve Shapes");
+    ASSERT_TRUE(user.createDirectory());
+    for (const char* name : {"A.xml", "B.XML", "C.Xml", "D.txt"})
+        ASSERT_TRUE(user.getChildFile(name).replaceWithText("<CurvePreset/>"));
+    std::map<int, juce::String> files;
+    int showId = 0;
+    const auto items = QXVMenus::describe(c->presetBar->buildPresetMenu(files, showId));
+    const auto* folder = QXVMenus::findItem(items, "User");
+    ASSERT_NE(folder, nullptr);
+    juce::StringArray names;
+    for (const auto& item : folder->subMenu)
+        names.add(item.text);
+    EXPECT_EQ(names, (juce::StringArray{"A", "B", "C"}));
+}
+
 TEST_F(CurveContainer, ASaveDialogAnsweredAfterTheEditorClosedWritesNothing)
 {
     FileChooserHook dialogs;

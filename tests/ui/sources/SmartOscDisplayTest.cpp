@@ -498,6 +498,35 @@ TEST_F(SmartOscDisplayTest, WhileDisabledTheFrameCallbackReadsAndRepaintsNothing
     EXPECT_GT(display.getFrameReads(), reads);
 }
 
+// The display voice's sub sounds A4 (880 Hz in its lock range from note 75):
+// the Sub column and its handle take the share of the width its partial
+// count leaves them, the top note's place on the axis lying beyond it.
+TEST_F(SmartOscDisplayTest, TheDisplayVoicesSubColumnTakesItsShareOfTheWidth)
+{
+    auto& processor = *instance.processor;
+    processor.prepareToPlay(48000.0, 64);
+    synthState().setProperty("SmartSubActive", true, nullptr);
+    auto strip = makeStrip();
+    auto& display = strip->getDisplay();
+    const struct
+    {
+        int partials, split;
+    } cases[] = {{8, 41}, {4, 82}, {2, 163}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.partials);
+        setPlain(255, static_cast<float>(c.partials));
+        takeRecords();
+        frame(display);
+        (void)snapshotOf(display);
+        EXPECT_NEAR(display.getShownReading().frequency1[0], 880.0f, 0.01f);
+        EXPECT_EQ(display.getCachedSplit(), c.split);
+        EXPECT_EQ(display.getSubHandle().getWidth(), c.split);
+        EXPECT_EQ(display.getHarmonicsHandle().getWidth(), w - c.split);
+    }
+    processor.releaseResources();
+}
+
 TEST_F(SmartOscDisplayTest, TheDisplayVoiceShowsTheRenderedSubsPartials)
 {
     auto& processor = *instance.processor;

@@ -187,7 +187,6 @@ void QXVSarnetFlanger::prepare(float r, float b)
     // The default record; the first block switches its voices on.
     settings = Settings{};
     appliedScaleType = appliedRootNote = -1;
-    appliedUsesMask = false;
     setSettings(Settings{}, true);
 
     periodPosition = 0.0;
@@ -367,9 +366,8 @@ void QXVSarnetFlanger::setSettings(const Settings& incoming, bool immediate) noe
                 voice.feedbackGain.setRamped(feedbackTarget);
         }
 
-    if (s.scaleType != appliedScaleType || s.rootNote != appliedRootNote ||
-        s.useScaleMask != appliedUsesMask || (s.useScaleMask && s.scaleMask != appliedMask))
-        updateScale(s.scaleType, s.rootNote, s.useScaleMask ? &s.scaleMask : nullptr);
+    if (s.scaleType != appliedScaleType || s.rootNote != appliedRootNote)
+        updateScale(s.scaleType, s.rootNote);
 
     for (int k = 0; k < maxVoices; ++k)
     {
@@ -519,17 +517,13 @@ QXVSarnetFlanger::DegreeSet QXVSarnetFlanger::voicingDegrees(int mode) noexcept
     }
 }
 
-void QXVSarnetFlanger::updateScale(int type, int root, const QXVScale::Settings* linkedMask) noexcept
+void QXVSarnetFlanger::updateScale(int type, int root) noexcept
 {
     QXVScale::Settings mask{};
-    if (linkedMask != nullptr)
-        mask = *linkedMask;
-    else if (type >= 0 && type <= QXVScale::lastType)
+    if (type >= 0 && type <= QXVScale::lastType)
         mask = QXVScale::defaultMask(type);
     else if (type == QXVScale::chromaticType)
         mask.fill(1);
-    appliedUsesMask = linkedMask != nullptr;
-    appliedMask = mask;
     scale.root = ((root % 12) + 12) % 12;
     scale.type = type;
     scale.setSettings(mask);

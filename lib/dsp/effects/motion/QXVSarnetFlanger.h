@@ -138,9 +138,6 @@ public:
         float outputGain = 0.0f;
         bool inputSendMode = false;
         int limiterMode = 0;
-        // A linked scale brings its own mask; otherwise the type's default mask.
-        bool useScaleMask = false;
-        QXVScale::Settings scaleMask{};
     };
 
     // The degree sets of the voicing modes: up to seven degrees counted from the root.
@@ -170,9 +167,9 @@ public:
     static DegreeSet voicingDegrees(int voicingMode) noexcept;
     // The left and right notes of a voice for the two LFO outputs.
     std::pair<int, int> computeVoiceNotes(int voice, float leftLfo, float rightLfo) const noexcept;
-    // The scale and the voicing table for a type and a root.
-    // A null mask: the type's default mask (all steps for -1).
-    void updateScale(int scaleType, int rootNote, const QXVScale::Settings* mask = nullptr) noexcept;
+    // The scale and the voicing table for a type and a root: the type's own
+    // pattern (all steps for -1, none for a type outside the table).
+    void updateScale(int scaleType, int rootNote) noexcept;
     static const std::array<float, windowTableSize>& windowTable() noexcept;
 
     // What a line holds at a distance behind the write position (0 the sample
@@ -191,8 +188,6 @@ public:
     QXVScale scale;
     int appliedScaleType = -1;
     int appliedRootNote = -1;
-    bool appliedUsesMask = false;
-    QXVScale::Settings appliedMask{};
     std::array<std::array<int, numVoicingModes>, numNotes> voicingTable{};
 
     double periodPosition = 0.0;
