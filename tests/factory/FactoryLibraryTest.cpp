@@ -280,6 +280,60 @@ TEST(FactoryLibrary, TheGeneratedLibraryHasItsPacksAndItems)
         EXPECT_EQ(count, 8) << pack;
 }
 
+// A pack's text that counts its items counts what the pack holds: a number
+// written out before "presets", "tables", "sounds" or the like in a preset,
+// wavetable or sample pack's description is the number of items the library
+// gives that pack (the two oscillators a text names are not its items).
+TEST(FactoryLibrary, APacksTextCountsWhatThePackHolds)
+{
+    const auto document = libraryRecords();
+    ASSERT_TRUE(document.is_object());
+    const char* const units[] = {"one",     "two",       "three",    "four",     "five",
+                                 "six",     "seven",     "eight",    "nine",     "ten",
+                                 "eleven",  "twelve",    "thirteen", "fourteen", "fifteen",
+                                 "sixteen", "seventeen", "eighteen", "nineteen"};
+    const char* const tens[] = {"twenty", "thirty", "forty", "fifty", "sixty"};
+    std::map<std::string, int> numbers;
+    for (int n = 1; n < 20; ++n)
+        numbers[units[n - 1]] = n;
+    for (int t = 0; t < 5; ++t)
+    {
+        numbers[tens[t]] = 20 + 10 * t;
+        for (int n = 1; n < 10; ++n)
+            numbers[std::string(tens[t]) + "-" + units[n - 1]] = 20 + 10 * t + n;
+    }
+    int counted = 0;
+    for (const auto& [items, packKey] : {std::pair<const char*, const char*>{"presets", "harlunePresetPack"},
+                                         {"wavetables", "wavetablePack"},
+                                         {"samples", "samplePack"}})
+    {
+        std::map<std::string, int> held;
+        std::map<std::string, std::string> descriptions;
+        for (const auto& item : document[items])
+        {
+            const auto& pack = item[packKey];
+            ++held[pack["name"].get<std::string>()];
+            descriptions[pack["name"].get<std::string>()] = pack.value("description", "");
+        }
+        for (const auto& [pack, text] : descriptions)
+        {
+            SCOPED_TRACE(pack + ": " + text);
+            juce::StringArray words;
+            words.addTokens(juce::String(text).toLowerCase(), " ,.:;()\"", "");
+            const juce::StringArray itemWords{"presets",    "patches", "sounds",    "tables",
+                                              "wavetables", "samples", "recordings"};
+            for (int i = 0; i + 1 < words.size(); ++i)
+                if (const auto found = numbers.find(words[i].toStdString());
+                    found != numbers.end() && itemWords.contains(words[i + 1]))
+                {
+                    EXPECT_EQ(found->second, held[pack]) << "\"" << words[i] << " " << words[i + 1] << "\"";
+                    ++counted;
+                }
+        }
+    }
+    EXPECT_GT(counted, 0) << "no pack's text counts anything";
+}
+
 TEST(FactoryLibrary, TheStartIndexesEveryItemAndTheRebuildAcceptsThemAll)
 {
     InstalledLibrary library;

@@ -22,6 +22,7 @@ TEST(Gallery, IssueViews)
         {Content::damagedLibraryCard, "issue view damaged library card"},
         {Content::presetNotListedCard, "issue view preset not listed card"},
         {Content::noServerCard, "issue view no server card"},
+        {Content::factoryFolderCard, "issue view factory folder card"},
         {Content::walkthroughTitled, "walkthrough titled step"},
         {Content::walkthroughLogo, "walkthrough logo step"},
         {Content::walkthroughPlain, "walkthrough plain step"},

@@ -161,6 +161,9 @@ IssueViewsSheet::IssueViewsSheet(QXVProcessorInterface* processorInterface, Cont
     case Content::noServerCard:
         queue(processorInterface, std::make_shared<NoServerSet>(processorInterface));
         break;
+    case Content::factoryFolderCard:
+        queue(processorInterface, std::make_shared<FactoryFolderNotFound>(processorInterface));
+        break;
     default:
         break;
     }
@@ -179,6 +182,7 @@ IssueViewsSheet::IssueViewsSheet(QXVProcessorInterface* processorInterface, Cont
     case Content::damagedLibraryCard:
     case Content::presetNotListedCard:
     case Content::noServerCard:
+    case Content::factoryFolderCard:
     {
         if (content == Content::defaultCard || content == Content::defaultCardCouldNotCheck ||
             content == Content::defaultCardUpToDate)

@@ -30,6 +30,7 @@ public:
         damagedLibraryCard,
         presetNotListedCard,
         noServerCard,
+        factoryFolderCard,
         walkthroughTitled,
         walkthroughLogo,
         walkthroughPlain,

@@ -217,7 +217,7 @@ std::vector<PresetPackInfo> presetPacks()
 {
     return {
         {"Tessaly Tables", "Wavetable Voices",
-         "Thirty-two tables in motion: two wavetable oscillators with warps, unison and both filters, for "
+         "Eight presets in motion: two wavetable oscillators with warps, unison and both filters, for "
          "pads, leads, "
          "basses and keys. Each macro is wired to the sound's main gesture.",
          juce::Colour(0xff1f3b73), juce::Colour(0xff47c1bf)},

@@ -234,7 +234,8 @@ public:
     juce::String getTitle() override { return "No server set"; }
     juce::String getDescription() override
     {
-        return "Cloud content needs a server address in the settings, and none is set.";
+        return "Cloud content needs a server address, and none is set. To set one, close every host and add "
+               "BACKEND_URL=\"https://...\" to global.settings.";
     }
     juce::String getQuestion() override { return "Explore shows the content on this computer."; }
 };

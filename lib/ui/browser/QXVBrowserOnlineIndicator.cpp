@@ -1,9 +1,9 @@
 #include "QXVBrowserOnlineIndicator.h"
 
-#include "constants/QXVHelpTexts.h"
 #include "constants/QXVMessageNames.h"
 #include "managers/backend/QXVBackendContentManager.h"
 #include "services/QXVProcessorInterface.h"
+#include "ui/toolkit/QXVCloudModeTip.h"
 #include "ui/toolkit/QXVLooks.h"
 
 namespace
@@ -19,7 +19,7 @@ QXVBrowserOnlineIndicator::QXVBrowserOnlineIndicator(QXVProcessorInterface* proc
 {
     button = std::make_unique<QXVButton>(processorInterface);
     button->setStyle(QXVButtonLook::OnlineOfflineButton);
-    button->setTooltip(QXVHelpTexts::browserFilters().cloudMode);
+    button->setTooltip(cloudModeTip(processorInterface));
     auto* content = contentManager(processorInterface);
     button->setToggleState(content != nullptr && content->isCloudMode(), juce::dontSendNotification);
     button->setClickingTogglesState(false);
@@ -58,6 +58,9 @@ void QXVBrowserOnlineIndicator::refresh()
         button->setEnabled(enabled);
     if (button->getToggleState() != cloud)
         button->setToggleState(cloud, juce::dontSendNotification);
+    const auto tip = cloudModeTip(getProcessorInterface());
+    if (button->getTooltip() != tip)
+        button->setTooltip(tip);
 }
 
 void QXVBrowserOnlineIndicator::resized()

@@ -247,7 +247,9 @@ void QXVMultiJorvinDistortionView::resized()
     autoGainButton->setBounds(150, 45, 27, 27);
     blendKnob->setTopLeftPosition(215, 38);
     twoStageToggle->setBounds(328, 60, 90, 28);
-    blendModeSwitch->setBounds(461, 49, 74, 43);
+    // 12 pixels wider than 74 about the same centre, so that "Smooth" reads
+    // whole on its pill in the 10-point face.
+    blendModeSwitch->setBounds(455, 49, 86, 43);
     squashKnob->setTopLeftPosition(603, 38);
     positiveShapeKnob->setTopLeftPosition(27, 177);
     firstShapeLinkButton->setBounds(150, 179, 27, 27);

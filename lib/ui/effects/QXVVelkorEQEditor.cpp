@@ -36,6 +36,21 @@ const std::vector<float>& gainLinesOf(int scale)
     return lines[std::clamp(scale, 0, 2)];
 }
 
+// The gain labels between the top and bottom lines in the grid's 4x picture:
+// right-aligned at x 80 in a box from x 8, wide enough for "-1.5".
+std::vector<QXVVelkorEQComponent::GridLabel> gainLabelsAt4x(const std::vector<float>& lines, float range,
+                                                            float H4)
+{
+    std::vector<QXVVelkorEQComponent::GridLabel> labels;
+    for (size_t i = 1; i + 1 < lines.size(); ++i)
+    {
+        const float y = H4 * (1.0f - (lines[i] + range) / (2.0f * range));
+        labels.push_back(
+            {juce::String(lines[i]), juce::Rectangle<float>(8.0f, std::round(y - 20.0f), 72.0f, 40.0f)});
+    }
+    return labels;
+}
+
 constexpr QXVPaletteColour gridColour = QXVPalette::grey9;
 constexpr QXVPaletteColour labelColour = QXVPalette::grey5;
 constexpr QXVPaletteColour analyserColour = QXVPalette::blue1;
@@ -1540,7 +1555,7 @@ void QXVVelkorEQComponent::drawGrid()
         g.drawLine(40.0f, y, 160.0f, y, 4.0f);
     }
     g.setColour(juce::Colour(labelColour));
-    g.setFont(QXVFonts::inter10().withHeight(40.0f).withExtraKerningFactor(0.025f));
+    g.setFont(gridLabelFont().withHeight(40.0f));
     for (size_t i = 0; i < labelFrequencies.size(); ++i)
     {
         const float f = std::clamp(labelFrequencies[i], 10.0f, 22000.0f);
@@ -1548,14 +1563,24 @@ void QXVVelkorEQComponent::drawGrid()
         g.drawText(labelTexts[i], x - 40, static_cast<int>(H4) - 56, 80, 40, juce::Justification::centred,
                    true);
     }
-    for (size_t i = 1; i + 1 < lines.size(); ++i)
-    {
-        const float y = H4 * (1.0f - (lines[i] + range) / (2.0f * range));
-        g.drawText(juce::String(lines[i]), 16, juce::roundToInt(y - 20.0f), 64, 40,
-                   juce::Justification::centredRight, true);
-    }
+    for (const auto& label : gainLabelsAt4x(lines, range, H4))
+        g.drawText(label.text, label.box, juce::Justification::centredRight, true);
     backgroundDirty = false;
     ++gridRebuilds;
+}
+
+juce::Font QXVVelkorEQComponent::gridLabelFont()
+{
+    return QXVFonts::inter10().withHeight(10.0f).withExtraKerningFactor(0.025f);
+}
+
+std::vector<QXVVelkorEQComponent::GridLabel> QXVVelkorEQComponent::getGainLabels() const
+{
+    const float H4 = 4.0f * static_cast<float>(std::max(1, getHeight()));
+    auto labels = gainLabelsAt4x(gainLinesOf(yScaleIndex), getRange(), H4);
+    for (auto& label : labels)
+        label.box = label.box / 4.0f;
+    return labels;
 }
 
 void QXVVelkorEQComponent::paint(juce::Graphics& g)

@@ -303,6 +303,16 @@ public:
     // A new filter at the position (double-click on empty area); false at the filter limit.
     bool addFilterAt(juce::Point<int> position);
 
+    // A gain label of the grid as drawn, its box in the component's
+    // coordinates; the face the grid draws them in at the component's scale.
+    struct GridLabel
+    {
+        juce::String text;
+        juce::Rectangle<float> box;
+    };
+    std::vector<GridLabel> getGainLabels() const;
+    static juce::Font gridLabelFont();
+
     // Counters for tests and benchmarks.
     int getGridRebuildCount() const noexcept { return gridRebuilds; }
     long long getCurveRecomputeCount() const noexcept { return curveCache->recomputedCurves; }

@@ -122,19 +122,39 @@ int badnessOf(const TextLayout& layout)
     return layout.cut ? 2 : layout.elided ? 1 : 0;
 }
 
-// The plain card: the text in the face that fits its width on one line, in
-// at most four lines of its 48-pixel box; the question on one line.
+// The text's lines in the plain card's 48-pixel box: at most four.
+int plainTextLines(const juce::Font& font)
+{
+    return juce::jmin(4, static_cast<int>(48.0f / font.getHeight()));
+}
+
+// The largest face whose lines hold the whole text in the plain card's box;
+// where none does, the face that fits it on one line (or the smallest).
+const juce::Font& plainTextFont(const juce::String& text, int width, bool breakPaths)
+{
+    for (const auto* font : {&QXVFonts::inter12(), &QXVFonts::inter10(), &QXVFonts::inter8()})
+    {
+        const auto lines =
+            QXVWrappedText::wrap(text, *font, static_cast<float>(width), plainTextLines(*font), breakPaths);
+        if (!lines.cut && !lines.elided)
+            return *font;
+    }
+    return QXVActionableIssueView::Panel::chooseFittingFont(text, width);
+}
+
+// The plain card: the text in the largest face that holds it in at most four
+// lines of its 48-pixel box; the question on one line.
 TextLayout plainLayout(const juce::String& title, const juce::String& text, const juce::String& question,
                        int width, bool breakPaths)
 {
     TextLayout layout;
     layout.width = width;
     layout.titleFont = QXVFonts::inter14();
-    layout.textFont = QXVActionableIssueView::Panel::chooseFittingFont(text, width - 48);
+    layout.textFont = plainTextFont(text, width - 48, breakPaths);
     layout.questionFont = QXVActionableIssueView::Panel::chooseFittingFont(question, width - 24);
     addLines(layout, QXVWrappedText::fitOneLine(title, layout.titleFont, static_cast<float>(width - 24)),
              &TextLayout::titleLines);
-    const int textLines = juce::jmin(4, static_cast<int>(48.0f / layout.textFont.getHeight()));
+    const int textLines = plainTextLines(layout.textFont);
     addLines(
         layout,
         QXVWrappedText::wrap(text, layout.textFont, static_cast<float>(width - 48), textLines, breakPaths),

@@ -334,6 +334,8 @@ void QXVMixerPanel::paintOverChildren(juce::Graphics& g)
     g.drawLine(226.0f, b, 272.0f, b, 1.0f);
     if (g.getClipBounds().getRight() <= 219)
         return;
+    // Its own font: a paint that skips the title must draw it the same.
+    g.setFont(QXVFonts::inter10());
     g.setColour(QXVPalette::grey5);
     g.drawMultiLineText("Engine\nOutput", 219, 149, 60, juce::Justification::centred, 0.0f);
 }

@@ -90,7 +90,8 @@ QXVADSRContainer::QXVADSRContainer(QXVProcessorInterface* p)
     modeDropdown = std::make_unique<QXVDropdown>(p);
     modeDropdown->setStyle(QXVDropdownLook::FlatTextCentered);
     modeDropdown->getStyle().font = QXVFonts::inter10();
-    // Narrow chevrons, so that "Standard" and "One-Shot" fit between them in 64 pixels.
+    // Narrow chevrons; with them "Standard" and "One-Shot" fit whole between
+    // the chevrons of the 72-pixel dropdown (see resized).
     modeDropdown->getStyle().arrowButtonWidth = 9;
     modeDropdown->_updateLookAndFeel();
     auto& box = modeDropdown->getDropdownBase();
@@ -340,7 +341,8 @@ void QXVADSRContainer::paint(juce::Graphics& g)
 
 void QXVADSRContainer::resized()
 {
-    modeDropdown->setBounds(100, 4, 64, 15);
+    // 8 pixels wider than 64, about the same centre: a 54-pixel text box.
+    modeDropdown->setBounds(96, 4, 72, 15);
     syncButton->setBounds(271, 4, 67, 15);
     auto place = [](QXVKnobContainer& knob, int x, int y) { knob.setTopLeftPosition(x, y); };
     place(*attackKnob, 2, 68);

@@ -349,6 +349,58 @@ juce::String QXVADSRControl::gridLabel(float seconds)
     return text;
 }
 
+float QXVADSRControl::gridLineX(const GridLine& line) const noexcept
+{
+    const float W = static_cast<float>(plotArea.getWidth());
+    return viewSeconds > 0.0f ? std::round(W * line.seconds / viewSeconds) + 6.0f : 6.0f;
+}
+
+float QXVADSRControl::labelRowBottom() const noexcept
+{
+    // Above the points that sit on the plot's bottom line (start, release).
+    return static_cast<float>(plotArea.getBottom() - QXVADSRPoint::size / 2 - 1);
+}
+
+std::optional<QXVADSRControl::TimeLabel> QXVADSRControl::timeLabelAt(const GridLine& line) const
+{
+    const auto plot = plotArea.toFloat();
+    const float x = gridLineX(line);
+    if (!line.labelled || isSynced || x > plot.getRight())
+        return std::nullopt;
+    TimeLabel label{gridLabel(line.seconds), {}};
+    // The box holds the whole text, centred on its line and kept inside the plot.
+    const float w = std::ceil(font.getStringWidthFloat(label.text)) + 2.0f;
+    const float h = std::ceil(font.getHeight());
+    if (w > plot.getWidth())
+        return std::nullopt;
+    const float left = juce::jlimit(plot.getX(), plot.getRight() - w, std::round(x - w / 2.0f));
+    label.box = {left, labelRowBottom() - h, w, h};
+    // Off the points: above one it would cover, or below it near the top.
+    for (int tries = 0; tries < 5; ++tries)
+    {
+        const QXVADSRPoint* covered = nullptr;
+        for (const auto* point : {&startPoint, &attackPoint, &holdPoint, &decayPoint, &releasePoint})
+            if (point->isVisible() && label.box.intersects(point->getBounds().toFloat()))
+                covered = point;
+        if (covered == nullptr)
+            break;
+        const float above = static_cast<float>(covered->getY()) - h;
+        label.box.setY(above >= plot.getY() ? above : static_cast<float>(covered->getBottom()));
+    }
+    return label;
+}
+
+std::vector<QXVADSRControl::TimeLabel> QXVADSRControl::getTimeLabels() const
+{
+    std::vector<TimeLabel> labels;
+    if (isSynced)
+        return labels;
+    for (const auto& line : gridLines(viewSeconds))
+        if (auto label = timeLabelAt(line))
+            labels.push_back(std::move(*label));
+    return labels;
+}
+
 juce::Rectangle<float> QXVADSRControl::readoutBox(float cx, float cy, int width, int height) noexcept
 {
     const float x = juce::jlimit(12.0f, juce::jmax(12.0f, static_cast<float>(width - 64)), cx - 26.0f);
@@ -784,20 +836,24 @@ void QXVADSRControl::paint(juce::Graphics& g)
     {
         for (const auto& line : gridLines(viewSeconds))
         {
-            const float x = std::round(W * line.seconds / viewSeconds) + 6.0f;
+            const float x = gridLineX(line);
             if (!line.labelled)
             {
                 g.setColour(gridColour);
                 g.fillRect(x, 6.0f, 1.0f, height - 12.0f);
                 continue;
             }
-            g.setGradientFill(juce::ColourGradient(gridColour, 0.0f, height - 30.0f,
-                                                   gridColour.withAlpha(0.0f), 0.0f, height - 18.0f, false));
-            g.fillRect(x, 6.0f, 1.0f, height - 24.0f);
+            // A labelled line fades out above its label.
+            const auto label = timeLabelAt(line);
+            const float top = label ? label->box.getY() : labelRowBottom() - font.getHeight();
+            g.setGradientFill(juce::ColourGradient(gridColour, 0.0f, top - 12.0f, gridColour.withAlpha(0.0f),
+                                                   0.0f, top, false));
+            g.fillRect(x, 6.0f, 1.0f, juce::jmax(0.0f, top - 6.0f));
+            if (!label)
+                continue;
             g.setColour(labelColour);
             g.setFont(font);
-            g.drawText(gridLabel(line.seconds), juce::Rectangle<float>(x - 20.0f, 122.0f, 40.0f, 12.0f),
-                       juce::Justification::centred, true);
+            g.drawText(label->text, label->box, juce::Justification::centred, true);
         }
     }
 

@@ -129,6 +129,16 @@ public:
     std::optional<juce::Point<float>> getMarkerPosition() const noexcept { return marker; }
     juce::Rectangle<int> getPlotArea() const noexcept { return plotArea; }
     int getRepaintCount() const noexcept { return repaintCount; }
+    // A time label of the grid as painted: its text, whole in its box. The
+    // boxes lie inside the plot, above the points on its bottom line, and are
+    // moved clear of any other point they would cover. None in sync mode.
+    struct TimeLabel
+    {
+        juce::String text;
+        juce::Rectangle<float> box;
+    };
+    std::vector<TimeLabel> getTimeLabels() const;
+    const juce::Font& getLabelFont() const noexcept { return font; }
 
     QXVADSRPoint& getStartPoint() noexcept { return startPoint; }
     QXVADSRPoint& getAttackPoint() noexcept { return attackPoint; }
@@ -175,6 +185,9 @@ private:
     void beginGesture(int index);
     void endGestures();
     void drawPointReadout(juce::Graphics& g, int index, const QXVADSRPoint& point);
+    std::optional<TimeLabel> timeLabelAt(const GridLine& line) const;
+    float gridLineX(const GridLine& line) const noexcept;
+    float labelRowBottom() const noexcept;
     bool anyHandleHighlighted() const noexcept;
     juce::ValueTree state() const;
     double tempo() const;

@@ -18,6 +18,7 @@
 #include "managers/requests/QXVUpdateIssues.h"
 #include "managers/session/QXVGlobalInfo.h"
 #include "services/QXVProcessorInterface.h"
+#include "ui/toolkit/QXVCloudModeTip.h"
 #include "ui/toolkit/QXVComponent.h"
 #include "ui/toolkit/QXVControlFactories.h"
 
@@ -359,8 +360,8 @@ void QXVTopBarSaveButton::chooseSubPresetFile()
 QXVTopBarCloudStatusButton::QXVTopBarCloudStatusButton(QXVProcessorInterface* processorInterface)
     : QXVTopBarAnimatedButton(processorInterface)
 {
-    setUp(*this, QXVButtonLook::FlatDualSVG, QXVHelpTexts::browserFilters().cloudMode, false,
-          QXVTopBarColours::off, QXVTopBarColours::offOver);
+    setUp(*this, QXVButtonLook::FlatDualSVG, cloudModeTip(processorInterface), false, QXVTopBarColours::off,
+          QXVTopBarColours::offOver);
     showMode(readCloudMode());
 }
 

@@ -62,6 +62,13 @@ QXVTwoOptionRadioButtonStyleBase::halves(juce::Rectangle<float> b) const
             {b.getX() + (1.0f - split) * b.getWidth() - cornerSize / 3.0f, b.getY(), w, b.getHeight()}};
 }
 
+std::pair<juce::Rectangle<float>, juce::Rectangle<float>>
+QXVTwoOptionRadioButtonStyleBase::textAreas(juce::Rectangle<float> bounds) const
+{
+    const auto [first, second] = halves(bounds);
+    return {insetBy(first, inset), insetBy(second, inset)};
+}
+
 float QXVTwoOptionRadioButtonStyleBase::firstCharacterTop(juce::Rectangle<float> area,
                                                           const juce::String& text) const
 {
@@ -79,9 +86,7 @@ void QXVTwoOptionRadioButtonStyleBase::paint(juce::Graphics& g, juce::Rectangle<
     }
     shadow.render(g, bounds, plate);
 
-    auto [first, second] = halves(bounds.toFloat());
-    first = insetBy(first, inset);
-    second = insetBy(second, inset);
+    const auto [first, second] = textAreas(bounds.toFloat());
     const bool on = owner != nullptr && owner->getToggleState();
     const auto half = on ? second : first;
 

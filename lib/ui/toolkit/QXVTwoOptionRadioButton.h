@@ -30,6 +30,8 @@ public:
 
     // The two halves of a plate before their inset, first and second.
     std::pair<juce::Rectangle<float>, juce::Rectangle<float>> halves(juce::Rectangle<float> bounds) const;
+    // The two halves inset once: the boxes the texts are drawn in, first and second.
+    std::pair<juce::Rectangle<float>, juce::Rectangle<float>> textAreas(juce::Rectangle<float> bounds) const;
     // Where each character's box starts in a character column (first box's top).
     float firstCharacterTop(juce::Rectangle<float> area, const juce::String& text) const;
 

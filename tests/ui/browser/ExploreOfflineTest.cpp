@@ -4,11 +4,13 @@
 
 #include "ui/browser/ExploreTestSupport.h"
 
+#include "constants/QXVHelpTexts.h"
 #include "managers/notices/QXVActionableIssueManager.h"
 #include "managers/notices/QXVIssues.h"
 #include "support/BackendAddressSetting.h"
 #include "support/FakeBackend.h"
 #include "ui/browser/QXVBrowserOnlineIndicator.h"
+#include "ui/toolkit/QXVTopBarButtons.h"
 
 #include <memory>
 #include <optional>
@@ -83,8 +85,10 @@ TEST(ExploreOffline, AnUnreachableBackEndShowsTheLocalListInsteadOfTheSpinner)
 
 // The Cloud switch pressed while the back-end cannot be asked: its notice
 // says why. With no server set nothing is sent, so it says that no server is
-// set; with one set that does not answer, that the connection failed.
-// Either way the browser stays on the content of this computer.
+// set and how one is set, and the switch's tooltip (and the top bar's cloud
+// button's) says so too, not that a click retries the connection; with one
+// set that does not answer, that the connection failed. Either way the
+// browser stays on the content of this computer.
 TEST(ExploreOffline, TheCloudSwitchSaysWhetherNoServerIsSetOrTheConnectionFailed)
 {
     const struct
@@ -96,7 +100,8 @@ TEST(ExploreOffline, TheCloudSwitchSaysWhetherNoServerIsSetOrTheConnectionFailed
         const char* question;
     } cases[] = {
         {"no server set", false, "No server set",
-         "Cloud content needs a server address in the settings, and none is set.",
+         "Cloud content needs a server address, and none is set. To set one, close every host and add "
+         "BACKEND_URL=\"https://...\" to global.settings.",
          "Explore shows the content on this computer."},
         {"a server set, nothing listening there", true, "Connection failed",
          "Please check your internet connection.", "Once online, reconnect in Explore."},
@@ -114,6 +119,20 @@ TEST(ExploreOffline, TheCloudSwitchSaysWhetherNoServerIsSetOrTheConnectionFailed
         auto* content = processor.getBackendContentManager();
         ASSERT_TRUE(dispatchUntil([&] { return button.isEnabled(); }, 8000)) << "the start-up check settles";
         EXPECT_FALSE(button.getToggleState()) << "local";
+        const auto& help = QXVHelpTexts::browserFilters().cloudMode;
+        QXVTopBarCloudStatusButton topBarButton(&processor);
+        for (const auto& tip : {button.getTooltip(), topBarButton.getTooltip()})
+        {
+            EXPECT_TRUE(tip.startsWith(help.upToLastOccurrenceOf("\n\n", true, false))) << tip;
+            if (c.serverSet)
+                EXPECT_EQ(tip, help);
+            else
+                EXPECT_TRUE(
+                    tip.endsWith("\n\nNo server is set, so the online library cannot be reached: Explore "
+                                 "shows the content stored on your computer."))
+                    << tip;
+            EXPECT_EQ(tip.contains("back online"), c.serverSet) << tip;
+        }
 
         auto& queue = *processor.getActionableIssueManager();
         const auto titled = [&](const juce::String& title)

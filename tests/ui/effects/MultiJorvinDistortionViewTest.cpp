@@ -91,7 +91,7 @@ TEST_F(DistortionView, ControlsTabsAndDisplaysSitWhereTheLayoutPutsThem)
     const std::vector<std::pair<juce::Component*, juce::Rectangle<int>>> boxes{
         {view->autoGainButton.get(), {150, 45, 27, 27}},
         {view->twoStageToggle.get(), {328, 60, 90, 28}},
-        {view->blendModeSwitch.get(), {461, 49, 74, 43}},
+        {view->blendModeSwitch.get(), {455, 49, 86, 43}},
         {view->firstShapeLinkButton.get(), {150, 179, 27, 27}},
         {view->positiveTypeDropdown.get(), {22, 143, 154, 26}},
         {view->singleCycleDisplay.get(), {191, 125, 364, 161}},

@@ -741,3 +741,25 @@ TEST_F(FilterModAreaTest, AScopeFrameRepaintsOnlyTheScopeAndSilenceNothing)
     EXPECT_EQ(differing(panel.createComponentSnapshot(area), plain()), 0);
     scope.step(false);
 }
+
+// "Engine Output" is drawn the same whether or not a repaint also covers the
+// "Mixer" title (a tooltip or menu closing over the text alone): the same
+// pixels under a clip around it as in a whole paint, at scale 1 and 2.
+TEST_F(FilterModAreaTest, EngineOutputLooksTheSameUnderAClipAroundIt)
+{
+    QXVMixerPanel panel(pi());
+    panel.setBounds(0, 0, 286, 406);
+    const juce::Rectangle<int> around(219, 136, 60, 40);
+    for (const float scale : {1.0f, 2.0f})
+    {
+        SCOPED_TRACE(scale);
+        const auto whole = panel.createComponentSnapshot(panel.getLocalBounds(), true, scale)
+                               .getClippedImage((around.toFloat() * scale).toNearestInt());
+        const auto clipped = panel.createComponentSnapshot(around, true, scale);
+        ASSERT_EQ(whole.getBounds(), clipped.getBounds());
+        EXPECT_EQ(countDifferingPixels(whole, clipped), 0);
+        // The text is there to compare: light ink over the backplate.
+        EXPECT_FALSE(
+            paintedBounds(clipped, 0, [](juce::Colour c) { return c.getBrightness() > 0.35f; }).isEmpty());
+    }
+}

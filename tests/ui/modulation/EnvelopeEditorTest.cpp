@@ -483,7 +483,7 @@ TEST_F(EnvelopeEditorTest, ADraggedAttackMovesTheLoudestMomentOfTheSound)
 TEST_F(EnvelopeEditorTest, ContainerLayoutLevelKnobAndAmpIcon)
 {
     open(ampModule);
-    EXPECT_EQ(container->getModeDropdown().getBounds(), juce::Rectangle<int>(100, 4, 64, 15));
+    EXPECT_EQ(container->getModeDropdown().getBounds(), juce::Rectangle<int>(96, 4, 72, 15));
     EXPECT_EQ(container->getSyncButton().getBounds(), juce::Rectangle<int>(271, 4, 67, 15));
     EXPECT_EQ(container->getControl().getBounds(), juce::Rectangle<int>(436, 1, 462, 140));
     EXPECT_EQ(container->getTimeScaleReadout().getBounds(), juce::Rectangle<int>(899, 98, 94, 21));
@@ -517,11 +517,11 @@ TEST_F(EnvelopeEditorTest, ContainerLayoutLevelKnobAndAmpIcon)
     EXPECT_TRUE(paintedBounds(image.getClippedImage({920, 40, 54, 28}), 0x40).isEmpty());
 }
 
-// The mode names between the chevrons of the 64 pixel dropdown: the narrow
-// chevrons cost "Standard" and "One-Shot" at most a glyph's edge, where the
-// style's own 15 pixel ones would cut a whole letter off each end. With
-// TESSALY_TEST_PICTURES set, the dropdown is drawn there at scales 1 and 2
-// with each name, for both chevron widths.
+// The mode names between the chevrons of the 72 pixel dropdown: with the
+// narrow chevrons "Standard" and "One-Shot" fit whole, where the style's own
+// 15 pixel ones would cut their ends. With TESSALY_TEST_PICTURES set, the
+// dropdown is drawn there at scales 1 and 2 with each name, for both chevron
+// widths.
 TEST_F(EnvelopeEditorTest, TheModeNamesFitBetweenTheChevrons)
 {
     open(ampModule);
@@ -543,14 +543,15 @@ TEST_F(EnvelopeEditorTest, TheModeNamesFitBetweenTheChevrons)
             const float overflow =
                 dropdown.getStyle().font.getStringWidthFloat(text) - static_cast<float>(box.getWidth());
             if (arrows == shipped)
-                EXPECT_LE(overflow, 5.0f);
+                EXPECT_LE(overflow, 0.0f);
             else if (id != 3)
-                EXPECT_GT(overflow, 10.0f) << "the reason the dropdown keeps its narrow chevrons";
+                EXPECT_GT(overflow, 0.0f) << "the reason the dropdown keeps its narrow chevrons";
             if (pictures == nullptr)
                 continue;
             for (const float scale : {1.0f, 2.0f})
             {
-                juce::Image image(juce::Image::ARGB, juce::roundToInt(64 * scale),
+                juce::Image image(juce::Image::ARGB,
+                                  juce::roundToInt(static_cast<float>(dropdown.getWidth()) * scale),
                                   juce::roundToInt(15 * scale), true);
                 {
                     juce::Graphics g(image);
