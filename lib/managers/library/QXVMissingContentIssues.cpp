@@ -132,10 +132,12 @@ template <typename T> void MissingUserContent<T>::fileChosen(const juce::File& c
         return;
 
     auto* processor = processorInterface;
-    // A preset's name is its file's name without the extension.
-    const auto chosenName =
-        std::is_same_v<T, QXVDBPreset> ? chosen.getFileNameWithoutExtension() : chosen.getFileName();
-    if (chosenName.toStdString() != record.name)
+    // A record is named after its file without the extension; a sample or
+    // wavetable of an older import may carry the extension in its name.
+    const bool sameName =
+        chosen.getFileNameWithoutExtension().toStdString() == record.name ||
+        (!std::is_same_v<T, QXVDBPreset> && chosen.getFileName().toStdString() == record.name);
+    if (!sameName)
     {
         if (auto* queue = processor != nullptr ? processor->getActionableIssueManager() : nullptr)
             queue->addIssue(
