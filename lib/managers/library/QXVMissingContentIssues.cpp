@@ -5,6 +5,7 @@
 #include "managers/files/QXVContentFiles.h"
 #include "managers/notices/QXVActionableIssueManager.h"
 #include "managers/notices/QXVIssues.h"
+#include "managers/session/QXVGlobalInfo.h"
 #include "managers/session/QXVSiteLinks.h"
 #include "services/QXVProcessorInterface.h"
 
@@ -187,6 +188,9 @@ template <typename T> std::string MissingFactoryContent<T>::getUniqueIdentifier(
 template <typename T>
 std::vector<IssueBase::ButtonDescription> MissingFactoryContent<T>::getButtonDescriptions()
 {
+    // Nothing can be downloaded while no server is set.
+    if (processorInterface == nullptr || !QXVSiteLinks::isServerSet(processorInterface->getGlobalInfo()))
+        return {{"Ignore", [] { return true; }}};
     return {{"Ignore", [] { return true; }},
             {"Download", [this]
              {

@@ -282,6 +282,7 @@ private:
 
 // A factory wavetable or sample whose file is missing. "Download" dispatches
 // it again with dispatchMessage; the issue goes when a download was queued.
+// While no server is set only "Ignore" is offered.
 template <typename T> class MissingFactoryContent : public IssueBase
 {
 public:

@@ -95,12 +95,16 @@ TEST_F(ContentIssuesTest, AMissingUserItemNamesItsPathAndAsksForTheFile)
     EXPECT_EQ(moved.getQuestion(), "Please locate .");
 }
 
-TEST_F(ContentIssuesTest, AMissingFactoryItemOffersItsDownload)
+// "Download" only while a server is set: with none nothing could come.
+TEST_F(ContentIssuesTest, AMissingFactoryItemOffersItsDownloadOnlyWithAServerSet)
 {
     QXVIssues::MissingFactoryContent<QXVDBSample> issue(&processor, sampleRecord(padUuid, "Deep Kick", true));
     EXPECT_EQ(issue.getTitle(), "Unable to locate sample");
     EXPECT_EQ(issue.getDescription(), "Deep Kick");
     EXPECT_EQ(issue.getQuestion(), "What would you like to do?");
+    EXPECT_EQ(labels(issue.getButtonDescriptions()), juce::StringArray({"Ignore"})) << "no server set";
+    EXPECT_TRUE(issue.getButtonDescriptions()[0].action());
+    processor.globalInfo->setProperty(globalSettingsKeys().BACKEND_URL, "http://127.0.0.1:1");
     EXPECT_EQ(labels(issue.getButtonDescriptions()), juce::StringArray({"Ignore", "Download"}));
     EXPECT_EQ(issue.getUniqueIdentifier(), "MISSING_FACTORY_AUDIO_Deep Kick_" + padUuid);
     EXPECT_FALSE(issue.shouldShowAsPopup());
@@ -280,6 +284,7 @@ TEST_F(ContentIssuesTest, ALocatedFileThatCannotBeStoredLeavesTheIssueQueued)
 
 TEST_F(ContentIssuesTest, DownloadSettlesTheIssueOnlyWhenADownloadWasQueued)
 {
+    processor.globalInfo->setProperty(globalSettingsKeys().BACKEND_URL, "http://127.0.0.1:1");
     RecordingBackendContent<QXVDBSample> samples;
     processor.contentManager->samples = &samples;
     IssuePtr issue = std::make_shared<QXVIssues::MissingFactoryContent<QXVDBSample>>(
