@@ -6,6 +6,7 @@
 
 #include "TessalyAudioProcessor.h"
 #include "constants/QXVDefaultContent.h"
+#include "constants/QXVMessageNames.h"
 #include "core/QXVStateBlob.h"
 #include "graph/QXVAudioGraphManager.h"
 #include "managers/content/QXVBundledContentManager.h"
@@ -16,6 +17,7 @@
 #include "managers/presets/QXVPresetManager.h"
 #include "managers/session/QXVGlobalInfo.h"
 #include "nodes/QXVTessalyNode.h"
+#include "support/BackendAddressSetting.h"
 #include "support/MessageLoop.h"
 #include "support/ScopedAccessProbe.h"
 #include "support/ScopedTestFolders.h"
@@ -31,6 +33,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 using namespace tessaly::test;
@@ -830,5 +833,100 @@ TEST(BundledContent, AUsersOwnSampleAndWavetablePlayOnAnotherComputer)
         EXPECT_GT(rmsDecibels(held), -30.0);
         const double found = pitchOf(held);
         EXPECT_NEAR(spectrum::cents(found, s.expectedHz), 0.0, 20.0) << found << " Hz";
+    }
+}
+
+// A project saved while files of another kind sat at its user sample's and
+// user wavetable's paths (nothing embedded) names both when it is reopened:
+// on the same computer the files that do not open, on a fresh support folder
+// (with its factory folder) the sounds no one here has, whether no server is
+// set or the one set cannot be reached.
+TEST(BundledContent, AProjectsSoundsThatDoNotOpenAreNamedWhereverItIsReopened)
+{
+    const struct
+    {
+        const char* label;
+        bool fresh;
+        bool unreachableServer;
+    } cases[] = {{"the same computer", false, false},
+                 {"a fresh support folder, no server set", true, false},
+                 {"a fresh support folder, the server unreachable", true, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        ScopedTestFolders folders;
+        const auto own = folders.root().getChildFile("home/Music/My Sounds");
+        const auto sampleFile = own.getChildFile("Middle C.wav");
+        const auto tableFile = own.getChildFile("Third Harmonic.wav");
+        ASSERT_TRUE(writeBytes(sampleFile, wavBytes(sineAudio(1, 88200, 500.0), rate, 24), false));
+        ASSERT_TRUE(writeBytes(tableFile, wavBytes(sineAudio(1, 4 * 2048, 12.0), rate), false));
+        juce::MemoryBlock project;
+        {
+            Product first;
+            QXVDBSample sample;
+            QXVDBWavetable table;
+            auto* user = first.processor->getDatabaseManager()->getUserContent();
+            ASSERT_TRUE(
+                user->addUserContentToDatabase(sampleFile, sample, QXVDefaultContent::USER_PACK_UUID));
+            ASSERT_TRUE(user->addUserContentToDatabase(tableFile, table, QXVDefaultContent::USER_PACK_UUID));
+            ASSERT_TRUE(first.content().setDBSamplerSample(sample, true));
+            ASSERT_TRUE(first.content().setDBWavetable(table, 1, true));
+            ASSERT_TRUE(sampleFile.replaceWithText("a user's notes"));
+            ASSERT_TRUE(tableFile.replaceWithText("a user's notes"));
+            first.processor->getStateInformation(project);
+        }
+        ASSERT_EQ(stateTree(project).getChildWithName("BinaryContent").getNumChildren(), 0);
+
+        std::optional<BackendAddressSetting> address;
+        if (c.fresh)
+        {
+            const auto otherProduct = folders.root().getChildFile("other computer/Brenvik/Tessaly");
+            folders.setProductFolder(otherProduct);
+            ASSERT_TRUE(otherProduct.getChildFile("Factory").createDirectory().wasOk());
+            if (c.unreachableServer)
+                address.emplace("http://127.0.0.1:" + juce::String(FakeBackend::closedPort()));
+        }
+        Product second;
+        second.processor->setStateInformation(project.getData(), static_cast<int>(project.getSize()));
+
+        // Each sound's notice, by the words it shows.
+        const struct
+        {
+            const char* title;
+            const char* names;
+            const char* dispatch;
+        } expected[] = {
+            {c.fresh ? "Sample not found" : "Unable to load sample", c.fresh ? "Middle C" : "Middle C.wav",
+             QXVMessageNames::PRESET_DISPATCH_SAMPLE_TO_SAMPLER},
+            {c.fresh ? "Wavetable not found" : "Unable to load wavetable",
+             c.fresh ? "Third Harmonic" : "Third Harmonic.wav",
+             QXVMessageNames::PRESET_DISPATCH_WAVETABLE_TO_WAVETABLE_1},
+        };
+        auto* issues = second.processor->getActionableIssueManager();
+        const auto find = [issues](const char* title)
+        {
+            for (const auto& issue : issues->getIssues())
+                if (issue->getTitle() == title)
+                    return issue;
+            return std::shared_ptr<QXVIssues::IssueBase>();
+        };
+        if (!dispatchUntil([&] { return find(expected[0].title) && find(expected[1].title); }, 10000))
+        {
+            ADD_FAILURE() << "no notice names both sounds";
+            continue;
+        }
+        const auto log = ScopedTestFolders::readLog();
+        for (const auto& e : expected)
+        {
+            SCOPED_TRACE(e.title);
+            const auto issue = find(e.title);
+            EXPECT_TRUE(issue->getDescription().contains(e.names)) << issue->getDescription();
+            if (c.fresh)
+            {
+                EXPECT_EQ(issue->dispatchMessage, juce::String(e.dispatch))
+                    << "a located file goes where it played";
+                EXPECT_TRUE(log.contains(juce::String("\"") + e.names + "\"")) << "a log line names it";
+            }
+        }
     }
 }

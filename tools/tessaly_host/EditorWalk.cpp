@@ -96,8 +96,9 @@ void pump(int milliseconds)
 //    effect selector the last 28 pixels; the effect panel at x 228, 766 x 452; its selector's
 //    tiles 176 x 120 in four columns 12 apart from (13, 55), the close button 24 x 24 at
 //    (width - 37, 16);
-//  - preset popup: the "Missing factory packs" card 332 x 340 centred at (550, 295), its two
-//    answers along the bottom 40 pixels ("Skip" on the left);
+//  - preset popup: the "Missing factory packs" card 332 x 340 centred at (550, 295), its
+//    answers along the bottom 40 pixels (with no server set its one "Dismiss" spans them; with
+//    one, "Skip" on the left);
 //  - top bar (36 high): the preset selector 280 wide in the middle; left group of 24-pixel
 //    buttons from x 270 every 29 (tooltips, account, notifications), right group from x 748
 //    (save, cloud, settings), at y 6;
@@ -148,9 +149,10 @@ const Step walkSteps[] = {
     {"effect-selector.filter", 422, 159, true},
     {"rack.slot-1.selector", 301, 108, true},
     {"effect-selector.close", 1062, 72, true},
-    // The preset popup finds no factory presets (the host installs none) and asks; "Skip".
+    // The preset popup finds no factory presets (the host installs none) and says so; its
+    // left answer ("Dismiss", with no server set the only one).
     {"top-bar.preset", 550, 18, true, false, 1500},
-    {"factory-packs-question.skip", 467, 445, true},
+    {"factory-packs-notice.dismiss", 467, 445, true},
     {"top-bar.preset.close", 550, 18, true},
     {"top-bar.save", 760, 18, true},
     {"top-bar.save.close", 760, 18, true},

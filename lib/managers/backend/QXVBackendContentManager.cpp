@@ -448,8 +448,10 @@ void QXVBackendContentManager::locateFactoryFolder(const juce::String& title)
         return;
     }
 
+    // No file pattern: the desktop's own choosers (zenity) grey every folder
+    // out under one, so none could be chosen.
     chooser = std::make_unique<juce::FileChooser>(
-        title, juce::File::getSpecialLocation(juce::File::userDocumentsDirectory), "*.xml");
+        title, juce::File::getSpecialLocation(juce::File::userDocumentsDirectory), juce::String());
     chooser->launchAsync(juce::FileBrowserComponent::openMode |
                              juce::FileBrowserComponent::canSelectDirectories,
                          [onChosen](const juce::FileChooser& dialog) { onChosen(dialog.getResult()); });

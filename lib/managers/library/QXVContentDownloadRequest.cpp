@@ -703,7 +703,43 @@ QXVContentDownloadRequest<T>::QXVContentDownloadRequest(QXVProcessorInterface* p
     poolType = 1;
     transport = static_cast<int>(QXVRequestTransport::Custom);
     onSuccess = [](const QXVRequestResponse&) {};
-    onFailure = [](const QXVRequestResponse&) {};
+    onFailure = [this](const QXVRequestResponse&) { _reportNotFoundAnywhere(); };
+}
+
+template <typename T> void QXVContentDownloadRequest<T>::_raiseUnknown()
+{
+    if (unknownRaised)
+        return;
+    unknownRaised = true;
+    processorInterface->log() << QXVLogLevel::WARN << "Content not found: " << QXVDownloadKind<T>::word
+                              << " \"" << contentName << "\" uuid=" << contentUuid;
+    if (auto* queue = processorInterface->getActionableIssueManager())
+    {
+        auto issue =
+            std::make_shared<QXVIssues::UnknownContent<T>>(processorInterface, contentName, contentUuid);
+        issue->dispatchMessage = successMessage;
+        queue->addIssue(std::move(issue), true, true);
+    }
+}
+
+template <typename T> void QXVContentDownloadRequest<T>::_reportNotFoundAnywhere()
+{
+    // A sound to be installed that the library does not hold and the back-end
+    // did not give (none set, unreachable, a failed answer): named, as one the
+    // back-end does not know is, rather than left silent.
+    if constexpr (QXVDownloadKind<T>::preset)
+        return;
+    if (processorInterface == nullptr || assetKind != QXVContentAssetType::content ||
+        successMessage.isEmpty())
+        return;
+    auto* requests = processorInterface->getRequestManager();
+    auto* database = processorInterface->getDatabaseManager();
+    auto* records = database != nullptr ? database->getRecords() : nullptr;
+    T stored;
+    if (requests == nullptr || requests->isShuttingDown() || records == nullptr ||
+        records->template getRecord<T>(contentUuid.toStdString(), stored))
+        return;
+    _raiseUnknown();
 }
 
 template <typename T>
@@ -842,13 +878,7 @@ template <typename T> QXVRequestResponse QXVContentDownloadRequest<T>::_findAddr
         return success();
     }
 
-    if (auto* queue = processorInterface->getActionableIssueManager())
-    {
-        auto issue =
-            std::make_shared<QXVIssues::UnknownContent<T>>(processorInterface, contentName, contentUuid);
-        issue->dispatchMessage = successMessage;
-        queue->addIssue(std::move(issue), true, true);
-    }
+    _raiseUnknown();
     const auto unknown = outcome(QXVRequestStatus::Unknown, "the back-end knows no download");
     _fail(unknown);
     return unknown;

@@ -5,6 +5,7 @@
 #include "managers/files/QXVContentFiles.h"
 #include "managers/notices/QXVActionableIssueManager.h"
 #include "managers/notices/QXVIssues.h"
+#include "managers/session/QXVGlobalInfo.h"
 #include "managers/session/QXVSiteLinks.h"
 #include "services/QXVProcessorInterface.h"
 
@@ -132,10 +133,12 @@ template <typename T> void MissingUserContent<T>::fileChosen(const juce::File& c
         return;
 
     auto* processor = processorInterface;
-    // A preset's name is its file's name without the extension.
-    const auto chosenName =
-        std::is_same_v<T, QXVDBPreset> ? chosen.getFileNameWithoutExtension() : chosen.getFileName();
-    if (chosenName.toStdString() != record.name)
+    // A record is named after its file without the extension; a sample or
+    // wavetable of an older import may carry the extension in its name.
+    const bool sameName =
+        chosen.getFileNameWithoutExtension().toStdString() == record.name ||
+        (!std::is_same_v<T, QXVDBPreset> && chosen.getFileName().toStdString() == record.name);
+    if (!sameName)
     {
         if (auto* queue = processor != nullptr ? processor->getActionableIssueManager() : nullptr)
             queue->addIssue(
@@ -185,6 +188,9 @@ template <typename T> std::string MissingFactoryContent<T>::getUniqueIdentifier(
 template <typename T>
 std::vector<IssueBase::ButtonDescription> MissingFactoryContent<T>::getButtonDescriptions()
 {
+    // Nothing can be downloaded while no server is set.
+    if (processorInterface == nullptr || !QXVSiteLinks::isServerSet(processorInterface->getGlobalInfo()))
+        return {{"Ignore", [] { return true; }}};
     return {{"Ignore", [] { return true; }},
             {"Download", [this]
              {

@@ -254,10 +254,11 @@ public:
 
 // A user's wavetable, sample or preset (T is QXVDBWavetable, QXVDBSample or
 // QXVDBPreset) whose file is not where its record says. "Locate file" asks
-// for the file: one with the record's name (exactly; for a preset the name
-// without its extension) becomes the record's path, is written to the
-// database and dispatched again with dispatchMessage, and the issue goes; a
-// file of another name raises "File names do not match".
+// for the file: one whose name without its extension is the record's name
+// (exactly; for a sample or wavetable its whole name may be, as older imports
+// named records) becomes the record's path, is written to the database and
+// dispatched again with dispatchMessage, and the issue goes; a file of
+// another name raises "File names do not match".
 template <typename T> class MissingUserContent : public IssueBase
 {
 public:
@@ -282,6 +283,7 @@ private:
 
 // A factory wavetable or sample whose file is missing. "Download" dispatches
 // it again with dispatchMessage; the issue goes when a download was queued.
+// While no server is set only "Ignore" is offered.
 template <typename T> class MissingFactoryContent : public IssueBase
 {
 public:

@@ -140,9 +140,11 @@ juce::File getImportedWavetablesFolder();
 // downloaded and CONTENT_DOWNLOAD_SUCCESS posted, followed by the success
 // message. Content the back-end has no download for is recovered locally
 // when it can be (recoverUnknownContent; the same two messages follow), else
-// raises the unknown-content issue. Every other end posts
-// CONTENT_DOWNLOAD_FAILED and removes the temporary files; the previous file
-// at the destination stays.
+// raises the unknown-content issue; so does any failed end (no server set,
+// none reachable) of a sample or wavetable to be installed whose uuid has no
+// record, such as a restored project's sound that was not embedded. Every
+// other end posts CONTENT_DOWNLOAD_FAILED and removes the temporary files;
+// the previous file at the destination stays.
 template <typename T> class QXVContentDownloadRequest : public QXVAuthenticatedRequestBase
 {
 public:
@@ -191,6 +193,13 @@ private:
     void _finishPrimary();
     void _queuePreviewIfMissing();
     void _fail(const QXVRequestResponse& response);
+    // The unknown-content issue (with a WARN naming the item), once.
+    void _raiseUnknown();
+    // On a failed end: the issue for a sample or wavetable to be installed
+    // (content asset, a success message) whose uuid has no record.
+    void _reportNotFoundAnywhere();
+
+    bool unknownRaised = false;
 };
 
 extern template class QXVContentDownloadRequest<QXVDBSample>;

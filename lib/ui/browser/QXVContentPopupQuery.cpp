@@ -11,7 +11,9 @@
 #include "managers/library/QXVInstallDefaultContentJob.h"
 #include "managers/notices/QXVActionableIssueManager.h"
 #include "managers/notices/QXVIssues.h"
+#include "managers/session/QXVGlobalInfo.h"
 #include "managers/session/QXVSessionInfo.h"
+#include "managers/session/QXVSiteLinks.h"
 #include "services/QXVProcessorInterface.h"
 
 #include <algorithm>
@@ -209,9 +211,19 @@ template <typename T> void raiseMissingDefaultContentIssue(QXVProcessorInterface
     if (issues == nullptr)
         return;
     const auto word = getContentKindWord(juce::String::fromUTF8(T().taggable_type.c_str()));
+    const auto title = "Missing factory packs";
+    const auto text = "Tessaly's included " + word + "s were not found.";
+    // Nothing can be downloaded while no server is set: only the install brings them back.
+    if (!QXVSiteLinks::isServerSet(processor->getGlobalInfo()))
+    {
+        issues->addIssue(std::make_shared<QXVIssues::Notification>(processor, title, text,
+                                                                   "Reinstall Tessaly to restore them.",
+                                                                   QXVIssues::warningTriangleIcon()),
+                         true, true);
+        return;
+    }
     auto issue = std::make_shared<QXVIssues::CancelConfirm>(
-        processor, "Missing factory packs", "Tessaly's included " + word + "s were not found.",
-        "Download factory packs?",
+        processor, title, text, "Download factory packs?",
         [processor]
         {
             if (auto* pools = processor->getThreadPoolManager())

@@ -116,8 +116,9 @@ TagMenuLayout layoutTagMenu(const std::vector<QXVDrilldownTag>& counts,
 template <typename T> bool isDefaultContentMissing(const std::vector<T>& rows);
 
 // Queues (and shows) "Missing factory packs" for the kind; its "Download"
-// queues one default-content installation job, "Skip" only settles it.
-// Message thread.
+// queues one default-content installation job, "Skip" only settles it. While
+// no server is set it offers no download: it asks for a reinstall, with
+// "Dismiss". Message thread.
 template <typename T> void raiseMissingDefaultContentIssue(QXVProcessorInterface* processor);
 
 // "Delete pack" chosen: the kind's back-end content removes the pack (it

@@ -624,6 +624,7 @@ TEST_F(ContentPopupQueryTest, TheDefaultContentVerdictFollowsTheKindsRuleUnderAl
 
 TEST_F(ContentPopupQueryTest, TheMissingContentIssueIsQueuedOncePerKindAndDownloadStartsTheInstall)
 {
+    processor->globalInfo->setProperty(globalSettingsKeys().BACKEND_URL, "http://127.0.0.1:1");
     popup::raiseMissingDefaultContentIssue<QXVDBPreset>(processor.get());
     popup::raiseMissingDefaultContentIssue<QXVDBPreset>(processor.get());
     popup::raiseMissingDefaultContentIssue<QXVDBWavetable>(processor.get());
@@ -664,6 +665,25 @@ TEST_F(ContentPopupQueryTest, TheMissingContentIssueIsQueuedOncePerKindAndDownlo
     EXPECT_FALSE(static_cast<bool>(first->cancelAction));
     EXPECT_TRUE(first->getButtonDescriptions()[1].action());
     EXPECT_EQ(installs(), 1);
+}
+
+// With no server set nothing could be downloaded: the notice offers none.
+TEST_F(ContentPopupQueryTest, WithNoServerSetTheMissingContentIssueOffersNoDownload)
+{
+    popup::raiseMissingDefaultContentIssue<QXVDBWavetable>(processor.get());
+    popup::raiseMissingDefaultContentIssue<QXVDBWavetable>(processor.get());
+    const auto queued = processor->issues->getIssues();
+    ASSERT_EQ(queued.size(), 1u);
+    const auto& issue = queued.front();
+    EXPECT_EQ(issue->getTitle(), "Missing factory packs");
+    EXPECT_EQ(issue->getDescription(), "Tessaly's included wavetables were not found.");
+    EXPECT_EQ(issue->getQuestion(), "Reinstall Tessaly to restore them.");
+    const auto buttons = issue->getButtonDescriptions();
+    ASSERT_EQ(buttons.size(), 1u);
+    EXPECT_EQ(buttons[0].label, "Dismiss");
+    EXPECT_TRUE(buttons[0].action());
+    for (const auto& job : processor->pools->getJobInfos())
+        EXPECT_NE(job.name, "Install Default Content");
 }
 
 TEST_F(ContentPopupQueryTest, RemovingAPackGoesThroughTheBackEndAndSpecialEntriesAreRefused)

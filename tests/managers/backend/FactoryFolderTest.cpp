@@ -180,6 +180,64 @@ TEST_F(FactoryFolder, LocateTakesOnlyAFolderNamedFactory)
     }
 }
 
+// The framework's own folder choosers on this desktop, zenity and (in a KDE
+// session) kdialog, stood in for by scripts on PATH that write out their
+// arguments and answer as the desktop's do: under a file pattern no folder
+// can be picked, and OK gives the folder the chooser shows, the one above.
+TEST_F(FactoryFolder, TheDesktopsFolderChooserCanChooseTheFactoryFolder)
+{
+    const auto bin = folders.root().getChildFile("bin");
+    ASSERT_TRUE(bin.createDirectory());
+    ScopedEnvironmentVariable path("PATH", bin.getFullPathName() + ":" +
+                                               juce::SystemStats::getEnvironmentVariable("PATH", ""));
+    const struct
+    {
+        const char* chooser;
+        const char* kdeSession;
+    } cases[] = {{"zenity", nullptr}, {"kdialog", "true"}};
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.chooser);
+        ScopedEnvironmentVariable kde("KDE_FULL_SESSION", c.kdeSession != nullptr
+                                                              ? std::optional<juce::String>(c.kdeSession)
+                                                              : std::nullopt);
+        const auto target = folders.root().getChildFile(juce::String("drive of ") + c.chooser + "/Factory");
+        ASSERT_TRUE(target.createDirectory());
+        const auto arguments = folders.root().getChildFile(juce::String(c.chooser) + ".arguments");
+        for (const char* name : {"zenity", "kdialog"})
+        {
+            const auto script = bin.getChildFile(name);
+            ASSERT_TRUE(script.replaceWithText(
+                "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + arguments.getFullPathName() +
+                    "'\nfor a in \"$@\"; do case \"$a\" in *'*.'*) echo '" +
+                    target.getParentDirectory().getFullPathName() + "'; exit 0;; esac; done\necho '" +
+                    target.getFullPathName() + "'\n",
+                false, false, "\n"));
+            ASSERT_TRUE(script.setExecutePermission(true));
+        }
+
+        content().locateFactoryFolder();
+        const auto answered = [&]
+        { return storedPath(*processor) == target.getFullPathName() || !notifications(*processor).empty(); };
+        ASSERT_TRUE(dispatchUntil(answered, 10000));
+        cwd.setAsCurrentWorkingDirectory();
+
+        EXPECT_EQ(storedPath(*processor), target.getFullPathName());
+        EXPECT_TRUE(notifications(*processor).empty() ||
+                    notifications(*processor)[0]->getTitle() != "Factory folder invalid");
+        juce::StringArray lines;
+        lines.addLines(arguments.loadFileAsString());
+        EXPECT_TRUE(
+            lines.contains(juce::String(c.chooser) == "zenity" ? "--directory" : "--getexistingdirectory"))
+            << lines.joinIntoString(" ");
+        for (const auto& line : lines)
+            EXPECT_FALSE(line.startsWith("--file-filter") || line.contains("*.")) << line;
+        for (const auto& queued : processor->issues->getIssues())
+            processor->issues->removeIssue(queued);
+    }
+}
+
 TEST_F(FactoryFolder, RecreateMakesAnEmptyDefaultFolder)
 {
     ASSERT_TRUE(content().isFactoryFolderMissing());

@@ -1,5 +1,7 @@
+#include "constants/QXVDefaultContent.h"
 #include "constants/QXVMessageNames.h"
 #include "managers/content/ContentTestSupport.h"
+#include "managers/database_manager/services/QXVDatabaseUserContent.h"
 #include "managers/notices/QXVIssues.h"
 #include "support/BackendTest.h"
 #include "support/RecordedStarts.h"
@@ -93,12 +95,16 @@ TEST_F(ContentIssuesTest, AMissingUserItemNamesItsPathAndAsksForTheFile)
     EXPECT_EQ(moved.getQuestion(), "Please locate .");
 }
 
-TEST_F(ContentIssuesTest, AMissingFactoryItemOffersItsDownload)
+// "Download" only while a server is set: with none nothing could come.
+TEST_F(ContentIssuesTest, AMissingFactoryItemOffersItsDownloadOnlyWithAServerSet)
 {
     QXVIssues::MissingFactoryContent<QXVDBSample> issue(&processor, sampleRecord(padUuid, "Deep Kick", true));
     EXPECT_EQ(issue.getTitle(), "Unable to locate sample");
     EXPECT_EQ(issue.getDescription(), "Deep Kick");
     EXPECT_EQ(issue.getQuestion(), "What would you like to do?");
+    EXPECT_EQ(labels(issue.getButtonDescriptions()), juce::StringArray({"Ignore"})) << "no server set";
+    EXPECT_TRUE(issue.getButtonDescriptions()[0].action());
+    processor.globalInfo->setProperty(globalSettingsKeys().BACKEND_URL, "http://127.0.0.1:1");
     EXPECT_EQ(labels(issue.getButtonDescriptions()), juce::StringArray({"Ignore", "Download"}));
     EXPECT_EQ(issue.getUniqueIdentifier(), "MISSING_FACTORY_AUDIO_Deep Kick_" + padUuid);
     EXPECT_FALSE(issue.shouldShowAsPopup());
@@ -186,6 +192,82 @@ TEST_F(ContentIssuesTest, LocatingAFileOfTheRecordsNameStoresItDispatchesAndSett
     EXPECT_EQ(static_cast<int>(dispatched.entries[0].values[1]), 1);
 }
 
+namespace
+{
+// A user's own sound imported as the library imports it, then moved away:
+// its dispatch raises the missing-user issue, answered with the given file.
+template <typename T> struct MovedImport
+{
+    static constexpr bool wavetable = std::is_same_v<T, QXVDBWavetable>;
+    static const char* message()
+    {
+        return wavetable ? QXVMessageNames::BROWSER_DISPATCH_WAVETABLE_TO_WAVETABLE_1
+                         : QXVMessageNames::BROWSER_DISPATCH_SAMPLE_TO_SAMPLER;
+    }
+
+    static void check(ContentTestProcessor& processor, const ScopedTestFolders& folders)
+    {
+        const auto original = folders.root().getChildFile("Own/Bass.wav");
+        ASSERT_TRUE(writeBytes(original, wavBytes(sineAudio(1, 4 * 2048, 4.0), 44100.0), false));
+        T record;
+        ASSERT_TRUE(processor.database->getUserContent()->addUserContentToDatabase(
+            original, record, QXVDefaultContent::USER_PACK_UUID));
+        ASSERT_EQ(record.name, "Bass") << "the importer names a record without the extension";
+        const auto moved = folders.root().getChildFile("Moved/Bass.wav");
+        ASSERT_TRUE(moved.getParentDirectory().createDirectory());
+        ASSERT_TRUE(original.moveFileTo(moved));
+        const auto otherCase = moved.getSiblingFile("bass.wav");
+        ASSERT_TRUE(otherCase.replaceWithText("x"));
+
+        MessageRecorder dispatched(&processor, {message()});
+        auto* content = processor.getBackendContentManager()->getBackendContent<T>();
+        const auto uuid = juce::String(record.uuid);
+        const auto stored = [&]
+        {
+            T now;
+            EXPECT_TRUE(processor.database->getRecords()->getRecord(record.uuid, now));
+            return juce::String(now.path);
+        };
+        const struct
+        {
+            juce::File answer;
+            bool settles;
+        } answers[] = {{otherCase, false}, {moved, true}};
+        for (const auto& a : answers)
+        {
+            SCOPED_TRACE(a.answer.getFileName());
+            EXPECT_EQ(content->dispatchContent("Bass", uuid, 0, message()), nullptr);
+            const auto issue = processor.findIssue<QXVIssues::MissingUserContent<T>>();
+            ASSERT_NE(issue, nullptr);
+            EXPECT_EQ(issue->getQuestion(), "Please locate Bass.wav.");
+            ScopedLocateAnswer answer(a.answer);
+            EXPECT_FALSE(pressIssueButton(*processor.issues, issue, "Locate file"));
+            EXPECT_EQ(processor.issues->containsIssue(issue), !a.settles);
+            EXPECT_EQ(processor.findIssue<QXVIssues::CancelConfirm>() != nullptr, !a.settles)
+                << "\"File names do not match\"";
+            EXPECT_EQ(stored(), (a.settles ? moved : original).getFullPathName());
+            EXPECT_EQ(dispatched.named(message()).size(), a.settles ? 1u : 0u);
+            for (const auto& queued : processor.issues->getIssues())
+                processor.issues->removeIssue(queued);
+        }
+    }
+};
+} // namespace
+
+// The importer names a record after its file without the extension: the
+// moved file of that name settles the issue, for samples as for wavetables.
+TEST_F(ContentIssuesTest, LocatingAMovedImportUnderItsOwnFileNameSettlesTheIssue)
+{
+    {
+        SCOPED_TRACE("sample");
+        MovedImport<QXVDBSample>::check(processor, folders);
+    }
+    {
+        SCOPED_TRACE("wavetable");
+        MovedImport<QXVDBWavetable>::check(processor, folders);
+    }
+}
+
 TEST_F(ContentIssuesTest, ALocatedFileThatCannotBeStoredLeavesTheIssueQueued)
 {
     const auto found = folders.root().getChildFile("Pad.wav");
@@ -202,6 +284,7 @@ TEST_F(ContentIssuesTest, ALocatedFileThatCannotBeStoredLeavesTheIssueQueued)
 
 TEST_F(ContentIssuesTest, DownloadSettlesTheIssueOnlyWhenADownloadWasQueued)
 {
+    processor.globalInfo->setProperty(globalSettingsKeys().BACKEND_URL, "http://127.0.0.1:1");
     RecordingBackendContent<QXVDBSample> samples;
     processor.contentManager->samples = &samples;
     IssuePtr issue = std::make_shared<QXVIssues::MissingFactoryContent<QXVDBSample>>(

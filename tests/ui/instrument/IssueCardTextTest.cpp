@@ -8,6 +8,7 @@
 #include "managers/notices/QXVIssues.h"
 #include "managers/requests/QXVUpdateIssues.h"
 #include "managers/support/QXVSupportPackage.h"
+#include "ui/browser/QXVContentPopupQuery.h"
 #include "ui/instrument/QXVActionableIssueView.h"
 #include "ui/instrument/QXVCreateUserPackView.h"
 #include "ui/sources/QXVSampleDropTarget.h"
@@ -330,6 +331,17 @@ std::vector<std::pair<const char*, Make>> everyNotice()
         {"missing factory packs",
          confirm("Missing factory packs", "Tessaly's included wavetables were not found.",
                  "Download factory packs?", "Download", "Skip")},
+        {"missing factory packs, no server set",
+         [](QXVProcessorInterface* pi)
+         {
+             // Raised as the picker raises it, on a queue without the card of a server.
+             auto& issues = *pi->getActionableIssueManager();
+             for (const auto& queued : issues.getIssues())
+                 issues.removeIssue(queued);
+             QXVContentPopup::raiseMissingDefaultContentIssue<QXVDBWavetable>(pi);
+             const auto queued = issues.getIssues();
+             return queued.empty() ? IssuePtr() : queued.back();
+         }},
         {"begin walkthrough", confirm("Begin walkthrough",
                                       "Starting the walkthrough resets the preset that is "
                                       "loaded.",
