@@ -80,6 +80,7 @@ void QXVVelkorEQCurveStore::setPointGroups(std::vector<QXVVelkorEQ::PointGroup> 
     publishedSelection = set->selectedGroupIndex;
 
     lastPublished = set.get();
+    ++numPublished;
     // A set still waiting was never seen by the audio thread: it is ours to free.
     delete pending.exchange(set.release(), std::memory_order_acq_rel);
     collectRetired();
