@@ -274,10 +274,12 @@ void QXVDorrelFilterResponseView::step(bool showing)
     if (!showing)
         return;
 
-    QXVDorrelFilterNode::ViewState state;
     ++reads;
-    if (node->getViewSnapshot().read(state) == 0)
+    displayFeed.poll(node->getViewSnapshot(), node->getSettingsStamp(),
+                     [this](QXVDorrelFilterNode::ViewState& s) { return node->buildViewFromSettings(s); });
+    if (!displayFeed.hasRecord())
         return;
+    const auto& state = displayFeed.get();
     const auto density = densityOf(state.modelFamily);
     if (density != pointDensity || points.empty())
     {
