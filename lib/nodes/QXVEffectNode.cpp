@@ -163,6 +163,17 @@ int QXVEffectValues::rangeIndex(int row) const noexcept
     return block ? parameter->getAudioRangeIndex() : parameter->getActiveRangeIndex();
 }
 
+const QXVParameterRange* QXVEffectValues::range(int row) const noexcept
+{
+    const auto* handler = node.parameterHandler.get();
+    if (handler == nullptr || row < 0 || row >= handler->getNumRows())
+        return nullptr;
+    const auto* parameter = handler->parameters[static_cast<size_t>(row)];
+    if (parameter == nullptr)
+        return nullptr;
+    return block ? &parameter->getAudioRange() : &parameter->getActiveRange();
+}
+
 float QXVEffectValues::tempo() const noexcept
 {
     return block ? node.blockTempo() : node.lastTempo.load(std::memory_order_relaxed);

@@ -25,8 +25,9 @@ class QXVEffectValues
 {
 public:
     float value(int row) const noexcept;
-    // The index of the range the row's value is meant in.
+    // The index of the range the row's value is meant in, and that range (null without a parameter).
     int rangeIndex(int row) const noexcept;
+    const QXVParameterRange* range(int row) const noexcept;
     // The host tempo times the session's tempo scale.
     float tempo() const noexcept;
     // An LFO rate row in Hz: its value, or with its tempo range active one
