@@ -208,6 +208,7 @@ void QXVDorrelFilterNode::processEffect(float* left, float* right, int n, bool i
     state.crossover = crossover;
     state.sampleRate = preparedRate;
     state.dryWet = std::clamp(value(dryWet), 0.0f, 1.0f);
+    state.madeFrom = getBlockSettingsStamp();
     viewSnapshot.publish(state);
 }
 

@@ -56,6 +56,8 @@ public:
         float crossover = 160.0f;
         float sampleRate = 48000.0f;
         float dryWet = 1.0f; // the block's mix (the frame mixes linearly)
+        // The settings stamp the block started from (QXVEffectDisplayFeed).
+        QXVSettingsStamp madeFrom;
     };
 
     // The view's response curve on its own filter and crossover (message thread;

@@ -209,6 +209,14 @@ void QXVEffectNode::decodeMidSide(float* left, float* right, int n) noexcept
     }
 }
 
+void QXVEffectNode::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    // Before anything reads the settings: a change that lands after this
+    // read is seen by the views as newer than the block.
+    blockStamp = getSettingsStamp();
+    QXVEngineNode::processBlock(buffer, midi);
+}
+
 void QXVEffectNode::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) noexcept
 {
     const int n = buffer.getNumSamples();

@@ -56,6 +56,11 @@ struct QXVSettingsStamp
         return parameters == other.parameters && wakes == other.wakes && own == other.own;
     }
     bool operator!=(const QXVSettingsStamp& other) const noexcept { return !(*this == other); }
+    // One number that moves whenever any of the three does (for readers that keep one).
+    std::uint64_t packed() const noexcept
+    {
+        return ((static_cast<std::uint64_t>(parameters) << 32) | wakes) + own * 0x9E3779B97F4A7C15ull;
+    }
 };
 
 // How an effect kind sets up the common frame.
@@ -113,6 +118,11 @@ public:
     QXVEffectNode(int moduleNumber, int nodeType, QXVProcessorInterface* processorInterface,
                   const QXVEffectFrameOptions& options);
     ~QXVEffectNode() override;
+
+    // The settings stamp first (what the block's records are stamped with),
+    // then the engine node's block.
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using QXVEngineNode::processBlock;
 
     void resyncToHost() override;
     void onTransportStopped() override;
@@ -199,9 +209,12 @@ protected:
     float lfoRateHz(int row) noexcept;
     // The block's scaled tempo (getScaledBpm), kept for computations from the settings.
     float blockTempo() noexcept;
-    // Settings of the node's own that a view draws and the stamp does not see
-    // (message thread): a count that moves with each change.
+    // Settings of the node's own that a view draws and the stamp does not see:
+    // a count that moves after each change (any thread).
     virtual std::uint64_t countOwnSettingChanges() const noexcept { return 0; }
+    // The stamp read before the block in hand read its settings: what its
+    // display records carry as madeFrom (audio thread).
+    const QXVSettingsStamp& getBlockSettingsStamp() const noexcept { return blockStamp; }
 
     // Left/right to mid/side halved, and back (restores the input exactly up to rounding).
     static void encodeMidSide(float* left, float* right, int numSamples) noexcept;
@@ -245,6 +258,7 @@ private:
     bool settingsJumpPending = false;
     std::atomic<bool> resting{false};
     std::atomic<float> lastTempo{120.0f};
+    QXVSettingsStamp blockStamp;
     QXVLatencyLine dryDelay; // of the dry copy, by the effect's latency
     QXVAnalyzerPair* analyserPair = nullptr;
     QXVFrequencyAnalyzer* outputAnalyser = nullptr;

@@ -223,7 +223,9 @@ void QXVMultiJorvinDistortionNode::updateEffect(bool immediate, int) noexcept
         algorithmOfType(cachedState.getInt(K::NegativeDistType)),
         stageCount(cachedState.getInt(K::NumberOfStages)), cachedState.getBool(K::SmoothBlendModeActive),
         immediate);
-    displaySnapshot.publish(makeDisplayRecord());
+    auto record = makeDisplayRecord();
+    record.madeFrom = getBlockSettingsStamp();
+    displaySnapshot.publish(record);
 }
 
 void QXVMultiJorvinDistortionNode::applyShapeLink()

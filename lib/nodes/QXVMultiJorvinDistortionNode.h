@@ -87,6 +87,8 @@ public:
         bool autoGainActive = true;
         // The rate the squash and the stages run at: the host's times the oversampling.
         float processingRate = static_cast<float>(targetRate);
+        // The settings stamp the block started from (QXVEffectDisplayFeed).
+        QXVSettingsStamp madeFrom;
     };
 
     QXVMultiJorvinDistortionNode(int moduleNumber, QXVProcessorInterface* processorInterface);

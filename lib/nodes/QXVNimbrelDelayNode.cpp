@@ -278,5 +278,6 @@ void QXVNimbrelDelayNode::publishViewState() noexcept
     state.wobbleRange = fx.sampleRate;
     state.diffusionLfo = fx.diffuser.lfoOscillator.valueAt();
     state.chorusWidth = fx.chorus.spread;
+    state.madeFrom = getBlockSettingsStamp();
     viewSnapshot.publish(state);
 }

@@ -72,6 +72,8 @@ public:
         std::array<float, 2> phaserLfo{};
         std::array<float, 2> flangerLfo{};
         std::array<float, 2> shiftHz{};
+        // The settings stamp the block started from (QXVEffectDisplayFeed).
+        QXVSettingsStamp madeFrom;
     };
 
     QXVNimbrelDelayNode(int moduleNumber, QXVProcessorInterface* processorInterface);

@@ -480,6 +480,7 @@ void QXVPardunePhaserNode::publishResponse() noexcept
     state.cross = cross;
     state.modBypass = modBypass;
     state.lfoOutputs = lfoOutputs;
+    state.madeFrom = getBlockSettingsStamp();
     responseSnapshot.publish(state);
 }
 

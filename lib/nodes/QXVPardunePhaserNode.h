@@ -78,6 +78,8 @@ public:
         bool modBypass = false;
         // The two LFOs' outputs (0..1) the stages were placed by.
         std::array<float, 2> lfoOutputs{0.5f, 0.5f};
+        // The settings stamp the block started from (QXVEffectDisplayFeed).
+        QXVSettingsStamp madeFrom;
     };
 
     QXVPardunePhaserNode(int moduleNumber, QXVProcessorInterface* processorInterface);

@@ -330,6 +330,7 @@ void QXVQuillaneCompressorNode::publishViewState() noexcept
         state.centre[index] = info.centre;
         state.width[index] = info.width;
     }
+    state.madeFrom = getBlockSettingsStamp();
     viewSnapshot.publish(state);
 }
 

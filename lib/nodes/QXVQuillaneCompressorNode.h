@@ -70,6 +70,8 @@ public:
         std::array<float, maxBands> centre{};
         std::array<float, maxBands> width{};
         float wet = 1.0f; // the block's DryWet value
+        // The settings stamp the block started from (QXVEffectDisplayFeed).
+        QXVSettingsStamp madeFrom;
     };
 
     // One band's stored settings and the slot's global controls, as the band

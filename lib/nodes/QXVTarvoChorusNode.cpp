@@ -248,6 +248,7 @@ void QXVTarvoChorusNode::publishViewState() noexcept
     state.filterBypass = lastFilterBypass;
     state.lowpass = lowpass.makeResponse();
     state.highpass = highpass.makeResponse();
+    state.madeFrom = getBlockSettingsStamp();
     viewSnapshot.publish(state);
 }
 

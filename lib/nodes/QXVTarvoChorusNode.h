@@ -57,6 +57,8 @@ public:
         bool filterBypass = true;
         QXVIIRResponse lowpass;
         QXVIIRResponse highpass;
+        // The settings stamp the block started from (QXVEffectDisplayFeed).
+        QXVSettingsStamp madeFrom;
     };
 
     QXVTarvoChorusNode(int moduleNumber, QXVProcessorInterface* processorInterface);

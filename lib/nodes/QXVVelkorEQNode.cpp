@@ -96,6 +96,7 @@ void QXVVelkorEQNode::publishDisplay(const QXVVelkorEQCurveStore::CurveSet& set)
     fillRecord(shown, set, eq.getNumBands(), eq.getSoloIndex(), eq.sampleRate,
                getParameterValueArrayEntry(morph), getParameterValueArrayEntry(spread),
                cachedState.getBool(K::ParallelMode), [this](int i) { return eq.getBandSettings(i); });
+    shown.madeFrom = getBlockSettingsStamp();
     displaySnapshot.publish(shown);
 }
 

@@ -70,6 +70,8 @@ public:
         float spread = 0.0f;
         float morph = 0.0f; // the Morph value the block placed the points with
         bool parallel = false;
+        // The settings stamp the block started from (QXVEffectDisplayFeed).
+        QXVSettingsStamp madeFrom;
     };
 
     QXVVelkorEQNode(int moduleNumber, QXVProcessorInterface* processorInterface);
