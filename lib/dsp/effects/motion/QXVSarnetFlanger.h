@@ -170,6 +170,13 @@ public:
     static DegreeSet voicingDegrees(int voicingMode) noexcept;
     // The left and right notes of a voice for the two LFO outputs.
     std::pair<int, int> computeVoiceNotes(int voice, float leftLfo, float rightLfo) const noexcept;
+    // A free voice's frequency on one channel for an LFO output (0..1): its
+    // base swept by up to four octaves either way at `depth` (inverted for a
+    // negative ModDepth), times its spread and stereo ratios, held to `nyquist`.
+    static float sweptFrequency(float base, float spreadRatio, float stereoRatio, float lfo, float modDepth,
+                                float depth, float nyquist) noexcept;
+    // A MIDI note's frequency in Hz (how a scale voice is tuned).
+    static double noteHz(int note) noexcept;
     // The scale and the voicing table for a type and a root.
     // A null mask: the type's default mask (all steps for -1).
     void updateScale(int scaleType, int rootNote, const QXVScale::Settings* mask = nullptr) noexcept;
