@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <type_traits>
 
 // What an effect's view draws of its node, as one record: the record each of
@@ -38,6 +39,8 @@ public:
         bool newBlock = false;
         if (blocks.getPublicationNumber() != blockNumber)
         {
+            if (betweenTestAndReadForTesting)
+                betweenTestAndReadForTesting();
             Record copy;
             zero(copy);
             if (const auto number = blocks.read(copy); number != 0)
@@ -69,9 +72,19 @@ public:
     bool isFromSettings() const noexcept { return fromSettings; }
     // Counts the records taken: a view that remembers it knows whether anything changed.
     std::uint64_t getNumber() const noexcept { return number; }
+    // The publication number of the last block read (0: none yet).
+    std::uint64_t getBlockNumber() const noexcept { return blockNumber; }
+
+    // Test hook: runs after a new publication was seen and before it is read.
+    std::function<void()> betweenTestAndReadForTesting;
 
     // Forgets everything: the next poll reads and builds afresh.
-    void reset() noexcept { *this = QXVEffectDisplayFeed(); }
+    void reset() noexcept
+    {
+        auto hook = std::move(betweenTestAndReadForTesting);
+        *this = QXVEffectDisplayFeed();
+        betweenTestAndReadForTesting = std::move(hook);
+    }
 
 private:
     static void zero(Record& r) noexcept { std::memset(static_cast<void*>(&r), 0, sizeof(Record)); }
