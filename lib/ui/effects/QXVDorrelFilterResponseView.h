@@ -123,6 +123,9 @@ public:
     static constexpr float maximumFrequency = 22000.0f;
 
     // Rebuilds both curves from a published state (the frame does it only on a change).
+    // Takes the newest view state, recomputes the curve when it changed and
+    // places the crossover; false without a state.
+    bool refresh();
     void recompute(const QXVDorrelFilterNode::ViewState& state);
 
 private:
