@@ -15,11 +15,10 @@
 #include <complex>
 
 // The EQ view's editor: a frame with Morph moving (placement only) and
-// still; a full curve recompute beside a plain loop of the same complex
-// evaluations; one drag step of a filter point (records, undo action and the
-// node's hand-over); the whole view's paint at scale 1 and 2 with the grid
-// cached and rebuilt; and the release's constraint of a 16-point filter whose
-// control points sit at the band's corners.
+// still, with blocks between frames and with the slot at rest; a full curve recompute beside a plain loop of
+// the same complex evaluations; one drag step of a filter point (records, undo action and the node's
+// hand-over); the whole view's paint at scale 1 and 2 with the grid cached and rebuilt; and the release's
+// constraint of a 16-point filter whose control points sit at the band's corners.
 namespace
 {
 using namespace tessaly::bench;
@@ -98,6 +97,32 @@ void BM_EqFrame(benchmark::State& state)
     state.counters["frame_us"] = nanosecondsPer(total, state.iterations()) / 1000.0;
 }
 BENCHMARK(BM_EqFrame)->Args({8, 1})->Args({16, 1})->Args({32, 1})->Args({8, 0})->Args({32, 0});
+
+// As BM_EqFrame with the slot at rest (no block between frames): Morph moving
+// (1: each frame builds the record from the settings) or still (0: an idle
+// frame). Reports the frame's work in microseconds.
+void BM_EqFrameAtRest(benchmark::State& state)
+{
+    EqRig rig(static_cast<int>(state.range(0)), 8);
+    auto* morph = rig.node->parameterHandler->parameters[QXVVelkorEQNode::morph];
+    float value = 0.0f;
+    Clock::duration total{};
+    for (auto _ : state)
+    {
+        if (state.range(1) != 0 && morph != nullptr)
+        {
+            state.PauseTiming();
+            value = value > 0.9f ? 0.0f : value + 0.01f;
+            morph->setPlainValue(value);
+            state.ResumeTiming();
+        }
+        const auto start = Clock::now();
+        benchmark::DoNotOptimize(rig.editor().refreshCurves());
+        total += Clock::now() - start;
+    }
+    state.counters["frame_us"] = nanosecondsPer(total, state.iterations()) / 1000.0;
+}
+BENCHMARK(BM_EqFrameAtRest)->Args({8, 1})->Args({32, 1})->Args({8, 0})->Args({32, 0});
 
 // Arg: filters. Every curve of every filter designed and evaluated anew,
 // beside a loop of the same number of second-order complex evaluations.

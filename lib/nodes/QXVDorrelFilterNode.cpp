@@ -126,15 +126,8 @@ void QXVDorrelFilterNode::processEffect(float* left, float* right, int n, bool i
         return;
     applyRequests();
 
-    const auto rangeOf = [this](int row)
-    {
-        const auto* parameter = parameterHandler->parameters[static_cast<size_t>(row)];
-        return parameter != nullptr ? parameter->getAudioRangeIndex() : 0;
-    };
+    const auto rows = blockRows();
     const auto value = [this](int row) { return getParameterValueArrayEntry(row); };
-    const int mode = cachedState.getInt(Keys::FilterMode);
-    float cutoffValue = cutoffHz(value(cutoff), rangeOf(cutoff));
-    float morphValue = value(morph);
     ampModSmoother.setTargetValue(std::clamp(value(ampMod), 0.0f, 1.0f));
 
     const bool split = !cachedState.getBool(Keys::LowBandBypass);
@@ -171,19 +164,16 @@ void QXVDorrelFilterNode::processEffect(float* left, float* right, int n, bool i
     }
     const bool banded = splitActive && bank->targetBuffer != nullptr;
 
-    const float followCutoff = value(cutoffFollow);
-    const float followMorph = value(morphFollow);
-    if (followCutoff != 0.0f || followMorph != 0.0f)
+    float envelope = 0.0f;
+    if (value(cutoffFollow) != 0.0f || value(morphFollow) != 0.0f)
     {
         follower->setTimes(cachedState.getFloat(Keys::FollowAttack),
                            cachedState.getFloat(Keys::FollowRelease), 1.0f);
-        const float envelope = follower->setRateDivisor(blockPeak(left, n), blockPeak(right, n), n);
+        envelope = follower->setRateDivisor(blockPeak(left, n), blockPeak(right, n), n);
         ++followerSteps;
-        cutoffValue = followedCutoff(cutoffValue, followCutoff, envelope);
-        const bool bipolar = rangeOf(morph) == 1;
-        morphValue = std::clamp(morphValue + (bipolar ? 2.0f : 1.0f) * followMorph * envelope,
-                                bipolar ? -1.0f : 0.0f, 1.0f);
     }
+    const auto settings = filterSettings(rows, envelope);
+    const float cutoffValue = settings.cutoff;
 
     modulator.setParameters(cutoffValue, cutoffValue, 0.0f, 0.0f, false, false);
     const float levelDecibels = cutoffValue < 625.0f ? 0.0f
@@ -203,15 +193,6 @@ void QXVDorrelFilterNode::processEffect(float* left, float* right, int n, bool i
         inRight[i] += e * (2.0f * mR - inRight[i]);
     }
 
-    QXVDorrelFilterSettings settings;
-    settings.filterMode = mode;
-    settings.cutoff = cutoffValue;
-    settings.resonance = value(normResonance);
-    settings.spread = value(spread);
-    settings.morph = morphValue;
-    settings.keyTrack = false;
-    settings.note = 60.0f;
-    settings.dryWet = 1.0f;
     filter->updateSettings(settings, false);
     filter->processBlock(inLeft, inRight, n);
     filter->resetIfOutputNotFinite();
@@ -227,7 +208,53 @@ void QXVDorrelFilterNode::processEffect(float* left, float* right, int n, bool i
     state.crossover = crossover;
     state.sampleRate = preparedRate;
     state.dryWet = std::clamp(value(dryWet), 0.0f, 1.0f);
+    state.madeFrom = getBlockSettingsStamp();
     viewSnapshot.publish(state);
+}
+
+QXVDorrelFilterSettings QXVDorrelFilterNode::filterSettings(const QXVEffectValues& rows,
+                                                            float envelope) const noexcept
+{
+    QXVDorrelFilterSettings settings;
+    settings.filterMode = cachedState.getInt(Keys::FilterMode);
+    settings.cutoff = cutoffHz(rows.value(cutoff), rows.rangeIndex(cutoff));
+    settings.morph = rows.value(morph);
+    const float followCutoff = rows.value(cutoffFollow);
+    const float followMorph = rows.value(morphFollow);
+    if (followCutoff != 0.0f || followMorph != 0.0f)
+    {
+        settings.cutoff = followedCutoff(settings.cutoff, followCutoff, envelope);
+        const bool bipolar = rows.rangeIndex(morph) == 1;
+        settings.morph = std::clamp(settings.morph + (bipolar ? 2.0f : 1.0f) * followMorph * envelope,
+                                    bipolar ? -1.0f : 0.0f, 1.0f);
+    }
+    settings.resonance = rows.value(normResonance);
+    settings.spread = rows.value(spread);
+    settings.keyTrack = false;
+    settings.note = 60.0f;
+    settings.dryWet = 1.0f;
+    return settings;
+}
+
+bool QXVDorrelFilterNode::buildViewFromSettings(ViewState& state) const noexcept
+{
+    // A resting filter's input is silent: its follower's envelope has fallen to nothing.
+    const auto rows = settingsRows();
+    const auto settings = filterSettings(rows, 0.0f);
+    state.settings.filterMode = settings.filterMode;
+    state.settings.cutoff = settings.cutoff;
+    state.settings.resonance = settings.resonance;
+    state.settings.spread = settings.spread;
+    state.settings.morph = settings.morph;
+    state.settings.keyTrack = settings.keyTrack;
+    state.settings.note = settings.note;
+    state.settings.dryWet = settings.dryWet;
+    state.modelFamily = QXVDorrelFilter::familyOf(settings.filterMode);
+    state.splitActive = !cachedState.getBool(Keys::LowBandBypass);
+    state.crossover = rows.value(lowCrossoverFreq);
+    state.sampleRate = preparedRate;
+    state.dryWet = std::clamp(rows.value(dryWet), 0.0f, 1.0f);
+    return true;
 }
 
 //==============================================================================

@@ -21,7 +21,8 @@
 //
 // The view never touches the node's filter or bank: once per block the node
 // publishes a ViewState (the filter's settings, its family, the split and the
-// crossover), and a ViewCurve computes the response from it on its own filter.
+// crossover), or the view builds one from the settings, and a ViewCurve
+// computes the response from it on its own filter.
 class QXVDorrelFilterNode final : public QXVEffectNode
 {
 public:
@@ -55,6 +56,8 @@ public:
         float crossover = 160.0f;
         float sampleRate = 48000.0f;
         float dryWet = 1.0f; // the block's mix (the frame mixes linearly)
+        // The settings stamp the block started from (QXVEffectDisplayFeed).
+        QXVSettingsStamp madeFrom;
     };
 
     // The view's response curve on its own filter and crossover (message thread;
@@ -99,6 +102,9 @@ public:
     void requestMorphReset() noexcept { morphRequest.store(true, std::memory_order_release); }
     void requestResonance(float value) noexcept;
     const QXVPublishedSnapshot<ViewState>& getViewSnapshot() const noexcept { return viewSnapshot; }
+    // The record of the present settings, as a block of silent input would
+    // publish it (for QXVEffectDisplayFeed).
+    bool buildViewFromSettings(ViewState& state) const noexcept;
     // Clears the flag and tells whether the split state flipped since.
     bool takeSplitChanged() noexcept { return splitChanged.exchange(false); }
 
@@ -125,6 +131,8 @@ protected:
 
 private:
     void applyRequests() noexcept;
+    // The filter's settings from the rows, cutoff and morph moved by the follower's envelope.
+    QXVDorrelFilterSettings filterSettings(const QXVEffectValues& rows, float envelope) const noexcept;
 
     std::unique_ptr<QXVDorrelFilter> filter;
     std::unique_ptr<QXVMultiBandBank> bank;

@@ -3,6 +3,7 @@
 #include "constants/QXVTopBarConstants.h"
 #include "dsp/effects/tone/QXVSoftClipLimiter.h"
 #include "graph/QXVNodeHandler_Parameters.h"
+#include "graph/QXVRestWake.h"
 #include "managers/modulation/QXVParameter.h"
 #include "parameters/QXVSyncRates.h"
 #include "services/QXVAudioGraphManagerInterface.h"
@@ -120,12 +121,76 @@ void QXVEffectNode::applyFrameSettings(bool immediate) noexcept
 
 float QXVEffectNode::lfoRateHz(int row) noexcept
 {
-    const float value = getParameterValueArrayEntry(row);
-    const auto* parameter = parameterHandler->parameters[static_cast<size_t>(row)];
-    if (parameter == nullptr || parameter->getAudioRangeIndex() <= 0)
-        return value;
-    const int index = static_cast<int>(std::lround(value));
-    const double seconds = syncRateInvertedToSeconds(1.0, index, static_cast<double>(getScaledBpm()));
+    return blockRows().lfoRateHz(row);
+}
+
+float QXVEffectNode::blockTempo() noexcept
+{
+    const float bpm = getScaledBpm();
+    lastTempo.store(bpm, std::memory_order_relaxed);
+    return bpm;
+}
+
+QXVSettingsStamp QXVEffectNode::getSettingsStamp() const noexcept
+{
+    QXVSettingsStamp stamp;
+    stamp.parameters = QXVParameter::changeCount().load(std::memory_order_acquire);
+    stamp.wakes = QXVRestWake::count().load(std::memory_order_acquire);
+    stamp.own = countOwnSettingChanges();
+    return stamp;
+}
+
+//==============================================================================
+float QXVEffectValues::value(int row) const noexcept
+{
+    if (block)
+        return node.getParameterValueArrayEntry(row);
+    const auto* handler = node.parameterHandler.get();
+    if (handler == nullptr || row < 0 || row >= handler->getNumRows())
+        return 0.0f;
+    const auto* parameter = handler->parameters[static_cast<size_t>(row)];
+    if (parameter == nullptr)
+        return 0.0f;
+    if (!handler->isRowModulated(row))
+        return parameter->getPlainValue();
+    const float normalised = juce::jlimit(0.0f, 1.0f, parameter->getValue() + handler->getModulationSum(row));
+    return QXVParameter::toPlain(parameter->getActiveRange(), normalised);
+}
+
+int QXVEffectValues::rangeIndex(int row) const noexcept
+{
+    const auto* handler = node.parameterHandler.get();
+    if (handler == nullptr || row < 0 || row >= handler->getNumRows())
+        return 0;
+    const auto* parameter = handler->parameters[static_cast<size_t>(row)];
+    if (parameter == nullptr)
+        return 0;
+    return block ? parameter->getAudioRangeIndex() : parameter->getActiveRangeIndex();
+}
+
+const QXVParameterRange* QXVEffectValues::range(int row) const noexcept
+{
+    const auto* handler = node.parameterHandler.get();
+    if (handler == nullptr || row < 0 || row >= handler->getNumRows())
+        return nullptr;
+    const auto* parameter = handler->parameters[static_cast<size_t>(row)];
+    if (parameter == nullptr)
+        return nullptr;
+    return block ? &parameter->getAudioRange() : &parameter->getActiveRange();
+}
+
+float QXVEffectValues::tempo() const noexcept
+{
+    return block ? node.blockTempo() : node.lastTempo.load(std::memory_order_relaxed);
+}
+
+float QXVEffectValues::lfoRateHz(int row) const noexcept
+{
+    const float v = value(row);
+    if (rangeIndex(row) <= 0)
+        return v;
+    const int index = static_cast<int>(std::lround(v));
+    const double seconds = syncRateInvertedToSeconds(1.0, index, static_cast<double>(tempo()));
     return seconds > 0.0 ? static_cast<float>(1.0 / seconds) : 0.0f;
 }
 
@@ -147,6 +212,14 @@ void QXVEffectNode::decodeMidSide(float* left, float* right, int n) noexcept
         left[i] = m + s;
         right[i] = m - s;
     }
+}
+
+void QXVEffectNode::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    // Before anything reads the settings: a change that lands after this
+    // read is seen by the views as newer than the block.
+    blockStamp = getSettingsStamp();
+    QXVEngineNode::processBlock(buffer, midi);
 }
 
 void QXVEffectNode::renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) noexcept

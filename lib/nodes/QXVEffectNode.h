@@ -10,7 +10,58 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
+
+class QXVEffectNode;
+struct QXVParameterRange;
+
+// Where an effect computes its values from: the block's row values (audio
+// thread, inside a block), or the settings as they stand (message thread:
+// each parameter's plain value in its active range, a modulated row with the
+// modulation its last block added, and the tempo of the last block). The
+// second lets a view draw a change while the slot renders no block.
+class QXVEffectValues
+{
+public:
+    float value(int row) const noexcept;
+    // The index of the range the row's value is meant in, and that range (null without a parameter).
+    int rangeIndex(int row) const noexcept;
+    const QXVParameterRange* range(int row) const noexcept;
+    // The host tempo times the session's tempo scale.
+    float tempo() const noexcept;
+    // An LFO rate row in Hz: its value, or with its tempo range active one
+    // cycle per note length at the tempo.
+    float lfoRateHz(int row) const noexcept;
+    bool ofBlock() const noexcept { return block; }
+
+private:
+    friend class QXVEffectNode;
+    QXVEffectValues(QXVEffectNode& owner, bool ofBlock) noexcept : node(owner), block(ofBlock) {}
+
+    QXVEffectNode& node;
+    const bool block;
+};
+
+// What a view compares to know whether any setting of a node may have moved
+// since it last looked: every parameter change, every node setting written
+// (both counted across instances) and what a node counts of its own.
+struct QXVSettingsStamp
+{
+    std::uint32_t parameters = 0;
+    std::uint32_t wakes = 0;
+    std::uint64_t own = 0;
+    bool operator==(const QXVSettingsStamp& other) const noexcept
+    {
+        return parameters == other.parameters && wakes == other.wakes && own == other.own;
+    }
+    bool operator!=(const QXVSettingsStamp& other) const noexcept { return !(*this == other); }
+    // One number that moves whenever any of the three does (for readers that keep one).
+    std::uint64_t packed() const noexcept
+    {
+        return ((static_cast<std::uint64_t>(parameters) << 32) | wakes) + own * 0x9E3779B97F4A7C15ull;
+    }
+};
 
 // How an effect kind sets up the common frame.
 struct QXVEffectFrameOptions
@@ -72,6 +123,11 @@ public:
                   const QXVEffectFrameOptions& options);
     ~QXVEffectNode() override;
 
+    // The settings stamp first (what the block's records are stamped with),
+    // then the engine node's block.
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using QXVEngineNode::processBlock;
+
     void resyncToHost() override;
     void onTransportStopped() override;
     void onReset(bool positionJumped) override;
@@ -93,6 +149,16 @@ public:
     QXVPlaybackResetFader* getResetFader() noexcept { return resetFader.get(); }
     const QXVEffectIOStage& getIOStage() const noexcept { return io; }
     const QXVEffectFrameOptions& getFrameOptions() const noexcept { return options; }
+
+    // The rows as the block in hand reads them (audio thread, in a block).
+    QXVEffectValues blockRows() noexcept { return QXVEffectValues(*this, true); }
+    // The rows as the settings stand (message thread); reads only atomics.
+    QXVEffectValues settingsRows() const noexcept
+    {
+        return QXVEffectValues(const_cast<QXVEffectNode&>(*this), false);
+    }
+    // Any thread.
+    QXVSettingsStamp getSettingsStamp() const noexcept;
     // The cached frame settings as the audio thread reads them.
     bool isInputSendMode() const noexcept;
     int getOutputLimiterMode() const noexcept;
@@ -145,6 +211,14 @@ protected:
     // An LFO rate row in Hz: its value, or with its tempo range active one
     // cycle per note length at the node's tempo.
     float lfoRateHz(int row) noexcept;
+    // The block's scaled tempo (getScaledBpm), kept for computations from the settings.
+    float blockTempo() noexcept;
+    // Settings of the node's own that a view draws and the stamp does not see:
+    // a count that moves after each change (any thread).
+    virtual std::uint64_t countOwnSettingChanges() const noexcept { return 0; }
+    // The stamp read before the block in hand read its settings: what its
+    // display records carry as madeFrom (audio thread).
+    const QXVSettingsStamp& getBlockSettingsStamp() const noexcept { return blockStamp; }
 
     // Left/right to mid/side halved, and back (restores the input exactly up to rounding).
     static void encodeMidSide(float* left, float* right, int numSamples) noexcept;
@@ -171,6 +245,7 @@ protected:
     QXVEffectIOStage io;
 
 private:
+    friend class QXVEffectValues;
     void prepareNode(double sampleRate, int maximumBlockSize) final;
     void renderBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept final;
     void updateRest(bool inputSilent, float wetPeak, int numSamples) noexcept;
@@ -187,6 +262,8 @@ private:
     int quietSamples = 0;
     bool settingsJumpPending = false;
     std::atomic<bool> resting{false};
+    std::atomic<float> lastTempo{120.0f};
+    QXVSettingsStamp blockStamp;
     QXVLatencyLine dryDelay; // of the dry copy, by the effect's latency
     QXVAnalyzerPair* analyserPair = nullptr;
     QXVFrequencyAnalyzer* outputAnalyser = nullptr;

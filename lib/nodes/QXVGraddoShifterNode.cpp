@@ -288,8 +288,10 @@ void QXVGraddoShifterNode::updateEffect(bool force, int numSamples) noexcept
         if (!stereoRandomize)
             second.copyStateFrom(first);
         const float depthValue = getParameterValueArrayEntry(modDepth);
-        lfoLeft = (first.advance(numSamples) - 0.5f) * depthValue;
-        lfoRight = (second.advance(numSamples) - 0.5f) * depthValue;
+        lfoOutputs[0] = first.advance(numSamples);
+        lfoOutputs[1] = second.advance(numSamples);
+        lfoLeft = (lfoOutputs[0] - 0.5f) * depthValue;
+        lfoRight = (lfoOutputs[1] - 0.5f) * depthValue;
     }
 
     // 8. The modulation signal's low-pass.
@@ -304,27 +306,12 @@ void QXVGraddoShifterNode::updateEffect(bool force, int numSamples) noexcept
 
     // 10 and 11. The two shift frequencies on the display's log scale about B.
     constexpr double k = 2.0;
-    const double G = std::pow(10.0, k) - 1.0;
-    const double H = std::pow(10.0, k);
-    const double B = static_cast<double>(top);
-    const double c = 0.5 + 0.5 * (centre < 0.0 ? -1.0 : 1.0) * std::log10(std::abs(centre) / B * G + 1.0) / k;
     const double spread = static_cast<double>(getParameterValueArrayEntry(frequencySpread));
-    const auto hz = [&](double position)
-    {
-        return position > 0.5 ? B * (std::pow(H, 2.0 * position - 1.0) - 1.0) / (H - 1.0)
-                              : -B * (std::pow(H, 1.0 - 2.0 * position) - 1.0) / (H - 1.0);
-    };
-    const double posL = c + lfoLeft - spread / 16.0;
-    const double posR = c + lfoRight + spread / 16.0;
     const float sL = leftInvert ? -1.0f : 1.0f;
     const float sR = rightInvert ? -1.0f : 1.0f;
     shifter.modulationScale = {sL, sR};
-    auto fL = static_cast<float>(std::clamp(sL * hz(posL), -nyq, nyq));
-    auto fR = static_cast<float>(std::clamp(sR * hz(posR), -nyq, nyq));
-    if (!std::isfinite(fL))
-        fL = 0.0f;
-    if (!std::isfinite(fR))
-        fR = 0.0f;
+    float fL = 0.0f, fR = 0.0f;
+    shiftFrequencies(centre, static_cast<double>(top), lfoLeft, lfoRight, spread, sL, sR, nyq, fL, fR);
     top = static_cast<float>(newTop);
 
     // 12 to 14. The engine's shifting and modulation settings.
@@ -377,6 +364,8 @@ void QXVGraddoShifterNode::updateEffect(bool force, int numSamples) noexcept
     state.stereoPhaseOffset = stereo;
     state.crossFeedback = crossFeedback;
     state.shiftMode = m;
+    state.lfoOutputs = lfoOutputs;
+    state.madeFrom = getBlockSettingsStamp();
     if (std::memcmp(&state, &shownState, sizeof(ViewState)) != 0)
     {
         shownState = state;
@@ -400,6 +389,86 @@ void QXVGraddoShifterNode::updateEffect(bool force, int numSamples) noexcept
         syncPhases(static_cast<double>(getHostTimeInSamples()), true);
         phaseSyncPending = false;
     }
+}
+
+void QXVGraddoShifterNode::shiftFrequencies(double centre, double top, double lfoL, double lfoR,
+                                            double spread, float sL, float sR, double nyq, float& left,
+                                            float& right) noexcept
+{
+    constexpr double k = 2.0;
+    const double G = std::pow(10.0, k) - 1.0;
+    const double H = std::pow(10.0, k);
+    const double B = top;
+    const double c = 0.5 + 0.5 * (centre < 0.0 ? -1.0 : 1.0) * std::log10(std::abs(centre) / B * G + 1.0) / k;
+    const auto hz = [&](double position)
+    {
+        return position > 0.5 ? B * (std::pow(H, 2.0 * position - 1.0) - 1.0) / (H - 1.0)
+                              : -B * (std::pow(H, 1.0 - 2.0 * position) - 1.0) / (H - 1.0);
+    };
+    const double posL = c + lfoL - spread / 16.0;
+    const double posR = c + lfoR + spread / 16.0;
+    left = static_cast<float>(std::clamp(sL * hz(posL), -nyq, nyq));
+    right = static_cast<float>(std::clamp(sR * hz(posR), -nyq, nyq));
+    if (!std::isfinite(left))
+        left = 0.0f;
+    if (!std::isfinite(right))
+        right = 0.0f;
+}
+
+bool QXVGraddoShifterNode::buildViewFromSettings(ViewState& state) const noexcept
+{
+    const double sr = shifter.sampleRate;
+    if (!(sr > 0.0))
+        return false;
+    const auto rows = settingsRows();
+    const int mapping = std::clamp(rows.rangeIndex(frequency), 0, 3);
+    double newTop = 5000.0;
+    const double centre =
+        centreFrequency(rows.value(frequency), mapping, static_cast<double>(rows.tempo()), newTop);
+    float lfoL = 0.0f, lfoR = 0.0f;
+    if (!cachedState.getBool(ModBypassActive))
+    {
+        const float depthValue = rows.value(modDepth);
+        lfoL = (state.lfoOutputs[0] - 0.5f) * depthValue;
+        lfoR = (state.lfoOutputs[1] - 0.5f) * depthValue;
+    }
+    const float sL = cachedState.getBool(LeftInvertActive) ? -1.0f : 1.0f;
+    const float sR = cachedState.getBool(RightInvertActive) ? -1.0f : 1.0f;
+    float fL = 0.0f, fR = 0.0f;
+    shiftFrequencies(centre, newTop, lfoL, lfoR, static_cast<double>(rows.value(frequencySpread)), sL, sR,
+                     sr * 0.5, fL, fR);
+    state.centreHz = static_cast<float>(centre);
+    state.leftHz = fL;
+    state.rightHz = fR;
+    state.frequencyMapping = mapping;
+    state.axisHalfWidth = static_cast<float>(1.5 * newTop);
+    state.scaleConstant = 2.0f;
+    state.feedback = rows.value(feedback);
+    state.stereoPhaseOffset = rows.value(stereoPhaseOffset);
+    state.crossFeedback = cachedState.getBool(CrossFeedbackActive);
+    state.shiftMode = std::clamp(cachedState.getInt(ShiftMode), 0, 2);
+    return true;
+}
+
+bool QXVGraddoShifterNode::buildFeedbackDesigns(std::array<QXVIIRResponse, 2>& designs) const noexcept
+{
+    const float rate = shifter.sampleRate;
+    if (!(rate > 0.0f))
+        return false;
+    const auto rows = settingsRows();
+    const float centreP = audioScalePosition(rows.value(feedbackFilterFrequency));
+    const float width = rows.value(feedbackFilterBandWidth);
+    const auto designed = [rate](int type, float cutoff)
+    {
+        QXVMultiFilter<0, QXVIIRFilter> stage;
+        stage.prepare(rate, 1.0f);
+        stage.setParameters(type, cutoff, butterworthQ, 0.0f, 0.0f, true);
+        stage.updateCoefficients(true);
+        return stage.makeResponse();
+    };
+    designs[0] = designed(QXVIIRType::lowPass, edgeFor(centreP + width / 2.0f));
+    designs[1] = designed(QXVIIRType::highPass, edgeFor(centreP - width / 2.0f));
+    return true;
 }
 
 void QXVGraddoShifterNode::syncPhases(double hostPosition, bool includeOscillators) noexcept

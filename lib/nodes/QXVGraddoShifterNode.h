@@ -20,7 +20,8 @@
 // The oversampler is built for four channels at prepare; a switch of the
 // modulation source to or from the side-chain only changes the channels it
 // passes and clears its state in place. Views read a snapshot published once
-// per block and two history channels (the LFO positions).
+// per block (or one built from the settings while no block runs) and two
+// history channels (the LFO positions).
 class QXVGraddoShifterNode final : public QXVEffectNode
 {
 public:
@@ -81,6 +82,10 @@ public:
         float stereoPhaseOffset = 0.0f;
         bool crossFeedback = false;
         int shiftMode = 0;
+        // The two LFOs' outputs (0..1) the shifts were moved by.
+        std::array<float, 2> lfoOutputs{0.5f, 0.5f};
+        // The settings stamp the block started from (QXVEffectDisplayFeed).
+        QXVSettingsStamp madeFrom;
     };
 
     // The last values pushed into the engine, compared at the next update.
@@ -116,8 +121,23 @@ public:
     //==============================================================================
     // The view's side (any thread).
     const QXVPublishedSnapshot<ViewState>& getViewSnapshot() const noexcept { return viewSnapshot; }
-    // Test hook: publishes a record as the audio thread would.
-    void publishViewStateForTesting(const ViewState& state) noexcept { viewSnapshot.publish(state); }
+    // Test hook: publishes a record as the audio thread would (stamped with the present settings).
+    void publishViewStateForTesting(ViewState state) noexcept
+    {
+        state.madeFrom = getSettingsStamp();
+        viewSnapshot.publish(state);
+    }
+    // Message thread: the record of the present settings, the shifts moved by
+    // the LFO outputs of the record given (for QXVEffectDisplayFeed), and the
+    // two feedback stages' designs the settings give at once.
+    bool buildViewFromSettings(ViewState& state) const noexcept;
+    bool buildFeedbackDesigns(std::array<QXVIIRResponse, 2>& designs) const noexcept;
+    // The two shift frequencies in Hz: the centre on the display's log scale
+    // about `top`, moved by the LFO positions and the spread, signs applied,
+    // held to +-nyquist (0 for what is not a number).
+    static void shiftFrequencies(double centre, double top, double lfoLeft, double lfoRight, double spread,
+                                 float signLeft, float signRight, double nyquist, float& left,
+                                 float& right) noexcept;
 
     //==============================================================================
     // The running engine (audio thread, or tests while nothing processes).
@@ -165,6 +185,7 @@ private:
     LastSettings last;
     float lfoLeft = 0.0f;
     float lfoRight = 0.0f;
+    std::array<float, 2> lfoOutputs{0.5f, 0.5f};
     float displayGain = 0.0f;
     float lastFeedbackGain = 0.0f;
     float lastSaturation = 0.0f;

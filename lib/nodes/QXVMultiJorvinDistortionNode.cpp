@@ -177,6 +177,34 @@ QXVMultiJorvinDistortionNode::DisplayRecord QXVMultiJorvinDistortionNode::makeDi
     return d;
 }
 
+bool QXVMultiJorvinDistortionNode::buildDisplayFromSettings(DisplayRecord& d) const noexcept
+{
+    const auto rows = settingsRows();
+    const auto stages = stageCount(cachedState.getInt(K::NumberOfStages));
+    d.positiveAlgorithm = std::clamp(algorithmOfType(cachedState.getInt(K::PositiveDistType)), 0,
+                                     QXVMultiJorvinDistortion::numAlgorithms - 1);
+    d.negativeAlgorithm = std::clamp(algorithmOfType(cachedState.getInt(K::NegativeDistType)), 0,
+                                     QXVMultiJorvinDistortion::numAlgorithms - 1);
+    d.positiveAmount = rows.value(positiveShape);
+    d.negativeAmount = rows.value(negativeShape);
+    d.blendPosition = rows.value(blendPosition);
+    d.smoothBlend = cachedState.getBool(K::SmoothBlendModeActive);
+    d.stageCount = stages >= 2 ? 2 : 1;
+    const auto sq = squashSettings(rows.value(squash));
+    d.squash.threshold = sq.threshold;
+    d.squash.ratio = sq.ratio;
+    d.squash.knee = sq.knee;
+    d.squash.link = sq.link;
+    const float driveDb = rows.value(driveGain);
+    if (std::isfinite(driveDb))
+        d.driveGain = drive.linearFor(driveDb);
+    d.autoGainActive = cachedState.getBool(K::AutoGainCompActive);
+    if (d.autoGainActive)
+        d.autoGain = autoGain.linearFor(autoGainDecibels(driveDb));
+    d.processingRate = processingRate;
+    return true;
+}
+
 void QXVMultiJorvinDistortionNode::updateEffect(bool immediate, int) noexcept
 {
     const auto sq = squashSettings(getParameterValueArrayEntry(squash));
@@ -195,7 +223,9 @@ void QXVMultiJorvinDistortionNode::updateEffect(bool immediate, int) noexcept
         algorithmOfType(cachedState.getInt(K::NegativeDistType)),
         stageCount(cachedState.getInt(K::NumberOfStages)), cachedState.getBool(K::SmoothBlendModeActive),
         immediate);
-    displaySnapshot.publish(makeDisplayRecord());
+    auto record = makeDisplayRecord();
+    record.madeFrom = getBlockSettingsStamp();
+    displaySnapshot.publish(record);
 }
 
 void QXVMultiJorvinDistortionNode::applyShapeLink()

@@ -25,7 +25,8 @@
 // At 44.1 and 48 kHz the node reports the oversampler's whole-sample latency
 // and delays the dry path and the outer bands by as much. Views never read the
 // running objects: once per block the node publishes a DisplayRecord from
-// which a view builds its own display chain. The shape link runs on the
+// which a view builds its own display chain (while no block runs, a view
+// builds the record from the settings). The shape link runs on the
 // message thread (a 20 ms timer); the audio thread only reads the parameters.
 class QXVMultiJorvinDistortionNode final : public QXVEffectNode
 {
@@ -86,6 +87,8 @@ public:
         bool autoGainActive = true;
         // The rate the squash and the stages run at: the host's times the oversampling.
         float processingRate = static_cast<float>(targetRate);
+        // The settings stamp the block started from (QXVEffectDisplayFeed).
+        QXVSettingsStamp madeFrom;
     };
 
     QXVMultiJorvinDistortionNode(int moduleNumber, QXVProcessorInterface* processorInterface);
@@ -114,6 +117,9 @@ public:
     //==============================================================================
     // The view's side (any thread).
     const QXVPublishedSnapshot<DisplayRecord>& getDisplaySnapshot() const noexcept { return displaySnapshot; }
+    // Message thread: the record of the present settings, the gains settled
+    // at their targets (for QXVEffectDisplayFeed).
+    bool buildDisplayFromSettings(DisplayRecord& record) const noexcept;
 
     //==============================================================================
     // The running objects (audio thread, or tests while nothing processes).

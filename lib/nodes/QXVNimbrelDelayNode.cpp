@@ -56,18 +56,49 @@ void QXVNimbrelDelayNode::prepareEffect(double sampleRate, int maximumBlockSize)
 //==============================================================================
 float QXVNimbrelDelayNode::effectRateValue() noexcept
 {
-    const float value = getParameterValueArrayEntry(effectRate);
-    const auto* parameter = parameterHandler->parameters[static_cast<size_t>(effectRate)];
-    if (parameter == nullptr || parameter->getAudioRangeIndex() != 1)
+    return effectRateHz(blockRows());
+}
+
+float QXVNimbrelDelayNode::effectRateHz(const QXVEffectValues& rows) const noexcept
+{
+    const float value = rows.value(effectRate);
+    const auto* range = rows.range(effectRate);
+    if (range == nullptr || rows.rangeIndex(effectRate) != 1)
         return value;
-    const double seconds = mappedValueToSeconds(value, parameter->getAudioRange().converterName,
-                                                static_cast<double>(getScaledBpm()));
+    const double seconds =
+        mappedValueToSeconds(value, range->converterName, static_cast<double>(rows.tempo()));
     return seconds > 0.0 ? static_cast<float>(1.0 / seconds) : 0.0f;
+}
+
+int QXVNimbrelDelayNode::effectRouting() const noexcept
+{
+    // Stored values outside their menus behave as their clamped neighbours.
+    return cachedState.getBool(QXVDelayKeys::EffectsBypassed)
+               ? 0
+               : std::clamp(cachedState.getInt(QXVDelayKeys::EffectsRouting), 0, 2) + 1;
+}
+
+QXVNimbrelDelay::BlockSettings QXVNimbrelDelayNode::tapSettings(const QXVEffectValues& rows, float seconds,
+                                                                bool stereoSpread) const noexcept
+{
+    QXVNimbrelDelay::BlockSettings s;
+    s.analog = cachedState.getBool(QXVDelayKeys::AnalogFeedbackActive);
+    s.baseTime = std::isfinite(seconds) ? std::clamp(seconds, 0.0f, QXVNimbrelDelay::maxBaseSeconds)
+                                        : QXVNimbrelDelay::maxBaseSeconds;
+    s.spread = rows.value(spread);
+    s.spreadStereoMapping = stereoSpread;
+    s.tapSpacing = rows.value(tapSpacing);
+    s.snap = cachedState.getBool(QXVDelayKeys::TapSpacingSnapActive);
+    s.tapSpray = rows.value(tapSpray);
+    s.tapRamp = rows.value(tapRamp);
+    const int taps = cachedState.getInt(QXVDelayKeys::NumberOfTaps);
+    s.tapCount = taps < 0 ? 1 : std::min(QXVNimbrelDelay::maxTaps, taps + 1);
+    return s;
 }
 
 void QXVNimbrelDelayNode::updateBlock(int n) noexcept
 {
-    const double tempo = static_cast<double>(getScaledBpm());
+    const double tempo = static_cast<double>(blockTempo());
     syncUnitSeconds = static_cast<float>(mappedValueToSeconds(syncUnitIndex, syncRateName(), tempo));
 
     // A switch of the time's or the spread's mapping starts from empty lines.
@@ -85,10 +116,7 @@ void QXVNimbrelDelayNode::updateBlock(int n) noexcept
     const double seconds = mappedValueToSeconds(getParameterValueArrayEntry(delayTime), mapping, tempo);
     delaySeconds = static_cast<float>(seconds);
 
-    // Stored values outside their menus behave as their clamped neighbours.
-    const int route = cachedState.getBool(QXVDelayKeys::EffectsBypassed)
-                          ? 0
-                          : std::clamp(cachedState.getInt(QXVDelayKeys::EffectsRouting), 0, 2) + 1;
+    const int route = effectRouting();
     if (std::clamp(delay.routing, 0, 3) != route)
     {
         delay.routing = route;
@@ -106,18 +134,7 @@ void QXVNimbrelDelayNode::updateBlock(int n) noexcept
         delay.parameters[1].setValueAndTarget(getParameterValueArrayEntry(crossfeed));
     }
 
-    QXVNimbrelDelay::BlockSettings s;
-    s.analog = cachedState.getBool(QXVDelayKeys::AnalogFeedbackActive);
-    s.baseTime = std::isfinite(delaySeconds) ? std::clamp(delaySeconds, 0.0f, QXVNimbrelDelay::maxBaseSeconds)
-                                             : QXVNimbrelDelay::maxBaseSeconds;
-    s.spread = getParameterValueArrayEntry(spread);
-    s.spreadStereoMapping = stereoSpread;
-    s.tapSpacing = getParameterValueArrayEntry(tapSpacing);
-    s.snap = cachedState.getBool(QXVDelayKeys::TapSpacingSnapActive);
-    s.tapSpray = getParameterValueArrayEntry(tapSpray);
-    s.tapRamp = getParameterValueArrayEntry(tapRamp);
-    const int taps = cachedState.getInt(QXVDelayKeys::NumberOfTaps);
-    s.tapCount = taps < 0 ? 1 : std::min(QXVNimbrelDelay::maxTaps, taps + 1);
+    auto s = tapSettings(blockRows(), delaySeconds, stereoSpread);
     s.blockLength = n;
     delay.update(s);
 
@@ -192,6 +209,42 @@ void QXVNimbrelDelayNode::onReset(bool positionJumped)
     alignToHostPosition(static_cast<double>(getHostTimeInSamples()));
 }
 
+bool QXVNimbrelDelayNode::buildViewFromSettings(ViewState& state) const noexcept
+{
+    const auto rows = settingsRows();
+    const double tempo = static_cast<double>(rows.tempo());
+    const auto* timeRange = rows.range(delayTime);
+    const auto mapping = timeRange != nullptr ? timeRange->converterName : juce::Identifier();
+    const float seconds = static_cast<float>(mappedValueToSeconds(rows.value(delayTime), mapping, tempo));
+    const auto s = tapSettings(rows, seconds, rows.rangeIndex(spread) != 0);
+    QXVNimbrelDelay::TapLayout layout;
+    const float rate = delay.sampleRate > 0.0f ? delay.sampleRate : 48000.0f;
+    QXVNimbrelDelay::layTaps(s, rate, delay.lengthForTaps(s.tapCount), layout);
+
+    state.tapCount = std::clamp(s.tapCount, 1, QXVNimbrelDelay::maxTaps);
+    state.leftTime = layout.leftTime;
+    state.rightTime = layout.rightTime;
+    state.snap = s.snap;
+    for (int j = 0; j < state.tapCount; ++j)
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const auto index = static_cast<size_t>(ch * QXVNimbrelDelay::maxTaps + j);
+            state.tapTimeTargets[index] = layout.times[index];
+            state.tapGainTargets[index] = layout.gains[index];
+        }
+    state.delaySeconds = seconds;
+    state.syncUnitSeconds = static_cast<float>(mappedValueToSeconds(syncUnitIndex, syncRateName(), tempo));
+    state.feedback = rows.value(feedback);
+    state.crossfeed = rows.value(crossfeed);
+    // The colour stage's settings; its modulation stays where the last block left it.
+    state.effectType = std::clamp(cachedState.getInt(QXVDelayKeys::EffectType), 0, 5);
+    state.effectDepth = rows.value(effectDepth);
+    state.effectRate = effectRateHz(rows);
+    state.effectWidth = cachedState.getFloat(QXVDelayKeys::EffectWidth);
+    state.effectActivity = effectRouting();
+    return true;
+}
+
 void QXVNimbrelDelayNode::publishViewState() noexcept
 {
     ViewState state;
@@ -225,5 +278,6 @@ void QXVNimbrelDelayNode::publishViewState() noexcept
     state.wobbleRange = fx.sampleRate;
     state.diffusionLfo = fx.diffuser.lfoOscillator.valueAt();
     state.chorusWidth = fx.chorus.spread;
+    state.madeFrom = getBlockSettingsStamp();
     viewSnapshot.publish(state);
 }

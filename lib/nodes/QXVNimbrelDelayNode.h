@@ -17,7 +17,8 @@
 // The lines are reserved at prepare for eight taps of 24 s (zero pages): a
 // tap-count change, a routing change or a mapping change never allocates.
 // Views never read the running delay: once per block the node publishes a
-// ViewState, and a view's reset is a request the next block serves.
+// ViewState (while no block runs, a view builds one from the settings), and
+// a view's reset is a request the next block serves.
 class QXVNimbrelDelayNode final : public QXVEffectNode
 {
 public:
@@ -71,6 +72,8 @@ public:
         std::array<float, 2> phaserLfo{};
         std::array<float, 2> flangerLfo{};
         std::array<float, 2> shiftHz{};
+        // The settings stamp the block started from (QXVEffectDisplayFeed).
+        QXVSettingsStamp madeFrom;
     };
 
     QXVNimbrelDelayNode(int moduleNumber, QXVProcessorInterface* processorInterface);
@@ -86,6 +89,9 @@ public:
     //==============================================================================
     // The view's side (any thread).
     const QXVPublishedSnapshot<ViewState>& getViewSnapshot() const noexcept { return viewSnapshot; }
+    // Message thread: the record of the present settings, the colour stage's
+    // modulation left as it is (for QXVEffectDisplayFeed).
+    bool buildViewFromSettings(ViewState& state) const noexcept;
     // Clears the delay at the start of the next block.
     void requestViewReset() noexcept { viewResetRequested.store(true, std::memory_order_release); }
 
@@ -108,6 +114,12 @@ protected:
 private:
     void updateBlock(int numSamples) noexcept;
     float effectRateValue() noexcept;
+    float effectRateHz(const QXVEffectValues& rows) const noexcept;
+    // 0 off, else the routing + 1 (1 input, 2 feedback, 3 output).
+    int effectRouting() const noexcept;
+    // The taps' block settings (but the block length) from the rows and the delay in seconds.
+    QXVNimbrelDelay::BlockSettings tapSettings(const QXVEffectValues& rows, float seconds,
+                                               bool stereoSpread) const noexcept;
     void publishViewState() noexcept;
 
     QXVNimbrelDelay delay;

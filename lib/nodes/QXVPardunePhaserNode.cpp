@@ -105,6 +105,7 @@ void QXVPardunePhaserNode::prepareEffect(double sampleRate, int maximumBlockSize
     phaser.prepare(static_cast<float>(sampleRate), static_cast<float>(maximumBlockSize));
     feedbackMemory = {};
     lfoValues = {};
+    lfoOutputs = {0.5f, 0.5f};
     published = ResponseState{};
     published.sampleRate = static_cast<float>(sampleRate);
     published.dryWet = 0.0f; // a flat curve until the first block
@@ -127,6 +128,123 @@ float QXVPardunePhaserNode::positionToFrequency(float p) noexcept
 float QXVPardunePhaserNode::resonanceForSpread(float s) const noexcept
 {
     return resonanceRange.convertFrom0to1(std::clamp(1.0f - (s + 0.5f), 0.0f, 1.0f));
+}
+
+void QXVPardunePhaserNode::planSettings(const QXVEffectValues& rows, const std::array<float, 2>& lfoOutputs,
+                                        Plan& plan) const noexcept
+{
+    const auto value = [&rows](int row) { return rows.value(row); };
+    const int stages = cachedState.getInt(Keys::NumberOfNotches);
+    plan.stages = stages == 0 ? 1 : (stages < 0 || stages > maxStages ? maxStages : stages);
+    plan.mode = std::clamp(cachedState.getInt(Keys::PhaserMode), 0, numModes - 1);
+    plan.cross = cachedState.getBool(Keys::CrossFeedbackActive);
+    plan.modBypass = cachedState.getBool(Keys::ModBypass);
+    plan.outputSign = plan.mode == 1 ? -1.0f : 1.0f;
+    plan.average = plan.mode != 6;
+    static constexpr int lowPassPositions[numModes] = {none, none, before, after, before, after, none};
+    static constexpr int highPassPositions[numModes] = {none, none, before, before, after, after, none};
+    plan.lowPassPosition = lowPassPositions[plan.mode];
+    plan.highPassPosition = highPassPositions[plan.mode];
+
+    const float centre = std::clamp(finiteOr(value(centerFreq), 650.0f), 20.0f, 22000.0f);
+    const float centreSpread = finiteOr(value(centerSpread), 0.0f);
+    const float staticSpread = finiteOr(value(spread), 0.0f) * 0.25f;
+    const float staticBend = finiteOr(value(bend), 0.0f) * 0.25f;
+    plan.feedback = std::clamp(finiteOr(value(feedback), 0.0f), 0.0f, 0.999f);
+    plan.dryWet = std::clamp(finiteOr(value(dryWet), 1.0f), 0.0f, 1.0f);
+    const float centrePosition = frequencyToPosition(centre);
+
+    std::array<float, 2> centres{centre, centre};
+    std::array<float, 2> spreads{staticSpread, staticSpread};
+    std::array<float, 2> bends{staticBend, staticBend};
+    if (plan.modBypass)
+    {
+        plan.lfoValues = {};
+    }
+    else
+    {
+        const float depth = finiteOr(value(modDepth), 0.0f);
+        plan.lfoValues[0] = (lfoOutputs[0] - 0.5f) * depth;
+        plan.lfoValues[1] = (lfoOutputs[1] - 0.5f) * depth;
+        const float b = std::clamp(finiteOr(value(modBalance), 0.0f), -1.0f, 1.0f);
+        const float w = 0.5f + std::min(centrePosition, 1.0f - centrePosition);
+        for (size_t c = 0; c < 2; ++c)
+        {
+            const float v = plan.lfoValues[c];
+            const float position =
+                std::clamp(centrePosition + (1.0f - std::abs(b)) * 0.5f * v * w, 0.0f, 1.0f);
+            centres[c] = positionToFrequency(position);
+            spreads[c] = staticSpread + std::max(b, 0.0f) * 0.5f * v;
+            bends[c] = staticBend + std::max(-b, 0.0f) * 0.5f * v;
+        }
+    }
+
+    // The stages: the centre spread moves the two centres apart.
+    std::array<float, 2> stageCentre = centres;
+    if (centreSpread > 0.0f)
+    {
+        stageCentre[0] *= 1.0f - centreSpread * 0.5f;
+        stageCentre[1] *= 1.0f + 2.0f * centreSpread;
+    }
+    else if (centreSpread < 0.0f)
+    {
+        stageCentre[0] *= 1.0f - 2.0f * centreSpread;
+        stageCentre[1] *= 1.0f + centreSpread * 0.5f;
+    }
+    plan.stageCentres = stageCentre;
+    const float limit = phaser.maxFrequency;
+    for (size_t c = 0; c < 2; ++c)
+    {
+        plan.q[c] = resonanceForSpread(spreads[c]);
+        for (int i = 0; i < plan.stages; ++i)
+        {
+            float cutoff = std::min(stageCentre[c], limit);
+            if (plan.stages > 1)
+            {
+                const float t = static_cast<float>(i) / static_cast<float>(plan.stages - 1);
+                const float e = bends[c];
+                const float u = e >= 0.0f ? t : 1.0f - t;
+                cutoff = std::clamp(stageCentre[c] * std::exp2(20.0f * e * u), 5.0f, limit);
+            }
+            plan.cutoffs[c][static_cast<size_t>(i)] = cutoff;
+        }
+    }
+
+    // The band filters.
+    for (auto& band : plan.bands)
+        band.used = false;
+    const auto setFilter = [&](int index, int type, float cutoff, int position)
+    {
+        auto& band = plan.bands[static_cast<size_t>(index)];
+        band.used = true;
+        band.type = type;
+        band.cutoff = cutoff;
+        band.q = position == after ? butterworthQ * (2.0f * plan.feedback + 1.0f) : butterworthQ;
+    };
+    if (plan.lowPassPosition != none || plan.highPassPosition != none)
+    {
+        if (plan.modBypass)
+        {
+            const float k = bandDistance(staticSpread);
+            if (plan.lowPassPosition != none)
+                setFilter(lowPassLeft, QXVIIRType::lowPass, centre * k, plan.lowPassPosition);
+            if (plan.highPassPosition != none)
+                setFilter(highPassLeft, QXVIIRType::highPass, centre / k, plan.highPassPosition);
+        }
+        else
+        {
+            for (size_t c = 0; c < 2; ++c)
+            {
+                const float k = bandDistance(spreads[c]);
+                if (plan.lowPassPosition != none)
+                    setFilter(c == 0 ? lowPassLeft : lowPassRight, QXVIIRType::lowPass, centres[c] * k,
+                              plan.lowPassPosition);
+                if (plan.highPassPosition != none)
+                    setFilter(c == 0 ? highPassLeft : highPassRight, QXVIIRType::highPass, centres[c] / k,
+                              plan.highPassPosition);
+            }
+        }
+    }
 }
 
 void QXVPardunePhaserNode::updateSettings(int numSamples) noexcept
@@ -168,23 +286,6 @@ void QXVPardunePhaserNode::updateSettings(int numSamples) noexcept
     {
         feedbackMemory = {};
     }
-    phaser.stageCount = static_cast<std::int64_t>(stages);
-
-    const float centre = std::clamp(finiteOr(value(centerFreq), 650.0f), 20.0f, 22000.0f);
-    const float centreSpread = finiteOr(value(centerSpread), 0.0f);
-    const float staticSpread = finiteOr(value(spread), 0.0f) * 0.25f;
-    const float staticBend = finiteOr(value(bend), 0.0f) * 0.25f;
-    const float feedbackAmount = std::clamp(finiteOr(value(feedback), 0.0f), 0.0f, 0.999f);
-    cross = newCross;
-    feedbackSources = cross ? std::array<int, 2>{1, 0} : std::array<int, 2>{0, 1};
-    outputSign = newMode == 1 ? -1.0f : 1.0f;
-    average = newMode != 6;
-    const float centrePosition = frequencyToPosition(centre);
-    mode = newMode;
-    static constexpr int lowPassPositions[numModes] = {none, none, before, after, before, after, none};
-    static constexpr int highPassPositions[numModes] = {none, none, before, before, after, after, none};
-    lowPassPosition = lowPassPositions[mode];
-    highPassPosition = highPassPositions[mode];
 
     auto& leftLfo = phaser.lfos[0];
     auto& rightLfo = phaser.lfos[1];
@@ -200,17 +301,8 @@ void QXVPardunePhaserNode::updateSettings(int numSamples) noexcept
         rightLfo.rotateRandomValues();
         rightLfo.rotateRandomValues();
     }
-    modBypass = newBypass;
     stereoRandom = newStereoRandom;
-
-    std::array<float, 2> centres{centre, centre};
-    std::array<float, 2> spreads{staticSpread, staticSpread};
-    std::array<float, 2> bends{staticBend, staticBend};
-    if (modBypass)
-    {
-        lfoValues = {};
-    }
-    else
+    if (!newBypass)
     {
         const float phaseOffset = finiteOr(value(modPhaseOffset), 0.0f) * 0.5f;
         const float shape = finiteOr(value(modShape), 0.0f);
@@ -228,92 +320,82 @@ void QXVPardunePhaserNode::updateSettings(int numSamples) noexcept
                 lfo->singleShapeType = std::clamp(static_cast<int>(std::lround(shape)), 0, 3);
             ++lfoIndex;
         }
-        const float depth = finiteOr(value(modDepth), 0.0f);
-        lfoValues[0] = (leftLfo.advance(static_cast<double>(numSamples)) - 0.5f) * depth;
-        lfoValues[1] = (rightLfo.advance(static_cast<double>(numSamples)) - 0.5f) * depth;
+        lfoOutputs[0] = leftLfo.advance(static_cast<double>(numSamples));
+        lfoOutputs[1] = rightLfo.advance(static_cast<double>(numSamples));
         if (!stereoRandom)
             rightLfo.copyStateFrom(leftLfo);
-        const float b = std::clamp(finiteOr(value(modBalance), 0.0f), -1.0f, 1.0f);
-        const float w = 0.5f + std::min(centrePosition, 1.0f - centrePosition);
-        for (size_t c = 0; c < 2; ++c)
-        {
-            const float v = lfoValues[c];
-            const float position =
-                std::clamp(centrePosition + (1.0f - std::abs(b)) * 0.5f * v * w, 0.0f, 1.0f);
-            centres[c] = positionToFrequency(position);
-            spreads[c] = staticSpread + std::max(b, 0.0f) * 0.5f * v;
-            bends[c] = staticBend + std::max(-b, 0.0f) * 0.5f * v;
-        }
     }
 
-    phaser.parameters[0].setTargetValue(feedbackAmount);
+    Plan& p = blockPlan;
+    planSettings(blockRows(), lfoOutputs, p);
+    phaser.stageCount = static_cast<std::int64_t>(p.stages);
+    cross = p.cross;
+    feedbackSources = cross ? std::array<int, 2>{1, 0} : std::array<int, 2>{0, 1};
+    outputSign = p.outputSign;
+    average = p.average;
+    mode = p.mode;
+    lowPassPosition = p.lowPassPosition;
+    highPassPosition = p.highPassPosition;
+    modBypass = p.modBypass;
+    lfoValues = p.lfoValues;
 
-    // The stages: the centre spread moves the two centres apart.
-    std::array<float, 2> stageCentre = centres;
-    if (centreSpread > 0.0f)
-    {
-        stageCentre[0] *= 1.0f - centreSpread * 0.5f;
-        stageCentre[1] *= 1.0f + 2.0f * centreSpread;
-    }
-    else if (centreSpread < 0.0f)
-    {
-        stageCentre[0] *= 1.0f - 2.0f * centreSpread;
-        stageCentre[1] *= 1.0f + centreSpread * 0.5f;
-    }
-    stageCentres = stageCentre;
-    const float limit = phaser.maxFrequency;
+    phaser.parameters[0].setTargetValue(p.feedback);
+    stageCentres = p.stageCentres;
     for (size_t c = 0; c < 2; ++c)
     {
         auto& chain = c == 0 ? phaser.leftStages : phaser.rightStages;
-        const float q = resonanceForSpread(spreads[c]);
-        for (int i = 0; i < stages; ++i)
+        for (int i = 0; i < p.stages; ++i)
         {
-            float cutoff = std::min(stageCentre[c], limit);
-            if (stages > 1)
-            {
-                const float t = static_cast<float>(i) / static_cast<float>(stages - 1);
-                const float e = bends[c];
-                const float u = e >= 0.0f ? t : 1.0f - t;
-                cutoff = std::clamp(stageCentre[c] * std::exp2(20.0f * e * u), 5.0f, limit);
-            }
-            stageCutoffs[c][static_cast<size_t>(i)] = cutoff;
-            chain[static_cast<size_t>(i)].setParameters(allPassOutput, cutoff, q, false);
+            stageCutoffs[c][static_cast<size_t>(i)] = p.cutoffs[c][static_cast<size_t>(i)];
+            chain[static_cast<size_t>(i)].setParameters(allPassOutput, p.cutoffs[c][static_cast<size_t>(i)],
+                                                        p.q[c], false);
         }
     }
+    for (size_t k = 0; k < p.bands.size(); ++k)
+        if (p.bands[k].used)
+            phaser.filters[k].setParameters(p.bands[k].type, p.bands[k].cutoff, p.bands[k].q, 0.0f, 0.0f,
+                                            false);
 
-    // The band filters.
-    const auto setFilter = [&](int index, int type, float cutoff, int position)
-    {
-        const float q = position == after ? butterworthQ * (2.0f * feedbackAmount + 1.0f) : butterworthQ;
-        phaser.filters[static_cast<size_t>(index)].setParameters(type, cutoff, q, 0.0f, 0.0f, false);
-    };
-    if (lowPassPosition != none || highPassPosition != none)
-    {
-        if (modBypass)
+    published.feedback = p.feedback;
+    published.dryWet = p.dryWet;
+}
+
+bool QXVPardunePhaserNode::buildResponseFromSettings(ResponseState& state) const noexcept
+{
+    // The stages at the LFOs' outputs of the last block.
+    Plan p;
+    planSettings(settingsRows(), state.lfoOutputs, p);
+    const float rate = phaser.sampleRate > 0.0f ? phaser.sampleRate : 48000.0f;
+    state.numStages = p.stages;
+    state.sampleRate = rate;
+    for (size_t c = 0; c < 2; ++c)
+        for (int i = 0; i < p.stages; ++i)
         {
-            const float k = bandDistance(staticSpread);
-            if (lowPassPosition != none)
-                setFilter(lowPassLeft, QXVIIRType::lowPass, centre * k, lowPassPosition);
-            if (highPassPosition != none)
-                setFilter(highPassLeft, QXVIIRType::highPass, centre / k, highPassPosition);
+            // As the stage holds and designs it.
+            const float cutoff = std::clamp(p.cutoffs[c][static_cast<size_t>(i)], 1.0f, 0.5f * rate);
+            auto& design = state.stages[c * maxStages + static_cast<size_t>(i)];
+            design = QXVTPTCoefficients{};
+            design.design(cutoff, p.q[c], rate, allPassOutput);
         }
-        else
-        {
-            for (size_t c = 0; c < 2; ++c)
-            {
-                const float k = bandDistance(spreads[c]);
-                if (lowPassPosition != none)
-                    setFilter(c == 0 ? lowPassLeft : lowPassRight, QXVIIRType::lowPass, centres[c] * k,
-                              lowPassPosition);
-                if (highPassPosition != none)
-                    setFilter(c == 0 ? highPassLeft : highPassRight, QXVIIRType::highPass, centres[c] / k,
-                              highPassPosition);
-            }
-        }
+    for (size_t k = 0; k < p.bands.size(); ++k)
+    {
+        if (!p.bands[k].used)
+            continue;
+        QXVMultiFilter<0, QXVIIRFilter> filter;
+        filter.prepare(rate, 1.0f);
+        filter.setParameters(p.bands[k].type, p.bands[k].cutoff, p.bands[k].q, 0.0f, 0.0f, true);
+        filter.updateCoefficients(true);
+        state.filters[k] = filter.makeResponse();
     }
-
-    published.feedback = feedbackAmount;
-    published.dryWet = std::clamp(finiteOr(value(dryWet), 1.0f), 0.0f, 1.0f);
+    state.feedback = p.feedback;
+    state.dryWet = p.dryWet;
+    state.outputSign = p.outputSign;
+    state.lowPassPosition = p.lowPassPosition;
+    state.highPassPosition = p.highPassPosition;
+    state.average = p.average;
+    state.cross = p.cross;
+    state.modBypass = p.modBypass;
+    return true;
 }
 
 void QXVPardunePhaserNode::processEffect(float* left, float* right, int n, bool inputClear) noexcept
@@ -397,6 +479,8 @@ void QXVPardunePhaserNode::publishResponse() noexcept
     state.average = average;
     state.cross = cross;
     state.modBypass = modBypass;
+    state.lfoOutputs = lfoOutputs;
+    state.madeFrom = getBlockSettingsStamp();
     responseSnapshot.publish(state);
 }
 

@@ -15,8 +15,9 @@
 //
 // The view never reads the running stages: once per block the node publishes
 // a ResponseState (every stage's design per channel, the band filters'
-// designs, the flags, Feedback and DryWet), and getMagnitudeResponse evaluates
-// the drawn curve from it.
+// designs, the flags, Feedback, DryWet and the LFO outputs), or a view builds
+// one from the settings while no block runs, and getMagnitudeResponse
+// evaluates the drawn curve from it.
 class QXVPardunePhaserNode final : public QXVEffectNode
 {
 public:
@@ -75,6 +76,10 @@ public:
         bool average = true;
         bool cross = false;
         bool modBypass = false;
+        // The two LFOs' outputs (0..1) the stages were placed by.
+        std::array<float, 2> lfoOutputs{0.5f, 0.5f};
+        // The settings stamp the block started from (QXVEffectDisplayFeed).
+        QXVSettingsStamp madeFrom;
     };
 
     QXVPardunePhaserNode(int moduleNumber, QXVProcessorInterface* processorInterface);
@@ -93,6 +98,9 @@ public:
     {
         return responseSnapshot;
     }
+    // Message thread: the record of the present settings, the stages placed
+    // at the LFO outputs of the record given (for QXVEffectDisplayFeed).
+    bool buildResponseFromSettings(ResponseState& state) const noexcept;
 
     // The resonance of the stages for a spread s (Spread / 4): 0.5303301 at 0.
     float resonanceForSpread(float s) const noexcept;
@@ -129,6 +137,35 @@ protected:
     void advanceEffectAtRest(int numSamples) noexcept override;
 
 private:
+    // What a block's settings give the stages and band filters, from the rows
+    // and the two LFO outputs.
+    struct BandSetting
+    {
+        bool used = false;
+        int type = 0;
+        float cutoff = 1000.0f;
+        float q = 0.70710677f;
+    };
+    struct Plan
+    {
+        int stages = 1;
+        int mode = 0;
+        bool cross = false;
+        bool modBypass = false;
+        bool average = true;
+        float outputSign = 1.0f;
+        int lowPassPosition = none;
+        int highPassPosition = none;
+        float feedback = 0.0f;
+        float dryWet = 1.0f;
+        std::array<float, 2> lfoValues{};
+        std::array<float, 2> stageCentres{};
+        std::array<float, 2> q{};
+        std::array<std::array<float, maxStages>, 2> cutoffs{};
+        std::array<BandSetting, 4> bands{};
+    };
+    void planSettings(const QXVEffectValues& rows, const std::array<float, 2>& lfoOutputs,
+                      Plan& plan) const noexcept;
     void updateSettings(int numSamples) noexcept;
     void publishResponse() noexcept;
 
@@ -145,6 +182,8 @@ private:
     std::array<int, 2> feedbackSources{0, 1};
     std::array<float, 2> feedbackMemory{};
     std::array<float, 2> lfoValues{};
+    std::array<float, 2> lfoOutputs{0.5f, 0.5f};
+    Plan blockPlan;
     std::array<float, 2> stageCentres{650.0f, 650.0f};
     std::array<std::array<float, maxStages>, 2> stageCutoffs{};
     ResponseState published;

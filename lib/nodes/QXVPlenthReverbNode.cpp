@@ -47,39 +47,75 @@ void QXVPlenthReverbNode::prepareEffect(double sampleRate, int maximumBlockSize)
     drawnSettingsValid = false;
 }
 
-float QXVPlenthReverbNode::computePredelaySeconds() noexcept
+float QXVPlenthReverbNode::predelaySecondsFrom(const QXVEffectValues& rows) const noexcept
 {
     double seconds = static_cast<double>(cachedState.getFloat(QXVReverbKeys::PredelayTimeSeconds));
     if (cachedState.getBool(QXVReverbKeys::PredelaySync))
     {
         const int rate = cachedState.getInt(QXVReverbKeys::PredelayTimeSyncRate);
-        seconds = rate <= 0 ? 0.0 : syncRateToSeconds(1.0, rate - 1, static_cast<double>(getScaledBpm()));
+        seconds = rate <= 0 ? 0.0 : syncRateToSeconds(1.0, rate - 1, static_cast<double>(rows.tempo()));
     }
     if (!std::isfinite(seconds) || seconds < 0.0)
         seconds = 0.0;
     return static_cast<float>(std::min(seconds, static_cast<double>(QXVSimpleDelay::maxSeconds)));
 }
 
+QXVPlenthReverb::Parameters QXVPlenthReverbNode::parametersFrom(const QXVEffectValues& rows) const noexcept
+{
+    QXVPlenthReverb::Parameters p;
+    p.predelaySeconds = predelaySecondsFrom(rows);
+    p.predelayFeedback = rows.value(predelayFeedback);
+    p.size = rows.value(size);
+    p.decay = rows.value(decay);
+    p.damping = rows.value(damping);
+    p.attack = rows.value(attack);
+    p.width = rows.value(width);
+    p.earlyLateBalance = rows.value(earlyLateBalance);
+    p.diffusionSend = rows.value(diffusionSendAmount);
+    p.modDepth = rows.value(modDepth);
+    p.modRate = rows.value(modRate);
+    p.highpassFrequency = rows.value(highpass);
+    p.lowpassFrequency = rows.value(lowpass);
+    p.shelfFrequency = rows.value(highShelfFreq);
+    p.shelfGain = rows.value(highShelfGain);
+    return p;
+}
+
 QXVPlenthReverb::Parameters QXVPlenthReverbNode::makeParameters() noexcept
 {
-    predelaySeconds = computePredelaySeconds();
-    QXVPlenthReverb::Parameters p;
-    p.predelaySeconds = predelaySeconds;
-    p.predelayFeedback = getParameterValueArrayEntry(predelayFeedback);
-    p.size = getParameterValueArrayEntry(size);
-    p.decay = getParameterValueArrayEntry(decay);
-    p.damping = getParameterValueArrayEntry(damping);
-    p.attack = getParameterValueArrayEntry(attack);
-    p.width = getParameterValueArrayEntry(width);
-    p.earlyLateBalance = getParameterValueArrayEntry(earlyLateBalance);
-    p.diffusionSend = getParameterValueArrayEntry(diffusionSendAmount);
-    p.modDepth = getParameterValueArrayEntry(modDepth);
-    p.modRate = getParameterValueArrayEntry(modRate);
-    p.highpassFrequency = getParameterValueArrayEntry(highpass);
-    p.lowpassFrequency = getParameterValueArrayEntry(lowpass);
-    p.shelfFrequency = getParameterValueArrayEntry(highShelfFreq);
-    p.shelfGain = getParameterValueArrayEntry(highShelfGain);
+    const auto p = parametersFrom(blockRows());
+    predelaySeconds = p.predelaySeconds;
     return p;
+}
+
+bool QXVPlenthReverbNode::buildViewFromSettings(ViewState& state) const noexcept
+{
+    const float rate = reverb.diffuser.sampleRate;
+    if (!(rate > 0.0f))
+        return false;
+    const auto p = parametersFrom(settingsRows());
+    state.decay = p.decay;
+    state.damping = p.damping;
+    state.attack = p.attack;
+    // The geometry the diffuser's ramps arrive at, moved by the last block's modulation.
+    float sizeSeconds = 0.0f, depth = 0.0f;
+    QXVPlenthReverb::diffuserSettings(p, sizeSeconds, depth);
+    const float skew = std::pow(1.1f, p.attack);
+    for (size_t k = 0; k < state.stageFactors.size(); ++k)
+    {
+        // The stages' ratios are the diffuser's constants.
+        state.ratios[k] = reverb.diffuser.stages[k].ratios;
+        state.stageFactors[k] =
+            QXVShapedDiffuser::shapedPosition(static_cast<int>(k), state.diffusionLfo[k] * depth, skew);
+    }
+    state.sizeSamples = sizeSeconds * rate;
+    state.referenceSamples = std::max(1.0f, QXVShapedDiffuser::maxSizeSeconds * rate);
+    QXVMultiFilter<0, QXVIIRFilter> shelf;
+    shelf.prepare(reverb.sampleRate, 1.0f);
+    shelf.setParameters(QXVIIRType::highShelf, p.shelfFrequency, 0.70710677f, 0.0f, p.shelfGain, true);
+    shelf.updateCoefficients(true);
+    state.shelf = shelf.makeResponse();
+    return true;
 }
 
 void QXVPlenthReverbNode::processEffect(float* left, float* right, int n, bool inputClear) noexcept
@@ -118,6 +154,8 @@ QXVPlenthReverbNode::ViewState QXVPlenthReverbNode::makeViewState() const noexce
     state.sizeSamples = diffuser.parameters[0].getCurrentValue();
     state.referenceSamples = std::max(1.0f, QXVShapedDiffuser::maxSizeSeconds * diffuser.sampleRate);
     state.shelf = reverb.highShelf.makeResponse();
+    state.diffusionLfo = diffuser.lfoShape;
+    state.madeFrom = getBlockSettingsStamp();
     return state;
 }
 

@@ -59,6 +59,11 @@ public:
         float sizeSamples = 0.0f;
         float referenceSamples = 1.0f;
         QXVIIRResponse shelf;
+        // The diffuser's modulation of the block before its depth (its four
+        // sines), from which a record built from the settings places the stages.
+        std::array<float, 4> diffusionLfo{};
+        // The settings stamp the block started from (QXVEffectDisplayFeed).
+        QXVSettingsStamp madeFrom;
     };
 
     QXVPlenthReverbNode(int moduleNumber, QXVProcessorInterface* processorInterface);
@@ -86,8 +91,16 @@ public:
     const QXVPublishedSnapshot<ViewState>& getViewSnapshot() const noexcept { return viewSnapshot; }
     // The record as the running reverb holds it now (audio thread, or tests).
     ViewState makeViewState() const noexcept;
-    // Test hook: publishes a record as the audio thread would.
-    void publishViewStateForTesting(const ViewState& state) noexcept { viewSnapshot.publish(state); }
+    // Test hook: publishes a record as the audio thread would (stamped with the present settings).
+    void publishViewStateForTesting(ViewState state) noexcept
+    {
+        state.madeFrom = getSettingsStamp();
+        viewSnapshot.publish(state);
+    }
+    // Message thread: the record of the present settings, the diffuser's
+    // stages where its ramps arrive under the last block's modulation and the
+    // shelf designed at once (for QXVEffectDisplayFeed).
+    bool buildViewFromSettings(ViewState& state) const noexcept;
 
 protected:
     void prepareEffect(double sampleRate, int maximumBlockSize) override;
@@ -101,7 +114,8 @@ protected:
     int getTailSamples() const noexcept override;
 
 private:
-    float computePredelaySeconds() noexcept;
+    float predelaySecondsFrom(const QXVEffectValues& rows) const noexcept;
+    QXVPlenthReverb::Parameters parametersFrom(const QXVEffectValues& rows) const noexcept;
     void publishViewState(const QXVPlenthReverb::Parameters& p, int numSamples) noexcept;
 
     QXVPlenthReverb reverb;

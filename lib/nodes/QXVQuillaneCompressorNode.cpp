@@ -129,9 +129,9 @@ void QXVQuillaneCompressorNode::bandPlacement(int bands, const float* upperEdges
     }
 }
 
-void QXVQuillaneCompressorNode::updateBandSettings(bool force) noexcept
+void QXVQuillaneCompressorNode::planBands(const QXVEffectValues& rows, BandPlan& plan) const noexcept
 {
-    const auto value = [this](int row) { return getParameterValueArrayEntry(row); };
+    const auto value = [&rows](int row) { return rows.value(row); };
     const float upScalar = value(upwardRatioScalar);
     const float downScalar = value(downwardRatioScalar);
     const float makeup = value(makeupGainDB);
@@ -139,25 +139,27 @@ void QXVQuillaneCompressorNode::updateBandSettings(bool force) noexcept
     const float adaptive = cachedState.getFloat(Keys::AdaptiveTimeAmount);
 
     for (int k = 0; k < maxCrossovers; ++k)
-        crossoverList[static_cast<size_t>(k)] = cachedState.getFloat(Keys::CrossoverFreq_0 + k);
+        plan.crossovers[static_cast<size_t>(k)] = cachedState.getFloat(Keys::CrossoverFreq_0 + k);
 
     // A stored count outside 0..5 would reach past the six bands.
     const int crossoversInUse = std::clamp(cachedState.getInt(Keys::NumberOfCrossovers), 0, maxCrossovers);
-    numBands = crossoversInUse + 1;
+    plan.numBands = crossoversInUse + 1;
+    const int count = plan.numBands;
+    auto& bands = plan.bands;
 
     for (int k = 0; k < maxBands; ++k)
     {
-        auto& info = bandInfo[static_cast<size_t>(k)];
+        auto& info = bands[static_cast<size_t>(k)];
         info.bypass = cachedState.getBool(Keys::BandBypass_0 + k);
         info.solo = cachedState.getBool(Keys::BandSolo_0 + k);
-        info.upperEdge = k < maxCrossovers ? crossoverList[static_cast<size_t>(k)] : topEdgeHz;
+        info.upperEdge = k < maxCrossovers ? plan.crossovers[static_cast<size_t>(k)] : topEdgeHz;
     }
 
     // Where each band sits on the view's axis (the adaptive times and the tilt depend on it).
     std::array<float, maxBands> edges{}, centres{}, widths{};
     for (int k = 0; k < maxBands; ++k)
-        edges[static_cast<size_t>(k)] = bandInfo[static_cast<size_t>(k)].upperEdge;
-    bandPlacement(numBands, edges.data(), centres.data(), widths.data());
+        edges[static_cast<size_t>(k)] = bands[static_cast<size_t>(k)].upperEdge;
+    bandPlacement(count, edges.data(), centres.data(), widths.data());
 
     BandGlobals globals;
     globals.upwardRatioScalar = upScalar;
@@ -168,8 +170,8 @@ void QXVQuillaneCompressorNode::updateBandSettings(bool force) noexcept
     globals.tilt = tiltAmount;
     for (int k = 0; k < maxBands; ++k)
     {
-        auto& info = bandInfo[static_cast<size_t>(k)];
-        if (k < numBands)
+        auto& info = bands[static_cast<size_t>(k)];
+        if (k < count)
         {
             info.centre = centres[static_cast<size_t>(k)];
             info.width = widths[static_cast<size_t>(k)];
@@ -180,38 +182,33 @@ void QXVQuillaneCompressorNode::updateBandSettings(bool force) noexcept
         source.topRatio = cachedState.getFloat(Keys::TopRatio_0 + k);
         source.bottomRatio = cachedState.getFloat(Keys::BottomRatio_0 + k);
         source.outputGain = cachedState.getFloat(Keys::OutputGain_0 + k);
-        const auto e = effectiveBand(source, globals, info.centre, numBands);
-        auto& s = info.settings;
-        s = QXVDualCompressorSettings{};
-        s.upwardRatio = e.upwardRatio;
-        s.downwardRatio = e.downwardRatio;
-        s.downwardThreshold = e.downwardThreshold;
-        s.upwardThreshold = e.upwardThreshold;
-        s.makeupDecibels = e.output;
-        s.attackTime = value(attackSec);
-        s.releaseTime = value(releaseSec);
-        s.kneeWidth = value(softKneeDB);
-        s.channelLink = value(channelLinkAmount);
-        s.maximumUpwardGain = 36.0f;
-        s.bypassed = info.bypass ? 1 : 0;
+        const auto e = effectiveBand(source, globals, info.centre, count);
+        auto& band = info.settings;
+        band = QXVDualCompressorSettings{};
+        band.upwardRatio = e.upwardRatio;
+        band.downwardRatio = e.downwardRatio;
+        band.downwardThreshold = e.downwardThreshold;
+        band.upwardThreshold = e.upwardThreshold;
+        band.makeupDecibels = e.output;
+        band.attackTime = value(attackSec);
+        band.releaseTime = value(releaseSec);
+        band.kneeWidth = value(softKneeDB);
+        band.channelLink = value(channelLinkAmount);
+        band.maximumUpwardGain = 36.0f;
+        band.bypassed = info.bypass ? 1 : 0;
     }
 
-    std::array<float, maxCrossovers> bankCrossovers{};
-    for (int k = 0; k + 1 < numBands; ++k)
-        bankCrossovers[static_cast<size_t>(k)] = bandInfo[static_cast<size_t>(k)].upperEdge;
-    compressor.splitter.setCrossoverFrequencies(numBands, bankCrossovers.data(), force);
-
-    anySolo = false;
-    for (int k = 0; k < numBands; ++k)
+    plan.anySolo = false;
+    for (int k = 0; k < count; ++k)
     {
-        auto& info = bandInfo[static_cast<size_t>(k)];
+        auto& info = bands[static_cast<size_t>(k)];
         if (info.bypass)
             info.settings.makeupDecibels = 0.0f;
-        anySolo = anySolo || info.solo;
+        plan.anySolo = plan.anySolo || info.solo;
     }
-    for (int k = 0; k < numBands && anySolo; ++k)
+    for (int k = 0; k < count && plan.anySolo; ++k)
     {
-        auto& info = bandInfo[static_cast<size_t>(k)];
+        auto& info = bands[static_cast<size_t>(k)];
         if (!info.solo)
         {
             info.settings.bypassed = 1;
@@ -219,12 +216,12 @@ void QXVQuillaneCompressorNode::updateBandSettings(bool force) noexcept
         }
     }
 
-    for (int k = 0; k < numBands; ++k)
+    for (int k = 0; k < count; ++k)
     {
-        auto& info = bandInfo[static_cast<size_t>(k)];
+        auto& info = bands[static_cast<size_t>(k)];
         info.tilt = 0.0f;
         info.timeMultiplier = 1.0f;
-        if (numBands >= 2)
+        if (count >= 2)
         {
             info.timeMultiplier = adaptiveTimeMultiplier(adaptive, info.centre);
             info.settings.attackTime *= info.timeMultiplier;
@@ -235,6 +232,26 @@ void QXVQuillaneCompressorNode::updateBandSettings(bool force) noexcept
                 info.settings.downwardThreshold += info.tilt;
             }
         }
+    }
+}
+
+void QXVQuillaneCompressorNode::updateBandSettings(bool force) noexcept
+{
+    plan.bands = bandInfo;
+    planBands(blockRows(), plan);
+    bandInfo = plan.bands;
+    crossoverList = plan.crossovers;
+    numBands = plan.numBands;
+    anySolo = plan.anySolo;
+
+    std::array<float, maxCrossovers> bankCrossovers{};
+    for (int k = 0; k + 1 < numBands; ++k)
+        bankCrossovers[static_cast<size_t>(k)] = bandInfo[static_cast<size_t>(k)].upperEdge;
+    compressor.splitter.setCrossoverFrequencies(numBands, bankCrossovers.data(), force);
+
+    for (int k = 0; k < numBands; ++k)
+    {
+        const auto& info = bandInfo[static_cast<size_t>(k)];
         auto& band = compressor.bands[static_cast<size_t>(k)];
         band.source = info.settings;
         band.compressor.settings = info.settings;
@@ -313,7 +330,30 @@ void QXVQuillaneCompressorNode::publishViewState() noexcept
         state.centre[index] = info.centre;
         state.width[index] = info.width;
     }
+    state.madeFrom = getBlockSettingsStamp();
     viewSnapshot.publish(state);
+}
+
+bool QXVQuillaneCompressorNode::buildViewFromSettings(ViewState& state) const noexcept
+{
+    BandPlan settings;
+    planBands(settingsRows(), settings);
+    // The meters' gains stay as the last block left them: they move only with sound.
+    state.numBands = settings.numBands;
+    state.crossovers = settings.crossovers;
+    state.wet = settingsRows().value(dryWet);
+    for (int k = 0; k < maxBands; ++k)
+    {
+        const auto index = static_cast<size_t>(k);
+        const auto& info = settings.bands[index];
+        if (k < settings.numBands)
+            state.bandGainDecibels[index] = info.settings.makeupDecibels;
+        state.bypass[index] = info.settings.bypassed != 0;
+        state.solo[index] = info.solo;
+        state.centre[index] = info.centre;
+        state.width[index] = info.width;
+    }
+    return true;
 }
 
 //==============================================================================

@@ -14,8 +14,9 @@
 //
 // The band update runs on the audio thread at every block start and reads the
 // state only through the cached values; a view writes band properties and
-// draws from the ViewState published once per block, so a change is heard
-// within one block and no view ever touches the running bands.
+// draws from the ViewState published once per block (or, while no block runs,
+// one built from the settings), so a change is heard within one block and no
+// view ever touches the running bands.
 class QXVQuillaneCompressorNode final : public QXVEffectNode
 {
 public:
@@ -69,6 +70,8 @@ public:
         std::array<float, maxBands> centre{};
         std::array<float, maxBands> width{};
         float wet = 1.0f; // the block's DryWet value
+        // The settings stamp the block started from (QXVEffectDisplayFeed).
+        QXVSettingsStamp madeFrom;
     };
 
     // One band's stored settings and the slot's global controls, as the band
@@ -126,6 +129,9 @@ public:
 
     // The view's side (any thread).
     const QXVPublishedSnapshot<ViewState>& getViewSnapshot() const noexcept { return viewSnapshot; }
+    // Message thread: the record of the present settings, the meters' gains
+    // left as they are (for QXVEffectDisplayFeed).
+    bool buildViewFromSettings(ViewState& state) const noexcept;
 
     // Audio thread, or tests while nothing processes.
     int getNumBands() const noexcept { return numBands; }
@@ -141,6 +147,17 @@ protected:
     void processEffect(float* left, float* right, int numSamples, bool inputClear) noexcept override;
 
 private:
+    // What the band update works out from the rows and the cached state.
+    struct BandPlan
+    {
+        std::array<BandInfo, maxBands> bands{};
+        std::array<float, maxCrossovers> crossovers{};
+        int numBands = 1;
+        bool anySolo = false;
+    };
+    // Fills every part of plan.bands the update writes (the centre and width
+    // of bands past the count are left as they were). Any thread.
+    void planBands(const QXVEffectValues& rows, BandPlan& plan) const noexcept;
     void updateBandSettings(bool force) noexcept;
     void publishViewState() noexcept;
 
@@ -149,6 +166,8 @@ private:
     std::array<float, maxCrossovers> crossoverList{};
     int numBands = -1;
     bool anySolo = false;
+    BandPlan plan; // the audio thread's
+
     QXVPublishedSnapshot<ViewState> viewSnapshot;
     QXVAnalyzerPair analyserPair{20.0f, 22000.0f};
 };

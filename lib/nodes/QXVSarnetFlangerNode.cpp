@@ -116,14 +116,14 @@ void QXVSarnetFlangerNode::prepareEffect(double sampleRate, int maximumBlockSize
             scaleLinkSource = [synth] { return synth->getFlangerScale(); };
 }
 
-float QXVSarnetFlangerNode::pitchOffsetFor(int scaleType) const noexcept
+float QXVSarnetFlangerNode::pitchOffsetFor(const QXVEffectValues& rows, int scaleType) const noexcept
 {
-    float plain = getParameterValueArrayEntry(pitchOffset);
+    float plain = rows.value(pitchOffset);
     const auto* parameter = parameterHandler->parameters[static_cast<size_t>(pitchOffset)];
     if (parameter == nullptr)
         return plain;
     const auto& ranges = parameter->getRanges();
-    const int active = parameter->getAudioRangeIndex();
+    const int active = rows.rangeIndex(pitchOffset);
     const int needed = mappingForType(scaleType);
     // Until the message thread has switched the mapping, the value's position
     // is read through the range the type needs.
@@ -133,17 +133,15 @@ float QXVSarnetFlangerNode::pitchOffsetFor(int scaleType) const noexcept
     return plain;
 }
 
-void QXVSarnetFlangerNode::updateEffect(bool immediate, int numSamples) noexcept
+QXVSarnetFlanger::Settings QXVSarnetFlangerNode::settingsFrom(const QXVEffectValues& rows,
+                                                              int numSamples) const noexcept
 {
-    if (!(hostRate > 0.0))
-        return;
     const double rate = hostRate;
     const float nyquist = static_cast<float>(rate * 0.5);
 
     // 1. The scale: the node's own, or the engine's root and type when linked
     // (the type's own pattern plays, whatever mask the link carries).
-    int root =
-        static_cast<int>(std::trunc(std::clamp(getParameterValueArrayEntry(rootNote), -1.0e6f, 1.0e6f)));
+    int root = static_cast<int>(std::trunc(std::clamp(rows.value(rootNote), -1.0e6f, 1.0e6f)));
     int type = cachedState.getInt(K::ScaleType);
     QXVSarnetFlanger::Settings s;
     if (scaleLinkingActive.load(std::memory_order_relaxed) && scaleLinkSource)
@@ -154,43 +152,52 @@ void QXVSarnetFlangerNode::updateEffect(bool immediate, int numSamples) noexcept
     }
     root = std::clamp(root, 0, 11);
     type = std::clamp(type, static_cast<int>(QXVScale::chromaticType), static_cast<int>(QXVScale::lastType));
-    const double bpm = static_cast<double>(getScaledBpm());
+    const double bpm = static_cast<double>(rows.tempo());
 
-    const int voices = std::clamp(nearestAway(getParameterValueArrayEntry(numVoices)), 0, 1 << 20);
+    const int voices = std::clamp(nearestAway(rows.value(numVoices)), 0, 1 << 20);
     s.numVoices = static_cast<std::uint64_t>(voices);
     s.scaleMode = !cachedState.getBool(K::ScaleModeBypassed);
-    float hz = getParameterValueArrayEntry(frequency);
+    float hz = rows.value(frequency);
     if (s.scaleMode)
         hz = static_cast<float>(440.0 * std::exp2((root + 72 - 69) / 12.0));
-    else if (activeMapping(frequency) > 0)
+    else if (rows.rangeIndex(frequency) > 0)
         hz = static_cast<float>(440.0 * std::exp2((static_cast<double>(hz) - 69.0) / 12.0));
     s.frequency = std::min(hz, nyquist);
-    s.pitchOffset = nearestAway(pitchOffsetFor(type));
-    s.modRate = lfoRateHz(modRate);
-    s.modShape = getParameterValueArrayEntry(modShape);
-    s.modRandomize = getParameterValueArrayEntry(modRandomize);
-    s.modDepth = getParameterValueArrayEntry(modDepth);
-    s.modPhaseOffset = getParameterValueArrayEntry(modPhaseOffset);
-    s.discreteShapes = activeMapping(modShape) > 0;
-    s.feedback = getParameterValueArrayEntry(feedback);
+    s.pitchOffset = nearestAway(pitchOffsetFor(rows, type));
+    s.modRate = rows.lfoRateHz(modRate);
+    s.modShape = rows.value(modShape);
+    s.modRandomize = rows.value(modRandomize);
+    s.modDepth = rows.value(modDepth);
+    s.modPhaseOffset = rows.value(modPhaseOffset);
+    s.discreteShapes = rows.rangeIndex(modShape) > 0;
+    s.feedback = rows.value(feedback);
     s.flangerMode = cachedState.getInt(K::FlangerMode);
-    s.width = getParameterValueArrayEntry(width);
-    s.damping = getParameterValueArrayEntry(damping);
+    s.width = rows.value(width);
+    s.damping = rows.value(damping);
     s.voicingMode = cachedState.getInt(K::VoicingMode);
     s.numSamples = numSamples;
     s.modBypass = cachedState.getBool(K::ModBypass);
     s.stereoRandomize = cachedState.getBool(K::StereoRandomizeActive);
-    const int n = nearestAway(getParameterValueArrayEntry(noteRate));
+    const int n = nearestAway(rows.value(noteRate));
     s.notePeriod = n <= 0 ? 0.0 : syncRateToSeconds(1.0, n - 1, bpm) * rate;
-    s.voiceSpread = getParameterValueArrayEntry(voiceSpread);
+    s.voiceSpread = rows.value(voiceSpread);
     s.rootNote = root;
     s.scaleType = type;
-    s.dryWet = getParameterValueArrayEntry(dryWet);
-    s.inputGain = getParameterValueArrayEntry(inputGain);
-    s.outputGain = getParameterValueArrayEntry(outputGain);
+    s.dryWet = rows.value(dryWet);
+    s.inputGain = rows.value(inputGain);
+    s.outputGain = rows.value(outputGain);
     s.inputSendMode = cachedState.getBool(K::InputSendMode);
     s.limiterMode = cachedState.getInt(K::OutputLimiterMode);
 
+    return s;
+}
+
+void QXVSarnetFlangerNode::updateEffect(bool immediate, int numSamples) noexcept
+{
+    if (!(hostRate > 0.0))
+        return;
+    const auto s = settingsFrom(blockRows(), numSamples);
+    const int type = s.scaleType;
     flanger.setSettings(s, immediate);
     lastRecord = s;
 
@@ -261,7 +268,48 @@ void QXVSarnetFlangerNode::publishViewState() noexcept
     }
     state.modDepth = flanger.effectiveDepth;
     state.style = std::clamp(settings.flangerMode, 0, 2);
+    state.lfoOutputs = flanger.lfoOutputs;
+    state.madeFrom = getBlockSettingsStamp();
     viewSnapshot.publish(state);
+}
+
+bool QXVSarnetFlangerNode::buildViewFromSettings(ViewState& state, QXVSarnetFlanger& scratch) const noexcept
+{
+    if (!(hostRate > 0.0))
+        return false;
+    scratch.setSettings(settingsFrom(settingsRows(), 0), true);
+    const auto& s = scratch.getSettings();
+    const float nyquist = static_cast<float>(hostRate * 0.5);
+    const int n = static_cast<int>(std::min<std::uint64_t>(s.numVoices, QXVSarnetFlanger::maxVoices));
+    const float depth = s.modBypass ? 0.0f : std::abs(s.modDepth);
+    state.numVoices = n;
+    for (int i = 0; i < n; ++i)
+    {
+        auto& entry = state.voices[static_cast<size_t>(i)];
+        if (s.scaleMode)
+        {
+            const auto notes = scratch.computeVoiceNotes(i, state.lfoOutputs[0], state.lfoOutputs[1]);
+            entry.leftFrequency = static_cast<float>(QXVSarnetFlanger::noteHz(notes.first));
+            entry.rightFrequency = static_cast<float>(QXVSarnetFlanger::noteHz(notes.second));
+        }
+        else
+        {
+            const auto i0 = static_cast<size_t>(i);
+            const auto sweep = [&](int c)
+            {
+                return QXVSarnetFlanger::sweptFrequency(
+                    s.frequency, scratch.spreadRatios[i0], scratch.stereoRatios[static_cast<size_t>(c)],
+                    state.lfoOutputs[static_cast<size_t>(c)], s.modDepth, depth, nyquist);
+            };
+            entry.leftFrequency = sweep(0);
+            entry.rightFrequency = sweep(1);
+        }
+        entry.level = 1.0f;
+        entry.panSide = panSideOf(i, std::max(1, n));
+    }
+    state.modDepth = depth;
+    state.style = std::clamp(s.flangerMode, 0, 2);
+    return true;
 }
 
 void QXVSarnetFlangerNode::resyncToHost()

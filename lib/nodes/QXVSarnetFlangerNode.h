@@ -79,6 +79,10 @@ public:
         std::array<Voice, QXVSarnetFlanger::maxVoices> voices{};
         float modDepth = 0.0f;
         int style = 0;
+        // The sound LFOs' outputs (0..1) the free voices were swept by.
+        std::array<float, 2> lfoOutputs{0.5f, 0.5f};
+        // The settings stamp the block started from (QXVEffectDisplayFeed).
+        QXVSettingsStamp madeFrom;
     };
 
     // The pan side of voice `index` among `count` configured voices.
@@ -129,6 +133,13 @@ public:
     QXVSarnetFlanger& getFlangerForTesting() noexcept { return flanger; }
     // The voice display's record of the last block (any thread reads it).
     const QXVPublishedSnapshot<ViewState>& getViewSnapshot() const noexcept { return viewSnapshot; }
+    // Message thread: the record of the present settings, for
+    // QXVEffectDisplayFeed: every configured voice at full level where the
+    // settings tune it (a free voice swept by the LFO outputs of the record
+    // given, a scale voice on its note). `scratch` is a flanger of the
+    // caller's that never processes, on which the scale and voicing are
+    // worked out.
+    bool buildViewFromSettings(ViewState& state, QXVSarnetFlanger& scratch) const noexcept;
 
     // The record the last refresh handed to the flanger.
     const QXVSarnetFlanger::Settings& getLastSettings() const noexcept { return lastRecord; }
@@ -145,7 +156,9 @@ protected:
 private:
     int activeMapping(int row) const noexcept;
     void publishViewState() noexcept;
-    float pitchOffsetFor(int scaleType) const noexcept;
+    float pitchOffsetFor(const QXVEffectValues& rows, int scaleType) const noexcept;
+    // The record handed to the flanger, from the rows.
+    QXVSarnetFlanger::Settings settingsFrom(const QXVEffectValues& rows, int numSamples) const noexcept;
 
     QXVSarnetFlanger flanger;
     ScaleLinkSource scaleLinkSource;

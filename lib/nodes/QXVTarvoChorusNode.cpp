@@ -56,23 +56,59 @@ void QXVTarvoChorusNode::releaseResources()
 }
 
 //==============================================================================
-void QXVTarvoChorusNode::updateEffect(bool immediate, int numSamples) noexcept
+QXVTarvoChorus::Settings QXVTarvoChorusNode::chorusSettings(const QXVEffectValues& rows) const noexcept
 {
-    if (chorus == nullptr)
-        return;
     QXVTarvoChorus::Settings s;
     s.voiceCount = QXVTarvoChorus::voiceCountForOption(cachedState.getInt(QXVChorusKeys::VoiceCountOption));
     s.mode = cachedState.getBool(QXVChorusKeys::SmoothModeActive) ? QXVTarvoChorus::voiceFeedback
                                                                   : QXVTarvoChorus::sharedLine;
-    lastRate = lfoRateHz(modRate);
-    s.rateHz = lastRate;
-    s.timeNorm = getParameterValueArrayEntry(timeNorm);
-    s.modDepth = getParameterValueArrayEntry(modDepth);
-    s.randomize = getParameterValueArrayEntry(modRandomize);
-    s.width = getParameterValueArrayEntry(width);
-    s.feedback = getParameterValueArrayEntry(feedback);
+    s.rateHz = rows.lfoRateHz(modRate);
+    s.timeNorm = rows.value(timeNorm);
+    s.modDepth = rows.value(modDepth);
+    s.randomize = rows.value(modRandomize);
+    s.width = rows.value(width);
+    s.feedback = rows.value(feedback);
     s.modBypass = cachedState.getBool(QXVChorusKeys::ModBypass);
+    return s;
+}
+
+void QXVTarvoChorusNode::updateEffect(bool immediate, int numSamples) noexcept
+{
+    if (chorus == nullptr)
+        return;
+    const auto s = chorusSettings(blockRows());
+    lastRate = s.rateHz;
     chorus->update(s, numSamples, immediate);
+}
+
+bool QXVTarvoChorusNode::buildViewFromSettings(ViewState& state) const noexcept
+{
+    const auto rows = settingsRows();
+    QXVTarvoChorus::Layout layout;
+    QXVTarvoChorus::layOut(chorusSettings(rows), state.voiceLfos.data(), layout);
+    state.voiceCount = layout.voiceCount;
+    state.mode = layout.mode;
+    state.tapDelay = layout.tapDelay;
+    state.feedback = layout.feedback;
+    state.maximumDelay = layout.maximumDelay;
+    state.depth = layout.depth;
+    for (size_t i = 0; i < state.voiceDelays.size(); ++i)
+        state.voiceDelays[i] = static_cast<int>(i / 2) < layout.voiceCount ? layout.delays[i] : 0.0f;
+
+    // The split's designs at once, at the rate the running filters have.
+    state.filterBypass = cachedState.getBool(QXVChorusKeys::FilterBypass);
+    const float rate = lowpass.sampleRate > 0.0f ? lowpass.sampleRate : 48000.0f;
+    const auto designed = [rate](int type, float cutoff)
+    {
+        QXVMultiFilter<0, QXVIIRFilter> filter;
+        filter.prepare(rate, 1.0f);
+        filter.setParameters(type, cutoff, butterworthQ, 0.0f, 0.0f, true);
+        filter.updateCoefficients(true);
+        return filter.makeResponse();
+    };
+    state.lowpass = designed(QXVIIRType::lowPass, rows.value(lpFreq));
+    state.highpass = designed(QXVIIRType::highPass, rows.value(hpFreq));
+    return true;
 }
 
 void QXVTarvoChorusNode::processEffect(float* left, float* right, int n, bool inputClear) noexcept
@@ -202,10 +238,17 @@ void QXVTarvoChorusNode::publishViewState() noexcept
             state.voiceDelays[static_cast<size_t>(2 * v)] = voice.delayLeft;
             state.voiceDelays[static_cast<size_t>(2 * v + 1)] = voice.delayRight;
         }
+        for (int v = 0; v < QXVTarvoChorus::maxVoices; ++v)
+        {
+            const auto& voice = chorus->voices[static_cast<size_t>(v)];
+            state.voiceLfos[static_cast<size_t>(2 * v)] = voice.lfoLeft;
+            state.voiceLfos[static_cast<size_t>(2 * v + 1)] = voice.lfoRight;
+        }
     }
     state.filterBypass = lastFilterBypass;
     state.lowpass = lowpass.makeResponse();
     state.highpass = highpass.makeResponse();
+    state.madeFrom = getBlockSettingsStamp();
     viewSnapshot.publish(state);
 }
 

@@ -16,7 +16,8 @@
 // modulation positions.
 //
 // Views never read the running chorus: once per block the node publishes a
-// ViewState, and three change flags tell them to redraw the filter graphic.
+// ViewState, and three change flags tell them to redraw the filter graphic;
+// while no block runs, a view builds the ViewState from the settings.
 class QXVTarvoChorusNode final : public QXVEffectNode
 {
 public:
@@ -43,6 +44,9 @@ public:
     // at or above voiceCount are 0.
     struct ViewState
     {
+        // Every voice's LFO outputs of the block (left 2v, right 2v + 1), from
+        // which a view state built from the settings places the voices.
+        std::array<float, 2 * QXVTarvoChorus::maxVoices> voiceLfos{};
         int voiceCount = 0;
         int mode = QXVTarvoChorus::voiceFeedback;
         float tapDelay = 0.0f;
@@ -53,6 +57,8 @@ public:
         bool filterBypass = true;
         QXVIIRResponse lowpass;
         QXVIIRResponse highpass;
+        // The settings stamp the block started from (QXVEffectDisplayFeed).
+        QXVSettingsStamp madeFrom;
     };
 
     QXVTarvoChorusNode(int moduleNumber, QXVProcessorInterface* processorInterface);
@@ -64,6 +70,9 @@ public:
     //==============================================================================
     // The view's side (any thread).
     const QXVPublishedSnapshot<ViewState>& getViewSnapshot() const noexcept { return viewSnapshot; }
+    // Message thread: the record of the present settings, the voices at the
+    // last block's LFO outputs (for QXVEffectDisplayFeed).
+    bool buildViewFromSettings(ViewState& state) const noexcept;
     // Each clears its flag and tells whether it was set.
     bool takeFilterBypassChanged() noexcept { return filterBypassChanged.exchange(false); }
     bool takeLowpassChanged() noexcept { return lowpassChanged.exchange(false); }
@@ -97,6 +106,7 @@ protected:
 
 private:
     void publishViewState() noexcept;
+    QXVTarvoChorus::Settings chorusSettings(const QXVEffectValues& rows) const noexcept;
 
     std::unique_ptr<QXVTarvoChorus> chorus;
     QXVMultiFilter<0, QXVIIRFilter> lowpass;

@@ -82,6 +82,7 @@ void QXVVelkorEQCurveStore::setPointGroups(std::vector<QXVVelkorEQ::PointGroup> 
     lastPublished = set.get();
     // A set still waiting was never seen by the audio thread: it is ours to free.
     delete pending.exchange(set.release(), std::memory_order_acq_rel);
+    numPublished.fetch_add(1, std::memory_order_acq_rel);
     collectRetired();
 }
 

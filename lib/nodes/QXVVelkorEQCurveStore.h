@@ -5,6 +5,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -42,6 +43,11 @@ public:
     const std::vector<QXVVelkorEQ::PointGroup>& getPointGroups() const noexcept;
     int getYScaleIndex() const noexcept { return publishedYScale; }
     int getSelectedGroupIndex() const noexcept { return publishedSelection; }
+    // Message thread: the last published set (the one the audio thread adopts
+    // next, or has). Any thread: how many sets were published since
+    // construction (counted once each is handed over).
+    const CurveSet& latest() const noexcept { return *lastPublished; }
+    std::uint64_t getNumPublished() const noexcept { return numPublished.load(std::memory_order_acquire); }
 
     // Message thread: the curve tree "VELKOR_EQ" of the node state tree.
     // Writing replaces its children with the published list, only when they differ. Reading takes the
@@ -65,4 +71,5 @@ private:
     const CurveSet* lastPublished = nullptr; // message thread; may equal active or pending
     int publishedYScale = 1;
     int publishedSelection = -1;
+    std::atomic<std::uint64_t> numPublished{0};
 };

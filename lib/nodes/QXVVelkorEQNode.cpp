@@ -57,35 +57,77 @@ void QXVVelkorEQNode::updateEffect(bool immediate, int) noexcept
     publishDisplay(set);
 }
 
-void QXVVelkorEQNode::publishDisplay(const QXVVelkorEQCurveStore::CurveSet& set) noexcept
+namespace
 {
-    const int count = eq.getNumBands();
-    const float fraction = getParameterValueArrayEntry(morph);
-    shown.numBands = count;
-    shown.yScaleIndex = set.yScaleIndex;
-    shown.soloIndex = eq.getSoloIndex();
-    shown.sampleRate = eq.sampleRate;
-    shown.spread = getParameterValueArrayEntry(spread);
-    shown.morph = std::isfinite(fraction) ? fraction : 0.0f;
-    shown.parallel = cachedState.getBool(K::ParallelMode);
+// The view's record of a curve set: bandOf(i) gives band i's settings.
+template <typename BandOf>
+void fillRecord(QXVVelkorEQNode::DisplayRecord& out, const QXVVelkorEQCurveStore::CurveSet& set, int count,
+                int solo, float rate, float morph, float spread, bool parallel, BandOf&& bandOf) noexcept
+{
+    const float fraction = std::isfinite(morph) ? morph : 0.0f;
+    out.numBands = count;
+    out.yScaleIndex = set.yScaleIndex;
+    out.soloIndex = solo;
+    out.sampleRate = rate;
+    out.spread = spread;
+    out.morph = fraction;
+    out.parallel = parallel;
     for (int i = 0; i < count && set.curves != nullptr; ++i)
     {
         const auto& band = set.curves->bands[static_cast<size_t>(i)];
-        const auto& settings = eq.getBandSettings(i);
-        const auto at =
-            QXVVelkorEQ::positionAlong(*set.curves, band, std::isfinite(fraction) ? fraction : 0.0f);
-        auto& out = shown.bands[static_cast<size_t>(i)];
-        out.filterType = band.filterType;
-        out.filterRouting = band.filterRouting;
-        out.x = at.x;
-        out.y = at.y;
-        out.v = settings.v;
-        out.frequency = settings.frequency;
-        out.q = settings.q;
-        out.gainDecibels = settings.gainDecibels;
-        out.passes = settings.passes;
+        const QXVVelkorEQ::BandSettings settings = bandOf(i);
+        const auto at = QXVVelkorEQ::positionAlong(*set.curves, band, fraction);
+        auto& entry = out.bands[static_cast<size_t>(i)];
+        entry.filterType = band.filterType;
+        entry.filterRouting = band.filterRouting;
+        entry.x = at.x;
+        entry.y = at.y;
+        entry.v = settings.v;
+        entry.frequency = settings.frequency;
+        entry.q = settings.q;
+        entry.gainDecibels = settings.gainDecibels;
+        entry.passes = settings.passes;
     }
+}
+} // namespace
+
+void QXVVelkorEQNode::publishDisplay(const QXVVelkorEQCurveStore::CurveSet& set) noexcept
+{
+    fillRecord(shown, set, eq.getNumBands(), eq.getSoloIndex(), eq.sampleRate,
+               getParameterValueArrayEntry(morph), getParameterValueArrayEntry(spread),
+               cachedState.getBool(K::ParallelMode), [this](int i) { return eq.getBandSettings(i); });
+    shown.madeFrom = getBlockSettingsStamp();
     displaySnapshot.publish(shown);
+}
+
+bool QXVVelkorEQNode::buildDisplayFromSettings(DisplayRecord& out) const noexcept
+{
+    const auto rows = settingsRows();
+    const auto& set = curves.latest();
+    const int count = set.curves != nullptr
+                          ? std::min(static_cast<int>(set.curves->bands.size()), static_cast<int>(maxBands))
+                          : 0;
+    const int solo = cachedState.getBool(K::SoloFilterDifference) && set.selectedGroupIndex >= 0 &&
+                             set.selectedGroupIndex < count
+                         ? set.selectedGroupIndex
+                         : -1;
+    const float fraction = rows.value(morph);
+    const float shift = rows.value(offset), squeeze = rows.value(pinch), height = rows.value(scale);
+    const bool adaptive = cachedState.getBool(K::AdaptiveQMode);
+    fillRecord(out, set, count, solo, eq.sampleRate, fraction, rows.value(spread),
+               cachedState.getBool(K::ParallelMode),
+               [&](int i)
+               {
+                   return QXVVelkorEQ::designBand(*set.curves, set.curves->bands[static_cast<size_t>(i)],
+                                                  set.yScaleIndex, fraction, shift, squeeze, height,
+                                                  adaptive);
+               });
+    return true;
+}
+
+std::uint64_t QXVVelkorEQNode::countOwnSettingChanges() const noexcept
+{
+    return curves.getNumPublished();
 }
 
 void QXVVelkorEQNode::processEffect(float* left, float* right, int total, bool) noexcept

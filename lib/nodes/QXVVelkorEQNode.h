@@ -24,7 +24,8 @@
 // block adopts the newest one at its start without locking or allocating.
 // The reset callback clears only the oversampler; band filters and the dry
 // delay carry on. Views read the group list from the store and, once per
-// block, a DisplayRecord with every band's present position and design.
+// block, a DisplayRecord with every band's present position and design; while
+// no block runs they build the same record from the settings.
 class QXVVelkorEQNode final : public QXVEffectNode
 {
 public:
@@ -69,6 +70,8 @@ public:
         float spread = 0.0f;
         float morph = 0.0f; // the Morph value the block placed the points with
         bool parallel = false;
+        // The settings stamp the block started from (QXVEffectDisplayFeed).
+        QXVSettingsStamp madeFrom;
     };
 
     QXVVelkorEQNode(int moduleNumber, QXVProcessorInterface* processorInterface);
@@ -98,6 +101,10 @@ public:
 
     // Any thread.
     const QXVPublishedSnapshot<DisplayRecord>& getDisplaySnapshot() const noexcept { return displaySnapshot; }
+    // Message thread: the record of the present settings and the latest
+    // curves, as the next block would publish it (for QXVEffectDisplayFeed).
+    bool buildDisplayFromSettings(DisplayRecord& record) const noexcept;
+    std::uint64_t countOwnSettingChanges() const noexcept override;
 
     //==============================================================================
     // The running objects (audio thread, or tests while nothing processes).

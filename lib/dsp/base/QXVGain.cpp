@@ -21,9 +21,15 @@ void QXVGain::updateLinearGain(float decibels) noexcept
     if (decibels == lastDecibels)
         return;
     lastDecibels = decibels;
-    linearGain = std::pow(10.0f, decibels * 0.05f);
+    linearGain = linearFor(decibels);
+}
+
+float QXVGain::linearFor(float decibels) const noexcept
+{
+    float linear = std::pow(10.0f, decibels * 0.05f);
     if (decibels < fadeStartDecibels)
-        linearGain *= std::max(0.0f, (decibels - minimumDecibels) / (fadeStartDecibels - minimumDecibels));
+        linear *= std::max(0.0f, (decibels - minimumDecibels) / (fadeStartDecibels - minimumDecibels));
+    return linear;
 }
 
 float QXVGain::getNextGainValue() noexcept

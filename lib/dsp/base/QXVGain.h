@@ -44,6 +44,8 @@ public:
     void processStereo(float* left, float* right, int numSamples) noexcept;
     // The factor of the next sample, without applying it.
     float getNextGainValue() noexcept;
+    // The factor a settled gain of `decibels` applies, under this gain's fade (any thread).
+    float linearFor(float decibels) const noexcept;
 
     float lastDecibels = 0.0f;
     float linearGain = 1.0f;

@@ -273,11 +273,18 @@ void QXVDorrelFilterResponseView::step(bool showing)
     pair.getOutput().setDisplayArea(this, getLocalBounds(), showing);
     if (!showing)
         return;
+    if (refresh())
+        repaint();
+}
 
-    QXVDorrelFilterNode::ViewState state;
+bool QXVDorrelFilterResponseView::refresh()
+{
     ++reads;
-    if (node->getViewSnapshot().read(state) == 0)
-        return;
+    displayFeed.poll(node->getViewSnapshot(), node->getSettingsStamp(),
+                     [this](QXVDorrelFilterNode::ViewState& s) { return node->buildViewFromSettings(s); });
+    if (!displayFeed.hasRecord())
+        return false;
+    const auto& state = displayFeed.get();
     const auto density = densityOf(state.modelFamily);
     if (density != pointDensity || points.empty())
     {
@@ -291,7 +298,7 @@ void QXVDorrelFilterResponseView::step(bool showing)
     if (!hasDrawn || !sameState(state, drawn) || splitFlipped || leftCurve.isEmpty())
         recompute(state);
     placeCrossover(state);
-    repaint();
+    return true;
 }
 
 void QXVDorrelFilterResponseView::recompute(const QXVDorrelFilterNode::ViewState& state)
@@ -399,6 +406,9 @@ void QXVDorrelFilterResponseView::paint(juce::Graphics& g)
     {
         node->getAnalyserPair().getInput().fillSpectrum(g, juce::Colour(spectrumColour));
         node->getAnalyserPair().getOutput().drawSpectrum(g, juce::Colour(spectrumColour));
+        // A picture taken before the first frame draws the curve too.
+        if (leftCurve.isEmpty())
+            refresh();
     }
     if (isEnabled() && !leftCurve.isEmpty())
     {

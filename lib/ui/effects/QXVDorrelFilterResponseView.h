@@ -3,6 +3,7 @@
 #include "dsp/effects/tone/QXVMultiBandBank.h"
 #include "dsp/filters/QXVLogSpacedCurve.h"
 #include "nodes/QXVDorrelFilterNode.h"
+#include "nodes/QXVEffectDisplayFeed.h"
 #include "ui/effects/QXVEffectDragHandle.h"
 #include "ui/toolkit/QXVComponent.h"
 #include "ui/toolkit/QXVXYPad.h"
@@ -54,7 +55,8 @@ private:
 // crossover handle.
 //
 // The curve is computed on the message thread from the node's published view
-// state on a filter and crossover of the display's own; the node's filter,
+// state (or, while the slot renders no block, one built from the settings) on
+// a filter and crossover of the display's own; the node's filter,
 // bank and analysers are never touched. It is recomputed only when the
 // published state differs from the one last drawn, the split flipped, or
 // there is no curve yet. Nothing is read while the display is not showing
@@ -121,6 +123,9 @@ public:
     static constexpr float maximumFrequency = 22000.0f;
 
     // Rebuilds both curves from a published state (the frame does it only on a change).
+    // Takes the newest view state, recomputes the curve when it changed and
+    // places the crossover; false without a state.
+    bool refresh();
     void recompute(const QXVDorrelFilterNode::ViewState& state);
 
 private:
@@ -135,6 +140,8 @@ private:
     std::pair<float, float> pointDensity{0.0f, 0.0f};
     bool rightEqualsLeft = true;
     QXVDorrelFilterNode::ViewState drawn;
+    // The node's blocks' view state, or the settings' while no block runs.
+    QXVEffectDisplayFeed<QXVDorrelFilterNode::ViewState> displayFeed;
     bool hasDrawn = false;
     QXVDorrelFilterNode::ViewCurve curve;
     std::unique_ptr<QXVMultiBandBank> bank;

@@ -140,6 +140,7 @@ void QXVGraddoShifterDisplay::setNode(QXVGraddoShifterNode* newNode, int newModu
     node = newNode;
     moduleNumber = newModuleNumber;
     copiedPublication = drawnPublication = 0;
+    displayFeed.reset();
     cachedFeedback = -1.0f;
     backplate->repaint();
     repaint();
@@ -250,16 +251,23 @@ std::vector<QXVGraddoShifterDisplay::Label> QXVGraddoShifterDisplay::labels(int 
     return result;
 }
 
+void QXVGraddoShifterDisplay::pollFeed()
+{
+    displayFeed.poll(node->getViewSnapshot(), node->getSettingsStamp(),
+                     [this](QXVGraddoShifterNode::ViewState& state)
+                     { return node->buildViewFromSettings(state); });
+}
+
 void QXVGraddoShifterDisplay::copySnapshot()
 {
     if (node == nullptr)
         return;
-    // A read that finds nothing (or keeps meeting writes) leaves the last copy.
-    QXVGraddoShifterNode::ViewState copy = snapshot;
-    if (const auto number = node->getViewSnapshot().read(copy); number != 0)
+    // Nothing to take (or a read that keeps meeting writes) leaves the last copy.
+    pollFeed();
+    if (displayFeed.hasRecord())
     {
-        snapshot = copy;
-        copiedPublication = number;
+        snapshot = displayFeed.get();
+        copiedPublication = displayFeed.getNumber();
     }
 }
 
@@ -284,7 +292,8 @@ bool QXVGraddoShifterDisplay::step(bool showing)
 {
     if (node == nullptr || !showing)
         return false;
-    if (node->getViewSnapshot().getPublicationNumber() == drawnPublication && readMidSide() == cachedMidSide)
+    pollFeed();
+    if (displayFeed.getNumber() == drawnPublication && readMidSide() == cachedMidSide)
         return false;
     repaint();
     return true;
@@ -402,12 +411,17 @@ void QXVGraddoShifterFilterDisplay::setNode(QXVGraddoShifterNode* newNode, int n
     if (node == nullptr)
     {
         bandpass->setStages(nullptr, nullptr, nullptr);
+        bandpass->setSettingsDesigns({}, {});
         getPad().setParameters(nullptr, nullptr, nullptr);
         getPad().setVisible(false);
         return;
     }
     const auto& shifter = node->getShifter();
     bandpass->setStages(&shifter.feedbackFilter, &shifter.secondFeedbackFilter, &node->prepared);
+    auto* shown = node;
+    bandpass->setSettingsDesigns([shown] { return shown->getSettingsStamp().packed(); },
+                                 [shown](std::array<QXVIIRResponse, 2>& designs)
+                                 { return shown->buildFeedbackDesigns(designs); });
     bandpass->setCallVBlankCallback(true);
     auto* processor = getProcessorInterface();
     auto* parameters = processor != nullptr ? processor->getParameterManager() : nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "constants/QXVViewColours.h"
+#include "nodes/QXVEffectDisplayFeed.h"
 #include "nodes/QXVGraddoShifterNode.h"
 #include "ui/toolkit/QXVComponent.h"
 #include "ui/toolkit/QXVVariableBandpassDisplay.h"
@@ -102,6 +103,7 @@ public:
 
 private:
     void copySnapshot();
+    void pollFeed();
     bool readMidSide() const noexcept;
     void drawShiftLane(juce::Graphics& g, juce::Rectangle<float> lane, juce::Colour colour, float f1,
                        float f2, std::vector<Line>& drawn);
@@ -110,6 +112,8 @@ private:
     QXVGraddoShifterNode* node = nullptr;
     juce::Rectangle<int> graphArea;
     QXVGraddoShifterNode::ViewState snapshot;
+    // The node's blocks' view state, or the settings' while no block runs.
+    QXVEffectDisplayFeed<QXVGraddoShifterNode::ViewState> displayFeed;
     std::uint64_t copiedPublication = 0;
     std::uint64_t drawnPublication = 0;
     float cachedFeedback = -1.0f;

@@ -450,16 +450,11 @@ float QXVMultiJorvinSingleCycleDisplay::blendLineY() const
     return std::clamp(h * (1.0f - v), 1.0f, std::max(1.0f, h - 1.0f));
 }
 
-bool QXVMultiJorvinSingleCycleDisplay::sameRecord(const Node::DisplayRecord& a,
-                                                  const Node::DisplayRecord& b) noexcept
+void QXVMultiJorvinSingleCycleDisplay::pollFeed()
 {
-    return a.positiveAlgorithm == b.positiveAlgorithm && a.negativeAlgorithm == b.negativeAlgorithm &&
-           a.positiveAmount == b.positiveAmount && a.negativeAmount == b.negativeAmount &&
-           a.blendPosition == b.blendPosition && a.smoothBlend == b.smoothBlend &&
-           a.stageCount == b.stageCount && a.squash.threshold == b.squash.threshold &&
-           a.squash.ratio == b.squash.ratio && a.squash.knee == b.squash.knee &&
-           a.squash.link == b.squash.link && a.driveGain == b.driveGain && a.autoGain == b.autoGain &&
-           a.autoGainActive == b.autoGainActive && a.processingRate == b.processingRate;
+    displayFeed.poll(distortionNode->getDisplaySnapshot(), distortionNode->getSettingsStamp(),
+                     [this](Node::DisplayRecord& record)
+                     { return distortionNode->buildDisplayFromSettings(record); });
 }
 
 void QXVMultiJorvinSingleCycleDisplay::evaluate(const Node::DisplayRecord& r)
@@ -516,13 +511,10 @@ void QXVMultiJorvinSingleCycleDisplay::paintOverChildren(juce::Graphics& g)
                 0, i,
                 std::sin(juce::MathConstants<float>::twoPi * static_cast<float>(i) / static_cast<float>(w)));
     }
-    Node::DisplayRecord record;
-    drawnPublication = distortionNode->getDisplaySnapshot().read(record);
-    if (drawnPublication > 0)
-    {
-        evaluate(record);
-        drawnRecord = record;
-    }
+    pollFeed();
+    drawnPublication = displayFeed.getNumber();
+    if (displayFeed.hasRecord())
+        evaluate(displayFeed.get());
     else
         processedCycle.copyFrom(0, 0, referenceCycle, 0, 0, w);
 
@@ -572,10 +564,8 @@ void QXVMultiJorvinSingleCycleDisplay::vBlankCallback(double)
     scope.setViewerActive(this, showing);
     if (!showing || !distortionNode->isPreparedForPlayback())
         return;
-    Node::DisplayRecord record;
-    const auto publication = distortionNode->getDisplaySnapshot().read(record);
-    const bool recordChanged =
-        (publication > 0) != (drawnPublication > 0) || (publication > 0 && !sameRecord(record, drawnRecord));
+    pollFeed();
+    const bool recordChanged = displayFeed.getNumber() != drawnPublication;
     if (!everDrawn || recordChanged || scope.getNumPointsWritten() != drawnScopePoints ||
         blendLineY() != drawnBlend || blendPad->isMouseOverOrDragging() != drawnHover)
         repaint();

@@ -2,6 +2,7 @@
 
 #include "dsp/effects/tone/QXVDynamics.h"
 #include "dsp/effects/tone/QXVMultiJorvinDistortion.h"
+#include "nodes/QXVEffectDisplayFeed.h"
 #include "nodes/QXVMultiJorvinDistortionNode.h"
 #include "ui/effects/QXVEffectDragHandle.h"
 #include "ui/toolkit/QXVComponent.h"
@@ -103,8 +104,9 @@ private:
 };
 
 // The single-cycle picture: one sine cycle (one sample per pixel) through a
-// chain of the view's own built from the node's published display record
-// (drive, squash, the stages from cleared states, auto gain), with the node's
+// chain of the view's own built from the node's display record (drive,
+// squash, the stages from cleared states, auto gain): its blocks' record, or
+// one built from the settings while no block runs, with the node's
 // live oscilloscope trace on top and the blend line that the pad beneath it
 // drags. Nothing of the node's running objects is read or touched. It
 // repaints only when the record, the trace, the blend or the hover changed.
@@ -121,7 +123,7 @@ public:
 
     // Runs the reference cycle through the chain of the record into processedCycle.
     void evaluate(const QXVMultiJorvinDistortionNode::DisplayRecord& record);
-    // The record drawn last (publication 0: the plain sine).
+    // The number of the record drawn last in the display feed (0: none yet, the plain sine).
     std::uint64_t getDrawnPublication() const noexcept { return drawnPublication; }
     const juce::AudioBuffer<float>& getProcessedCycle() const noexcept { return processedCycle; }
     // The blend line's y for the present BlendPosition.
@@ -131,15 +133,15 @@ public:
     std::unique_ptr<QXVXYPad> blendPad;
 
 private:
-    static bool sameRecord(const QXVMultiJorvinDistortionNode::DisplayRecord& a,
-                           const QXVMultiJorvinDistortionNode::DisplayRecord& b) noexcept;
+    // Takes the node's newest record into the feed.
+    void pollFeed();
 
     QXVMultiJorvinDistortionNode* distortionNode = nullptr;
     juce::Path outline;
     juce::AudioBuffer<float> referenceCycle, processedCycle;
     QXVMultiJorvinDistortion chain;
     QXVDynamicsHQ squash;
-    QXVMultiJorvinDistortionNode::DisplayRecord drawnRecord;
+    QXVEffectDisplayFeed<QXVMultiJorvinDistortionNode::DisplayRecord> displayFeed;
     std::uint64_t drawnPublication = 0;
     long long drawnScopePoints = -1;
     float drawnBlend = -2.0f;

@@ -212,14 +212,18 @@ void QXVNimbrelDelayDisplay::vBlankCallback(double)
         repaint();
 }
 
-bool QXVNimbrelDelayDisplay::readInputs(Inputs& out) const
+bool QXVNimbrelDelayDisplay::readInputs(Inputs& out)
 {
     // Paint runs only while shown (or for an explicit snapshot); the frame callback stops while hidden.
     if (node == nullptr || !node->prepared.load(std::memory_order_acquire))
         return false;
     ++reads;
-    if (node->getViewSnapshot().read(out.state) == 0)
+    displayFeed.poll(node->getViewSnapshot(), node->getSettingsStamp(),
+                     [this](QXVNimbrelDelayNode::ViewState& state)
+                     { return node->buildViewFromSettings(state); });
+    if (!displayFeed.hasRecord())
         return false;
+    out.state = displayFeed.get();
     auto* processor = getProcessorInterface();
     auto* parameters = processor != nullptr ? processor->getParameterManager() : nullptr;
     out.dryWet = 1.0f;

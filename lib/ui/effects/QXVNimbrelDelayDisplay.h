@@ -1,5 +1,6 @@
 #pragma once
 
+#include "nodes/QXVEffectDisplayFeed.h"
 #include "nodes/QXVNimbrelDelayNode.h"
 #include "ui/toolkit/QXVComponent.h"
 
@@ -15,7 +16,8 @@
 // Under it a grid in milliseconds and seconds, or in bars while the delay time
 // is synced.
 //
-// It reads only what the node publishes once per block (its view snapshot),
+// It reads only what the node publishes once per block (its view snapshot;
+// while the slot renders no block, a view state built from the settings),
 // the DryWet parameter and, on the message thread, the node's mid-side
 // setting and the DelayTime mapping; it never takes the node's lock. Nothing
 // is read or drawn while the display is not showing or the node is not
@@ -67,7 +69,7 @@ public:
     void paintFrom(juce::Graphics& g, const Inputs& inputs);
 
     // Reads the node as paint does: false (nothing read) while the node is unprepared.
-    bool readInputs(Inputs& out) const;
+    bool readInputs(Inputs& out);
 
     // The frame's pieces after layout.
     float getSpanSeconds() const noexcept { return spanSeconds; }
@@ -128,6 +130,8 @@ private:
     juce::Path barPath, crossfeedPath;
     int paints = 0;
     mutable int reads = 0;
+    // The node's blocks' view state, or the settings' while no block runs.
+    QXVEffectDisplayFeed<QXVNimbrelDelayNode::ViewState> displayFeed;
 
     JUCE_DECLARE_NON_COPYABLE(QXVNimbrelDelayDisplay)
 };

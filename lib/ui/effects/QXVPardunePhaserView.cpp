@@ -77,6 +77,7 @@ void QXVPardunePhaserNotchDisplay::setNode(QXVPardunePhaserNode* node, QXVParame
         phaserNode = node;
         hasResponse = false;
         responseNumber = 0;
+        displayFeed.reset();
     }
     if (phaserNode != nullptr)
     {
@@ -117,15 +118,16 @@ bool QXVPardunePhaserNotchDisplay::refreshResponse()
 {
     if (phaserNode == nullptr)
         return false;
-    const auto& snapshot = phaserNode->getResponseSnapshot();
-    const auto number = snapshot.getPublicationNumber();
+    displayFeed.poll(phaserNode->getResponseSnapshot(), phaserNode->getSettingsStamp(),
+                     [this](QXVPardunePhaserNode::ResponseState& state)
+                     { return phaserNode->buildResponseFromSettings(state); });
+    if (!displayFeed.hasRecord())
+        return false;
+    const auto number = displayFeed.getNumber();
     if (hasResponse && number == responseNumber && leftMagnitudes.size() == curvePoints.size())
         return false;
-    QXVPardunePhaserNode::ResponseState latest;
-    const auto read = snapshot.read(latest);
-    if (read == 0)
-        return false;
-    responseNumber = read;
+    const auto& latest = displayFeed.get();
+    responseNumber = number;
     // A block that left the response as it was changes nothing on screen.
     if (hasResponse && leftMagnitudes.size() == curvePoints.size() &&
         std::memcmp(&latest, &response, sizeof(latest)) == 0)

@@ -2,6 +2,7 @@
 
 #include "constants/QXVViewColours.h"
 #include "dsp/filters/QXVLogSpacedCurve.h"
+#include "nodes/QXVEffectDisplayFeed.h"
 #include "nodes/QXVPardunePhaserNode.h"
 #include "ui/effects/QXVEffectPanelBase.h"
 #include "ui/toolkit/QXVBypassOverlay.h"
@@ -87,6 +88,8 @@ private:
     std::vector<QXVCurvePoint> curvePoints;
     std::vector<float> leftMagnitudes, rightMagnitudes;
     QXVPardunePhaserNode::ResponseState response;
+    // The node's blocks' response, or the settings' while no block runs.
+    QXVEffectDisplayFeed<QXVPardunePhaserNode::ResponseState> displayFeed;
     std::uint64_t responseNumber = 0;
     bool hasResponse = false;
     bool registered = false;

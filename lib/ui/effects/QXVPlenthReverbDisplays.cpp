@@ -43,6 +43,7 @@ void QXVPlenthReverbDisplay::setNode(QXVPlenthReverbNode* newNode)
 {
     node = newNode;
     copiedPublication = 0;
+    displayFeed.reset();
     repaint();
 }
 
@@ -59,17 +60,16 @@ bool QXVPlenthReverbDisplay::copyLatest()
 {
     if (node == nullptr)
         return false;
-    const auto& snapshot = node->getViewSnapshot();
-    if (snapshot.getPublicationNumber() == copiedPublication)
-        return false;
-    if (betweenTestAndCopyForTesting)
-        betweenTestAndCopyForTesting();
     // The number read is the one of the copy taken: a publication landing
-    // after the test above is copied here, or seen by the next frame.
-    const auto number = snapshot.read(shown);
-    if (number == 0)
+    // after the feed's test is copied by it, or seen by the next frame.
+    displayFeed.betweenTestAndReadForTesting = betweenTestAndCopyForTesting;
+    const bool changed = displayFeed.poll(node->getViewSnapshot(), node->getSettingsStamp(),
+                                          [this](QXVPlenthReverbNode::ViewState& state)
+                                          { return node->buildViewFromSettings(state); });
+    copiedPublication = displayFeed.getBlockNumber();
+    if (!changed)
         return false;
-    copiedPublication = number;
+    shown = displayFeed.get();
     return true;
 }
 
@@ -297,6 +297,7 @@ void QXVPlenthReverbShelfDisplay::detach()
     gainParameter = nullptr;
     node = nullptr;
     copiedPublication = 0;
+    displayFeed.reset();
 }
 
 void QXVPlenthReverbShelfDisplay::setNode(int nodeId)
@@ -418,15 +419,13 @@ bool QXVPlenthReverbShelfDisplay::copyLatest()
 {
     if (node == nullptr)
         return false;
-    const auto& snapshot = node->getViewSnapshot();
-    if (snapshot.getPublicationNumber() == copiedPublication)
+    if (!displayFeed.poll(node->getViewSnapshot(), node->getSettingsStamp(),
+                          [this](QXVPlenthReverbNode::ViewState& state)
+                          { return node->buildViewFromSettings(state); }))
         return false;
-    QXVPlenthReverbNode::ViewState state;
-    const auto number = snapshot.read(state);
-    if (number == 0)
-        return false;
+    const auto& state = displayFeed.get();
     const bool first = copiedPublication == 0;
-    copiedPublication = number;
+    copiedPublication = displayFeed.getNumber();
     // The record comes every block while the reverb is modulated: only a new shelf design redraws.
     if (!first && std::memcmp(&state.shelf, &shelf, sizeof(shelf)) == 0)
         return false;

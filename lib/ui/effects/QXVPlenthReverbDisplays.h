@@ -2,6 +2,7 @@
 
 #include "constants/QXVViewColours.h"
 #include "managers/modulation/QXVParameter.h"
+#include "nodes/QXVEffectDisplayFeed.h"
 #include "nodes/QXVPlenthReverbNode.h"
 #include "ui/toolkit/QXVComponent.h"
 
@@ -18,8 +19,9 @@
 // follows the damping; the attack tilts the bar heights from row to row.
 //
 // It draws from the record the node publishes (QXVPlenthReverbNode::
-// getViewSnapshot): once per frame while it shows, it copies a new
-// publication and repaints; with nothing new it does nothing. A node that is
+// getViewSnapshot), or while no block runs one built from the settings: once
+// per frame while it shows, it copies a new record and repaints; with nothing
+// new it does nothing. A node that is
 // not prepared draws nothing. Takes no clicks. Message thread.
 class QXVPlenthReverbDisplay : public QXVComponent
 {
@@ -82,6 +84,7 @@ private:
     std::array<std::array<float, numLines>, numStages> rows{};
     QXVPlenthReverbNode::ViewState shown;
     std::uint64_t copiedPublication = 0;
+    QXVEffectDisplayFeed<QXVPlenthReverbNode::ViewState> displayFeed;
     juce::Rectangle<int> area;
     std::array<Element, 16> elements;
     int paints = 0;
@@ -90,7 +93,8 @@ private:
 };
 
 // The reverb's high shelf: its magnitude response from 2.5 Hz to 22 kHz over
-// -42 to +6 dB, drawn from the shelf design the node publishes, with a round
+// -42 to +6 dB, drawn from the shelf design the node publishes (or, while no
+// block runs, the one its settings give), with a round
 // handle whose position is the shelf frequency (across) and gain (up).
 // Dragging the handle writes both parameters as one host gesture each per
 // press; the handle follows the parameters (host automation too).
@@ -176,6 +180,7 @@ private:
     juce::Path responsePath;
     QXVIIRResponse shelf;
     std::uint64_t copiedPublication = 0;
+    QXVEffectDisplayFeed<QXVPlenthReverbNode::ViewState> displayFeed;
     int paints = 0;
     std::unique_ptr<Handle> handle;
 

@@ -398,6 +398,7 @@ void QXVQuillaneCompressorDisplay::paint(juce::Graphics& g)
         sg.drawImage(gridImage, scaledGrid.getBounds().toFloat());
     }
     g.drawImage(scaledGrid, getLocalBounds().toFloat());
+    pollFeed();
     drawn = collectInputs();
     drawnValid = true;
 
@@ -406,8 +407,12 @@ void QXVQuillaneCompressorDisplay::paint(juce::Graphics& g)
 
     if (drawn.prepared)
     {
-        // The split's designs as the bank published them last (its filters are never read).
-        response.readPublished(node->getCompressor().splitter);
+        // The split's designs as the bank published them last (its filters are
+        // never read), or as the settings give them while no block runs.
+        if (displayFeed.isFromSettings())
+            designResponse(drawn.view);
+        else
+            response.readPublished(node->getCompressor().splitter);
         auto& pair = node->getAnalyserPair();
         pair.getInput().fillSpectrum(g, juce::Colour(spectrumColour));
         pair.getOutput().drawSpectrum(g, juce::Colour(spectrumColour));
@@ -416,6 +421,28 @@ void QXVQuillaneCompressorDisplay::paint(juce::Graphics& g)
     for (int k = 0; k < 6; ++k)
         if (widget->getBand(k).isVisible())
             drawBandOverlay(g, k, drawn.bands[static_cast<size_t>(k)]);
+}
+
+void QXVQuillaneCompressorDisplay::pollFeed()
+{
+    if (node != nullptr && node->isPreparedForPlayback())
+        displayFeed.poll(node->getViewSnapshot(), node->getSettingsStamp(),
+                         [this](Node::ViewState& view) { return node->buildViewFromSettings(view); });
+}
+
+void QXVQuillaneCompressorDisplay::designResponse(const Node::ViewState& view)
+{
+    const float rate = node->getCompressor().sampleRate;
+    if (scratchBank == nullptr || rate != scratchRate)
+    {
+        auto fresh = std::make_unique<QXVMultiBandBank>();
+        fresh->setMaxNumBands(Node::maxBands);
+        fresh->prepare(rate > 0.0f ? rate : 48000.0f, 1.0f);
+        scratchBank = std::move(fresh);
+        scratchRate = rate;
+    }
+    // The running bank's split: a crossover between each band and the next.
+    response.design(*scratchBank, std::clamp(view.numBands, 1, Node::maxBands), view.crossovers.data());
 }
 
 //==============================================================================
@@ -452,7 +479,8 @@ QXVQuillaneCompressorDisplay::DrawnInputs QXVQuillaneCompressorDisplay::collectI
     d.prepared = node != nullptr && node->isPreparedForPlayback();
     if (d.prepared)
     {
-        node->getViewSnapshot().read(d.view);
+        if (displayFeed.hasRecord())
+            d.view = displayFeed.get();
         d.inputHops = const_cast<Node*>(node)->getAnalyserPair().getInput().getNumHops();
         d.outputHops = const_cast<Node*>(node)->getAnalyserPair().getOutput().getNumHops();
     }
@@ -469,6 +497,7 @@ void QXVQuillaneCompressorDisplay::vBlankCallback(double)
     pair.getOutput().setDisplayArea(this, getLocalBounds(), showing);
     if (!showing)
         return;
+    pollFeed();
     const auto now = collectInputs();
     const float target = levelEnvelopeTarget();
     const bool settled = (envelope == 0.0f && target == 0.0f) || (envelope == 1.0f && target >= 1.0f) ||

@@ -2,6 +2,7 @@
 
 #include "constants/QXVViewColours.h"
 #include "dsp/effects/tone/QXVMultiBandBank.h"
+#include "nodes/QXVEffectDisplayFeed.h"
 #include "nodes/QXVQuillaneCompressorNode.h"
 #include "ui/effects/QXVQuillaneCompressorWidget.h"
 
@@ -18,8 +19,10 @@
 //
 // It draws only what the node publishes per block (its view state, the band
 // splitter's published designs, the analysers and meters) and the cached
-// state and parameters, polled once per frame; it repaints only when
-// something drawn has changed. Message thread.
+// state and parameters, polled once per frame; while the slot renders no
+// block, the view state built from the settings and the split designed from
+// its crossovers on a bank of its own. It repaints only when something drawn
+// has changed. Message thread.
 class QXVQuillaneCompressorDisplay : public QXVComponent
 {
 public:
@@ -91,6 +94,12 @@ private:
     std::array<std::vector<float>, 6> memory;
     int rememberedCount = 0;
     QXVBandSplitResponse response;
+    QXVEffectDisplayFeed<QXVQuillaneCompressorNode::ViewState> displayFeed;
+    // The split of a view state built from the settings, designed here.
+    std::unique_ptr<QXVMultiBandBank> scratchBank;
+    float scratchRate = 0.0f;
+    void designResponse(const QXVQuillaneCompressorNode::ViewState& view);
+    void pollFeed();
     DrawnInputs drawn;
     bool drawnValid = false;
     int paints = 0;

@@ -74,6 +74,7 @@ void QXVSarnetFlangerDisplay::setNode(QXVSarnetFlangerNode* newNode, QXVParamete
     dampingParameter = damping;
     shown = {};
     shownNumber = 0;
+    displayFeed.reset();
     repaint();
 }
 
@@ -128,14 +129,24 @@ void QXVSarnetFlangerDisplay::buildMarks(const QXVSarnetFlangerNode::ViewState& 
     }
 }
 
+bool QXVSarnetFlangerDisplay::pollFeed()
+{
+    if (scratch == nullptr)
+        scratch = std::make_unique<QXVSarnetFlanger>();
+    displayFeed.poll(node->getViewSnapshot(), node->getSettingsStamp(),
+                     [this](QXVSarnetFlangerNode::ViewState& state)
+                     { return node->buildViewFromSettings(state, *scratch); });
+    return displayFeed.hasRecord();
+}
+
 void QXVSarnetFlangerDisplay::step(bool showing)
 {
     if (!showing || node == nullptr || !node->prepared.load(std::memory_order_acquire))
         return;
-    // Repaint when the last block or a drawn parameter moved the picture.
-    QXVSarnetFlangerNode::ViewState state;
-    if (node->getViewSnapshot().read(state) == 0)
+    // Repaint when the record or a drawn parameter moved the picture.
+    if (!pollFeed())
         return;
+    const auto& state = displayFeed.get();
     const std::array<float, 4> values{valueOf(feedbackParameter), valueOf(widthParameter),
                                       valueOf(spreadParameter), valueOf(dampingParameter)};
     if (shownNumber != 0 && values == paintedValues && std::memcmp(&state, &shown, sizeof(state)) == 0)
@@ -166,12 +177,11 @@ void QXVSarnetFlangerDisplay::paint(juce::Graphics& g)
     ++paints;
     if (node == nullptr || !node->prepared.load(std::memory_order_acquire))
         return;
-    QXVSarnetFlangerNode::ViewState state;
-    const auto number = node->getViewSnapshot().read(state);
-    if (number == 0)
+    if (!pollFeed())
         return;
+    const auto& state = displayFeed.get();
     std::memcpy(static_cast<void*>(&shown), &state, sizeof(state));
-    shownNumber = number;
+    shownNumber = displayFeed.getNumber();
     paintedValues = {valueOf(feedbackParameter), valueOf(widthParameter), valueOf(spreadParameter),
                      valueOf(dampingParameter)};
     if (state.numVoices <= 0)

@@ -2,10 +2,12 @@
 
 #include "constants/QXVViewColours.h"
 #include "dsp/midi/QXVScale.h"
+#include "nodes/QXVEffectDisplayFeed.h"
 #include "nodes/QXVSarnetFlangerNode.h"
 #include "ui/toolkit/QXVComponent.h"
 
 #include <array>
+#include <memory>
 #include <vector>
 
 class QXVParameter;
@@ -44,8 +46,9 @@ struct QXVSarnetFlangerNoteAxis
 // The flanger's sounding voices as marks on the note axis, the left channel in
 // the upper half and the right in the lower, with comb teeth that widen with
 // the feedback. Each frame while it shows it copies the node's record of the
-// last block (never the running voices) and repaints. Without a node or
-// before the node is prepared it draws nothing. Takes no clicks. Message thread.
+// last block (never the running voices), or while no block runs one built
+// from the settings, and repaints. Without a node or before the node is
+// prepared it draws nothing. Takes no clicks. Message thread.
 class QXVSarnetFlangerDisplay : public QXVComponent
 {
 public:
@@ -77,6 +80,8 @@ public:
 
 private:
     static float valueOf(const QXVParameter* parameter) noexcept;
+    // Takes the node's newest record into the feed; false when there is none.
+    bool pollFeed();
 
     juce::Path outline;
     QXVSarnetFlangerNode* node = nullptr;
@@ -89,6 +94,9 @@ private:
     std::vector<Mark> marks;
     QXVSarnetFlangerNode::ViewState shown;
     std::uint64_t shownNumber = 0;
+    QXVEffectDisplayFeed<QXVSarnetFlangerNode::ViewState> displayFeed;
+    // Where a record built from the settings tunes its voices (never processes).
+    std::unique_ptr<QXVSarnetFlanger> scratch;
     std::array<float, 4> paintedValues{};
     int paints = 0;
 

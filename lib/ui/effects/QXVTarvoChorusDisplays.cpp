@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -67,8 +68,13 @@ void QXVTarvoChorusDisplay::vBlankCallback(double)
 void QXVTarvoChorusDisplay::paint(juce::Graphics& g)
 {
     drawnVoices = 0;
-    if (!nodePrepared(node) || node->getViewSnapshot().read(state) == 0)
+    if (!nodePrepared(node))
         return;
+    displayFeed.poll(node->getViewSnapshot(), node->getSettingsStamp(),
+                     [this](QXVTarvoChorusNode::ViewState& s) { return node->buildViewFromSettings(s); });
+    if (!displayFeed.hasRecord())
+        return;
+    state = displayFeed.get();
     ++paints;
     const int n = std::clamp(state.voiceCount, 0, QXVTarvoChorus::maxVoices);
     trailAlpha = trailAlphaFor(n);
@@ -166,17 +172,32 @@ void QXVTarvoChorusFilterGraphic::step()
     const bool highChanged = node->takeHighpassChanged();
     if (afterFlagsTaken)
         afterFlagsTaken();
-    if (!(bypassChanged || lowChanged || highChanged) && !bandCurve.isEmpty())
+    displayFeed.poll(node->getViewSnapshot(), node->getSettingsStamp(),
+                     [this](QXVTarvoChorusNode::ViewState& s) { return node->buildViewFromSettings(s); });
+    const bool filtersMoved = displayFeed.hasRecord() && !sameFilters(displayFeed.get(), drawn);
+    if (!(bypassChanged || lowChanged || highChanged || filtersMoved) && !bandCurve.isEmpty())
         return;
     recompute();
     repaint();
 }
 
+bool QXVTarvoChorusFilterGraphic::sameFilters(const QXVTarvoChorusNode::ViewState& a,
+                                              const QXVTarvoChorusNode::ViewState& b) noexcept
+{
+    return a.filterBypass == b.filterBypass &&
+           std::memcmp(&a.lowpass, &b.lowpass, sizeof(QXVIIRResponse)) == 0 &&
+           std::memcmp(&a.highpass, &b.highpass, sizeof(QXVIIRResponse)) == 0;
+}
+
 void QXVTarvoChorusFilterGraphic::recompute()
 {
-    QXVTarvoChorusNode::ViewState state;
-    if (node->getViewSnapshot().read(state) == 0)
+    if (!displayFeed.hasRecord())
+        displayFeed.poll(node->getViewSnapshot(), node->getSettingsStamp(),
+                         [this](QXVTarvoChorusNode::ViewState& s) { return node->buildViewFromSettings(s); });
+    if (!displayFeed.hasRecord())
         return;
+    const auto& state = displayFeed.get();
+    drawn = state;
     ++recomputes;
     const int count = static_cast<int>(frequencies.size());
     QXVTarvoChorusNode::filterMagnitudes(state, frequencies.data(), magnitudes.data(), count);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "nodes/QXVEffectDisplayFeed.h"
 #include "nodes/QXVTarvoChorusNode.h"
 #include "ui/toolkit/QXVComponent.h"
 
@@ -9,8 +10,9 @@
 // The chorus's voice display: every voice's present delay as a thin marker
 // in two lanes (left above, right below) with a trail that fades to the right,
 // as long as the feedback is strong. Reads the node's published view state
-// once per paint (one consistent set of voices per frame), never its lock;
-// draws nothing while the node is not prepared. Message thread.
+// once per paint (one consistent set of voices per frame; while no block
+// runs, one built from the settings), never its lock; draws nothing while the
+// node is not prepared. Message thread.
 class QXVTarvoChorusDisplay : public QXVComponent
 {
 public:
@@ -47,6 +49,7 @@ private:
     float trailAlpha = 0.0f;
     juce::ColourGradient smoothGradient, glassGradient;
     QXVTarvoChorusNode::ViewState state;
+    QXVEffectDisplayFeed<QXVTarvoChorusNode::ViewState> displayFeed;
     int paints = 0;
     int drawnVoices = 0;
 
@@ -58,9 +61,10 @@ private:
 // -36 dB at the bottom) and, in Multi-Band mode, the complementary curve of
 // what passes around the chorus. It recomputes only when one of the node's
 // change flags was set (taken by exchange before the recompute, so a change
-// landing meanwhile is drawn on the next frame) or it has no curve yet; an
-// idle frame costs three flag reads. An unprepared node keeps the last
-// curves. Message thread.
+// landing meanwhile is drawn on the next frame), the filter part of the view
+// state changed (while no block runs, the state is built from the settings)
+// or it has no curve yet. An unprepared node keeps the last curves. Message
+// thread.
 class QXVTarvoChorusFilterGraphic : public QXVComponent
 {
 public:
@@ -89,10 +93,16 @@ public:
     void paintOverChildren(juce::Graphics& g) override;
     void vBlankCallback(double timestampSeconds) override;
 
-    // Recomputes both curves from the node's latest published state.
+    // Recomputes both curves from the latest view state.
     void recompute();
 
 private:
+    // The filter part of two view states is the same.
+    static bool sameFilters(const QXVTarvoChorusNode::ViewState& a,
+                            const QXVTarvoChorusNode::ViewState& b) noexcept;
+
+    QXVEffectDisplayFeed<QXVTarvoChorusNode::ViewState> displayFeed;
+    QXVTarvoChorusNode::ViewState drawn{};
     juce::Path outline, bandCurve, restCurve;
     std::vector<float> frequencies, magnitudes;
     int recomputes = 0;

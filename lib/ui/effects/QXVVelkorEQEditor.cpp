@@ -1013,12 +1013,8 @@ int QXVVelkorEQComponent::indexOf(const QXVVelkorEQ_UIPath* path) const
 
 float QXVVelkorEQComponent::getMorph() const
 {
-    if (eqNode != nullptr)
-    {
-        QXVVelkorEQNode::DisplayRecord record;
-        if (eqNode->getDisplaySnapshot().read(record) != 0 && std::isfinite(record.morph))
-            return std::clamp(record.morph, 0.0f, 1.0f);
-    }
+    if (displayFeed.hasRecord() && std::isfinite(displayFeed.get().morph))
+        return std::clamp(displayFeed.get().morph, 0.0f, 1.0f);
     if (morphParameter != nullptr)
     {
         const float value = morphParameter->getPlainValue();
@@ -1488,8 +1484,11 @@ bool QXVVelkorEQComponent::refreshCurves()
         return false;
     bool changed = false;
 
-    QXVVelkorEQNode::DisplayRecord record;
-    const bool published = eqNode->getDisplaySnapshot().read(record) != 0;
+    displayFeed.poll(eqNode->getDisplaySnapshot(), eqNode->getSettingsStamp(),
+                     [this](QXVVelkorEQNode::DisplayRecord& r)
+                     { return eqNode->buildDisplayFromSettings(r); });
+    const bool published = displayFeed.hasRecord();
+    const auto& record = displayFeed.get();
     if (published && record.numBands == static_cast<int>(paths.size()))
     {
         if (curveCache->update(record, getWidth(), getHeight(), getRange(), curvesStale) > 0 ||

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/effects/tone/QXVVelkorEQ.h"
+#include "nodes/QXVEffectDisplayFeed.h"
 #include "nodes/QXVVelkorEQNode.h"
 #include "ui/toolkit/QXVComponent.h"
 
@@ -285,15 +286,16 @@ public:
     // area released while the editor is not shown; else refreshCurves and a
     // repaint when anything moved.
     void frameStep();
-    // Curves from the node's last display record, hover and the filter
-    // points at the block's Morph value (also run by loadFromNode); true
-    // when something changed.
+    // Curves from the node's display record (its last block's, or one built
+    // from the settings when they changed), hover and the filter points at
+    // the record's Morph value (also run by loadFromNode); true when
+    // something changed.
     bool refreshCurves();
 
     int indexOf(const QXVVelkorEQ_UIPath* path) const;
     float getRange() const noexcept { return QXVVelkorEQAxes::rangeOf(yScaleIndex); }
-    // The Morph value the filter points sit at: the node's last block, or the
-    // parameter's value before the node has run.
+    // The Morph value the filter points sit at: the display record's, or the
+    // parameter's value before there is one.
     float getMorph() const;
     bool isParallelMode() const;
     bool isSoloFilterDifference() const;
@@ -361,6 +363,7 @@ private:
     juce::Image scaledGrid; // backgroundImage at the last paint's pixel scale
     int scaledGridBuild = -1;
     bool curvesStale = true;
+    QXVEffectDisplayFeed<QXVVelkorEQNode::DisplayRecord> displayFeed;
     bool analysersActive = false;
     int lastSoloIndex = -1;
     long long lastHops = -1;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
 
 //==============================================================================
 float QXVVariableBandpassDisplay::XYPad::logValueToX(float value, float a, float b, float width) noexcept
@@ -81,7 +82,16 @@ void QXVVariableBandpassDisplay::setStages(const Stage* first, const Stage* seco
     stagesPrepared = ownerPrepared;
     publications = {};
     copiedFrom = nullptr;
+    haveDesigns = haveSecond = false;
+    designedOnce = false;
     repaint();
+}
+
+void QXVVariableBandpassDisplay::setSettingsDesigns(SettingsCount count, SettingsDesign design)
+{
+    settingsCount = std::move(count);
+    settingsDesign = std::move(design);
+    designedOnce = false;
 }
 
 bool QXVVariableBandpassDisplay::resolveStages(const Stage*& first, const Stage*& second) const noexcept
@@ -105,18 +115,44 @@ void QXVVariableBandpassDisplay::vBlankCallback(double)
     if (!resolveStages(first, second) || !isVisible())
         return;
     if (first != copiedFrom)
+    {
         publications = {};
+        haveDesigns = haveSecond = false;
+        designedOnce = false;
+    }
     const std::array<std::uint64_t, 2> latest{first->getResponseSnapshot().getPublicationNumber(),
                                               second->getResponseSnapshot().getPublicationNumber()};
-    if (latest == publications && first == copiedFrom)
+    if (latest != publications || first != copiedFrom)
+    {
+        // Copy the designs now, so that a paint evaluates exactly what was seen.
+        if (first->getResponseSnapshot().read(responses[0]) == 0)
+            responses[0] = QXVIIRResponse{};
+        if (second->getResponseSnapshot().read(responses[1]) == 0)
+            responses[1] = QXVIIRResponse{};
+        publications = latest;
+        copiedFrom = first;
+        haveDesigns = latest[0] != 0;
+        haveSecond = latest[1] != 0;
+        repaint();
         return;
-    // Copy the designs now, so that a paint evaluates exactly what was seen.
-    if (first->getResponseSnapshot().read(responses[0]) == 0)
-        responses[0] = QXVIIRResponse{};
-    if (second->getResponseSnapshot().read(responses[1]) == 0)
-        responses[1] = QXVIIRResponse{};
-    publications = latest;
-    copiedFrom = first;
+    }
+    if (!settingsCount || !settingsDesign)
+        return;
+    const auto count = settingsCount();
+    if (designedOnce && count == designedCount)
+        return;
+    designedCount = count;
+    std::array<QXVIIRResponse, 2> made{};
+    if (!settingsDesign(made))
+        return;
+    if (designedOnce && std::memcmp(&made, &designed, sizeof(made)) == 0)
+        return;
+    designed = made;
+    designedOnce = true;
+    if (haveDesigns && haveSecond && std::memcmp(&made, &responses, sizeof(made)) == 0)
+        return;
+    responses = made;
+    haveDesigns = haveSecond = true;
     repaint();
 }
 
@@ -143,7 +179,7 @@ void QXVVariableBandpassDisplay::paint(juce::Graphics& g)
     // Only what the frame callback copied from this filter is drawn.
     const Stage* first = nullptr;
     const Stage* second = nullptr;
-    if (!resolveStages(first, second) || copiedFrom != first || publications[0] == 0 || curvePoints.empty())
+    if (!resolveStages(first, second) || copiedFrom != first || !haveDesigns || curvePoints.empty())
         return;
     juce::Graphics::ScopedSaveState state(g);
     g.reduceClipRegion(clipOutline);
@@ -157,7 +193,7 @@ void QXVVariableBandpassDisplay::paint(juce::Graphics& g)
         std::complex<float> left, right;
         responses[0].getComplexResponse(frequency, left, right);
         float magnitude = std::abs(left);
-        if (publications[1] != 0)
+        if (haveSecond)
         {
             responses[1].getComplexResponse(frequency, left, right);
             magnitude *= std::abs(left);

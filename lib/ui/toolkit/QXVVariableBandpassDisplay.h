@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -22,8 +23,10 @@ class QXVVariableBandpass;
 //
 // The display never reads a running filter: once per frame it copies the
 // designs each stage published (QXVMultiFilter::publishResponse) when their
-// publication number moved, and repaints once. It writes nothing into the
-// filter. Message thread.
+// publication number moved, and repaints once. While the owner renders no
+// block its stages publish nothing, and the display takes the designs its
+// owner works out from the settings instead (setSettingsDesigns). It writes
+// nothing into the filter. Message thread.
 class QXVVariableBandpassDisplay : public QXVComponent
 {
 public:
@@ -53,6 +56,13 @@ public:
     // feedback filters) instead of `filter`; nothing is drawn while the
     // owner's prepared flag is clear or no flag is given. Null stages clear it.
     void setStages(const Stage* first, const Stage* second, const std::atomic<bool>* ownerPrepared);
+    // The owner's designs from its present settings: `count` moves with any
+    // change of them, `design` fills both stages' designs (false: none). A
+    // frame without a new publication takes them when the count moved and
+    // they differ from the ones taken before. Empty functions: none.
+    using SettingsCount = std::function<std::uint64_t()>;
+    using SettingsDesign = std::function<bool(std::array<QXVIIRResponse, 2>&)>;
+    void setSettingsDesigns(SettingsCount count, SettingsDesign design);
 
     // Fills the curve's path with the vertical gradient, then strokes it.
     virtual void drawResponse(juce::Graphics& g, const juce::Path& path);
@@ -83,6 +93,14 @@ private:
     // The stages' designs as last copied, and their publication numbers.
     std::array<QXVIIRResponse, 2> responses{};
     std::array<std::uint64_t, 2> publications{};
+    // Whether responses hold designs to draw (and the second stage's), from
+    // publications or the settings.
+    bool haveDesigns = false, haveSecond = false;
+    SettingsCount settingsCount;
+    SettingsDesign settingsDesign;
+    std::uint64_t designedCount = 0;
+    bool designedOnce = false;
+    std::array<QXVIIRResponse, 2> designed{};
     const Stage* copiedFrom = nullptr;
     const Stage* firstStage = nullptr;
     const Stage* secondStage = nullptr;

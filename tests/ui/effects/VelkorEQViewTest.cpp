@@ -954,6 +954,57 @@ TEST_F(VelkorEQViewOnScreen, TheCurvesAgreeWithWhatTheNodePlays)
     EXPECT_NEAR(*parallelY, *serialY, 0.01f);
 }
 
+TEST_F(VelkorEQViewOnScreen, ARestingSlotDrawsEachEditAtTheNextFrame)
+{
+    // No block runs after the view opens, as in a slot whose input is silent.
+    open();
+    ASSERT_TRUE(driver->isReady());
+    frame();
+    const auto blocks = node().getDisplaySnapshot().getPublicationNumber();
+    const auto dbOfCurveAt = [this](double f)
+    {
+        const auto y = curveYAt(editor().getCurveCache().combinedFirst, xOfHz(f));
+        return y.has_value() ? dbAt(*y, 18.0) : -1000.0;
+    };
+
+    // A double-click makes a peak at 1 kHz, +12 dB: the bell at the next frame.
+    doubleClickAt({xOfHz(1000.0), yOfDb(12.0, 18.0)});
+    ASSERT_EQ(editor().paths.size(), 1u);
+    ASSERT_EQ(path(0).filterType, QXVIIRType::peak);
+    frame();
+    EXPECT_NEAR(dbOfCurveAt(1000.0), 12.0, 0.5);
+    EXPECT_NEAR(dbOfCurveAt(50.0), 0.0, 0.5);
+    EXPECT_NEAR(dbOfCurveAt(15000.0), 0.0, 0.5);
+
+    // A high shelf: the highs raised, the lows flat.
+    bar().typeMenu->getDropdownBase().setSelectedId(QXVIIRType::highShelf + 1, juce::sendNotificationSync);
+    ASSERT_EQ(path(0).filterType, QXVIIRType::highShelf);
+    frame();
+    EXPECT_NEAR(dbOfCurveAt(15000.0), 12.0, 0.5);
+    EXPECT_NEAR(dbOfCurveAt(50.0), 0.0, 0.5);
+
+    // Dragged down to -6 dB: the shelf follows at the next frame.
+    dragPoint(*path(0).filterPoint, {0.0f, yOfDb(-6.0, 18.0) - yOfDb(12.0, 18.0)});
+    frame();
+    EXPECT_NEAR(dbOfCurveAt(15000.0), -6.0, 0.5);
+    EXPECT_NEAR(dbOfCurveAt(50.0), 0.0, 0.5);
+    // Morph moves a point along its path; Shift moves every band: both drawn.
+    setPlain("Offset", 0.2f);
+    frame();
+    EXPECT_NEAR(dbOfCurveAt(15000.0), -6.0, 0.5);
+    EXPECT_GT(dbOfCurveAt(1000.0), -1.0);
+
+    // Nothing of this came from a block.
+    EXPECT_EQ(node().getDisplaySnapshot().getPublicationNumber(), blocks);
+
+    // Once blocks run again, what they publish is drawn.
+    setPlain("Offset", 0.0f);
+    render(3);
+    frame();
+    EXPECT_NEAR(dbOfCurveAt(15000.0), -6.0, 0.5);
+    EXPECT_GT(node().getDisplaySnapshot().getPublicationNumber(), blocks);
+}
+
 TEST_F(VelkorEQViewOnScreen, OneChannelBandsChangeOnlyTheirChannelsCurve)
 {
     for (const int routing : {1, 2})

@@ -460,13 +460,10 @@ void QXVSarnetFlanger::updateVoiceDelays(int i, float depth, bool immediate) noe
     if (!settings.scaleMode)
     {
         for (int c = 0; c < 2; ++c)
-        {
-            const float l = lfoOutputs[static_cast<size_t>(c)];
-            const float u = (settings.modDepth < 0.0f ? 1.0f - l : l) * 2.0f - 1.0f;
-            const float f = voice.baseFrequency * std::exp2(u * 48.0f * depth / 12.0f) *
-                            spreadRatios[static_cast<size_t>(i)] * stereoRatios[static_cast<size_t>(c)];
-            voice.frequency[static_cast<size_t>(c)] = std::min(nyquist, f);
-        }
+            voice.frequency[static_cast<size_t>(c)] =
+                sweptFrequency(voice.baseFrequency, spreadRatios[static_cast<size_t>(i)],
+                               stereoRatios[static_cast<size_t>(c)], lfoOutputs[static_cast<size_t>(c)],
+                               settings.modDepth, depth, nyquist);
     }
     for (int c = 0; c < 2; ++c)
     {
@@ -483,6 +480,19 @@ void QXVSarnetFlanger::updateVoiceDelays(int i, float depth, bool immediate) noe
         else
             ramp.setRamped(d);
     }
+}
+
+float QXVSarnetFlanger::sweptFrequency(float base, float spreadRatio, float stereoRatio, float l,
+                                       float modDepth, float depth, float nyquistHz) noexcept
+{
+    const float u = (modDepth < 0.0f ? 1.0f - l : l) * 2.0f - 1.0f;
+    const float f = base * std::exp2(u * 48.0f * depth / 12.0f) * spreadRatio * stereoRatio;
+    return std::min(nyquistHz, f);
+}
+
+double QXVSarnetFlanger::noteHz(int note) noexcept
+{
+    return noteFrequency(note);
 }
 
 //==============================================================================

@@ -167,6 +167,13 @@ public:
     static DegreeSet voicingDegrees(int voicingMode) noexcept;
     // The left and right notes of a voice for the two LFO outputs.
     std::pair<int, int> computeVoiceNotes(int voice, float leftLfo, float rightLfo) const noexcept;
+    // A free voice's frequency on one channel for an LFO output (0..1): its
+    // base swept by up to four octaves either way at `depth` (inverted for a
+    // negative ModDepth), times its spread and stereo ratios, held to `nyquist`.
+    static float sweptFrequency(float base, float spreadRatio, float stereoRatio, float lfo, float modDepth,
+                                float depth, float nyquist) noexcept;
+    // A MIDI note's frequency in Hz (how a scale voice is tuned).
+    static double noteHz(int note) noexcept;
     // The scale and the voicing table for a type and a root: the type's own
     // pattern (all steps for -1, none for a type outside the table).
     void updateScale(int scaleType, int rootNote) noexcept;

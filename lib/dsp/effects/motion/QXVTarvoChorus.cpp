@@ -120,19 +120,73 @@ void QXVTarvoChorus::configure(int n, int newMode) noexcept
     timeScale = std::sqrt(0.5f * static_cast<float>(n));
     maximumDelay = timeScale * delaySpan + shortestDelay;
 
-    const double count = static_cast<double>(n);
     for (int v = 0; v < n; ++v)
     {
         auto& voice = voices[static_cast<size_t>(v)];
-        const double eighth = 1.0 / (8.0 * count);
-        voice.phaseLeft = std::clamp(fraction(v / count + eighth), 0.0f, maxStartPhase);
-        voice.phaseRight =
-            std::clamp(fraction((2.0 * v + 1.0) / (2.0 * count) - eighth), 0.0f, maxStartPhase);
-        const double offset = v / count;
-        voice.restLeft = static_cast<float>((std::sin((voice.phaseLeft + offset) * pi) * 0.5 + 0.5) * 0.5);
-        voice.restRight = static_cast<float>((std::cos((voice.phaseRight + offset) * pi) * 0.5 + 0.5) * 0.5);
+        voiceStart(v, n, voice.phaseLeft, voice.phaseRight, voice.restLeft, voice.restRight);
     }
     reset();
+}
+
+void QXVTarvoChorus::voiceStart(int v, int n, float& phaseLeft, float& phaseRight, float& restLeft,
+                                float& restRight) noexcept
+{
+    const double count = static_cast<double>(std::max(1, n));
+    const double eighth = 1.0 / (8.0 * count);
+    phaseLeft = std::clamp(fraction(v / count + eighth), 0.0f, maxStartPhase);
+    phaseRight = std::clamp(fraction((2.0 * v + 1.0) / (2.0 * count) - eighth), 0.0f, maxStartPhase);
+    const double offset = v / count;
+    restLeft = static_cast<float>((std::sin((phaseLeft + offset) * pi) * 0.5 + 0.5) * 0.5);
+    restRight = static_cast<float>((std::cos((phaseRight + offset) * pi) * 0.5 + 0.5) * 0.5);
+}
+
+void QXVTarvoChorus::layOut(const Settings& s, const float* lfos, Layout& out) noexcept
+{
+    const int n = std::clamp(s.voiceCount, 1, maxVoices);
+    out.voiceCount = n;
+    out.mode = s.mode == sharedLine ? sharedLine : voiceFeedback;
+    const float scale = std::sqrt(0.5f * static_cast<float>(n));
+    out.maximumDelay = scale * delaySpan + shortestDelay;
+    const float modDepth = std::clamp(s.modDepth, 0.0f, 1.0f);
+    out.depth = s.modBypass ? 0.0f : modDepth;
+    const float baseDelay = (s.timeNorm * timeNormSpan + shortestDelay) * scale;
+    out.feedback = out.mode == voiceFeedback ? s.feedback * 0.95f : s.feedback;
+    float tap = baseDelay * 0.25f;
+    if (modDepth > 0.5f)
+        tap += baseDelay * 0.25f * (2.0f * modDepth - 1.0f);
+    out.tapDelay = tap + shortestDelay;
+    for (int v = 0; v < n; ++v)
+    {
+        float phaseLeft = 0.0f, phaseRight = 0.0f, restLeft = 0.0f, restRight = 0.0f;
+        voiceStart(v, n, phaseLeft, phaseRight, restLeft, restRight);
+        voiceDelays(s, out.mode, baseDelay, restLeft, restRight, lfos[2 * v], lfos[2 * v + 1],
+                    out.delays[static_cast<size_t>(2 * v)], out.delays[static_cast<size_t>(2 * v + 1)]);
+    }
+}
+
+void QXVTarvoChorus::voiceDelays(const Settings& s, int voiceMode, float baseDelay, float restLeft,
+                                 float restRight, float l, float r, float& left, float& right) noexcept
+{
+    const float modDepth = std::clamp(s.modDepth, 0.0f, 1.0f);
+    const float width = s.width * s.width;
+    const float restShare = modDepth < 0.5f ? 1.0f - 2.0f * modDepth : 0.0f;
+    float pL = restLeft;
+    float pR = restRight;
+    if (!s.modBypass)
+    {
+        pL = restLeft * restShare + l * modDepth;
+        pR = restRight * restShare + r * modDepth;
+    }
+    const float centre = (pL + pR) * 0.5f * (1.0f - width);
+    pL = centre + pL * width;
+    pR = centre + pR * width;
+    if (voiceMode == voiceFeedback)
+    {
+        pL = positionCurve(pL);
+        pR = positionCurve(pR);
+    }
+    left = pL * baseDelay + shortestDelay;
+    right = pR * baseDelay + shortestDelay;
 }
 
 void QXVTarvoChorus::reset() noexcept
@@ -171,7 +225,6 @@ void QXVTarvoChorus::update(const Settings& s, int numSamples, bool immediate) n
 
     width = s.width * s.width;
     const double voiceRate = 2.0 * static_cast<double>(s.rateHz) / static_cast<double>(voiceCount);
-    const float restShare = modDepth < 0.5f ? 1.0f - 2.0f * modDepth : 0.0f;
     const double advance = static_cast<double>(std::max(0, numSamples));
     for (auto& voice : voices)
     {
@@ -182,24 +235,13 @@ void QXVTarvoChorus::update(const Settings& s, int numSamples, bool immediate) n
         voice.leftLFO.randomize = voice.rightLFO.randomize = s.randomize;
         const float l = voice.leftLFO.advance(advance);
         const float r = voice.rightLFO.advance(advance);
+        voice.lfoLeft = l;
+        voice.lfoRight = r;
 
-        float pL = voice.restLeft;
-        float pR = voice.restRight;
-        if (!s.modBypass)
-        {
-            pL = voice.restLeft * restShare + l * modDepth;
-            pR = voice.restRight * restShare + r * modDepth;
-        }
-        const float centre = (pL + pR) * 0.5f * (1.0f - width);
-        pL = centre + pL * width;
-        pR = centre + pR * width;
-        if (mode == voiceFeedback)
-        {
-            pL = positionCurve(pL);
-            pR = positionCurve(pR);
-        }
-        setSmoothed(voice.leftDelay, pL * baseDelay + shortestDelay, immediate);
-        setSmoothed(voice.rightDelay, pR * baseDelay + shortestDelay, immediate);
+        float left = 0.0f, right = 0.0f;
+        voiceDelays(s, mode, baseDelay, voice.restLeft, voice.restRight, l, r, left, right);
+        setSmoothed(voice.leftDelay, left, immediate);
+        setSmoothed(voice.rightDelay, right, immediate);
     }
 
     const float displayPhase = s.width * 0.125f;

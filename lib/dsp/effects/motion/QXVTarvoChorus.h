@@ -46,6 +46,7 @@ public:
         float phaseLeft = 0.0f, phaseRight = 0.0f;  // the LFOs' start phases
         float lastLeft = 0.0f, lastRight = 0.0f;    // the previous output, fed back
         float delayLeft = 0.0f, delayRight = 0.0f;  // the delays of the last sample, seconds
+        float lfoLeft = 0.5f, lfoRight = 0.5f;      // the LFOs' outputs of the last update
     };
 
     // What the owner sets once per block.
@@ -81,6 +82,30 @@ public:
     // Sets the voice count and mode: weights, output and time scales, start
     // phases, rest positions, and every line cleared. No allocation.
     void configure(int voiceCount, int newMode) noexcept;
+
+    // What update() gives the voices of `settings` at the targets, with each
+    // voice's LFO outputs (lfos: voice v's left at 2v, right at 2v + 1, 0..1):
+    // the voice count, mode, depth, largest delay, tap delay, feedback and
+    // each voice's delays in seconds (voices past the count left alone).
+    // Any thread.
+    struct Layout
+    {
+        int voiceCount = 1;
+        int mode = voiceFeedback;
+        float depth = 0.0f;
+        float maximumDelay = delaySpan + shortestDelay;
+        float tapDelay = shortestDelay;
+        float feedback = 0.0f;
+        std::array<float, 2 * maxVoices> delays{};
+    };
+    static void layOut(const Settings& settings, const float* lfos, Layout& layout) noexcept;
+    // A voice's delays (seconds) from its rest positions and LFO outputs, at the base delay.
+    static void voiceDelays(const Settings& settings, int mode, float baseDelay, float restLeft,
+                            float restRight, float lfoLeft, float lfoRight, float& left,
+                            float& right) noexcept;
+    // Voice v's start phases and rest positions among n voices.
+    static void voiceStart(int v, int n, float& phaseLeft, float& phaseRight, float& restLeft,
+                           float& restRight) noexcept;
 
     // The block's settings (configure first when N or the mode changed, which
     // forces immediate): feedback, tap delay, width, every voice's LFOs moved

@@ -244,8 +244,9 @@ void QXVFixedDiffuser<S, L, V>::setAll(float sizeSeconds, float depth, float rat
 
     lfoOscillator.frequency = rateHz * 0.25f;
     const double phi = lfoOscillator.phase;
-    lfo = {QXVSineTable::read(phi), QXVSineTable::read(phi + 0.25), -QXVSineTable::read(phi),
-           -QXVSineTable::read(phi + 0.25)};
+    lfoShape = {QXVSineTable::read(phi), QXVSineTable::read(phi + 0.25), -QXVSineTable::read(phi),
+                -QXVSineTable::read(phi + 0.25)};
+    lfo = lfoShape;
     lfoOscillator.advance(static_cast<double>(std::max(0, blockLength)));
     for (auto& value : lfo)
         value *= depth;
@@ -261,12 +262,8 @@ void QXVFixedDiffuser<S, L, V>::setAll(float sizeSeconds, float depth, float rat
     {
         skew = std::pow(1.1f, attack);
         for (int k = 0; k < S; ++k)
-        {
-            const float x = std::min(1.0f, std::exp2(static_cast<float>(k) + lfo[static_cast<size_t>(k)]) /
-                                               positionDivisor);
-            setRampTarget(positions[static_cast<size_t>(k)], std::pow(std::max(0.0f, x), 1.0f / skew), false,
-                          blockLength);
-        }
+            setRampTarget(positions[static_cast<size_t>(k)],
+                          shapedPosition(k, lfo[static_cast<size_t>(k)], skew), false, blockLength);
         const float stageDecibels[4] = {-3.0f * attack, -attack, attack, 3.0f * attack};
         for (size_t k = 0; k < 4; ++k)
             setRampTarget(stageGains[k], std::pow(10.0f, stageDecibels[k] / 20.0f), false, blockLength);
@@ -276,6 +273,13 @@ void QXVFixedDiffuser<S, L, V>::setAll(float sizeSeconds, float depth, float rat
             setRampTarget(laneGains[i], std::pow(10.0f, g / 20.0f), false, blockLength);
         }
     }
+}
+
+template <int S, int L, int V>
+float QXVFixedDiffuser<S, L, V>::shapedPosition(int k, float modulation, float skewValue) noexcept
+{
+    const float x = std::min(1.0f, std::exp2(static_cast<float>(k) + modulation) / positionDivisor);
+    return std::pow(std::max(0.0f, x), 1.0f / skewValue);
 }
 
 template <int S, int L, int V>

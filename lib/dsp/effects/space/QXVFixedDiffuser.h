@@ -108,6 +108,10 @@ public:
 
     void processSample(float& left, float& right) noexcept;
 
+    // Shaped variant: where stage k's lines sit (times the size) for its
+    // modulation and the attack's skew, once its ramp has arrived. Any thread.
+    static float shapedPosition(int k, float modulation, float skew) noexcept;
+
     // Every line emptied and rewound, the modulation phase back to its start.
     void reset() noexcept;
 
@@ -115,6 +119,8 @@ public:
     std::array<Stage, Stages> stages;
     std::array<float, 8> lanes{};
     std::array<float, 4> lfo{};
+    // The modulation's four sines of the last setParameters, before its depth.
+    std::array<float, 4> lfoShape{};
     std::array<Ramp, Stages> positions{};
     std::array<Ramp, 4> stageGains{};
     std::array<Ramp, 8> laneGains{};

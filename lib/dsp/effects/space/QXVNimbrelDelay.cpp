@@ -237,56 +237,77 @@ void QXVNimbrelDelay::update(const BlockSettings& s) noexcept
     }
 
     const float t = s.baseTime;
-    if (timesDirty)
+    if (timesDirty || gainsDirty)
     {
+        TapLayout layout;
+        layTaps(s, r, lines.getLength(), layout);
+        if (timesDirty)
+        {
+            leftTime = layout.leftTime;
+            rightTime = layout.rightTime;
+            for (int j = 0; j < u; ++j)
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    const auto index = static_cast<size_t>(ch * maxTaps + j);
+                    tapTimes[index].setTargetValue(layout.times[index]);
+                }
+        }
+        if (gainsDirty)
+            for (int j = 0; j < u; ++j)
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    const auto index = static_cast<size_t>(ch * maxTaps + j);
+                    tapGains[index].setTargetValue(layout.gains[index]);
+                }
         timesDirty = false;
-        const float spread = s.spread;
-        if (s.spreadStereoMapping)
-        {
-            leftTime = spread < 0.0f ? t * (1.0f - spread) : t;
-            rightTime = spread < 0.0f ? t : t * (1.0f + spread);
-        }
-        else
-        {
-            leftTime = t - t * spread / 2.0f;
-            rightTime = t + t * spread / 2.0f;
-        }
-        // No tap reaches past the line: at most N - 2 samples back.
-        const float longest = static_cast<float>(lines.getLength() - 2) / r;
-        const auto uf = static_cast<float>(u);
-        for (int j = 0; j < u; ++j)
-        {
-            const float w = spacingWarp(j, u, s.tapSpacing, s.snap);
-            const float share = s.tapSpacing >= 0.0f ? w : 1.0f - w;
-            const float times[2] = {share * uf * leftTime, share * uf * rightTime};
-            for (int ch = 0; ch < 2; ++ch)
-            {
-                const float limited = std::clamp(times[ch], smallestTime, std::max(smallestTime, longest));
-                tapTimes[static_cast<size_t>(ch * maxTaps + j)].setTargetValue(limited);
-            }
-        }
-    }
-    if (gainsDirty)
-    {
         gainsDirty = false;
-        const float x = s.tapSpray;
-        for (int j = 0; j < u; ++j)
-        {
-            float gl = rampGain(j, u, s.tapRamp);
-            float gr = gl;
-            const bool sprayed = !((u % 2) == 1 && j == u - 1);
-            if (sprayed && x > 0.0f)
-                (j % 2 == 0 ? gl : gr) *= 1.0f - x;
-            else if (sprayed && x < 0.0f)
-                (j % 2 == 0 ? gr : gl) *= 1.0f + x;
-            tapGains[static_cast<size_t>(j)].setTargetValue(gl);
-            tapGains[static_cast<size_t>(maxTaps + j)].setTargetValue(gr);
-        }
     }
     detector.setSteps(0.0125f * r, r * 32.0f * t * static_cast<float>(u));
 }
 
 //==============================================================================
+void QXVNimbrelDelay::layTaps(const BlockSettings& s, float r, int lineLength, TapLayout& layout) noexcept
+{
+    const int u = std::clamp(s.tapCount, 1, maxTaps);
+    const float t = s.baseTime;
+    const float spread = s.spread;
+    if (s.spreadStereoMapping)
+    {
+        layout.leftTime = spread < 0.0f ? t * (1.0f - spread) : t;
+        layout.rightTime = spread < 0.0f ? t : t * (1.0f + spread);
+    }
+    else
+    {
+        layout.leftTime = t - t * spread / 2.0f;
+        layout.rightTime = t + t * spread / 2.0f;
+    }
+    // No tap reaches past the line: at most N - 2 samples back.
+    const float longest = static_cast<float>(lineLength - 2) / r;
+    const auto uf = static_cast<float>(u);
+    for (int j = 0; j < u; ++j)
+    {
+        const float w = spacingWarp(j, u, s.tapSpacing, s.snap);
+        const float share = s.tapSpacing >= 0.0f ? w : 1.0f - w;
+        const float times[2] = {share * uf * layout.leftTime, share * uf * layout.rightTime};
+        for (int ch = 0; ch < 2; ++ch)
+            layout.times[static_cast<size_t>(ch * maxTaps + j)] =
+                std::clamp(times[ch], smallestTime, std::max(smallestTime, longest));
+    }
+    const float x = s.tapSpray;
+    for (int j = 0; j < u; ++j)
+    {
+        float gl = rampGain(j, u, s.tapRamp);
+        float gr = gl;
+        const bool sprayed = !((u % 2) == 1 && j == u - 1);
+        if (sprayed && x > 0.0f)
+            (j % 2 == 0 ? gl : gr) *= 1.0f - x;
+        else if (sprayed && x < 0.0f)
+            (j % 2 == 0 ? gr : gl) *= 1.0f + x;
+        layout.gains[static_cast<size_t>(j)] = gl;
+        layout.gains[static_cast<size_t>(maxTaps + j)] = gr;
+    }
+}
+
 float QXVNimbrelDelay::readTap(int channel, float seconds) const noexcept
 {
     // In double: positions of lines longer than 2^24 / 2 samples lose their fraction in float.

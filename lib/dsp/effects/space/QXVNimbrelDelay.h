@@ -131,6 +131,20 @@ public:
     static float spacingWarp(int tap, int tapCount, float spacing, bool snap) noexcept;
     static float rampGain(int tap, int tapCount, float ramp) noexcept;
 
+    // The layout update() gives the taps of `settings` on a line of
+    // `lineLength` samples at `rate`: each channel's tap time and the time and
+    // gain targets of the first U taps of each channel (left taps, then
+    // right; the others are left alone). Any thread.
+    struct TapLayout
+    {
+        float leftTime = 1.0f;
+        float rightTime = 1.0f;
+        std::array<float, 2 * maxTaps> times{};
+        std::array<float, 2 * maxTaps> gains{};
+    };
+    static void layTaps(const BlockSettings& settings, float rate, int lineLength,
+                        TapLayout& layout) noexcept;
+
     int tapCount = 1;
     float leftTime = 1.0f;
     float rightTime = 1.0f;

@@ -253,8 +253,15 @@ void QXVPlenthReverb::setParameters(const Parameters& p, int blockLength) noexce
     const float e = d <= 0.0f ? 0.0f : (d >= 1.0f ? 1.0f : (std::pow(1000.0f, d) - 1.0f) / 999.0f);
     chorus.setParameters((0.25f + 0.75f * e) * (1.0f - 0.667f * q), p.modRate * 0.25f, 1.0f,
                          -(2.0f / 3.0f) * p.decay, true, blockLength);
-    diffuser.setParameters(squared01(p.size) * 1.975f + 0.025f, d * (1.0f - 0.667f * q), p.modRate, p.attack,
-                           blockLength);
+    float sizeSeconds = 0.0f, depth = 0.0f;
+    diffuserSettings(p, sizeSeconds, depth);
+    diffuser.setParameters(sizeSeconds, depth, p.modRate, p.attack, blockLength);
+}
+
+void QXVPlenthReverb::diffuserSettings(const Parameters& p, float& sizeSeconds, float& depth) noexcept
+{
+    sizeSeconds = squared01(p.size) * 1.975f + 0.025f;
+    depth = squared01(p.modDepth) * (1.0f - 0.667f * modulationRateNorm(p.modRate));
 }
 
 double QXVPlenthReverb::frontMemorySamples() const noexcept

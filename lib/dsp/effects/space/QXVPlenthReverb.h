@@ -58,6 +58,8 @@ public:
     // settings taken, and the oscillators and every ramp moved on as n
     // processSample calls would move them; the signal state stays clear.
     void advanceSilent(const Parameters& newParameters, int n) noexcept;
+    // What setParameters gives the early diffuser: its size in seconds and modulation depth (any thread).
+    static void diffuserSettings(const Parameters& p, float& sizeSeconds, float& depth) noexcept;
     void setParameters(const Parameters& newParameters, int blockLength) noexcept;
     void processSample(float& left, float& right) noexcept;
     // A block of n samples in place, after setParameters for it. Once the

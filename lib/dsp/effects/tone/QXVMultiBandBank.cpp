@@ -238,6 +238,27 @@ bool QXVBandSplitResponse::readPublished(const QXVMultiBandBank& bank) noexcept
     return true;
 }
 
+void QXVBandSplitResponse::design(QXVMultiBandBank& scratch, int count, const float* frequencies) noexcept
+{
+    scratch.setCrossoverFrequencies(count, frequencies, true);
+    numActiveCrossovers =
+        std::clamp(scratch.numActiveCrossovers, 0, std::min(maxCrossovers, scratch.crossovers.size()));
+    for (int k = 0; k < numActiveCrossovers; ++k)
+    {
+        auto& crossover = *scratch.crossovers.getUnchecked(k);
+        const auto i = static_cast<size_t>(k);
+        const auto designed = [](auto& filter)
+        {
+            filter.updateCoefficients(true);
+            return filter.makeResponse();
+        };
+        lowPass[i] = designed(crossover.lowPass);
+        highPass[i] = designed(crossover.highPass);
+        allPass[i] = designed(crossover.allPass);
+        dryAllPass[i] = designed(crossover.dryAllPass);
+    }
+}
+
 void QXVBandSplitResponse::getBandMagnitudes(float& left, float& right,
                                              const std::complex<float>* bandResponses, float wet,
                                              float frequency, const float* bandGains) const noexcept

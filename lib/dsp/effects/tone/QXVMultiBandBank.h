@@ -54,6 +54,10 @@ struct QXVBandSplitResponse
     // Copies what the bank published last. False (and this record unchanged)
     // while some crossover has published nothing yet.
     bool readPublished(const QXVMultiBandBank& bank) noexcept;
+    // The designs of a split given `count` bands at these crossovers at once,
+    // worked out on `scratch`: a prepared bank of the caller's that processes
+    // nothing (for a view while the running bank publishes no block).
+    void design(QXVMultiBandBank& scratch, int count, const float* frequencies) noexcept;
 
     // As QXVMultiBandBank::getBandMagnitudes.
     void getBandMagnitudes(float& left, float& right, const std::complex<float>* bandResponses, float wet,

@@ -217,52 +217,61 @@ void QXVVelkorEQ::updateCurve(const CompiledCurves* curves, int newYScaleIndex, 
     if (count == 0)
         return;
 
-    const float s = pinch > 0.0f ? 1.0f - 0.5f * pinch : 1.0f - pinch;
-    const float g = yScaleRangesDb[static_cast<size_t>(yScaleIndex)];
     if (!std::isfinite(morph))
         morph = 0.0f;
-
     for (int i = 0; i < count; ++i)
     {
         const auto& band = curves->bands[static_cast<size_t>(i)];
         auto& out = settings[static_cast<size_t>(i)];
         routings[static_cast<size_t>(i)] = band.filterRouting;
-        out.filterType = band.filterType;
-        out.passes = !knownType(band.filterType) || band.filterRouting < 1 || band.filterRouting > 5;
-
-        const auto p = positionAlong(*curves, band, morph);
-
-        // Symmetric skew of the horizontal axis about its middle.
-        float c = 2.0f * clampUnit(p.x) - 1.0f;
-        if (c != 0.0f && s != 1.0f)
-            c = std::copysign(std::pow(std::abs(c), 1.0f / s), c);
-        float v = (c + 1.0f) * 0.5f;
-        v = std::isfinite(offset) ? clampUnit(v + offset) : v;
-        out.v = v;
-        out.frequency = 10.0f + 21990.0f * (std::pow(1000.0f, v) - 1.0f) / 999.0f;
-
-        const float a = (p.y - 0.5f) * (std::isfinite(scale) ? scale : 1.0f) + 0.5f;
-        const float gain = g - 2.0f * g * a;
-        if (typeWithoutGain(band.filterType))
-        {
-            out.q = std::pow(10.0f, gain / 20.0f);
-            out.gainDecibels = -1.0f;
-        }
-        else
-        {
-            out.gainDecibels = gain;
-            out.q = band.gainQ;
-            if (adaptiveQ)
-            {
-                const float magnitude = std::abs(gain);
-                out.q = magnitude > 6.0f ? band.gainQ * magnitude / 6.0f
-                                         : band.gainQ * (0.5f + magnitude / 12.0f);
-            }
-        }
+        out = designBand(*curves, band, yScaleIndex, morph, offset, pinch, scale, adaptiveQ);
         if (!out.passes)
             bandFilters[static_cast<size_t>(i)].setParameters(band.filterType, out.frequency, out.q, spread,
                                                               out.gainDecibels, immediate);
     }
+}
+
+QXVVelkorEQ::BandSettings QXVVelkorEQ::designBand(const CompiledCurves& curves, const CompiledGroup& band,
+                                                  int yScale, float morph, float offset, float pinch,
+                                                  float scale, bool adaptiveQ) noexcept
+{
+    BandSettings out;
+    out.filterType = band.filterType;
+    out.passes = !knownType(band.filterType) || band.filterRouting < 1 || band.filterRouting > 5;
+
+    const auto p = positionAlong(curves, band, std::isfinite(morph) ? morph : 0.0f);
+    const float s = pinch > 0.0f ? 1.0f - 0.5f * pinch : 1.0f - pinch;
+    const float g = yScaleRangesDb[static_cast<size_t>(
+        std::clamp(yScale, 0, static_cast<int>(yScaleRangesDb.size()) - 1))];
+
+    // Symmetric skew of the horizontal axis about its middle.
+    float c = 2.0f * clampUnit(p.x) - 1.0f;
+    if (c != 0.0f && s != 1.0f)
+        c = std::copysign(std::pow(std::abs(c), 1.0f / s), c);
+    float v = (c + 1.0f) * 0.5f;
+    v = std::isfinite(offset) ? clampUnit(v + offset) : v;
+    out.v = v;
+    out.frequency = 10.0f + 21990.0f * (std::pow(1000.0f, v) - 1.0f) / 999.0f;
+
+    const float a = (p.y - 0.5f) * (std::isfinite(scale) ? scale : 1.0f) + 0.5f;
+    const float gain = g - 2.0f * g * a;
+    if (typeWithoutGain(band.filterType))
+    {
+        out.q = std::pow(10.0f, gain / 20.0f);
+        out.gainDecibels = -1.0f;
+    }
+    else
+    {
+        out.gainDecibels = gain;
+        out.q = band.gainQ;
+        if (adaptiveQ)
+        {
+            const float magnitude = std::abs(gain);
+            out.q =
+                magnitude > 6.0f ? band.gainQ * magnitude / 6.0f : band.gainQ * (0.5f + magnitude / 12.0f);
+        }
+    }
+    return out;
 }
 
 void QXVVelkorEQ::processBand(int index, float& left, float& right) noexcept

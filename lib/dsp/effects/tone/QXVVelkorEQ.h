@@ -134,6 +134,11 @@ public:
         return settings[static_cast<size_t>(index)];
     }
 
+    // A band's settings for the transforms (what updateCurve gives it); any thread.
+    static BandSettings designBand(const CompiledCurves& curves, const CompiledGroup& band, int yScaleIndex,
+                                   float morph, float offset, float pinch, float scale,
+                                   bool adaptiveQ) noexcept;
+
     // The point at `fraction` of the band's curve length (clamped to its ends).
     static PolylinePoint positionAlong(const CompiledCurves& curves, const CompiledGroup& band,
                                        float fraction) noexcept;
