@@ -751,7 +751,8 @@ void QXVTessalyPresetSaveView::handleMessage(const QXVMessage* message)
 
 void QXVTessalyPresetSaveView::mouseDown(const juce::MouseEvent& e)
 {
-    const auto arrow = packArrow->getBounds();
+    // The arrow is placed by a transform: its own bounds stay at the origin.
+    const auto arrow = packArrow->getBoundsInParent();
     const auto chooser = packDropdown->getBounds();
     if (e.x >= arrow.getX() && e.x < chooser.getRight() && e.y >= juce::jmin(arrow.getY(), chooser.getY()) &&
         e.y < juce::jmax(arrow.getBottom(), chooser.getBottom()))
