@@ -16,6 +16,8 @@
 #include "managers/modulation/QXVModulationManager.h"
 #include "managers/modulation/QXVParameter.h"
 #include "managers/modulation/QXVParameterManager.h"
+#include "managers/notices/QXVActionableIssueManager.h"
+#include "managers/notices/QXVIssues.h"
 #include "managers/presets/QXVPresetManager.h"
 #include "managers/session/QXVSessionInfo.h"
 #include "nodes/QXVDorrelFilterNode.h"
@@ -246,9 +248,26 @@ void QXVTessalyNode_MessageHandler::switchSampleSourceOn(const char* activePrope
 
 void QXVTessalyNode_MessageHandler::dispatchGlobalPreset(const juce::String& uuid)
 {
+    auto* database = processorInterface->getDatabaseManager();
+    const int busyBefore = database != nullptr ? database->getAccess().getBusyFailures() : 0;
+    // A library that another program took since the dispatch read it: the user is told.
+    const auto refuseWhenHeld = [&]
+    {
+        if (database == nullptr || database->getAccess().getBusyFailures() == busyBefore)
+            return;
+        processorInterface->log() << QXVLogLevel::WARN
+                                  << "Preset not loaded: another program holds the library: uuid=" << uuid;
+        if (auto* issues = processorInterface->getActionableIssueManager())
+            issues->addIssue(QXVIssues::libraryBusyNotice(
+                                 processorInterface, juce::File(database->getDatabasePath()), "the preset"),
+                             true, true);
+    };
     QXVDBPreset preset;
     if (!readRecord(processorInterface, uuid, preset))
+    {
+        refuseWhenHeld();
         return;
+    }
     auto* presets = processorInterface->getPresetManager();
     if (presets == nullptr)
         return;
@@ -262,7 +281,10 @@ void QXVTessalyNode_MessageHandler::dispatchGlobalPreset(const juce::String& uui
     }
     QXVDBPresetPack pack;
     if (!readRecord(processorInterface, text(preset.pack_id), pack))
+    {
+        refuseWhenHeld();
         return;
+    }
     presets->getPresetActions().loadDatabasePresetFile(preset, pack);
 }
 

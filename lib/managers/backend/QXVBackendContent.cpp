@@ -37,18 +37,46 @@ std::shared_ptr<QXVRequestBase> QXVBackendContent<T>::dispatchContent(const juce
 
     T record;
     auto* database = processor->getDatabaseManager();
+    // A read that failed because another program holds the library is no
+    // missing record: nothing is indexed, fetched or reported missing then.
+    bool held = false;
     const auto readRecord = [&]
     {
         auto* records = database != nullptr ? database->getRecords() : nullptr;
-        return records != nullptr && records->template getRecord<T>(uuid.toStdString(), record);
+        if (records == nullptr)
+            return false;
+        const int busyBefore = database->getAccess().getBusyFailures();
+        auto found = records->template findRecord<T>(uuid.toStdString());
+        if (!found.has_value())
+            held = database->getAccess().getBusyFailures() != busyBefore;
+        if (!found.has_value() || *found == nullptr)
+            return false;
+        record = std::move(**found);
+        return true;
+    };
+    const auto refuseWhileHeld = [&]
+    {
+        processor->log() << QXVLogLevel::WARN
+                         << "Content not loaded: another program holds the library: uuid=" << uuid << " ("
+                         << QXVDownloadKind<T>::word << ")";
+        if (dispatchMessage.isNotEmpty())
+            if (auto* issues = processor->getActionableIssueManager())
+                issues->addIssue(QXVIssues::libraryBusyNotice(
+                                     processor, juce::File(database->getDatabasePath()), "\"" + name + "\""),
+                                 true, true);
+        return nullptr;
     };
     if (!readRecord())
     {
+        if (held)
+            return refuseWhileHeld();
         const auto found = _findUnindexed(name, uuid, assetType, dispatchMessage);
         if (found == Unindexed::notOnDisk)
             return _queueDownload(name, uuid, assetType, dispatchMessage);
-        if (found == Unindexed::handled || !readRecord())
+        if (found == Unindexed::handled)
             return nullptr;
+        if (!readRecord())
+            return held ? refuseWhileHeld() : nullptr;
     }
 
     if (record.factory)

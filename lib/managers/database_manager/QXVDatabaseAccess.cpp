@@ -3,6 +3,7 @@
 #include "core/QXVUtf8.h"
 #include "services/QXVProcessorInterface.h"
 
+#include <juce_events/juce_events.h>
 #include <sqlite3.h>
 
 #include <mutex>
@@ -100,6 +101,24 @@ bool QXVDatabaseAccess::refuseOnAudioThread() const noexcept
     if (processor != nullptr)
         processor->logRealtime(QXVLogLevel::WARN, "Database operation refused on the audio thread");
     return true;
+}
+
+bool QXVDatabaseAccess::skipsRetries() const noexcept
+{
+    if (!messageThreadGaveUp.load())
+        return false;
+    auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+    return messages != nullptr && messages->isThisTheMessageThread();
+}
+
+void QXVDatabaseAccess::noteBusyFailure(bool waited) noexcept
+{
+    ++busyFailures;
+    if (!waited)
+        return;
+    auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+    if (messages != nullptr && messages->isThisTheMessageThread())
+        messageThreadGaveUp.store(true);
 }
 
 void QXVDatabaseAccess::afterFailure() noexcept

@@ -154,6 +154,17 @@ public:
     int getDiskFullFailures() const noexcept { return diskFullFailures.load(); }
     // Operations that gave up while locked out, since construction.
     int getLockedOutFailures() const noexcept { return lockedOutFailures.load(); }
+    // Operations that gave up on a busy or locked file (after their retries,
+    // at once while locked out, or on the message thread as below), since
+    // construction: a caller whose operation failed tells by this count
+    // whether another program held the library.
+    int getBusyFailures() const noexcept { return busyFailures.load(); }
+
+    // The message thread waits out a held library once: after one of its
+    // operations gave up on a busy or locked file, its later ones are tried
+    // once without retries (the connection's own short wait only) until an
+    // operation of any thread succeeds. Other threads retry as always.
+    bool isMessageThreadWaitSpent() const noexcept { return messageThreadGaveUp.load(); }
 
     // Tests replace the clock and wait of the retries and the backtrace.
     void setRetryClockForTesting(std::function<juce::int64()> nowMs, std::function<void(int)> sleepMs);
@@ -181,6 +192,18 @@ private:
     std::function<bool(const std::system_error&)> diskFullCheck;
     std::atomic<int> diskFullFailures{0};
     std::atomic<int> lockedOutFailures{0};
+    std::atomic<int> busyFailures{0};
+    std::atomic<bool> messageThreadGaveUp{false};
+
+    // On the message thread after its wait was spent (see isMessageThreadWaitSpent).
+    bool skipsRetries() const noexcept;
+    // `waited`: the operation's retries were spent.
+    void noteBusyFailure(bool waited) noexcept;
+    void noteSuccess() noexcept
+    {
+        if (messageThreadGaveUp.load(std::memory_order_relaxed))
+            messageThreadGaveUp.store(false);
+    }
 
     bool isLockedOut() const noexcept { return lockedOut != nullptr && lockedOut->load(); }
 };
@@ -238,10 +261,15 @@ safe_operation_return_t<F> QXVDatabaseAccess::safeOperation(F&& operation, QXVSo
             if constexpr (std::is_void_v<Value>)
             {
                 operation();
+                noteSuccess();
                 return true;
             }
             else
-                return operation();
+            {
+                auto value = operation();
+                noteSuccess();
+                return value;
+            }
         }
         catch (const std::system_error& error)
         {
@@ -252,12 +280,16 @@ safe_operation_return_t<F> QXVDatabaseAccess::safeOperation(F&& operation, QXVSo
                 if (depth == 1 && lockedOutRetry != nullptr && lockedOutRetry() && !isLockedOut())
                     continue;
                 ++lockedOutFailures;
+                ++busyFailures;
                 return {};
             }
-            if (depth == 1 && healthy->load() && transient)
+            const bool waits = healthy->load() && !(transient && skipsRetries());
+            if (depth == 1 && waits && transient)
                 turnstile->hold();
-            if (healthy->load() && retryRule.retryAfter(error, retries, firstRunMs))
+            if (waits && retryRule.retryAfter(error, retries, firstRunMs))
                 continue;
+            if (transient)
+                noteBusyFailure(waits);
             if (!transient && diskFullCheck != nullptr && diskFullCheck(error))
             {
                 ++diskFullFailures;

@@ -237,6 +237,26 @@ std::shared_ptr<SupportFileNotice> presetNotListedNotice(QXVProcessorInterface* 
             "\", which was saved whole to its folder. It is listed once the library is repaired.");
 }
 
+std::shared_ptr<SupportFileNotice>
+presetNotListedUntilRestartNotice(QXVProcessorInterface* processorInterface, const juce::File& presetFile,
+                                  bool held)
+{
+    return std::make_shared<SupportFileNotice>(
+        processorInterface, "Preset not listed yet", presetFile.getFullPathName(),
+        juce::String(held ? "Another program held the library, so it" : "The library") +
+            " could not list \"" + presetFile.getFileNameWithoutExtension() +
+            "\", which was saved whole to its folder. It is listed the next time Tessaly starts.");
+}
+
+std::shared_ptr<SupportFileNotice> libraryBusyNotice(QXVProcessorInterface* processorInterface,
+                                                     const juce::File& database, const juce::String& what)
+{
+    return std::make_shared<SupportFileNotice>(
+        processorInterface, "Library busy", database.getFullPathName(),
+        "Another program holds the library, so " + what +
+            " was not loaded. Load it again once that program lets the library go.");
+}
+
 juce::String describeMebibytes(juce::int64 bytes)
 {
     return juce::String(static_cast<double>(juce::jmax(juce::int64{0}, bytes)) / (1024.0 * 1024.0), 1) +

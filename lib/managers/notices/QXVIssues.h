@@ -161,6 +161,17 @@ std::shared_ptr<SupportFileNotice> presetNotSavedNotice(QXVProcessorInterface* p
 // it is listed once the library is repaired (a repair lists the folders' presets).
 std::shared_ptr<SupportFileNotice> presetNotListedNotice(QXVProcessorInterface* processorInterface,
                                                          const juce::File& presetFile);
+// The same for a library that another program held past the save's retries
+// (`held`), or that refused the record otherwise: it is listed at the next
+// start (the start-up rescan lists the folders' presets).
+std::shared_ptr<SupportFileNotice>
+presetNotListedUntilRestartNotice(QXVProcessorInterface* processorInterface, const juce::File& presetFile,
+                                  bool held);
+// Content that was not loaded because another program held the library past
+// the read's retries: names the library's file and what was not loaded
+// ("\"Warm Pad\"", "the preset").
+std::shared_ptr<SupportFileNotice> libraryBusyNotice(QXVProcessorInterface* processorInterface,
+                                                     const juce::File& database, const juce::String& what);
 // "4.5 MiB": a size in mebibytes with one decimal.
 juce::String describeMebibytes(juce::int64 bytes);
 

@@ -15,6 +15,7 @@
 #include "managers/analytics/QXVAnalyticsManager.h"
 #include "managers/content/QXVBundledContentManager.h"
 #include "managers/files/QXVPresetFiles.h"
+#include "managers/jobs/QXVThreadPoolManager.h"
 #include "managers/modulation/QXVParameter.h"
 #include "managers/modulation/QXVParameterManager.h"
 #include "managers/notices/QXVActionableIssueManager.h"
@@ -161,6 +162,51 @@ void QXVPresetActions::loadDiskBasedPresetFile(const juce::File& file, const juc
     const auto uid =
         recordUuid.isNotEmpty() ? recordUuid : tree.getChildWithName(metaKey).getProperty(uuidKey).toString();
     applyPresetState(tree, false, path, name, uid, pack);
+}
+
+void QXVPresetActions::loadLibraryPreset(const juce::String& name, const juce::String& uuid)
+{
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+    bool startJob = false;
+    {
+        const std::lock_guard<std::mutex> guard(libraryLoadLock);
+        nextLibraryLoad = LibraryLoad{name, uuid};
+        startJob = !libraryLoadRunning;
+        libraryLoadRunning = true;
+    }
+    if (!startJob)
+        return;
+    auto* pools = processorInterface->getThreadPoolManager();
+    if (pools == nullptr)
+    {
+        drainLibraryLoads();
+        return;
+    }
+    pools->addJob(std::make_shared<QXVThreadPoolJobLambda>(
+                      "Library Preset Load", [this] { drainLibraryLoads(); }, 0),
+                  {}, {});
+}
+
+void QXVPresetActions::drainLibraryLoads()
+{
+    for (;;)
+    {
+        LibraryLoad load;
+        {
+            const std::lock_guard<std::mutex> guard(libraryLoadLock);
+            if (!nextLibraryLoad.has_value())
+            {
+                libraryLoadRunning = false;
+                return;
+            }
+            load = std::move(*nextLibraryLoad);
+            nextLibraryLoad.reset();
+        }
+        auto* manager = processorInterface->getBackendContentManager();
+        if (auto* content = manager != nullptr ? manager->getBackendContent<QXVDBPreset>() : nullptr)
+            content->dispatchContent(load.name, load.uuid, QXVContentAssetType::content,
+                                     QXVMessageNames::BROWSER_DISPATCH_GLOBAL_PRESET);
+    }
 }
 
 void QXVPresetActions::loadDatabasePresetFile(const QXVDBPreset& record, const QXVDBPresetPack& pack)

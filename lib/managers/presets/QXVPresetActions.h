@@ -9,6 +9,7 @@
 
 #include <deque>
 #include <mutex>
+#include <optional>
 
 // Loads presets into the engine and builds the preset state of the
 // instrument. A preset state is a tree with "Meta" (UUID, PRODUCT_ID,
@@ -29,6 +30,14 @@ public:
                                  const juce::String& recordUuid = {});
     // The same for the file of a database record.
     void loadDatabasePresetFile(const QXVDBPreset& record, const QXVDBPresetPack& pack);
+
+    // The editor's load of a library preset (the preset popup, the browser):
+    // the content dispatch, which reads its record, runs on a job of pool 0,
+    // so that a library held by another program keeps the window free; the
+    // load follows on the message thread (BROWSER_DISPATCH_GLOBAL_PRESET), or
+    // a "Library busy" notice says it was not loaded. Loads asked for while
+    // one is being dispatched are taken in order, the latest only. Message thread.
+    void loadLibraryPreset(const juce::String& name, const juce::String& uuid);
 
     // Applies a parsed preset state behind the version gate: a state written by
     // a newer major version is refused with the "Update required" issue and
@@ -108,6 +117,15 @@ private:
     std::mutex saveQueueLock;
     std::deque<PendingSave> saveQueue;
     bool saveJobRunning = false;
+
+    struct LibraryLoad
+    {
+        juce::String name, uuid;
+    };
+    void drainLibraryLoads();
+    std::mutex libraryLoadLock;
+    std::optional<LibraryLoad> nextLibraryLoad; // under the lock
+    bool libraryLoadRunning = false;            // under the lock
 
     // Raised later on the message thread, while this object lives.
     void raiseLater(std::function<void(QXVPresetActions&)> raise);

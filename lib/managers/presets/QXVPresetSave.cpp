@@ -668,10 +668,15 @@ void QXVPresetActions::runSaveJob(PendingSave& pending)
         return;
     }
     // The library is asked only once the file stands: a library held by
-    // another program delays the record, not the file.
+    // another program delays the record, not the file. One that stays held
+    // past the first read's retries is asked nothing more.
+    const auto busyFailures = [database]
+    { return database != nullptr ? database->getAccess().getBusyFailures() : 0; };
+    const int busyBefore = busyFailures();
     QXVDBPreset active;
     const bool haveActive =
         records != nullptr && records->getRecord<QXVDBPreset>(pending.activeUid.toStdString(), active);
+    const bool heldAtFirst = !haveActive && busyFailures() != busyBefore;
     const bool wasFavorite = haveActive && favorites != nullptr && favorites->isFavorite(active);
     const bool clearedFavorite = existed && haveActive && favorites != nullptr;
     if (clearedFavorite)
@@ -686,7 +691,9 @@ void QXVPresetActions::runSaveJob(PendingSave& pending)
 
     const auto uuid = pending.tree.getChildWithName(juce::Identifier("Meta"))["UUID"].toString();
     bool databaseDone = true;
-    if (request.updateDatabase && records != nullptr && database->getUserContent() != nullptr)
+    if (heldAtFirst && request.updateDatabase)
+        databaseDone = false;
+    else if (request.updateDatabase && records != nullptr && database->getUserContent() != nullptr)
     {
         // The addition replaces the path's other records in its own transaction; a case
         // variant of the path (on a file system that ignores case) is removed here.
@@ -711,20 +718,26 @@ void QXVPresetActions::runSaveJob(PendingSave& pending)
 
     // The file stands, but a damaged library could not list it: the user is
     // told where it is and when it is listed (a repair lists the folders).
-    const bool unlisted =
-        request.updateDatabase && !databaseDone && database != nullptr && !database->isHealthy();
-    if (unlisted)
+    const bool unlisted = request.updateDatabase && !databaseDone && database != nullptr;
+    const bool damaged = unlisted && !database->isHealthy();
+    // Otherwise the next start's rescan lists it.
+    const bool held = busyFailures() != busyBefore;
+    if (damaged)
         processor->log() << QXVLogLevel::WARN
                          << "Preset saved, not listed: the library is damaged and could not record it until "
                             "it is repaired: "
                          << target.getFullPathName();
+    else if (unlisted)
+        processor->log() << QXVLogLevel::WARN << "Preset saved, not listed until the next start: "
+                         << (held ? "another program held the library" : "the library refused its record")
+                         << ": " << target.getFullPathName();
 
     juce::WeakReference<QXVPresetActions> weak(this);
     const auto folderName = request.folderName;
     const auto unread = request.unreadTags;
     const bool tagged = !request.tags.isEmpty();
     juce::MessageManager::callAsync(
-        [weak, target, uuid, folderName, databaseDone, unread, tagged, unlisted]
+        [weak, target, uuid, folderName, databaseDone, unread, tagged, unlisted, damaged, held]
         {
             auto* self = weak.get();
             if (self == nullptr)
@@ -734,7 +747,9 @@ void QXVPresetActions::runSaveJob(PendingSave& pending)
                 raiseUnreadTagsNotice(p, unread, target, tagged);
             if (unlisted)
                 if (auto* issues = p->getActionableIssueManager())
-                    issues->addIssue(QXVIssues::presetNotListedNotice(p, target), true, true);
+                    issues->addIssue(damaged ? QXVIssues::presetNotListedNotice(p, target)
+                                             : QXVIssues::presetNotListedUntilRestartNotice(p, target, held),
+                                     true, true);
             auto* presets = p->getPresetManager();
             if (presets == nullptr)
                 return;

@@ -14,6 +14,7 @@
 #include "managers/database_manager/services/QXVDatabaseRecords.h"
 #include "managers/notices/QXVActionableIssueManager.h"
 #include "managers/notices/QXVIssues.h"
+#include "managers/presets/QXVPresetManager.h"
 #include "managers/requests/QXVContentDownloadRequest.h"
 #include "managers/requests/QXVRequestManager.h"
 #include "managers/session/QXVSiteLinks.h"
@@ -717,9 +718,14 @@ template <typename T> void QXVBrowserLoadToButton<T>::dispatch()
         return;
     const auto message = dispatchMessageFor(target);
     const auto& record = entry->record;
-    if (auto* content = processor != nullptr && processor->getBackendContentManager() != nullptr
-                            ? processor->getBackendContentManager()->template getBackendContent<T>()
-                            : nullptr)
+    auto* presets = processor != nullptr ? processor->getPresetManager() : nullptr;
+    if (std::is_same_v<T, QXVDBPreset> && presets != nullptr &&
+        message == QXVMessageNames::BROWSER_DISPATCH_GLOBAL_PRESET)
+        // Its record is read off the message thread (a held library keeps the window free).
+        presets->getPresetActions().loadLibraryPreset(utf8(record.name), utf8(record.uuid));
+    else if (auto* content = processor != nullptr && processor->getBackendContentManager() != nullptr
+                                 ? processor->getBackendContentManager()->template getBackendContent<T>()
+                                 : nullptr)
         content->dispatchContent(utf8(record.name), utf8(record.uuid), 0, message);
     track(processor, "browser_load_to",
           {{"id", record.uuid},

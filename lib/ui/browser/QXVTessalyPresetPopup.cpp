@@ -283,13 +283,13 @@ bool QXVTessalyPresetPopup::loadContent(const QXVDBPreset& record)
         return false;
     auto* processor = getProcessorInterface();
     auto* manager = processor != nullptr ? processor->getBackendContentManager() : nullptr;
-    auto* content = manager != nullptr ? manager->getBackendContent<QXVDBPreset>() : nullptr;
-    if (content == nullptr)
+    auto* presets = processor != nullptr ? processor->getPresetManager() : nullptr;
+    if (manager == nullptr || manager->getBackendContent<QXVDBPreset>() == nullptr || presets == nullptr)
         return false;
     // The preset loads when the posted dispatch message is delivered; the
     // selection follows the loaded preset then (PRESET_LOAD_FINISHED).
-    content->dispatchContent(stringFromUntrustedUtf8(record.name), stringFromUntrustedUtf8(record.uuid), 0,
-                             QXVMessageNames::BROWSER_DISPATCH_GLOBAL_PRESET);
+    presets->getPresetActions().loadLibraryPreset(stringFromUntrustedUtf8(record.name),
+                                                  stringFromUntrustedUtf8(record.uuid));
     return true;
 }
 

@@ -123,7 +123,6 @@ QXVTessalyPresetSaveView::QXVTessalyPresetSaveView(QXVProcessorInterface* proces
     for (const auto& category : categories())
     {
         categoryOrder.emplace_back(category.displayName);
-        categoryNames.emplace(category.typeKey, category.displayName);
     }
 
     nameEditor = std::make_unique<QXVTextEditor>(processorInterface);
@@ -209,7 +208,28 @@ QXVTessalyPresetSaveView::QXVTessalyPresetSaveView(QXVProcessorInterface* proces
 
 QXVTessalyPresetSaveView::~QXVTessalyPresetSaveView()
 {
-    // A job still running answers into nothing: its answer finds the view gone.
+    // A job still running answers into nothing: its answer finds the view
+    // gone, and performs the save that waited for it, if any.
+    if (waitingSave.has_value() && pendingQuery != 0)
+    {
+        ParkedSave kept;
+        kept.save = std::move(*waitingSave);
+        kept.generation = pendingQuery;
+        std::vector<juce::String> shown;
+        for (const auto& button : selectedTagButtons)
+            shown.push_back(button->getButtonText());
+        if (tagsEdited)
+            kept.userTags = shown;
+        kept.shownTags = std::move(shown);
+        if (unreadTagsProblem.isNotEmpty() && !(unreadTagsFromFile && tagsEdited))
+            kept.shownUnread = {queriedName, unreadTagsProblem, unreadTagsFromFile};
+        kept.packChosen = isPackChosenByUser();
+        kept.packTarget = packTarget;
+        kept.queriedName = queriedName;
+        kept.packNames = packNames;
+        *parked = std::move(kept);
+        waitingSave.reset();
+    }
     nameEditor->editor.setLookAndFeel(nullptr);
     categoriesViewport.setViewedComponent(nullptr, false);
     selectedTagsViewport.setViewedComponent(nullptr, false);
@@ -266,14 +286,27 @@ void QXVTessalyPresetSaveView::startQuery(bool withTags)
         queriedUid = juce::String::fromUTF8(uuid.c_str());
         queriedName = presets != nullptr ? presets->getPresetMeta().name : juce::String();
     }
-    auto deliver = [safe = juce::Component::SafePointer<QXVTessalyPresetSaveView>(this),
-                    generation](std::shared_ptr<QueryResult> result)
+    // The preset actions outlive the view; a parked save needs them alive.
+    juce::WeakReference<QXVPresetActions> actions(presets != nullptr ? &presets->getPresetActions()
+                                                                     : nullptr);
+    auto deliver = [safe = juce::Component::SafePointer<QXVTessalyPresetSaveView>(this), generation,
+                    kept = parked, actions, processor](std::shared_ptr<QueryResult> result)
     {
         juce::MessageManager::callAsync(
-            [safe, generation, result]
+            [safe, generation, result, kept, actions, processor]
             {
                 auto* view = safe.getComponent();
-                if (view == nullptr || view->pendingQuery != generation)
+                if (view == nullptr)
+                {
+                    if (kept->has_value() && (*kept)->generation == generation)
+                    {
+                        if (actions.get() != nullptr)
+                            performParkedSave(processor, **kept, *result);
+                        kept->reset();
+                    }
+                    return;
+                }
+                if (view->pendingQuery != generation)
                     return;
                 view->pendingQuery = 0;
                 view->applyQueryResult(*result);
@@ -328,8 +361,11 @@ QXVTessalyPresetSaveView::QueryResult QXVTessalyPresetSaveView::readDatabase(QXV
     if (readable)
         if (auto* records = database->getRecords())
             if (const auto packs = records->getUserPresetPacks())
+            {
+                result.packsRead = true;
                 for (const auto& pack : *packs)
                     result.packNames.push_back(juce::String::fromUTF8(pack.name.c_str()));
+            }
     if (!withTags || !namesAPreset(presetUuid))
         return result;
 
@@ -354,43 +390,34 @@ QXVTessalyPresetSaveView::QueryResult QXVTessalyPresetSaveView::readDatabase(QXV
     return result;
 }
 
-void QXVTessalyPresetSaveView::applyQueryResult(const QueryResult& result)
+bool QXVTessalyPresetSaveView::isPackChosenByUser() const
 {
-    packNames = result.packNames;
-    updateSaveEnablement();
+    const int shown = packDropdown->getDropdownBase().getSelectedId();
+    return shown > 0 && shown != rebuiltSelectionId && shown != showUserPresetsItemId &&
+           shown != createUserPackItemId;
+}
 
-    // A pack the user chose meanwhile stays chosen.
-    auto& box = packDropdown->getDropdownBase();
-    const int shown = box.getSelectedId();
-    auto target = packTarget;
-    if (shown > 0 && shown != rebuiltSelectionId && shown != showUserPresetsItemId &&
-        shown != createUserPackItemId)
-        target = box.getText();
-    _rebuildPackList(target);
+std::vector<juce::String> QXVTessalyPresetSaveView::packFoldersOnDisk()
+{
+    std::vector<juce::String> names;
+    for (const auto& path : listUserPresetPackFolders())
+        names.push_back(juce::File(path).getFileName());
+    return names;
+}
 
-    if (!result.withTags)
-        return;
-
-    unreadTagsProblem = result.chosenProblem;
-    unreadTagsFromFile = result.chosenFromFile && unreadTagsProblem.isNotEmpty();
-    if (unreadTagsProblem.isNotEmpty())
-        if (auto* processor = getProcessorInterface())
-            processor->log() << QXVLogLevel::WARN << "Save view: the tags of the loaded preset \""
-                             << queriedName << "\" could not be read (" << unreadTagsProblem << ")"
-                             << (unreadTagsFromFile ? juce::String("; its file's tags are proposed")
-                                                    : juce::String())
-                             << ": uuid=" << queriedUid;
-
+QXVTessalyPresetSaveView::TagChoice
+QXVTessalyPresetSaveView::chooseTags(const QueryResult& result,
+                                     const std::optional<std::vector<juce::String>>& userTags)
+{
     // The chosen tags: the user's own choice when they made one, else the
     // loaded preset's (a record's by exact name; a file's, upper-cased, by
     // name ignoring case). Those no offered tag matches stay chosen when they
     // are the user's or the file's, or when the offered tags were not read.
     std::vector<juce::String> wanted;
     bool ignoringCase = false, keepUnoffered = false;
-    if (tagsEdited)
+    if (userTags.has_value())
     {
-        for (const auto& button : selectedTagButtons)
-            wanted.push_back(button->getButtonText());
+        wanted = *userTags;
         keepUnoffered = true;
     }
     else
@@ -413,55 +440,23 @@ void QXVTessalyPresetSaveView::applyQueryResult(const QueryResult& result)
 
     // The offered tags: the six categories' types, without "Factory Presets",
     // the first of each name ignoring case.
-    struct Pair
-    {
-        std::string name, category;
-    };
-    std::vector<Pair> pairs;
+    TagChoice choice;
     std::unordered_set<std::string> seen;
     for (const auto& tag : result.tags)
     {
-        const auto found = categoryNames.find(tag.type);
-        if (found == categoryNames.end())
+        const auto& all = categories();
+        const auto found =
+            std::find_if(all.begin(), all.end(), [&tag](const Category& c) { return tag.type == c.typeKey; });
+        if (found == all.end())
             continue;
         if (juce::String::fromUTF8(tag.name.c_str()).equalsIgnoreCase(factoryPresetsTag))
             continue;
         if (isDuplicateTagName(seen, tag))
             continue;
-        pairs.push_back({tag.name, found->second});
+        choice.offered.emplace_back(tag.name, found->displayName);
     }
-
-    clearTagModel();
-
-    for (const auto& pair : pairs)
-    {
-        tagCategories[pair.name] = pair.category;
-        offeredTagNames.insert(pair.name);
-        categoryTagButtons[pair.category];
-        if (categoryComponents.find(pair.category) == categoryComponents.end())
-        {
-            auto group = std::make_unique<CategoryComponent>();
-            categoriesContainer.addAndMakeVisible(*group);
-            categoryComponents.emplace(pair.category, std::move(group));
-        }
-    }
-
-    for (const auto& pair : pairs)
-    {
-        auto button = makeTagButton(juce::String::fromUTF8(pair.name.c_str()));
-        if (isWanted(pair.name))
-        {
-            setTagAction(*button, true);
-            selectedTagsContainer.addAndMakeVisible(*button);
-            selectedTagButtons.push_back(std::move(button));
-        }
-        else
-        {
-            setTagAction(*button, false);
-            categoryComponents[pair.category]->addAndMakeVisible(*button);
-            categoryTagButtons[pair.category].push_back(std::move(button));
-        }
-    }
+    for (const auto& [name, category] : choice.offered)
+        choice.chosen.push_back(isWanted(name));
     if (keepUnoffered)
     {
         std::unordered_set<std::string> kept;
@@ -471,12 +466,136 @@ void QXVTessalyPresetSaveView::applyQueryResult(const QueryResult& result)
             if (matched[i] || name.isEmpty() || name.equalsIgnoreCase(factoryPresetsTag) ||
                 !kept.insert(name.toLowerCase().toStdString()).second)
                 continue;
-            // A tag of no offered category, as one the user adds by name.
-            auto button = makeTagButton(name);
+            choice.keptUnoffered.push_back(name);
+        }
+    }
+    return choice;
+}
+
+void QXVTessalyPresetSaveView::performParkedSave(QXVProcessorInterface* processor, const ParkedSave& parked,
+                                                 const QueryResult& result)
+{
+    auto* presets = processor != nullptr ? processor->getPresetManager() : nullptr;
+    if (presets == nullptr)
+        return;
+    // The pack: the user's choice, else the loaded preset's when it is listed, else the first.
+    auto pack = parked.save.packName;
+    if (!parked.packChosen)
+    {
+        const auto names = listedPackNames(result.packsRead ? result.packNames : parked.packNames);
+        pack = names.front();
+        for (const auto& name : names)
+            if (name.equalsIgnoreCase(parked.packTarget))
+            {
+                pack = name;
+                break;
+            }
+    }
+    std::vector<juce::String> names = parked.shownTags;
+    auto unread = parked.shownUnread;
+    if (result.withTags)
+    {
+        const auto choice = chooseTags(result, parked.userTags);
+        names.clear();
+        for (size_t i = 0; i < choice.offered.size(); ++i)
+            if (choice.chosen[i])
+                names.push_back(juce::String::fromUTF8(choice.offered[i].first.c_str()));
+        names.insert(names.end(), choice.keptUnoffered.begin(), choice.keptUnoffered.end());
+        const bool fromFile = result.chosenFromFile && result.chosenProblem.isNotEmpty();
+        unread = {};
+        if (result.chosenProblem.isNotEmpty() && !(fromFile && parked.userTags.has_value()))
+            unread = {parked.queriedName, result.chosenProblem, fromFile};
+    }
+    std::stable_sort(names.begin(), names.end(),
+                     [](const juce::String& a, const juce::String& b) { return a.compare(b) < 0; });
+    juce::StringArray tags;
+    for (const auto& name : names)
+        tags.add(name.toUpperCase());
+    processor->log() << QXVLogLevel::INFO
+                     << "Save view: closed before the library answered; the save asked for goes now: "
+                     << parked.save.name;
+    presets->getPresetActions().saveTessalyPreset(parked.save.name, tags, parked.save.embed, true,
+                                                  pack.toUpperCase(), unread, parked.save.sound);
+}
+
+void QXVTessalyPresetSaveView::applyQueryResult(const QueryResult& result)
+{
+    // A library that could not be read keeps the packs known before.
+    if (result.packsRead)
+    {
+        packNames = result.packNames;
+        packsKnown = true;
+    }
+    updateSaveEnablement();
+
+    // A pack the user chose meanwhile stays chosen.
+    auto& box = packDropdown->getDropdownBase();
+    auto target = packTarget;
+    if (isPackChosenByUser())
+        target = box.getText();
+    _rebuildPackList(target);
+
+    if (!result.withTags)
+        return;
+
+    unreadTagsProblem = result.chosenProblem;
+    unreadTagsFromFile = result.chosenFromFile && unreadTagsProblem.isNotEmpty();
+    if (unreadTagsProblem.isNotEmpty())
+        if (auto* processor = getProcessorInterface())
+            processor->log() << QXVLogLevel::WARN << "Save view: the tags of the loaded preset \""
+                             << queriedName << "\" could not be read (" << unreadTagsProblem << ")"
+                             << (unreadTagsFromFile ? juce::String("; its file's tags are proposed")
+                                                    : juce::String())
+                             << ": uuid=" << queriedUid;
+
+    std::optional<std::vector<juce::String>> userTags;
+    if (tagsEdited)
+    {
+        userTags.emplace();
+        for (const auto& button : selectedTagButtons)
+            userTags->push_back(button->getButtonText());
+    }
+    const auto choice = chooseTags(result, userTags);
+
+    clearTagModel();
+
+    for (const auto& [name, category] : choice.offered)
+    {
+        tagCategories[name] = category;
+        offeredTagNames.insert(name);
+        categoryTagButtons[category];
+        if (categoryComponents.find(category) == categoryComponents.end())
+        {
+            auto group = std::make_unique<CategoryComponent>();
+            categoriesContainer.addAndMakeVisible(*group);
+            categoryComponents.emplace(category, std::move(group));
+        }
+    }
+
+    for (size_t i = 0; i < choice.offered.size(); ++i)
+    {
+        const auto& [name, category] = choice.offered[i];
+        auto button = makeTagButton(juce::String::fromUTF8(name.c_str()));
+        if (choice.chosen[i])
+        {
             setTagAction(*button, true);
             selectedTagsContainer.addAndMakeVisible(*button);
             selectedTagButtons.push_back(std::move(button));
         }
+        else
+        {
+            setTagAction(*button, false);
+            categoryComponents[category]->addAndMakeVisible(*button);
+            categoryTagButtons[category].push_back(std::move(button));
+        }
+    }
+    // A tag of no offered category, as one the user adds by name.
+    for (const auto& name : choice.keptUnoffered)
+    {
+        auto button = makeTagButton(name);
+        setTagAction(*button, true);
+        selectedTagsContainer.addAndMakeVisible(*button);
+        selectedTagButtons.push_back(std::move(button));
     }
     for (auto& [category, buttons] : categoryTagButtons)
         sortByText(buttons);
@@ -491,6 +610,8 @@ void QXVTessalyPresetSaveView::performWaitingSave()
         return;
     auto save = std::move(*waitingSave);
     waitingSave.reset();
+    // The pack shown now: the user's choice, else the one the answer selected.
+    save.packName = packDropdown->getDropdownBase().getText();
     updateSaveEnablement();
     performSave(save);
 }
@@ -619,13 +740,10 @@ void QXVTessalyPresetSaveView::setVisible(bool shouldBeVisible)
         embedUserContentButton->setToggleState(processor != nullptr && processor->shouldBundlePresetContent(),
                                                juce::dontSendNotification);
         packTarget = presets != nullptr ? presets->getPresetMeta().pack : juce::String();
+        // Until the library answers once, the user packs are the folders that hold them.
+        if (!packsKnown)
+            packNames = packFoldersOnDisk();
         _rebuildPackList(std::nullopt);
-        // Until the packs are read, the loaded preset's pack shows by name.
-        const bool known =
-            std::any_of(packNames.begin(), packNames.end(),
-                        [this](const juce::String& n) { return n.equalsIgnoreCase(packTarget); });
-        if (pendingQuery != 0 && packTarget.isNotEmpty() && !known)
-            packDropdown->getDropdownBase().setText(packTarget, juce::dontSendNotification);
     }
     QXVComponent::setVisible(shouldBeVisible);
 }
@@ -655,15 +773,8 @@ void QXVTessalyPresetSaveView::followLoadedPreset()
     startQuery(true);
 }
 
-void QXVTessalyPresetSaveView::_rebuildPackList(std::optional<juce::String> packToSelect)
+std::vector<juce::String> QXVTessalyPresetSaveView::listedPackNames(std::vector<juce::String> names)
 {
-    juce::String target;
-    if (packToSelect.has_value())
-        target = *packToSelect;
-    else if (auto* presets = getProcessorInterface()->getPresetManager())
-        target = presets->getPresetMeta().pack;
-
-    auto names = packNames;
     if (std::none_of(names.begin(), names.end(),
                      [](const juce::String& n) { return n.equalsIgnoreCase("User"); }))
         names.emplace_back("User");
@@ -675,6 +786,18 @@ void QXVTessalyPresetSaveView::_rebuildPackList(std::optional<juce::String> pack
                              return userA;
                          return a.compare(b) < 0;
                      });
+    return names;
+}
+
+void QXVTessalyPresetSaveView::_rebuildPackList(std::optional<juce::String> packToSelect)
+{
+    juce::String target;
+    if (packToSelect.has_value())
+        target = *packToSelect;
+    else if (auto* presets = getProcessorInterface()->getPresetManager())
+        target = presets->getPresetMeta().pack;
+
+    const auto names = listedPackNames(packNames);
 
     auto& box = packDropdown->getDropdownBase();
     box.clear(juce::dontSendNotification);
@@ -751,7 +874,8 @@ void QXVTessalyPresetSaveView::handleMessage(const QXVMessage* message)
 
 void QXVTessalyPresetSaveView::mouseDown(const juce::MouseEvent& e)
 {
-    const auto arrow = packArrow->getBounds();
+    // The arrow is placed by a transform: its own bounds stay at the origin.
+    const auto arrow = packArrow->getBoundsInParent();
     const auto chooser = packDropdown->getBounds();
     if (e.x >= arrow.getX() && e.x < chooser.getRight() && e.y >= juce::jmin(arrow.getY(), chooser.getY()) &&
         e.y < juce::jmax(arrow.getBottom(), chooser.getBottom()))

@@ -28,12 +28,20 @@ class QXVTextEditor;
 // another instance never freezes the editor: the view shows its name, embed
 // switch and pack at once and fills the pack list and the tags when the job
 // answers. Until then Save (and Return) do nothing. An answer for an earlier
-// opening, or one that arrives after the view has gone, is dropped. While
-// a job runs, Save is disabled; a press on it (or Return) asks for the save,
-// which takes the sound, name, pack and embed switch at once and goes,
-// once, when the answer brings the tags; meanwhile the view keeps that job
-// (a load or a new pack starts no other read). A library that cannot be
-// read answers after one read's retries (about 5 s), not one per read.
+// opening is dropped. While a job runs, Save is disabled; a press on it (or
+// Return) asks for the save, which takes the sound, name and embed switch at
+// once and goes, once, when the answer brings the tags, into the pack shown
+// then (the one the user chose, else the answer's); meanwhile the view keeps
+// that job (a load or a new pack starts no other read). A save asked for
+// goes even when the view is gone before the answer (the editor closed). A
+// library that cannot be read answers after one read's retries (about 5 s),
+// not one per read.
+//
+// The pack list holds only packs a user can save into: "User" and the user
+// packs the library lists. Until the library answered once, and while it
+// cannot be read, the user packs are the last ones it listed, else the pack
+// folders below "Presets"; the loaded preset's pack is selected only when it
+// is one of them (a factory preset's pack never is).
 //
 // The view follows the loaded preset while it is shown: a load that finishes
 // after the opening starts the reads again for the new preset, and its name,
@@ -109,6 +117,7 @@ public:
     struct QueryResult
     {
         bool withTags = false;
+        bool packsRead = false;              // the user packs were read (empty is an answer)
         std::vector<juce::String> packNames; // user packs, the database's order
         std::vector<QXVDBTag> tags;          // preset tags, the database's order
         std::vector<QXVDBTag> chosen;        // tags of the loaded preset (record, else file)
@@ -159,6 +168,41 @@ private:
         QXVPresetSaveSound sound;
     };
     AskedSave takeSave();
+
+    // A save still waiting for its read when the view goes: what the view
+    // would have decided at the answer, kept for the answer.
+    struct ParkedSave
+    {
+        AskedSave save;
+        juce::uint64 generation = 0;
+        std::optional<std::vector<juce::String>> userTags; // the user's choice, when they made one
+        std::vector<juce::String> shownTags;               // for an answer without tags
+        QXVUnreadPresetTags shownUnread;                   // and what it would say
+        bool packChosen = false;                           // the user chose save.packName
+        juce::String packTarget, queriedName;
+        std::vector<juce::String> packNames;
+    };
+    // Performs a parked save with the answer it waited for (message thread).
+    static void performParkedSave(QXVProcessorInterface* processor, const ParkedSave& parked,
+                                  const QueryResult& result);
+
+    // The tags an answer gives: the offered tags (name and category, in the
+    // answer's order), which of them are chosen, and chosen names no offered
+    // tag matches that are kept. `userTags`: the user's own choice.
+    struct TagChoice
+    {
+        std::vector<std::pair<std::string, std::string>> offered;
+        std::vector<bool> chosen;
+        std::vector<juce::String> keptUnoffered;
+    };
+    static TagChoice chooseTags(const QueryResult& result,
+                                const std::optional<std::vector<juce::String>>& userTags);
+    // The pack list's names: "User" added when missing, first; the rest by text.
+    static std::vector<juce::String> listedPackNames(std::vector<juce::String> names);
+    // The pack folders below "Presets", by name (the list before the library answers).
+    static std::vector<juce::String> packFoldersOnDisk();
+    // Whether the pack shown is one the user picked since the last rebuild.
+    bool isPackChosenByUser() const;
     // Hands the save to the preset actions, then asks the owner to hide the view.
     void performSave(const AskedSave& save);
     // The save asked for during the job that just answered, if any.
@@ -200,19 +244,20 @@ private:
     std::unordered_map<std::string, std::string> tagCategories;
     std::unordered_set<std::string> offeredTagNames; // at the last answer of an opening
     std::vector<std::string> categoryOrder;
-    std::unordered_map<std::string, std::string> categoryNames;
 
-    std::vector<juce::String> packNames; // of the last answer
-    juce::String packTarget;             // the pack to select when packs arrive
-    int rebuiltSelectionId = 0;          // the item the last rebuild selected
-    juce::uint64 queryGeneration = 0;    // of the last job started
-    juce::uint64 pendingQuery = 0;       // that job's number while it runs, else 0
-    juce::String queriedUid;             // the loaded preset the last job read for
-    juce::String queriedName;            // and its name
-    juce::String proposedName;           // the name field's text as the view proposed it
-    bool tagsEdited = false;             // the user chose or removed a tag since the opening
-    juce::String unreadTagsProblem;      // of the last answer with tags
-    bool unreadTagsFromFile = false;     // and the file's tags were proposed instead
+    std::vector<juce::String> packNames; // of the last answer that read them (see above)
+    bool packsKnown = false;             // an answer read them
+    std::shared_ptr<std::optional<ParkedSave>> parked = std::make_shared<std::optional<ParkedSave>>();
+    juce::String packTarget;          // the pack to select when packs arrive
+    int rebuiltSelectionId = 0;       // the item the last rebuild selected
+    juce::uint64 queryGeneration = 0; // of the last job started
+    juce::uint64 pendingQuery = 0;    // that job's number while it runs, else 0
+    juce::String queriedUid;          // the loaded preset the last job read for
+    juce::String queriedName;         // and its name
+    juce::String proposedName;        // the name field's text as the view proposed it
+    bool tagsEdited = false;          // the user chose or removed a tag since the opening
+    juce::String unreadTagsProblem;   // of the last answer with tags
+    bool unreadTagsFromFile = false;  // and the file's tags were proposed instead
     std::optional<AskedSave> waitingSave;
 
     JUCE_DECLARE_NON_COPYABLE(QXVTessalyPresetSaveView)

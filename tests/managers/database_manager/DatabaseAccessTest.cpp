@@ -121,6 +121,43 @@ TEST_F(SafeOperationTest, TheRetriesStopAtFiveSecondsWhateverTheCount)
     EXPECT_EQ(runs, 51);
 }
 
+// The message thread waits out a busy file once: after one of its operations
+// spent its retries, the next ones there are tried once (and logged as any
+// failure) until an operation succeeds; other threads retry as always.
+TEST_F(SafeOperationTest, TheMessageThreadWaitsOutABusyFileOnceUntilAnOperationSucceeds)
+{
+    ASSERT_TRUE(juce::MessageManager::existsAndIsCurrentThread());
+    inject(5, -1);
+    const auto step =
+        [this](const char* name, bool onMessageThread, bool succeeds, int wantRuns, int wantWaits)
+    {
+        SCOPED_TRACE(name);
+        runs = waits = 0;
+        std::optional<int> result;
+        if (onMessageThread)
+            result = countPresets();
+        else
+            std::thread([&] { result = countPresets(); }).join();
+        EXPECT_EQ(result.has_value(), succeeds);
+        EXPECT_EQ(runs, wantRuns);
+        EXPECT_EQ(waits, wantWaits);
+    };
+    step("the first wait", true, false, 5001, 5000);
+    EXPECT_TRUE(access->isMessageThreadWaitSpent());
+    step("spent: one try", true, false, 1, 0);
+    step("spent: one try again", true, false, 1, 0);
+    step("another thread retries", false, false, 5001, 5000);
+    EXPECT_EQ(access->getBusyFailures(), 4);
+    EXPECT_EQ(readErrorBlocks().size(), 4u) << "every failure is logged";
+
+    QXVDatabaseTestHooks::clear();
+    step("the file answers", true, true, 1, 0);
+    EXPECT_FALSE(access->isMessageThreadWaitSpent());
+    inject(5, -1);
+    step("held again: waited out again", true, false, 5001, 5000);
+    EXPECT_EQ(access->getBusyFailures(), 5);
+}
+
 TEST_F(SafeOperationTest, LogsTheFirstFiveFailuresThenOneNoteAndNothingMore)
 {
     healthy = false;

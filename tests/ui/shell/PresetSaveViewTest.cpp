@@ -347,13 +347,21 @@ TEST_F(PresetSaveView, PackActionsRevealTheFolderOrAskForANewPackAndKeepTheChose
     auto& dropdown = view->getPackDropdown();
     auto& box = dropdown.getDropdownBase();
 
-    // Clicks on the arrow and in the gap open the list; one right of the chooser does not.
-    for (const float x : {65.0f, 75.0f, 240.0f})
+    // Clicks on the arrow and in the gap open the list; one right of the
+    // chooser, or in the empty space above and left of the arrow, does not.
+    const struct
+    {
+        juce::Point<float> at;
+        bool opens;
+    } presses[] = {{{65.0f, 70.0f}, true},  {{75.0f, 70.0f}, true},   {{61.0f, 59.0f}, true},
+                   {{237.0f, 82.0f}, true}, {{240.0f, 70.0f}, false}, {{10.0f, 5.0f}, false},
+                   {{30.0f, 50.0f}, false}, {{60.0f, 70.0f}, false},  {{65.0f, 58.0f}, false}};
+    for (const auto& press : presses)
     {
         menus.menus.clear();
-        view->mouseDown(clickAt(*view, {x, 70.0f}));
+        view->mouseDown(clickAt(*view, press.at));
         runMessageLoopFor(5);
-        EXPECT_EQ(menus.hasMenu(), x < 240.0f) << x;
+        EXPECT_EQ(menus.hasMenu(), press.opens) << press.at.toString();
         if (menus.hasMenu())
             menus.answer(0);
         runMessageLoopFor(5);
