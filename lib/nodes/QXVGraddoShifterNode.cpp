@@ -459,13 +459,7 @@ bool QXVGraddoShifterNode::buildFeedbackDesigns(std::array<QXVIIRResponse, 2>& d
     const float centreP = audioScalePosition(rows.value(feedbackFilterFrequency));
     const float width = rows.value(feedbackFilterBandWidth);
     const auto designed = [rate](int type, float cutoff)
-    {
-        QXVMultiFilter<0, QXVIIRFilter> stage;
-        stage.prepare(rate, 1.0f);
-        stage.setParameters(type, cutoff, butterworthQ, 0.0f, 0.0f, true);
-        stage.updateCoefficients(true);
-        return stage.makeResponse();
-    };
+    { return designIIRResponse(rate, type, cutoff, butterworthQ); };
     designs[0] = designed(QXVIIRType::lowPass, edgeFor(centreP + width / 2.0f));
     designs[1] = designed(QXVIIRType::highPass, edgeFor(centreP - width / 2.0f));
     return true;

@@ -381,11 +381,7 @@ bool QXVPardunePhaserNode::buildResponseFromSettings(ResponseState& state) const
     {
         if (!p.bands[k].used)
             continue;
-        QXVMultiFilter<0, QXVIIRFilter> filter;
-        filter.prepare(rate, 1.0f);
-        filter.setParameters(p.bands[k].type, p.bands[k].cutoff, p.bands[k].q, 0.0f, 0.0f, true);
-        filter.updateCoefficients(true);
-        state.filters[k] = filter.makeResponse();
+        state.filters[k] = designIIRResponse(rate, p.bands[k].type, p.bands[k].cutoff, p.bands[k].q);
     }
     state.feedback = p.feedback;
     state.dryWet = p.dryWet;

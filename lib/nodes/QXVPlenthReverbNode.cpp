@@ -110,11 +110,8 @@ bool QXVPlenthReverbNode::buildViewFromSettings(ViewState& state) const noexcept
     }
     state.sizeSamples = sizeSeconds * rate;
     state.referenceSamples = std::max(1.0f, QXVShapedDiffuser::maxSizeSeconds * rate);
-    QXVMultiFilter<0, QXVIIRFilter> shelf;
-    shelf.prepare(reverb.sampleRate, 1.0f);
-    shelf.setParameters(QXVIIRType::highShelf, p.shelfFrequency, 0.70710677f, 0.0f, p.shelfGain, true);
-    shelf.updateCoefficients(true);
-    state.shelf = shelf.makeResponse();
+    state.shelf = designIIRResponse(reverb.sampleRate, QXVIIRType::highShelf, p.shelfFrequency,
+                                    QXVMultiFilter<0, QXVIIRFilter>::butterworthQ, p.shelfGain);
     return true;
 }
 

@@ -99,13 +99,7 @@ bool QXVTarvoChorusNode::buildViewFromSettings(ViewState& state) const noexcept
     state.filterBypass = cachedState.getBool(QXVChorusKeys::FilterBypass);
     const float rate = lowpass.sampleRate > 0.0f ? lowpass.sampleRate : 48000.0f;
     const auto designed = [rate](int type, float cutoff)
-    {
-        QXVMultiFilter<0, QXVIIRFilter> filter;
-        filter.prepare(rate, 1.0f);
-        filter.setParameters(type, cutoff, butterworthQ, 0.0f, 0.0f, true);
-        filter.updateCoefficients(true);
-        return filter.makeResponse();
-    };
+    { return designIIRResponse(rate, type, cutoff, butterworthQ); };
     state.lowpass = designed(QXVIIRType::lowPass, rows.value(lpFreq));
     state.highpass = designed(QXVIIRType::highPass, rows.value(hpFreq));
     return true;

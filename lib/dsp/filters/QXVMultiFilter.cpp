@@ -354,3 +354,12 @@ template <int N, typename Section> void QXVMultiFilter<N, Section>::publishRespo
 
 template class QXVMultiFilter<0, QXVIIRFilter>;
 template class QXVMultiFilter<1, QXVIIRFilter>;
+
+QXVIIRResponse designIIRResponse(float sampleRate, int type, float cutoff, float q, float gainDecibels)
+{
+    QXVMultiFilter<0, QXVIIRFilter> filter;
+    filter.prepare(sampleRate, 1.0f);
+    filter.setParameters(type, cutoff, q, 0.0f, gainDecibels, true);
+    filter.updateCoefficients(true);
+    return filter.makeResponse();
+}

@@ -138,3 +138,8 @@ private:
 
 extern template class QXVMultiFilter<0, QXVIIRFilter>;
 extern template class QXVMultiFilter<1, QXVIIRFilter>;
+
+// The response of one section designed at once at `sampleRate` with these
+// settings (what a display draws for settings no block has run yet). Any thread.
+QXVIIRResponse designIIRResponse(float sampleRate, int type, float cutoff, float q,
+                                 float gainDecibels = 0.0f);

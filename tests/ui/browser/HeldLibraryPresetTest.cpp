@@ -2,6 +2,7 @@
 // whole content database (tests/db_child "lock"): the message thread stays
 // free, the user is told, and a saved preset lands where the sheet said.
 
+#include "ui/MessageThreadStalls.h"
 #include "ui/UiTestSupport.h"
 
 #include "LinkTree.h"
@@ -42,28 +43,6 @@ void press(juce::Component& target)
                                       0.0f, 0.0f, 0.0f, &target, &target, juce::Time::getCurrentTime(), at,
                                       juce::Time::getCurrentTime(), 1, false));
 }
-
-// The longest the message thread went without running its timers, in ms.
-class MessageThreadStalls : private juce::Timer
-{
-public:
-    MessageThreadStalls()
-    {
-        last = juce::Time::getMillisecondCounterHiRes();
-        startTimer(5);
-    }
-    ~MessageThreadStalls() override { stopTimer(); }
-    double longest() const { return juce::jmax(worst, juce::Time::getMillisecondCounterHiRes() - last); }
-
-private:
-    void timerCallback() override
-    {
-        const auto now = juce::Time::getMillisecondCounterHiRes();
-        worst = juce::jmax(worst, now - last);
-        last = now;
-    }
-    double last = 0.0, worst = 0.0;
-};
 
 class HeldLibrary : public ::testing::Test
 {

@@ -2,6 +2,7 @@
 // through the preset actions, the tags and their categories, and the
 // database reads kept off the message thread.
 
+#include "ui/MessageThreadStalls.h"
 #include "ui/UiTestSupport.h"
 
 #include "TessalyAudioProcessorEditor.h"
@@ -966,31 +967,6 @@ TEST_F(PresetSaveView, ASavePressedDuringTheReadIsWrittenOnceWhenTheTagsArrive)
 }
 
 #ifdef TESSALY_DB_CHILD
-namespace
-{
-// The longest the message thread went without running its timers, in ms.
-class MessageThreadStalls : private juce::Timer
-{
-public:
-    MessageThreadStalls()
-    {
-        last = juce::Time::getMillisecondCounterHiRes();
-        startTimer(5);
-    }
-    ~MessageThreadStalls() override { stopTimer(); }
-    double longest() const { return juce::jmax(worst, juce::Time::getMillisecondCounterHiRes() - last); }
-
-private:
-    void timerCallback() override
-    {
-        const auto now = juce::Time::getMillisecondCounterHiRes();
-        worst = juce::jmax(worst, now - last);
-        last = now;
-    }
-    double last = 0.0, worst = 0.0;
-};
-} // namespace
-
 // Another program holds the whole library for ten seconds (no reader gets in)
 // while the sheet opens and Save is pressed at once: the sheet's read gives up
 // after its retries, the save is written with the tags the loaded preset's
