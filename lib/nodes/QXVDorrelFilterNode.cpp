@@ -241,6 +241,8 @@ bool QXVDorrelFilterNode::buildViewFromSettings(ViewState& state) const noexcept
     // A resting filter's input is silent: its follower's envelope has fallen to nothing.
     const auto rows = settingsRows();
     const auto settings = filterSettings(rows, 0.0f);
+    // Field by field: the record is compared byte by byte, and a whole copy
+    // would bring the local's padding bytes along.
     state.settings.filterMode = settings.filterMode;
     state.settings.cutoff = settings.cutoff;
     state.settings.resonance = settings.resonance;

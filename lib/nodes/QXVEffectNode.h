@@ -33,7 +33,6 @@ public:
     // An LFO rate row in Hz: its value, or with its tempo range active one
     // cycle per note length at the tempo.
     float lfoRateHz(int row) const noexcept;
-    bool ofBlock() const noexcept { return block; }
 
 private:
     friend class QXVEffectNode;

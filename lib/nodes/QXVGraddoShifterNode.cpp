@@ -12,6 +12,8 @@ namespace
 constexpr float butterworthQ = 0.70710677f;
 constexpr int frequencyTempoMapping = 3;
 constexpr int frequencyNoteMapping = 1;
+// The exponent k of the display's log scale of shift frequencies about B.
+constexpr double shiftScaleConstant = 2.0;
 
 // One period of sin(2 pi x + sin 2 pi x), the self-modulated source's table.
 std::array<float, QXVSineTable::size + 1> makeSelfModulatedTable()
@@ -305,7 +307,6 @@ void QXVGraddoShifterNode::updateEffect(bool force, int numSamples) noexcept
         oscillator.table = rawSource == 1 ? &selfModulatedTable : &QXVSineTable::table;
 
     // 10 and 11. The two shift frequencies on the display's log scale about B.
-    constexpr double k = 2.0;
     const double spread = static_cast<double>(getParameterValueArrayEntry(frequencySpread));
     const float sL = leftInvert ? -1.0f : 1.0f;
     const float sR = rightInvert ? -1.0f : 1.0f;
@@ -359,7 +360,7 @@ void QXVGraddoShifterNode::updateEffect(bool force, int numSamples) noexcept
     state.rightHz = fR;
     state.frequencyMapping = frequencyMapping;
     state.axisHalfWidth = static_cast<float>(1.5 * newTop);
-    state.scaleConstant = static_cast<float>(k);
+    state.scaleConstant = static_cast<float>(shiftScaleConstant);
     state.feedback = fb;
     state.stereoPhaseOffset = stereo;
     state.crossFeedback = crossFeedback;
@@ -395,7 +396,7 @@ void QXVGraddoShifterNode::shiftFrequencies(double centre, double top, double lf
                                             double spread, float sL, float sR, double nyq, float& left,
                                             float& right) noexcept
 {
-    constexpr double k = 2.0;
+    constexpr double k = shiftScaleConstant;
     const double G = std::pow(10.0, k) - 1.0;
     const double H = std::pow(10.0, k);
     const double B = top;
@@ -442,7 +443,7 @@ bool QXVGraddoShifterNode::buildViewFromSettings(ViewState& state) const noexcep
     state.rightHz = fR;
     state.frequencyMapping = mapping;
     state.axisHalfWidth = static_cast<float>(1.5 * newTop);
-    state.scaleConstant = 2.0f;
+    state.scaleConstant = static_cast<float>(shiftScaleConstant);
     state.feedback = rows.value(feedback);
     state.stereoPhaseOffset = rows.value(stereoPhaseOffset);
     state.crossFeedback = cachedState.getBool(CrossFeedbackActive);

@@ -95,12 +95,6 @@ void QXVSarnetFlangerNode::setScaleLinking(bool active)
     scaleLinkingActive.store(active, std::memory_order_relaxed);
 }
 
-int QXVSarnetFlangerNode::activeMapping(int row) const noexcept
-{
-    const auto* parameter = parameterHandler->parameters[static_cast<size_t>(row)];
-    return parameter != nullptr ? parameter->getAudioRangeIndex() : 0;
-}
-
 //==============================================================================
 void QXVSarnetFlangerNode::prepareEffect(double sampleRate, int maximumBlockSize)
 {

@@ -154,7 +154,6 @@ protected:
     int getTailSamples() const noexcept override;
 
 private:
-    int activeMapping(int row) const noexcept;
     void publishViewState() noexcept;
     float pitchOffsetFor(const QXVEffectValues& rows, int scaleType) const noexcept;
     // The record handed to the flanger, from the rows.

@@ -188,19 +188,22 @@ template <typename T> std::string MissingFactoryContent<T>::getUniqueIdentifier(
 template <typename T>
 std::vector<IssueBase::ButtonDescription> MissingFactoryContent<T>::getButtonDescriptions()
 {
+    std::vector<ButtonDescription> buttons{{"Ignore", [] { return true; }}};
     // Nothing can be downloaded while no server is set.
     if (processorInterface == nullptr || !QXVSiteLinks::isServerSet(processorInterface->getGlobalInfo()))
-        return {{"Ignore", [] { return true; }}};
-    return {{"Ignore", [] { return true; }},
-            {"Download", [this]
-             {
-                 auto* content =
-                     processorInterface != nullptr ? processorInterface->getBackendContentManager() : nullptr;
-                 auto* kind = content != nullptr ? content->getBackendContent<T>() : nullptr;
-                 return kind != nullptr &&
-                        kind->dispatchContent(text(record.name), text(record.uuid),
-                                              QXVContentAssetType::content, dispatchMessage) != nullptr;
-             }}};
+        return buttons;
+    buttons.push_back({"Download", [this]
+                       {
+                           auto* content = processorInterface != nullptr
+                                               ? processorInterface->getBackendContentManager()
+                                               : nullptr;
+                           auto* kind = content != nullptr ? content->getBackendContent<T>() : nullptr;
+                           return kind != nullptr &&
+                                  kind->dispatchContent(text(record.name), text(record.uuid),
+                                                        QXVContentAssetType::content,
+                                                        dispatchMessage) != nullptr;
+                       }});
+    return buttons;
 }
 
 template class MissingUserContent<QXVDBWavetable>;

@@ -215,14 +215,10 @@ QXVTessalyPresetSaveView::~QXVTessalyPresetSaveView()
         ParkedSave kept;
         kept.save = std::move(*waitingSave);
         kept.generation = pendingQuery;
-        std::vector<juce::String> shown;
-        for (const auto& button : selectedTagButtons)
-            shown.push_back(button->getButtonText());
+        kept.shownTags = selectedTagNames();
         if (tagsEdited)
-            kept.userTags = shown;
-        kept.shownTags = std::move(shown);
-        if (unreadTagsProblem.isNotEmpty() && !(unreadTagsFromFile && tagsEdited))
-            kept.shownUnread = {queriedName, unreadTagsProblem, unreadTagsFromFile};
+            kept.userTags = kept.shownTags;
+        kept.shownUnread = unreadToReport(queriedName, unreadTagsProblem, unreadTagsFromFile, tagsEdited);
         kept.packChosen = isPackChosenByUser();
         kept.packTarget = packTarget;
         kept.queriedName = queriedName;
@@ -478,18 +474,12 @@ void QXVTessalyPresetSaveView::performParkedSave(QXVProcessorInterface* processo
     auto* presets = processor != nullptr ? processor->getPresetManager() : nullptr;
     if (presets == nullptr)
         return;
-    // The pack: the user's choice, else the loaded preset's when it is listed, else the first.
-    auto pack = parked.save.packName;
+    // The pack: the user's choice, else the one the rebuilt list would select.
+    auto save = parked.save;
     if (!parked.packChosen)
     {
         const auto names = listedPackNames(result.packsRead ? result.packNames : parked.packNames);
-        pack = names.front();
-        for (const auto& name : names)
-            if (name.equalsIgnoreCase(parked.packTarget))
-            {
-                pack = name;
-                break;
-            }
+        save.packName = names[indexOfPack(names, parked.packTarget)];
     }
     std::vector<juce::String> names = parked.shownTags;
     auto unread = parked.shownUnread;
@@ -501,21 +491,47 @@ void QXVTessalyPresetSaveView::performParkedSave(QXVProcessorInterface* processo
             if (choice.chosen[i])
                 names.push_back(juce::String::fromUTF8(choice.offered[i].first.c_str()));
         names.insert(names.end(), choice.keptUnoffered.begin(), choice.keptUnoffered.end());
-        const bool fromFile = result.chosenFromFile && result.chosenProblem.isNotEmpty();
-        unread = {};
-        if (result.chosenProblem.isNotEmpty() && !(fromFile && parked.userTags.has_value()))
-            unread = {parked.queriedName, result.chosenProblem, fromFile};
+        unread = unreadToReport(parked.queriedName, result.chosenProblem,
+                                result.chosenFromFile && result.chosenProblem.isNotEmpty(),
+                                parked.userTags.has_value());
     }
     std::stable_sort(names.begin(), names.end(),
                      [](const juce::String& a, const juce::String& b) { return a.compare(b) < 0; });
-    juce::StringArray tags;
-    for (const auto& name : names)
-        tags.add(name.toUpperCase());
     processor->log() << QXVLogLevel::INFO
                      << "Save view: closed before the library answered; the save asked for goes now: "
                      << parked.save.name;
-    presets->getPresetActions().saveTessalyPreset(parked.save.name, tags, parked.save.embed, true,
-                                                  pack.toUpperCase(), unread, parked.save.sound);
+    handOverSave(*presets, save, names, unread);
+}
+
+QXVUnreadPresetTags QXVTessalyPresetSaveView::unreadToReport(const juce::String& presetName,
+                                                             const juce::String& problem, bool fromFile,
+                                                             bool userChoseTags)
+{
+    // Tags the user chose are theirs, whatever the file proposed.
+    if (problem.isEmpty() || (fromFile && userChoseTags))
+        return {};
+    return {presetName, problem, fromFile};
+}
+
+void QXVTessalyPresetSaveView::handOverSave(QXVPresetManager& presets, const AskedSave& save,
+                                            const std::vector<juce::String>& tagNames,
+                                            const QXVUnreadPresetTags& unread)
+{
+    // A preset file holds its tags in upper case, as it does its pack: the
+    // library's names are handed over in that case, so the save corrects none.
+    juce::StringArray tags;
+    for (const auto& name : tagNames)
+        tags.add(name.toUpperCase());
+    presets.getPresetActions().saveTessalyPreset(save.name, tags, save.embed, true,
+                                                 save.packName.toUpperCase(), unread, save.sound);
+}
+
+std::vector<juce::String> QXVTessalyPresetSaveView::selectedTagNames() const
+{
+    std::vector<juce::String> names;
+    for (const auto& button : selectedTagButtons)
+        names.push_back(button->getButtonText());
+    return names;
 }
 
 void QXVTessalyPresetSaveView::applyQueryResult(const QueryResult& result)
@@ -550,11 +566,7 @@ void QXVTessalyPresetSaveView::applyQueryResult(const QueryResult& result)
 
     std::optional<std::vector<juce::String>> userTags;
     if (tagsEdited)
-    {
-        userTags.emplace();
-        for (const auto& button : selectedTagButtons)
-            userTags->push_back(button->getButtonText());
-    }
+        userTags = selectedTagNames();
     const auto choice = chooseTags(result, userTags);
 
     clearTagModel();
@@ -773,6 +785,15 @@ void QXVTessalyPresetSaveView::followLoadedPreset()
     startQuery(true);
 }
 
+size_t QXVTessalyPresetSaveView::indexOfPack(const std::vector<juce::String>& names,
+                                             const juce::String& target)
+{
+    for (size_t i = 0; i < names.size(); ++i)
+        if (names[i].equalsIgnoreCase(target))
+            return i;
+    return 0;
+}
+
 std::vector<juce::String> QXVTessalyPresetSaveView::listedPackNames(std::vector<juce::String> names)
 {
     if (std::none_of(names.begin(), names.end(),
@@ -815,13 +836,7 @@ void QXVTessalyPresetSaveView::_rebuildPackList(std::optional<juce::String> pack
     createUserPackItemId = count + 2;
     box.addItem("Create user pack", createUserPackItemId);
 
-    int selected = 1;
-    for (int i = 0; i < count; ++i)
-        if (names[static_cast<size_t>(i)].equalsIgnoreCase(target))
-        {
-            selected = i + 1;
-            break;
-        }
+    const int selected = static_cast<int>(indexOfPack(names, target)) + 1;
     rebuiltSelectionId = selected;
     box.setSelectedId(selected, juce::sendNotificationAsync);
 }
@@ -927,18 +942,9 @@ QXVTessalyPresetSaveView::AskedSave QXVTessalyPresetSaveView::takeSave()
 void QXVTessalyPresetSaveView::performSave(const AskedSave& save)
 {
     auto* processor = getProcessorInterface();
-    // A preset file holds its tags in upper case, as it does its pack: the
-    // library's names are handed over in that case, so the save corrects none.
-    juce::StringArray tags;
-    for (const auto& button : selectedTagButtons)
-        tags.add(button->getButtonText().toUpperCase());
-    QXVUnreadPresetTags unread;
-    // Tags the user chose are theirs, whatever the file proposed.
-    if (unreadTagsProblem.isNotEmpty() && !(unreadTagsFromFile && tagsEdited))
-        unread = {queriedName, unreadTagsProblem, unreadTagsFromFile};
     if (auto* presets = processor->getPresetManager())
-        presets->getPresetActions().saveTessalyPreset(save.name, tags, save.embed, true,
-                                                      save.packName.toUpperCase(), unread, save.sound);
+        handOverSave(*presets, save, selectedTagNames(),
+                     unreadToReport(queriedName, unreadTagsProblem, unreadTagsFromFile, tagsEdited));
     unfocusAll();
     if (auto* bus = processor->getMessageManager())
         bus->postMessage(QXVMessageNames::HIDE_PRESET_SAVE_VIEW, {}, {}, {}, {});

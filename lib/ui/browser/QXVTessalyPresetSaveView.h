@@ -16,6 +16,7 @@
 
 class QXVButton;
 class QXVDropdown;
+class QXVPresetManager;
 class QXVTextEditor;
 
 // The panel in which the user saves the sound that plays as a user preset:
@@ -199,6 +200,17 @@ private:
                                 const std::optional<std::vector<juce::String>>& userTags);
     // The pack list's names: "User" added when missing, first; the rest by text.
     static std::vector<juce::String> listedPackNames(std::vector<juce::String> names);
+    // The index of the pack named `target` ignoring case in a pack list, else 0 (the first).
+    static size_t indexOfPack(const std::vector<juce::String>& names, const juce::String& target);
+    // What the save reports of tags that were not read: nothing once the user
+    // chose the tags over a file's proposal.
+    static QXVUnreadPresetTags unreadToReport(const juce::String& presetName, const juce::String& problem,
+                                              bool fromFile, bool userChoseTags);
+    // Hands a save with these tags to the preset actions (tags and pack in upper case).
+    static void handOverSave(QXVPresetManager& presets, const AskedSave& save,
+                             const std::vector<juce::String>& tagNames, const QXVUnreadPresetTags& unread);
+    // The texts of the chosen tags' buttons, in their order.
+    std::vector<juce::String> selectedTagNames() const;
     // The pack folders below "Presets", by name (the list before the library answers).
     static std::vector<juce::String> packFoldersOnDisk();
     // Whether the pack shown is one the user picked since the last rebuild.
